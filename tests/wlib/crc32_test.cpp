@@ -1,0 +1,83 @@
+#include "wlib/crc32.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Bit-by-bit CRC without a table, as an independent reference.
+uint32_t referenceRegister(const std::string& bytes) {
+  uint32_t reg = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    reg ^= b;
+    for (int k = 0; k < 8; ++k) reg = (reg & 1) ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
+  }
+  return reg;
+}
+
+TEST(StringCrc32, FixedValues) {
+  EXPECT_EQ(crc32Table()[1], 0x77073096u);
+  EXPECT_EQ(StringCrc32(""), 0xFFFFFFFFu);
+  EXPECT_EQ(StringCrc32("abc"), 0xCADBBE3Du);
+  EXPECT_EQ(~StringCrc32("123456789"), 0xCBF43926u);  // the standard check value
+  EXPECT_EQ(StringCrc32(std::string_view("abc")), 0xCADBBE3Du);
+}
+
+TEST(StringCrc32, StopsAtNulAndHashesHighBytesUnsigned) {
+  EXPECT_EQ(StringCrc32("ab\0cd"), StringCrc32("ab"));
+  for (const std::string s : {"\xE9", "Cr\xC3\xA8me", "\xFF\x80\x7F"})
+    EXPECT_EQ(StringCrc32(s.c_str()), referenceRegister(s)) << s;
+}
+
+std::vector<uint8_t> bytes(int n) {
+  std::vector<uint8_t> v(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 37 + 11);
+  return v;
+}
+
+TEST(ByteScrambler, RoundTripsForEvenAndOddLengths) {
+  const uint32_t keys[] = {0x12345678u, 0x9ABCDEF0u, 0x0F1E2D3Cu, 0xDEADBEEFu};
+  for (int length : {2, 3, 16, 17, 101}) {
+    for (int rounds : {1, 2, 4}) {
+      const auto original = bytes(length);
+      auto buffer = original;
+      ByteScrambler(buffer.data(), length, keys, rounds, ScrambleDirection::Scramble);
+      EXPECT_NE(buffer, original) << length << "/" << rounds;
+      if (length % 2) {
+        EXPECT_EQ(buffer.back(), original.back());
+      }
+      ByteScrambler(buffer.data(), length, keys, rounds, ScrambleDirection::Unscramble);
+      EXPECT_EQ(buffer, original) << length << "/" << rounds;
+    }
+  }
+}
+
+TEST(ByteScrambler, FirstRoundChangesOnlyHalfA) {
+  const uint32_t keys[] = {1, 2};
+  const auto original = bytes(20);
+  auto one = original;
+  ByteScrambler(one.data(), 20, keys, 1, ScrambleDirection::Scramble);
+  EXPECT_NE(std::vector<uint8_t>(one.begin(), one.begin() + 10),
+            std::vector<uint8_t>(original.begin(), original.begin() + 10));
+  EXPECT_EQ(std::vector<uint8_t>(one.begin() + 10, one.end()),
+            std::vector<uint8_t>(original.begin() + 10, original.end()));
+  auto two = original;
+  ByteScrambler(two.data(), 20, keys, 2, ScrambleDirection::Scramble);
+  EXPECT_NE(std::vector<uint8_t>(two.begin() + 10, two.end()),
+            std::vector<uint8_t>(original.begin() + 10, original.end()));
+}
+
+TEST(ByteScrambler, TooShortOrNoRoundsIsUnchanged) {
+  const uint32_t keys[] = {5};
+  uint8_t one[1] = {42};
+  ByteScrambler(one, 1, keys, 1, ScrambleDirection::Scramble);
+  EXPECT_EQ(one[0], 42);
+  auto buffer = bytes(8);
+  const auto original = buffer;
+  ByteScrambler(buffer.data(), 8, keys, 0, ScrambleDirection::Scramble);
+  EXPECT_EQ(buffer, original);
+}
+
+}  // namespace
