@@ -1,0 +1,193 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace platform {
+namespace {
+
+void setError(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A new temporary file beside `path`; its name goes to `tempPath`.
+int openTempBeside(const std::string& path, std::string* tempPath) {
+  std::string pattern = path + ".tmp-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) *tempPath = name.data();
+  return fd;
+}
+
+bool syncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return ok;
+}
+
+// Writes what `produce` writes into a temporary file beside `path`, flushes
+// it and renames it over `path`.
+template <typename Producer>
+bool replaceAtomically(const std::string& path, mode_t mode, std::string* error, Producer produce) {
+  std::string temp;
+  const int fd = openTempBeside(path, &temp);
+  if (fd < 0) {
+    setError(error, "cannot create a temporary file beside " + path + ": " + errnoText(errno));
+    return false;
+  }
+  bool ok = ::fchmod(fd, mode) == 0;
+  if (ok) ok = produce(fd);
+  if (ok) ok = ::fsync(fd) == 0;
+  const int savedErrno = errno;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    setError(error, "cannot write " + path + ": " + errnoText(savedErrno ? savedErrno : errno));
+    ::unlink(temp.c_str());
+    return false;
+  }
+  syncFolder(folderOf(path));
+  return true;
+}
+
+mode_t modeOf(const std::string& path, mode_t fallback) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
+  return fallback;
+}
+
+}  // namespace
+
+std::string errnoText(int error) {
+  char buffer[256];
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+std::string privateTempDir(std::string* error) {
+  std::string folder;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime == '/') folder = std::string(runtime) + "/brisvane";
+  else folder = "/tmp/brisvane-" + std::to_string(::getuid());
+
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    setError(error, "cannot create " + folder + ": " + errnoText(errno));
+    return {};
+  }
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+    setError(error, folder + " is not a folder of this user");
+    return {};
+  }
+  if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+    setError(error, "cannot make " + folder + " private: " + errnoText(errno));
+    return {};
+  }
+  return folder;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error,
+                         mode_t newFileMode) {
+  return replaceAtomically(path, modeOf(path, newFileMode), error,
+                           [&](int fd) { return writeAll(fd, data.data(), data.size()); });
+}
+
+bool readWholeFile(const std::string& path, std::string* out, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    setError(error, "cannot open " + path + ": " + errnoText(errno));
+    return false;
+  }
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      setError(error, "cannot read " + path + ": " + errnoText(errno));
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  *out = std::move(data);
+  return true;
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string* error) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV) {
+    setError(error, "cannot move " + from + " to " + to + ": " + errnoText(errno));
+    return false;
+  }
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    setError(error, "cannot open " + from + ": " + errnoText(errno));
+    return false;
+  }
+  const bool copied = replaceAtomically(to, modeOf(from, 0644), error, [in](int out) {
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(in, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      if (!writeAll(out, buffer, static_cast<size_t>(n))) return false;
+    }
+  });
+  ::close(in);
+  if (!copied) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+std::string moveAsideDamaged(const std::string& path, std::string* error) {
+  const std::time_t now = std::time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string target = path + ".damaged-" + stamp;
+  // Two damaged copies within one second keep both.
+  for (int n = 2; ::access(target.c_str(), F_OK) == 0; ++n)
+    target = path + ".damaged-" + stamp + "-" + std::to_string(n);
+  if (::rename(path.c_str(), target.c_str()) != 0) {
+    setError(error, "cannot rename " + path + " aside: " + errnoText(errno));
+    return {};
+  }
+  return target;
+}
+
+}  // namespace platform

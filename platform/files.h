@@ -1,0 +1,39 @@
+// Whole-file writes and file replacement that never leave a half-written or
+// missing file behind, the program's private temp folder, and the renaming
+// aside of a damaged file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The program's private temp folder: $XDG_RUNTIME_DIR/brisvane, else
+// /tmp/brisvane-<uid>, created with mode 0700 and checked to belong to this
+// user. Empty (with `error` set) when no such folder can be had.
+std::string privateTempDir(std::string* error = nullptr);
+
+// Writes `data` to a temporary file in the folder of `path`, flushes it and
+// renames it over `path`. An existing file keeps its permission bits; a new
+// one gets `newFileMode`. On failure the old file is untouched.
+bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr,
+                         mode_t newFileMode = 0644);
+
+// Reads a whole file. False (with `error`) when it can't be read.
+bool readWholeFile(const std::string& path, std::string* out, std::string* error = nullptr);
+
+// Moves `from` over `to`. Within one file system this is a rename; across
+// file systems the file is copied into the target folder, flushed, renamed
+// over `to`, and only then is `from` removed. Never leaves `to` half written.
+bool replaceFile(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+// Renames a file that failed to parse to "<path>.damaged-YYYYMMDD-HHMMSS"
+// (local time) and returns the new name; empty when the rename failed.
+std::string moveAsideDamaged(const std::string& path, std::string* error = nullptr);
+
+// The text of errno for error messages.
+std::string errnoText(int error);
+
+}  // namespace platform
