@@ -1,0 +1,476 @@
+#include "wlib/smtpmailer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "wlib/base64.h"
+#include "wlib/hmac_md5.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The system Python, which has the Debian package aiosmtpd.
+constexpr const char* kPython = "/usr/bin/python3";
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/bv-smtp-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a program to its end (bounded) and tells whether it exited with 0.
+bool runProgram(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child;
+  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::this_thread::sleep_for(10ms);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return false;
+}
+
+// A self-signed certificate for 127.0.0.1, made for the run.
+struct TestCertificate {
+  std::string certificate, key;
+  bool make(const std::string& folder) {
+    certificate = folder + "/cert.pem";
+    key = folder + "/key.pem";
+    return runProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-keyout", key, "-out", certificate, "-days", "1", "-subj", "/CN=127.0.0.1",
+                       "-addext", "subjectAltName=IP:127.0.0.1"});
+  }
+};
+
+// The aiosmtpd server of tests/wlib/data as a child process. It ends when
+// its standard input closes, so it never outlives the test.
+class RealSmtpServer {
+ public:
+  explicit RealSmtpServer(const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {kPython, std::string(BRISVANE_TEST_DATA) + "/smtp_test_server.py",
+                                          "--out", mailbox_.path(), "--lifetime", "60"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    int input[2], output[2];
+    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    const int spawned = posix_spawn(&pid_, kPython, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
+    toServer_ = input[1];
+    if (spawned != 0) {
+      pid_ = -1;
+      close(output[0]);
+      return;
+    }
+    std::string line;
+    pollfd ready{output[0], POLLIN, 0};
+    char c;
+    while (poll(&ready, 1, 20000) == 1 && read(output[0], &c, 1) == 1 && c != '\n') line += c;
+    close(output[0]);
+    if (!line.empty()) port_ = static_cast<uint16_t>(std::stoi(line));
+  }
+  ~RealSmtpServer() {
+    if (toServer_ >= 0) close(toServer_);
+    if (pid_ > 0) {
+      int status;
+      for (int i = 0; i < 500 && waitpid(pid_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
+      if (kill(pid_, SIGKILL) == 0) waitpid(pid_, &status, 0);
+    }
+  }
+  std::string port() const { return std::to_string(port_); }
+  bool running() const { return port_ != 0; }
+  // What the server noted of message `n` ("N.txt") and its content.
+  std::string envelope(int n) const { return readFile(mailbox_.path() + "/" + std::to_string(n) + ".txt"); }
+  std::string content(int n) const { return readFile(mailbox_.path() + "/" + std::to_string(n) + ".eml"); }
+  bool delivered(int n) const { return fs::exists(mailbox_.path() + "/" + std::to_string(n) + ".eml"); }
+
+ private:
+  TempFolder mailbox_;
+  pid_t pid_ = -1;
+  int toServer_ = -1;
+  uint16_t port_ = 0;
+};
+
+bool aiosmtpdAvailable() { return runProgram({kPython, "-c", "import aiosmtpd"}); }
+
+struct Diagnostics {
+  std::string text;
+  SmtpMailer::DiagnosticSink sink() {
+    return [this](const std::string& line) { text += line; };
+  }
+};
+
+// Mails a short log to "you@there" through the server at 127.0.0.1:`port`.
+int mailTestLog(const std::string& port, const std::string& user, const std::string& password,
+                const std::string& trusted, Diagnostics* diagnostics) {
+  SmtpMailer mailer("127.0.0.1", port, user, password, {5s, trusted});
+  mailer.setDiagnosticSink(diagnostics->sink());
+  return mailer.send_mail("me@here", "me@here", "you@there", "Log", "text");
+}
+
+class SmtpMailerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!aiosmtpdAvailable()) GTEST_SKIP() << "python3-aiosmtpd is not installed";
+  }
+};
+
+TEST_F(SmtpMailerTest, DeliversTheLogWholeSoThatNoLineCanSpeakSmtp) {
+  RealSmtpServer server({});
+  ASSERT_TRUE(server.running());
+  SmtpMailer mailer("127.0.0.1", server.port(), "", "", {5s, ""});
+  Diagnostics diagnostics;
+  mailer.setDiagnosticSink(diagnostics.sink());
+  const std::string body = "Sync log\n.\nQUIT\r\n..two dots\rRCPT To:<evil@x>\n.\r\nlast";
+  ASSERT_EQ(mailer.send_mail("me@here", "reply@here", "a@x;;b@y;", "Sync", body), SmtpMailer::kSent)
+      << diagnostics.text;
+
+  EXPECT_EQ(server.envelope(1), "from me@here\nrcpt a@x\nrcpt b@y\ntls 0\nlogin \n");
+  const std::string content = server.content(1);
+  const size_t bodyStart = content.find("\r\n\r\n");
+  ASSERT_NE(bodyStart, std::string::npos);
+  EXPECT_EQ(content.substr(bodyStart + 4),
+            "Sync log\r\n.\r\nQUIT\r\n..two dots\r\nRCPT To:<evil@x>\r\n.\r\nlast\r\n");
+  const std::string header = content.substr(0, bodyStart + 2);
+  EXPECT_THAT(header, HasSubstr("\r\nTo: a@x;;b@y;\r\n"));
+  EXPECT_THAT(header, HasSubstr("\r\nSubject: Sync\r\nX-Mailer: "));
+  EXPECT_THAT(header, HasSubstr("\r\nReply-To: reply@here\r\n"));
+  EXPECT_THAT(header, ::testing::MatchesRegex("Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9][0-9] "
+                                              "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                                              "[0-9]{4}  [0-9][0-9]:[0-9][0-9]:[0-9][0-9] \\+0000\r\n.*"));
+  EXPECT_FALSE(server.delivered(2));
+}
+
+TEST_F(SmtpMailerTest, EncryptsAndAuthenticatesWithoutShowingThePassword) {
+  TempFolder folder;
+  TestCertificate certificate;
+  ASSERT_TRUE(certificate.make(folder.path()));
+  const std::string password = "s3cret-Pass";
+  const struct {
+    const char* mechanisms;
+    const char* login;
+  } cases[] = {{"PLAIN,LOGIN", "PLAIN:mailuser"},
+               {"LOGIN", "LOGIN:mailuser"},
+               {"CRAM-MD5,PLAIN,LOGIN", "CRAM-MD5:mailuser"}};
+  for (const auto& c : cases) {
+    RealSmtpServer server({"--tls", certificate.certificate, certificate.key, "--user", "mailuser", "--password",
+                           password, "--require-auth", "--mechanisms", c.mechanisms});
+    ASSERT_TRUE(server.running());
+    Diagnostics diagnostics;
+    ASSERT_EQ(mailTestLog(server.port(), "mailuser", password, certificate.certificate, &diagnostics),
+              SmtpMailer::kSent)
+        << c.mechanisms << "\n" << diagnostics.text;
+    EXPECT_THAT(server.envelope(1), HasSubstr("tls 1\nlogin " + std::string(c.login) + "\n")) << c.mechanisms;
+  }
+}
+
+TEST_F(SmtpMailerTest, NoSecretReachesTheDiagnosticsWhenAuthenticationFails) {
+  TempFolder folder;
+  TestCertificate certificate;
+  ASSERT_TRUE(certificate.make(folder.path()));
+  const std::string password = "wrong-Pass";
+  for (const char* mechanisms : {"PLAIN", "LOGIN", "CRAM-MD5"}) {
+    RealSmtpServer server({"--tls", certificate.certificate, certificate.key, "--user", "mailuser", "--password",
+                           "right", "--require-auth", "--mechanisms", mechanisms});
+    ASSERT_TRUE(server.running());
+    Diagnostics diagnostics;
+    // The failed AUTH is only noted; the server then refuses MAIL FROM.
+    EXPECT_EQ(mailTestLog(server.port(), "mailuser", password, certificate.certificate, &diagnostics),
+              SmtpMailer::kCommandFailed);
+    EXPECT_THAT(diagnostics.text, HasSubstr("'MAIL From:' command failed"));
+    EXPECT_FALSE(server.delivered(1));
+    Base64Codec base64;
+    for (const std::string& secret :
+         {password, base64.Encode(password), base64.Encode(std::string("\0mailuser\0", 10) + password)})
+      EXPECT_THAT(diagnostics.text, Not(HasSubstr(secret))) << mechanisms;
+  }
+}
+
+TEST_F(SmtpMailerTest, SendsThePasswordInClearOnlyAsCramMd5) {
+  // Without TLS, PLAIN and LOGIN are never used, CRAM-MD5 is.
+  RealSmtpServer clearPlain({"--user", "u", "--password", "p", "--auth-in-clear", "--require-auth",
+                             "--mechanisms", "PLAIN,LOGIN"});
+  ASSERT_TRUE(clearPlain.running());
+  Diagnostics diagnostics;
+  EXPECT_EQ(mailTestLog(clearPlain.port(), "u", "p", "", &diagnostics), SmtpMailer::kCommandFailed);
+  EXPECT_THAT(diagnostics.text, HasSubstr("not used on an unencrypted connection"));
+
+  RealSmtpServer clearCram({"--user", "u", "--password", "p", "--auth-in-clear", "--require-auth"});
+  ASSERT_TRUE(clearCram.running());
+  EXPECT_EQ(mailTestLog(clearCram.port(), "u", "p", "", &diagnostics), SmtpMailer::kSent) << diagnostics.text;
+  EXPECT_EQ(clearCram.envelope(1), "from me@here\nrcpt you@there\ntls 0\nlogin CRAM-MD5:u\n");
+}
+
+TEST_F(SmtpMailerTest, RefusesAServerWhoseCertificateIsNotTrusted) {
+  TempFolder folder;
+  TestCertificate certificate;
+  ASSERT_TRUE(certificate.make(folder.path()));
+  RealSmtpServer server({"--tls", certificate.certificate, certificate.key});
+  ASSERT_TRUE(server.running());
+  // Trusting only the system's authorities, the self-signed server fails,
+  // and the mailer does not go on in clear.
+  Diagnostics diagnostics;
+  EXPECT_EQ(mailTestLog(server.port(), "", "", "", &diagnostics), SmtpMailer::kConnectionFailed);
+  EXPECT_THAT(diagnostics.text, HasSubstr("certificate"));
+  EXPECT_FALSE(server.delivered(1));
+}
+
+// A scripted server on loopback for replies a real server does not give.
+// Each reply is a list of chunks written one by one with a pause between
+// them; an absent entry answers with the default, "" means no answer at all.
+class ScriptedServer {
+ public:
+  explicit ScriptedServer(std::map<std::string, std::vector<std::string>> script) : script_(std::move(script)) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 1);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ScriptedServer() {
+    stop_ = true;
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+  }
+  std::string port() const { return std::to_string(port_); }
+  // Every line the client sent (message lines included), after the run.
+  const std::vector<std::string>& received() const { return received_; }
+
+ private:
+  std::vector<std::string> replyTo(const std::string& key) const {
+    static const std::map<std::string, std::vector<std::string>> kDefaults = {
+        {"GREETING", {"220 fake\r\n"}},   {"EHLO", {"250 fake\r\n"}},    {"MAIL", {"250 ok\r\n"}},
+        {"RCPT", {"250 ok\r\n"}},         {"DATA", {"354 go\r\n"}},      {"MESSAGE", {"250 queued\r\n"}},
+        {"QUIT", {"221 bye\r\n"}},        {"AUTH", {"334 PDEyMzQ+\r\n"}}, {"CREDENTIALS", {"235 ok\r\n"}}};
+    const auto found = script_.find(key);
+    if (found != script_.end()) return found->second;
+    const auto fallback = kDefaults.find(key);
+    return fallback != kDefaults.end() ? fallback->second : std::vector<std::string>{"500 what\r\n"};
+  }
+  void answer(int client, const std::string& key) {
+    for (const std::string& chunk : replyTo(key)) {
+      if (chunk.empty()) continue;
+      send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+      std::this_thread::sleep_for(30ms);
+    }
+  }
+  bool readLine(int client, std::string* line) {
+    line->clear();
+    char c;
+    pollfd ready{client, POLLIN, 0};
+    while (!stop_) {
+      if (poll(&ready, 1, 50) != 1) continue;
+      if (recv(client, &c, 1, 0) != 1) return false;
+      if (c == '\n') return true;
+      if (c != '\r') *line += c;
+    }
+    return false;
+  }
+  void serve() {
+    const int client = accept(listener_, nullptr, nullptr);
+    if (client < 0) return;
+    answer(client, "GREETING");
+    bool inMessage = false, inAuth = false;
+    std::string line;
+    while (readLine(client, &line)) {
+      received_.push_back(line);
+      if (inMessage) {
+        if (line == ".") {
+          inMessage = false;
+          answer(client, "MESSAGE");
+        }
+        continue;
+      }
+      if (inAuth) {
+        inAuth = false;
+        answer(client, "CREDENTIALS");
+        continue;
+      }
+      const std::string verb = line.substr(0, line.find_first_of(" :"));
+      inMessage = verb == "DATA" && replyTo("DATA").front().rfind("354", 0) == 0;
+      inAuth = verb == "AUTH";
+      answer(client, verb);
+    }
+    close(client);
+  }
+
+  std::map<std::string, std::vector<std::string>> script_;
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::vector<std::string> received_;
+};
+
+std::vector<std::string> commandsOf(const std::vector<std::string>& lines) {
+  std::vector<std::string> commands;
+  for (const std::string& line : lines) commands.push_back(line.substr(0, line.find(' ')));
+  return commands;
+}
+
+TEST(SmtpMailerScriptTest, FollowsTheRepliesOfTheServer) {
+  using Script = std::map<std::string, std::vector<std::string>>;
+  // The lines of a whole dialogue after EHLO and AUTH.
+  const std::vector<std::string> mailing = {"MAIL",     "RCPT",      "DATA", "Date:", "From:", "To:", "Subject:",
+                                            "X-Mailer:", "Reply-To:", "",     "body",  "."};
+  const auto then = [](std::vector<std::string> head, const std::vector<std::string>& tail,
+                       std::vector<std::string> end = {}) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    head.insert(head.end(), end.begin(), end.end());
+    return head;
+  };
+  // The CRAM-MD5 answer to the default challenge "<1234>" for user "u", password "pw".
+  const Md5Hash digest = HmacMd5("<1234>", "pw");
+  const std::string cramAnswer = Base64Codec().Encode("u " + hexDigits(digest.data(), digest.size()));
+  const struct {
+    const char* name;
+    Script script;
+    const char* user;
+    int result;
+    std::vector<std::string> commands;  // first word of every line sent
+  } cases[] = {
+      {"EHLO reply split over two writes",
+       {{"EHLO", {"250-fake\r\n250-AUTH PL", "AIN CRAM-MD5\r\n250 HELP\r\n"}}}, "", SmtpMailer::kSent,
+       then({"EHLO"}, mailing, {"QUIT"})},
+      {"old AUTH= form", {{"EHLO", {"250-fake\r\n250 AUTH=CRAM-MD5\r\n"}}}, "u", SmtpMailer::kSent,
+       then({"EHLO", "AUTH", cramAnswer}, mailing, {"QUIT"})},
+      {"mechanism only inside a longer word", {{"EHLO", {"250-fake\r\n250 AUTH XCRAM-MD5 CRAM-MD5X\r\n"}}}, "u",
+       SmtpMailer::kSent, then({"EHLO"}, mailing, {"QUIT"})},
+      {"refused AUTH goes on to MAIL FROM",
+       {{"EHLO", {"250-fake\r\n250 AUTH CRAM-MD5\r\n"}}, {"CREDENTIALS", {"535 no\r\n"}}}, "u",
+       SmtpMailer::kSent, then({"EHLO", "AUTH", cramAnswer}, mailing, {"QUIT"})},
+      {"text injected before the TLS handshake",
+       {{"EHLO", {"250-fake\r\n250 STARTTLS\r\n"}}, {"STARTTLS", {"220 go ahead\r\n250 injected\r\n"}}}, "",
+       SmtpMailer::kConnectionFailed, {"EHLO", "STARTTLS"}},
+      {"refusal whose text holds 250", {{"MAIL", {"550 no, not 250\r\n"}}}, "", SmtpMailer::kCommandFailed,
+       {"EHLO", "MAIL"}},
+      {"message refused after the dot", {{"MESSAGE", {"554 rejected\r\n"}}}, "", SmtpMailer::kCommandFailed,
+       then({"EHLO"}, mailing)},
+      {"no answer to the message", {{"MESSAGE", {""}}}, "", SmtpMailer::kCommandFailed, then({"EHLO"}, mailing)},
+      {"QUIT refused after the message was taken", {{"QUIT", {"500 eh\r\n"}}}, "", SmtpMailer::kSent,
+       then({"EHLO"}, mailing, {"QUIT"})},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> received;
+    {
+      ScriptedServer server(c.script);
+      SmtpMailer mailer("127.0.0.1", server.port(), c.user, "pw", {1s, ""});
+      Diagnostics diagnostics;
+      mailer.setDiagnosticSink(diagnostics.sink());
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(mailer.send_mail("me@here", "", "you@there", "s", "body"), c.result)
+          << c.name << "\n" << diagnostics.text;
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.name;
+      received = commandsOf(std::vector<std::string>(server.received()));
+    }
+    EXPECT_EQ(received, c.commands) << c.name;
+  }
+}
+
+TEST(SmtpMailerScriptTest, GivesUpOnAServerThatNeverAnswers) {
+  // A listening socket that accepts the connection into its backlog and says
+  // nothing: the greeting never comes.
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  SmtpMailer mailer("127.0.0.1", std::to_string(ntohs(address.sin_port)), "", "", {500ms, ""});
+  Diagnostics diagnostics;
+  mailer.setDiagnosticSink(diagnostics.sink());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(mailer.send_mail("me@here", "", "you@there", "s", "body"), SmtpMailer::kConnectionFailed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_THAT(diagnostics.text, HasSubstr("did not answer in time"));
+  close(listener);
+}
+
+TEST(SmtpMailerScriptTest, SendsNothingForABadServerPortOrHeader) {
+  const struct {
+    const char* server;
+    const char* port;
+    const char* to;
+    const char* subject;
+    int result;
+  } cases[] = {
+      {"no-such-host.invalid", "25", "you@there", "s", SmtpMailer::kConnectionFailed},
+      {"127.0.0.1", "smtp", "you@there", "s", SmtpMailer::kConnectionFailed},
+      {"127.0.0.1", "70000", "you@there", "s", SmtpMailer::kConnectionFailed},
+      {"127.0.0.1", "25", "you@there\r\nRCPT To:<other@x>", "s", SmtpMailer::kCommandFailed},
+      {"127.0.0.1", "25", "you@there", "s\nBcc: other@x", SmtpMailer::kCommandFailed},
+  };
+  for (const auto& c : cases) {
+    SmtpMailer mailer(c.server, c.port, "", "", {1s, ""});
+    Diagnostics diagnostics;
+    mailer.setDiagnosticSink(diagnostics.sink());
+    EXPECT_EQ(mailer.send_mail("me@here", "", c.to, c.subject, "body"), c.result) << c.server << " " << c.port;
+  }
+}
+
+}  // namespace
