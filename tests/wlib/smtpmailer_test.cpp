@@ -459,7 +459,8 @@ TEST(SmtpMailerScriptTest, SendsNothingForABadServerPortOrHeader) {
     const char* subject;
     int result;
   } cases[] = {
-      {"no-such-host.invalid", "25", "you@there", "s", SmtpMailer::kConnectionFailed},
+      // Not a host name at all: the resolver refuses it without asking DNS.
+      {"no such host", "25", "you@there", "s", SmtpMailer::kConnectionFailed},
       {"127.0.0.1", "smtp", "you@there", "s", SmtpMailer::kConnectionFailed},
       {"127.0.0.1", "70000", "you@there", "s", SmtpMailer::kConnectionFailed},
       {"127.0.0.1", "25", "you@there\r\nRCPT To:<other@x>", "s", SmtpMailer::kCommandFailed},
