@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -86,9 +90,33 @@ struct TestCertificate {
   bool make(const std::string& folder) {
     certificate = folder + "/cert.pem";
     key = folder + "/key.pem";
-    return runProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                       "-nodes", "-keyout", key, "-out", certificate, "-days", "1", "-subj", "/CN=127.0.0.1",
-                       "-addext", "subjectAltName=IP:127.0.0.1"});
+    EVP_PKEY* privateKey = EVP_EC_gen("P-256");
+    X509* x509 = X509_new();
+    bool made = privateKey && x509;
+    if (made) {
+      ASN1_INTEGER_set(X509_get_serialNumber(x509), 1);
+      X509_gmtime_adj(X509_getm_notBefore(x509), -60);
+      X509_gmtime_adj(X509_getm_notAfter(x509), 24 * 3600);
+      X509_NAME* name = X509_get_subject_name(x509);
+      X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                 -1, 0);
+      X509_set_issuer_name(x509, name);
+      X509_set_pubkey(x509, privateKey);
+      X509V3_CTX context;
+      X509V3_set_ctx(&context, x509, x509, nullptr, nullptr, 0);
+      X509_EXTENSION* altName = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
+      made = altName && X509_add_ext(x509, altName, -1) == 1 && X509_sign(x509, privateKey, EVP_sha256()) > 0;
+      X509_EXTENSION_free(altName);
+    }
+    FILE* certificateFile = made ? std::fopen(certificate.c_str(), "w") : nullptr;
+    FILE* keyFile = made ? std::fopen(key.c_str(), "w") : nullptr;
+    made = certificateFile && keyFile && PEM_write_X509(certificateFile, x509) == 1 &&
+           PEM_write_PrivateKey(keyFile, privateKey, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    if (certificateFile) std::fclose(certificateFile);
+    if (keyFile) std::fclose(keyFile);
+    X509_free(x509);
+    EVP_PKEY_free(privateKey);
+    return made;
   }
 };
 
