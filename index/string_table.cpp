@@ -15,6 +15,7 @@ namespace {
 constexpr size_t kPathBuffer = 2100;  // the longest path a file-name entry rebuilds
 
 std::string_view textOf(std::span<const uint8_t> raw) {
+  if (raw.empty()) return {};
   const auto* p = reinterpret_cast<const char*>(raw.data());
   return {p, strnlen(p, raw.size())};
 }
@@ -126,12 +127,21 @@ int StringTable::addChild(int parent, const char* name) {
   const size_t nameLength = std::strlen(name);
   if (count_ >= capacity_ || uint64_t{next_} + nameLength + 5 >= textEnd_) return -1;
   if (parent < 0 || (parent != 0 && static_cast<uint32_t>(parent) >= count_)) return -1;
-  uint8_t entry[PackedNumber::kMaxBytes + 1];
-  const size_t codeLength = PackedNumber::encode(count_ - static_cast<uint32_t>(parent), entry);
+  uint8_t code[PackedNumber::kMaxBytes];
+  const size_t codeLength = PackedNumber::encode(count_ - static_cast<uint32_t>(parent), code);
   if (codeLength == 0) return -1;
-  std::vector<uint8_t> bytes(entry, entry + codeLength);
-  bytes.insert(bytes.end(), name, name + nameLength + 1);
-  return add(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  // The entry is built on the stack unless the name is longer than any path.
+  uint8_t local[kPathBuffer + PackedNumber::kMaxBytes + 1];
+  std::vector<uint8_t> large;
+  const size_t length = codeLength + nameLength + 1;
+  uint8_t* entry = local;
+  if (length > sizeof local) {
+    large.resize(length);
+    entry = large.data();
+  }
+  std::memcpy(entry, code, codeLength);
+  std::memcpy(entry + codeLength, name, nameLength + 1);
+  return add(entry, static_cast<uint32_t>(length));
 }
 
 char* StringTable::get(int index, char* buffer, size_t size) const {
@@ -146,7 +156,7 @@ char* StringTable::get(int index, char* buffer, size_t size) const {
   const std::span<const uint8_t> raw = rawEntry(static_cast<uint32_t>(index), room);
   if (!inMemory_ && raw.size() < std::min<size_t>(3, tableSize() - textStart())) return nullptr;
   const std::string_view entry = textOf(raw.first(std::min(raw.size(), size - 1)));
-  std::memcpy(buffer, entry.data(), entry.size());
+  if (!entry.empty()) std::memcpy(buffer, entry.data(), entry.size());
   std::memset(buffer + entry.size(), 0, size - entry.size());
   return buffer;
 }
@@ -170,7 +180,7 @@ char* StringTable::getPath(int index, char* buffer, size_t size) const {
     const std::string_view name = textOf(raw.subspan(codeLength));
     if (name.size() > static_cast<size_t>(insertion - buffer)) return nullptr;
     insertion -= name.size();
-    std::memcpy(insertion, name.data(), name.size());
+    if (!name.empty()) std::memcpy(insertion, name.data(), name.size());
     if (delta == 0 || delta == entry) return insertion;
     entry -= delta;
   }
