@@ -1,0 +1,192 @@
+// IndexDatabase: one open index file: its descriptor, a copy of its header,
+// its nine tables and their positions, and the state words that the threads
+// using it share.
+//
+// File layout (little-endian): u32 header length (204), the IndexHeader,
+// nine u64 table positions at offset 208, then the nine tables back to back
+// from offset 280 in table order; the last runs to the end of the file.
+// Everything read from a file is checked before use: index files of
+// external sources come from removable media, and a damaged or foreign file
+// is refused with a clear error (lastError()).
+//
+// Sharing: an index file is held by one IndexDatabase at a time (an
+// exclusive flock; a second opener fails). Threads that share one database
+// (the local index: main thread, search thread, index thread) hold
+// readLock() while they read it and writeLock() while they change it
+// (indexing, table growth, close, reopen). The operations themselves take no
+// lock, so that one lock can span a sequence of them; a database used by a
+// single thread needs none. The state flags are atomic. Cursors and
+// collectors belong to each call, never to the database.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "index/bvlist.h"
+#include "index/hash_index.h"
+#include "index/index_header.h"
+#include "index/string_table.h"
+#include "wlib/int64value.h"
+
+// The tables of an index file, in file order.
+enum class IndexTable { bvInd, bvIndUpd, bvFNind, bvFN, bvWL, bvWord, bvWordUpd, bvHead, bvArr };
+inline constexpr int kIndexTableCount = 9;
+const char* indexTableName(IndexTable table);
+
+// What a new index file records about its origin. The caller takes the
+// volume values of the indexed root from the volume layer (the root folder
+// time is the FILETIME as it is to be stored) and a new GUID, in its 16-byte
+// Windows form.
+struct IndexOrigin {
+  std::string description;
+  std::array<uint8_t, 16> guid{};
+  uint32_t volumeSerial = 0;
+  std::string volumeLabel;
+  uint64_t rootFolderTime = 0;
+};
+
+// The memory budget for loading tables: the given percentage of physical
+// memory (the MaxMemoryPercentageToUse setting).
+uint64_t getMaxMemToUse(int percentage);
+
+class IndexDatabase {
+ public:
+  static constexpr uint32_t kHeaderLength = 204;
+  static constexpr uint32_t kFirstTablePosition = 4 + kHeaderLength + 8 * kIndexTableCount;  // 280
+  // The key length of tables opened on demand.
+  static constexpr int kOnDemandKeyLength = 30000;
+
+  IndexDatabase() = default;
+  // A closed database, which then opens `path` read-only (header only).
+  explicit IndexDatabase(const std::string& path);
+  IndexDatabase(const IndexDatabase&) = delete;
+  IndexDatabase& operator=(const IndexDatabase&) = delete;
+  ~IndexDatabase();
+
+  // Creates a new index file (an existing one is replaced) with tables for
+  // T token slots, W words, F files, N bytes of file-name text and P bytes
+  // of postings. On any failure the partial file is deleted and false
+  // returned, with the reason in `error`.
+  static bool create(const std::string& path, const IndexOrigin& origin, Int64Value tokenSlots, Int64Value words,
+                     uint32_t files, uint32_t nameBytes, uint32_t postingBytes, std::string* error = nullptr);
+
+  // Opens an index file for reading, or reading and writing, without
+  // sharing; -1 (with `error`) when it cannot be opened or is held by
+  // another opener.
+  static int openIndexFile(const std::string& path, bool readOnly, std::string* error = nullptr);
+
+  static uint32_t headerLength() { return kHeaderLength; }
+  static FilePos tablePositionOffset(int table) { return FilePos::fromU64(4 + kHeaderLength + 8 * uint64_t(table)); }
+  static bool writeTablePositions(int fd, const std::array<FilePos, kIndexTableCount>& positions);
+
+  // Opens the file and reads its header and positions; no table is opened.
+  // False when this database is already open.
+  bool openFile(const std::string& path, bool readOnly);
+  // Adopts an open descriptor and reads header and positions; on failure
+  // the descriptor is closed.
+  bool readHeader(int fd);
+  // openFile, then all nine tables loaded into memory. A damaged table
+  // closes the file again and fails.
+  bool open(const std::string& path, bool readOnly, HashMatchFn indMatch, HashMatchFn wordMatch, void* matchData,
+            int keyLength, bool loadTables);
+  // Adopts an open descriptor and opens the tables, loading them in file
+  // order while they fit `budget` bytes; the rest are worked on disk.
+  bool openWithMemoryBudget(int fd, bool readOnly, HashMatchFn indMatch, HashMatchFn wordMatch, void* matchData,
+                            int keyLength, uint64_t budget);
+  // Opens one table if it is not open (for operations that need it), with
+  // the database's match functions; loaded when `load` is set.
+  bool openTable(IndexTable table, bool load, int keyLength = kOnDemandKeyLength);
+
+  bool isOpen() const { return fd_ >= 0; }
+  // Writes every table back and closes the file; false when a write failed.
+  bool close();
+  // Writes the dirty images of bvFNind, bvFN, bvWL, bvWord, bvHead and
+  // bvArr back; all stay open.
+  bool flush();
+  // Drops every table without writing and closes the file.
+  void abandon();
+
+  // The size of each table's place in the file and their positions; returns
+  // the file size (0 when closed).
+  uint64_t sectionSizes(std::array<uint64_t, kIndexTableCount>* sizes,
+                        std::array<FilePos, kIndexTableCount>* positions) const;
+  FilePos tablePosition(IndexTable table) const { return positions_[static_cast<int>(table)]; }
+
+  const IndexHeader& header() const { return header_; }
+  bool tokenIndexEnabled() const { return header_.tokenIndex != 0; }
+  const std::string& path() const { return path_; }
+  bool isReadOnly() const { return readOnly_; }
+  int fileDescriptor() const { return fd_; }
+  const std::string& lastError() const { return lastError_; }
+
+  // The file-name table, opened loaded on demand.
+  char* getFilePath(int entry, char* buffer, size_t size);
+  int fileEntryCount();
+
+  void getWordCallback(HashMatchFn* match, void** data);
+  void setWordCallback(HashMatchFn match, void* data);
+
+  // The tables.
+  HashIndex& bvInd() { return bvInd_; }
+  HashIndex& bvIndUpd() { return bvIndUpd_; }
+  HashIndex& bvFNind() { return bvFNind_; }
+  StringTable& bvFN() { return bvFN_; }
+  StringTable& bvWL() { return bvWL_; }
+  HashIndex& bvWord() { return bvWord_; }
+  HashIndex& bvWordUpd() { return bvWordUpd_; }
+  BVlist& bvHead() { return bvHead_; }
+  BVlist& bvArr() { return bvArr_; }
+
+  // Shared state of the threads that use the database.
+  std::shared_lock<std::shared_mutex> readLock() const { return std::shared_lock(mutex_); }
+  std::unique_lock<std::shared_mutex> writeLock() const { return std::unique_lock(mutex_); }
+  bool isCancelled() const { return cancelled_.load(); }
+  void setCancelled(bool cancelled) { cancelled_.store(cancelled); }
+  bool isSearching() const { return searching_.load() != 0; }
+  void setSearching(bool searching) { searching_.store(searching ? 1 : 0); }
+  bool isBusy() const { return busy_.load(); }
+  void setBusy(bool busy) { busy_.store(busy); }
+  bool isWaitingForIdle() const { return waitingForIdle_.load(); }
+  void setWaitingForIdle(bool waiting) { waitingForIdle_.store(waiting); }
+  bool loadTables() const { return loadTables_; }
+  void setFilesInList(int files) { filesInList_.store(files); }
+  int filesInList() const { return filesInList_.load(); }
+  void setFilesDone(int files) { filesDone_.store(files); }
+  int filesDone() const { return filesDone_.load(); }
+
+ private:
+  bool fail(int line, std::string text);
+  FilePos sectionEnd(int table) const;
+  bool openTableAt(int table, bool load, int keyLength);
+  void closeFile();
+
+  HashIndex bvInd_, bvIndUpd_, bvFNind_;
+  StringTable bvFN_, bvWL_;
+  HashIndex bvWord_, bvWordUpd_;
+  BVlist bvHead_, bvArr_;
+  IndexHeader header_;
+  int fd_ = -1;
+  std::string path_;
+  bool readOnly_ = false;
+  std::array<FilePos, kIndexTableCount> positions_{};
+  uint64_t fileSize_ = 0;
+  HashMatchFn indMatch_ = nullptr;
+  HashMatchFn wordMatch_ = nullptr;
+  void* matchData_ = nullptr;
+  void* wordMatchData_ = nullptr;
+  bool loadTables_ = false;
+  std::string lastError_;
+
+  mutable std::shared_mutex mutex_;
+  std::atomic<bool> closed_{false};
+  std::atomic<bool> cancelled_{false};
+  std::atomic<int> searching_{0};
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> waitingForIdle_{false};
+  std::atomic<int> filesInList_{0};
+  std::atomic<int> filesDone_{0};
+};
