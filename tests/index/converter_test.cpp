@@ -58,6 +58,14 @@ TEST(Converter, PdfAndDocGiveTheirText) {
   EXPECT_EQ(textOf(folder.write("Memo.DOC", "Meeting moved to Friday\n")), "Meeting moved to Friday\n");
 }
 
+TEST(Converter, ExcelAndPowerPointGiveTheirText) {
+  TestFolder folder;
+  EXPECT_EQ(textOf(folder.write("budget.xls", tinyXls({"Revenue", "Forecast"}))), "\"Revenue\",\"Forecast\"\n\f");  // a form feed ends each sheet
+  std::string ppt = textOf(folder.write("talk.PPT", tinyPpt("Slide title", u"R\u00e9sum\u00e9 \u20ac")));
+  EXPECT_NE(ppt.find("Slide title"), std::string::npos) << ppt;
+  EXPECT_NE(ppt.find("R\xC3\xA9sum\xC3\xA9 \xE2\x82\xAC"), std::string::npos) << ppt;
+}
+
 TEST(Converter, ShellCharactersInANameAreOnlyAName) {
   TestFolder folder;
   folder.write("x.doc", "must stay\n");

@@ -24,3 +24,14 @@ class TestFolder {
 std::vector<std::string> readPieces(TextReader& reader, size_t length);
 std::vector<std::string> readPieces(TextFile& file, size_t length);
 std::string joinPieces(const std::vector<std::string>& pieces);
+
+// A compound (OLE2) file holding the given streams, as Excel and PowerPoint
+// files are: 512-byte sectors, one FAT sector, one directory sector, every
+// stream padded to 4096 bytes so that none lives in the mini stream.
+std::string compoundFile(const std::vector<std::pair<std::string, std::string>>& streams);
+
+// An Excel 97 workbook whose first sheet holds `cells` as text cells of row 0.
+std::string tinyXls(const std::vector<std::string>& cells);
+
+// A PowerPoint 97 document with one 8-bit and one UTF-16 text atom.
+std::string tinyPpt(const std::string& latinText, const std::u16string& unicodeText);
