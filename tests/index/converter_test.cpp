@@ -40,7 +40,7 @@ std::string tinyPdf(const std::string& words) {
   return pdf;
 }
 
-std::string textOf(const std::string& path, const TextExtractionOptions& options = {}) {
+std::string textOf(const std::string& path, const TextExtractionOptions& options = testExtractionOptions()) {
   auto text = fileOpen(path, options);
   if (!text) return "<none>";
   std::string all = joinPieces(readPieces(*text, 4096));
@@ -76,7 +76,7 @@ TEST(Converter, ShellCharactersInANameAreOnlyAName) {
   EXPECT_EQ(converterArguments(ConverterKind::Pdf, "/usr/bin/pdftotext", "-x.pdf")[4], "./-x.pdf");
 
   std::string docName = folder.write("a \"b\"; rm -rf x.doc", "odd name\n");
-  ConverterOutcome outcome = runConverter(ConverterKind::Doc, docName, {});
+  ConverterOutcome outcome = runConverter(ConverterKind::Doc, docName, testExtractionOptions());
   ASSERT_NE(outcome.text, nullptr);
   EXPECT_EQ(joinPieces(readPieces(*outcome.text, 100)), "odd name\n");
   EXPECT_EQ(textOf(folder.write("a \"b\"; rm -rf x.doc", "odd name\n")), "odd name\n");
@@ -88,14 +88,18 @@ TEST(Converter, AHangingConverterIsKilledAndTheNextFileIsRead) {
   TestFolder folder;
   TestFolder tools;
   tools.write("pdftotext", "#!/bin/sh\nexec sleep 60\n", true);
+  tools.write("xls2csv", "#!/bin/sh\nkill -SEGV $$\n", true);
   tools.write("catdoc", "#!/bin/sh\nfor f; do :; done\necho \"converted $f\"\n", true);
-  TextExtractionOptions options;
+  TextExtractionOptions options = testExtractionOptions();
   options.toolSearchPath = tools.path();
   options.childTimeLimit = std::chrono::milliseconds(500);
 
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(textOf(folder.write("hang.pdf", "%PDF-1.4\n"), options), "<none>");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ConverterOutcome crashed = runConverter(ConverterKind::Xls, folder.write("crash.xls", "x"), options);
+  EXPECT_EQ(crashed.text, nullptr);
+  EXPECT_FALSE(crashed.timedOut);
   std::string next = folder.write("next.doc", "x");
   EXPECT_EQ(textOf(next, options), "converted " + next + "\n");
 }
@@ -103,7 +107,7 @@ TEST(Converter, AHangingConverterIsKilledAndTheNextFileIsRead) {
 TEST(Converter, AMissingToolGivesNoText) {
   TestFolder folder;
   TestFolder noTools;
-  TextExtractionOptions options;
+  TextExtractionOptions options = testExtractionOptions();
   options.toolSearchPath = noTools.path();
   std::string file = folder.write("report.pdf", tinyPdf("words"));
   EXPECT_FALSE(hasRegisteredFilter("pdf", options));

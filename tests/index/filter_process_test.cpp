@@ -11,12 +11,7 @@
 
 namespace {
 
-TextExtractionOptions hostOptions() {
-  TextExtractionOptions options;
-  options.filterProgram = BRISVANE_IFILTER_HOST;
-  options.childTimeLimit = std::chrono::seconds(20);
-  return options;
-}
+TextExtractionOptions hostOptions() { return testExtractionOptions(); }
 
 std::string routeText(const std::string& path, const TextExtractionOptions& options, size_t length = 4096) {
   auto reader = runFilterProcess(path, options);

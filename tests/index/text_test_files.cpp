@@ -2,12 +2,26 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+TextExtractionOptions testExtractionOptions() {
+  TextExtractionOptions options;
+  options.filterProgram = BRISVANE_IFILTER_HOST;
+  options.childTimeLimit = std::chrono::seconds(20);
+  return options;
+}
+
+namespace {
+// A route taken with the default options would start the test program
+// itself as the filter child.
+const bool testOptionsSet = (setTextExtractionOptions(testExtractionOptions()), true);
+}  // namespace
 
 TestFolder::TestFolder() {
   std::string pattern = std::filesystem::temp_directory_path().string() + "/bv-text-XXXXXX";

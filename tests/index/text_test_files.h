@@ -20,6 +20,10 @@ class TestFolder {
   std::string path_;
 };
 
+// Options whose filter child is the test host, never the test program
+// itself; the tests' default options are set to these as well.
+TextExtractionOptions testExtractionOptions();
+
 // Every piece a reader hands out with buffers of `length` bytes.
 std::vector<std::string> readPieces(TextReader& reader, size_t length);
 std::vector<std::string> readPieces(TextFile& file, size_t length);
