@@ -1,117 +1,23 @@
 #include "wlib/simplemapimailer.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <mutex>
-#include <thread>
 
-extern char** environ;
+#include "platform/child_process.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// The child-process runner of this mailer. The program's shared child layer
-// does the same for the document filters; this one is kept private here
-// until the two are joined.
-
-// The full path of a program found on the PATH, or "".
-std::string findOnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (!path) return {};
-  const std::string folders = path;
-  size_t start = 0;
-  while (start <= folders.size()) {
-    size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-    const std::string candidate = folder + "/" + program;
-    struct stat info;
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
-struct ChildOutcome {
-  bool started = false;
-  bool timedOut = false;
-  int exitCode = -1;  // -1 when it ended by a signal or was not waited for
-  std::string output;
-};
-
-// Waits for the child until the deadline; kills it (only it: a mail program
-// it started lives on) when the time is up.
-void waitForChild(pid_t child, Clock::time_point deadline, ChildOutcome* outcome) {
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) break;
-    if (done < 0 && errno != EINTR) return;
-    if (Clock::now() >= deadline) {
-      outcome->timedOut = true;
-      kill(child, SIGKILL);
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-      return;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  if (WIFEXITED(status)) outcome->exitCode = WEXITSTATUS(status);
-}
-
-// Runs `program` (a full path) with `arguments`, no shell, standard input
-// from /dev/null, and, when asked, its standard output captured.
-ChildOutcome runChild(const std::string& program, const std::vector<std::string>& arguments,
-                      std::chrono::milliseconds limit, bool captureOutput) {
-  ChildOutcome outcome;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  int output[2] = {-1, -1};
-  if (captureOutput && pipe2(output, O_CLOEXEC) != 0) return outcome;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (captureOutput) {
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  }
-  pid_t child = -1;
-  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (captureOutput) close(output[1]);
-  const auto deadline = Clock::now() + limit;
-  if (spawned == 0) {
-    outcome.started = true;
-    if (captureOutput) {
-      pollfd readable{output[0], POLLIN, 0};
-      for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0 || poll(&readable, 1, static_cast<int>(left)) <= 0) break;
-        char buffer[4096];
-        const ssize_t got = read(output[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        outcome.output.append(buffer, static_cast<size_t>(got));
-      }
-    }
-    waitForChild(child, deadline, &outcome);
-  }
-  if (captureOutput) close(output[0]);
-  return outcome;
+// Runs a desktop helper with the time limit of the mailer. Only the helper
+// itself is killed on time-out: a mail program it started lives on.
+platform::ChildRunResult runHelper(const std::string& program, std::vector<std::string> arguments,
+                                  std::chrono::milliseconds limit) {
+  arguments.insert(arguments.begin(), program);
+  platform::ChildRunOptions options;
+  options.timeLimit = limit;
+  options.maxOutputBytes = 1 << 16;
+  options.ownProcessGroup = false;
+  return platform::runChildProcess(arguments, options);
 }
 
 // A plain "local@domain" address that xdg-email can only take as a recipient.
@@ -128,15 +34,15 @@ bool isPlainAddress(std::string_view text) {
 }  // namespace
 
 SimpleMapiMailer::SimpleMapiMailer() {
-  if (findOnPath("xdg-email").empty()) error_ = kNoMailProgram;
+  if (platform::findProgramOnPath("xdg-email").empty()) error_ = kNoMailProgram;
 }
 
 bool SimpleMapiMailer::findMailProgram() {
-  if (findOnPath("xdg-email").empty()) return false;
-  const std::string query = findOnPath("xdg-mime");
+  if (platform::findProgramOnPath("xdg-email").empty()) return false;
+  const std::string query = platform::findProgramOnPath("xdg-mime");
   if (query.empty()) return false;
-  const ChildOutcome handler = runChild(query, {"query", "default", "x-scheme-handler/mailto"}, 10s, true);
-  return handler.exitCode == 0 && handler.output.find_first_not_of(" \t\r\n") != std::string::npos;
+  const platform::ChildRunResult handler = runHelper(query, {"query", "default", "x-scheme-handler/mailto"}, 10s);
+  return handler.succeeded() && handler.output.find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
 bool SimpleMapiMailer::HasEmail() {
@@ -186,11 +92,10 @@ std::vector<std::string> SimpleMapiMailer::commandArguments() const {
 
 bool SimpleMapiMailer::Send(uint32_t /*flags*/) {
   if (recipientRefused_) return false;
-  const std::string program = findOnPath("xdg-email");
+  const std::string program = platform::findProgramOnPath("xdg-email");
   if (program.empty()) {
     error_ = kNoMailProgram;
     return false;
   }
-  const ChildOutcome outcome = runChild(program, commandArguments(), timeLimit_, false);
-  return outcome.started && !outcome.timedOut && outcome.exitCode == 0;
+  return runHelper(program, commandArguments(), timeLimit_).succeeded();
 }
