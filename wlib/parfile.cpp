@@ -87,6 +87,7 @@ bool ParFile::Open(const std::string& path, bool batch) {
   if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return true;
   std::string bytes, error;
   if (!platform::readWholeFile(path, &bytes, &error)) {
+    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return true;  // gone meanwhile
     // Writing now would replace settings that are only out of reach.
     savingBlocked_ = true;
     reportError("The settings file cannot be read (" + error +
