@@ -517,7 +517,7 @@ int32_t MarkupDoc::addElem(std::string_view name, std::string_view value, bool a
     line = "<" + std::string(name) + ">" + escapeMarkupText(value) + "</" + std::string(name) + ">\r\n";
   }
 
-  // The piece in front of the new line, the text it replaces, and what
+  // The text in front of the new line, the text it replaces, and what
   // follows it: an empty container is split into a start and an end tag; a
   // start tag directly followed by its end tag gets a line break first.
   std::string prefix;
