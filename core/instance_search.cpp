@@ -29,6 +29,12 @@ bool postToRunningInstance(const std::string& folder, const std::string& instanc
   return reply && reply->answer == message;
 }
 
+void forwardBroadcastsToRunningInstance(const std::string& folder, const std::string& instanceName) {
+  platform::installBroadcastForwarder([folder, instanceName](platform::WindowMessage&& message) {
+    platform::sendToInstance(folder, instanceName, message.message, message.wParam, message.lParam, kAreYouMeTimeout);
+  });
+}
+
 bool InstanceAnswerer::start(const std::string& folder, const std::string& instanceName,
                              platform::WindowHandle mainWindow, std::string* error) {
   return listener_.start(

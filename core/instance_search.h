@@ -29,6 +29,11 @@ std::optional<pid_t> findRunningInstance(const std::string& folder, const std::s
 bool postToRunningInstance(const std::string& folder, const std::string& instanceName, std::uint32_t message,
                            std::uint64_t wParam, std::int64_t lParam);
 
+// Makes every message that this process posts to HWND_BROADCAST reach the
+// running instance of that name as well (for a process without windows,
+// such as the updater's checking instance).
+void forwardBroadcastsToRunningInstance(const std::string& folder, const std::string& instanceName);
+
 // The answering side: posts what another process sends to this instance's
 // main window and answers with the message's number once it was delivered.
 class InstanceAnswerer {

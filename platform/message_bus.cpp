@@ -15,6 +15,7 @@ std::set<std::uint32_t> numbersTaken;
 
 std::shared_mutex deliveryMutex;
 MessageDelivery delivery;
+MessageDelivery broadcastForwarder;
 
 }  // namespace
 
@@ -45,9 +46,16 @@ void installMessageDelivery(MessageDelivery newDelivery) {
   delivery = std::move(newDelivery);
 }
 
+void installBroadcastForwarder(MessageDelivery forwarder) {
+  std::unique_lock lock(deliveryMutex);
+  broadcastForwarder = std::move(forwarder);
+}
+
 bool postMessage(WindowMessage message) {
   std::shared_lock lock(deliveryMutex);
-  if (!delivery) return false;
+  const bool forward = broadcastForwarder && message.window == HWND_BROADCAST;
+  if (forward) broadcastForwarder(delivery ? WindowMessage(message) : std::move(message));
+  if (!delivery) return forward;
   delivery(std::move(message));
   return true;
 }

@@ -51,7 +51,13 @@ using MessageDelivery = std::function<void(WindowMessage&&)>;
 // previous delivery is no longer being called.
 void installMessageDelivery(MessageDelivery delivery);
 
-// Posts a message from any thread. True when a delivery took it.
+// Installs what also receives every message posted to HWND_BROADCAST: a
+// process without windows of its own (the updater's checking instance)
+// forwards its broadcasts to the running instance this way. Empty removes it.
+void installBroadcastForwarder(MessageDelivery forwarder);
+
+// Posts a message from any thread. True when a delivery or the forwarder
+// took it.
 bool postMessage(WindowMessage message);
 bool postMessage(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam);
 
