@@ -28,14 +28,4 @@ std::string base64Encode(std::string_view bytes) {
   return text;
 }
 
-std::string hexText(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char c : bytes) {
-    text += kDigits[c >> 4];
-    text += kDigits[c & 15];
-  }
-  return text;
-}
-
 }  // namespace crypto

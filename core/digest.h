@@ -14,7 +14,4 @@ std::string hmacSha256(std::string_view key, std::string_view data);
 // Standard Base64 with padding.
 std::string base64Encode(std::string_view bytes);
 
-// Lower-case hexadecimal of bytes.
-std::string hexText(std::string_view bytes);
-
 }  // namespace crypto

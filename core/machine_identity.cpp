@@ -5,6 +5,7 @@
 
 #include "core/digest.h"
 #include "platform/files.h"
+#include "wlib/hex_text.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::string productIdFromMachineId(std::string_view machineIdText) {
   if (id.size() != 32) return "0000";
   for (char c : id)
     if (!std::isxdigit(static_cast<unsigned char>(c))) return "0000";
-  return crypto::hexText(crypto::hmacSha256(id, kProductIdApplication).substr(0, 16));
+  return hexText(crypto::hmacSha256(id, kProductIdApplication).substr(0, 16));
 }
 
 std::string getWindowsProductId() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "wlib/crc32.h"
+#include "wlib/hex_text.h"
 
 namespace {
 
@@ -55,14 +56,7 @@ std::string scrambleToHex(std::string_view text, const PasswordKey& key) {
   if (bytes.size() % 2) bytes.push_back(0);
   ByteScrambler(bytes.data(), static_cast<int>(bytes.size()), key.data(), static_cast<int>(key.size()),
                 ScrambleDirection::Scramble);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (uint8_t byte : bytes) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 15];
-  }
-  return hex;
+  return hexText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string unscrambleFromHex(std::string_view hex, const PasswordKey& key) {

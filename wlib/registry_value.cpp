@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "wlib/hex_text.h"
 #include "wlib/markup.h"
 
 namespace {
@@ -29,23 +30,6 @@ const char* rootName(RegistryRoot root) {
 
 bool isTextType(uint32_t type) { return type == kRegistryText || type == kRegistryExpandableText; }
 
-std::string hexOf(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char c : bytes) {
-    text += kDigits[c >> 4];
-    text += kDigits[c & 15];
-  }
-  return text;
-}
-
-std::string bytesOfHex(const std::string& text) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < text.size(); i += 2)
-    bytes += static_cast<char>(std::strtoul(text.substr(i, 2).c_str(), nullptr, 16));
-  return bytes;
-}
-
 // The whole store: root name and key path to the key's values.
 using Store = std::map<std::pair<std::string, std::string>, std::map<std::string, std::pair<uint32_t, std::string>>>;
 
@@ -62,7 +46,7 @@ Store readStore() {
     while (doc.FindChildElem("Value")) {
       const uint32_t type = static_cast<uint32_t>(std::strtoul(doc.GetChildAttrib("type").c_str(), nullptr, 10));
       const std::string data = doc.GetChildAttrib("data");
-      key[doc.GetChildAttrib("name")] = {type, isTextType(type) ? data + '\0' : bytesOfHex(data)};
+      key[doc.GetChildAttrib("name")] = {type, isTextType(type) ? data + '\0' : bytesOfHexText(data)};
     }
     doc.OutOfElem();
   }
@@ -82,7 +66,7 @@ bool writeStore(const Store& store) {
       doc.SetChildAttrib("name", name);
       doc.SetChildAttrib("type", std::to_string(value.first));
       // A text ends at its first zero byte.
-      doc.SetChildAttrib("data", isTextType(value.first) ? std::string(value.second.c_str()) : hexOf(value.second));
+      doc.SetChildAttrib("data", isTextType(value.first) ? std::string(value.second.c_str()) : hexText(value.second));
     }
     doc.OutOfElem();
   }
