@@ -1,0 +1,561 @@
+#include "wlib/markup.h"
+
+#include <cstring>
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Characters that end an unquoted token; each is a token of its own when met
+// at the start.
+bool isTokenDelimiter(char c) {
+  return isBlank(c) || std::strchr("<>=\\/?!", c) != nullptr;
+}
+
+std::string escape(std::string_view text, bool forAttribute) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 10 + 7);
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\'': if (forAttribute) out += "&apos;"; else out += c; break;
+      case '"': if (forAttribute) out += "&quot;"; else out += c; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+int32_t length(const std::string& text) { return static_cast<int32_t>(text.size()); }
+
+}  // namespace
+
+std::string escapeMarkupText(std::string_view text) { return escape(text, false); }
+std::string escapeMarkupAttrib(std::string_view text) { return escape(text, true); }
+
+std::string markupFileImage(std::string_view documentText) {
+  std::string image = "<?xml version=\"1.0\"?>\r\n";
+  image.reserve(image.size() + documentText.size() + documentText.size() / 16 + 2);
+  for (char c : documentText) {
+    if (c == '\n') image += '\r';
+    image += c;
+  }
+  image += "\r\n";
+  return image;
+}
+
+MarkupDoc::MarkupDoc() { SetDoc(); }
+
+MarkupDoc::~MarkupDoc() = default;
+
+char MarkupDoc::at(int32_t offset) const {
+  return offset >= 0 && offset < length(doc_) ? doc_[static_cast<size_t>(offset)] : '\0';
+}
+
+int32_t MarkupDoc::findChar(char c, int32_t from) const {
+  if (from < 0) from = 0;
+  const size_t found = doc_.find(c, static_cast<size_t>(from));
+  return found == std::string::npos ? -1 : static_cast<int32_t>(found);
+}
+
+int32_t MarkupDoc::findText(std::string_view text, int32_t from) const {
+  if (from < 0) from = 0;
+  const size_t found = doc_.find(text, static_cast<size_t>(from));
+  return found == std::string::npos ? -1 : static_cast<int32_t>(found);
+}
+
+bool MarkupDoc::findToken(Token& token) const {
+  const int32_t size = length(doc_);
+  int32_t pos = token.next;
+  while (pos < size && isBlank(doc_[static_cast<size_t>(pos)])) ++pos;
+  if (pos >= size) return false;
+
+  const char first = doc_[static_cast<size_t>(pos)];
+  if (first == '"' || first == '\'') {
+    token.quoted = true;
+    token.left = pos + 1;
+    const int32_t close = findChar(first, pos + 1);
+    if (close < 0) {
+      token.right = size - 1;
+      token.next = size;
+    } else {
+      token.right = close - 1;
+      token.next = close + 1;
+    }
+    return true;
+  }
+  token.quoted = false;
+  token.left = pos;
+  ++pos;
+  if (!isTokenDelimiter(first))
+    while (pos < size && !isTokenDelimiter(doc_[static_cast<size_t>(pos)])) ++pos;
+  token.right = pos - 1;
+  token.next = pos;
+  return true;
+}
+
+std::string_view MarkupDoc::tokenText(const Token& token) const {
+  if (token.right < token.left) return {};
+  return std::string_view(doc_).substr(static_cast<size_t>(token.left),
+                                       static_cast<size_t>(token.right - token.left + 1));
+}
+
+// A token matches a name when it is the beginning of the name and the name
+// ends there or goes on with ' ', '=', '/' or '['.
+bool MarkupDoc::tokenMatches(const Token& token, std::string_view name) const {
+  const std::string_view text = tokenText(token);
+  if (text.size() > name.size() || name.substr(0, text.size()) != text) return false;
+  if (text.size() == name.size()) return true;
+  const char next = name[text.size()];
+  return next == ' ' || next == '=' || next == '/' || next == '[';
+}
+
+// ---------------------------------------------------------------- parsing
+
+bool MarkupDoc::SetDoc(std::string_view text) {
+  freePos_ = 1;
+  ResetPos();
+  doc_.assign(text);
+  const size_t wanted = doc_.size() / 64 + 8;
+  if (records_.size() < wanted) records_.resize(wanted);
+
+  bool wellFormed = false;
+  if (!doc_.empty()) {
+    records_[0] = ElemPos{};
+    const int32_t root = parseElem(0, 1);
+    if (root > 0) {
+      records_[0].firstChild = root;
+      wellFormed = true;
+    }
+  }
+  if (!wellFormed) {
+    records_[0] = ElemPos{};
+    freePos_ = 1;
+  }
+  ResetPos();
+  return wellFormed;
+}
+
+bool MarkupDoc::IsWellFormed() const { return records_[0].firstChild != 0; }
+
+int32_t MarkupDoc::takeRecord() {
+  const int32_t record = freePos_++;
+  if (static_cast<size_t>(record) >= records_.size())
+    records_.resize(static_cast<size_t>(record + record / 2 + 1));
+  records_[static_cast<size_t>(record)] = ElemPos{};
+  return record;
+}
+
+int32_t MarkupDoc::parseError(int32_t record, const std::string& message) {
+  error_ = message;
+  if (record == freePos_ - 1) --freePos_;
+  return -1;
+}
+
+// Parses one element under `parent`, starting at the parent's end left.
+// Returns its record, 0 when the parent's end tag came first, -1 on error.
+// Records are addressed by index throughout: the array may grow while the
+// children are parsed.
+int32_t MarkupDoc::parseElem(int32_t parent, int depth) {
+  const int32_t self = takeRecord();
+  records_[self].parent = parent;
+
+  Token token;
+  token.next = records_[parent].endLeft;
+  std::string name;
+  while (name.empty()) {
+    const int32_t open = findChar('<', token.next);
+    if (open < 0) return parseError(self, "Element tag not found");
+    records_[self].startLeft = open;
+    records_[parent].endLeft = open;
+
+    token.next = open + 1;
+    if (!findToken(token)) return parseError(self, "Abrupt end within tag");
+    if (token.quoted) return parseError(self, "Tag starts with quote");
+    const char first = at(token.left);
+    if (first == '?' || first == '!') {
+      token.next = open;
+      if (!skipNode(token)) return parseError(self, "Invalid node");
+      continue;
+    }
+    if (first == '/') {
+      --freePos_;
+      return 0;
+    }
+    name = tokenText(token);
+    if (depth > kMaxDepth) return parseError(self, "Elements nested too deeply");
+    const int32_t close = findChar('>', token.right + 1);
+    if (close < 0) return parseError(self, "End of tag not found");
+    records_[self].startRight = close;
+  }
+
+  const int32_t startRight = records_[self].startRight;
+  if (at(startRight - 1) == '/') {
+    records_[self].endLeft = startRight - 1;
+    records_[self].endRight = startRight;
+    return self;
+  }
+
+  records_[self].endLeft = startRight + 1;
+  int32_t previous = 0;
+  for (;;) {
+    const int32_t child = parseElem(self, depth + 1);
+    if (child < 0) return -1;
+    if (child == 0) break;
+    if (previous) records_[previous].nextSibling = child;
+    else records_[self].firstChild = child;
+    previous = child;
+    records_[self].endLeft = records_[child].endRight + 1;
+  }
+
+  const int32_t endTag = findChar('<', records_[self].endLeft);
+  if (endTag < 0) return parseError(self, "End tag of " + name + " element not found");
+  records_[self].endLeft = endTag;
+
+  token.next = endTag + 1;
+  int tokens = 0;
+  bool closed = false;
+  while (findToken(token)) {
+    ++tokens;
+    if (token.quoted) continue;
+    if (tokens == 1 && at(token.left) != '/')
+      return parseError(self, "Expecting end tag of element " + name);
+    if (tokens == 2 && !tokenMatches(token, name))
+      return parseError(self, "End tag does not correspond to " + name);
+    if (at(token.left) == '>') {
+      closed = true;
+      break;
+    }
+  }
+  if (!closed || tokens < 2) return parseError(self, "End tag not completed for element " + name);
+  records_[self].endRight = token.left;
+  return self;
+}
+
+// Steps over a processing instruction, CDATA section, comment or document
+// type declaration whose '<' is at token.next; token.next ends after it.
+bool MarkupDoc::skipNode(Token& token) const {
+  const int32_t open = token.next;
+  if (length(doc_) - open - 1 < 2) return false;
+  const char kind = at(open + 1);
+  std::string_view endMarker;
+  if (kind == '?') endMarker = "?>";
+  else if (at(open + 2) == '[') endMarker = "]]>";
+  else if (at(open + 2) == '-') endMarker = "-->";
+
+  if (!endMarker.empty()) {
+    const int32_t end = findText(endMarker, open + 2);
+    if (end < 0) return false;
+    token.next = end + static_cast<int32_t>(endMarker.size());
+    return true;
+  }
+  // A document type declaration: brackets nest, quoted text is passed over.
+  int depth = 0;
+  token.next = open + 1;
+  while (findToken(token)) {
+    if (token.quoted) continue;
+    const char c = at(token.left);
+    if (c == '[') ++depth;
+    else if (c == ']') --depth;
+    else if (c == '>' && depth == 0) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- walking
+
+void MarkupDoc::ResetPos() {
+  parentPos_ = 0;
+  mainPos_ = 0;
+  childPos_ = 0;
+  mainNodeKind_ = 0;
+}
+
+std::string MarkupDoc::tagName(int32_t record) const {
+  Token token;
+  token.next = records_[record].startLeft + 1;
+  if (!findToken(token)) return {};
+  return std::string(tokenText(token));
+}
+
+bool MarkupDoc::tagMatches(int32_t record, std::string_view name) const {
+  Token token;
+  token.next = records_[record].startLeft + 1;
+  return findToken(token) && tokenMatches(token, name);
+}
+
+// The first element from `candidate` along the sibling chain that has the
+// name (any for an empty name); 0 when none.
+int32_t MarkupDoc::findSibling(int32_t candidate, std::string_view name) const {
+  while (candidate && !name.empty() && !tagMatches(candidate, name))
+    candidate = records_[candidate].nextSibling;
+  return candidate;
+}
+
+bool MarkupDoc::FindElem(std::string_view name) {
+  const int32_t start = mainPos_ ? records_[mainPos_].nextSibling : records_[parentPos_].firstChild;
+  const int32_t found = findSibling(start, name);
+  if (!found) return false;
+  mainPos_ = found;
+  parentPos_ = records_[found].parent;
+  childPos_ = 0;
+  mainNodeKind_ = 1;
+  return true;
+}
+
+bool MarkupDoc::FindChildElem(std::string_view name) {
+  if (!mainPos_) FindElem();
+  const int32_t start = childPos_ ? records_[childPos_].nextSibling : records_[mainPos_].firstChild;
+  const int32_t found = findSibling(start, name);
+  if (!found) return false;
+  childPos_ = found;
+  mainPos_ = records_[found].parent;
+  parentPos_ = records_[mainPos_].parent;
+  mainNodeKind_ = mainPos_ ? 1 : 0;
+  return true;
+}
+
+bool MarkupDoc::IntoElem() {
+  if (!mainPos_) return false;
+  parentPos_ = mainPos_;
+  mainPos_ = childPos_;
+  childPos_ = 0;
+  mainNodeKind_ = mainPos_ ? 1 : 0;
+  return true;
+}
+
+bool MarkupDoc::OutOfElem() {
+  if (!parentPos_) return false;
+  childPos_ = mainPos_;
+  mainPos_ = parentPos_;
+  parentPos_ = records_[parentPos_].parent;
+  mainNodeKind_ = 1;
+  return true;
+}
+
+// ---------------------------------------------------------------- reading
+
+std::string MarkupDoc::GetTagName() const { return mainPos_ ? tagName(mainPos_) : std::string(); }
+
+std::string MarkupDoc::GetData() const {
+  if (!mainPos_) return {};
+  const ElemPos& elem = records_[mainPos_];
+  if (elem.firstChild || elem.isEmpty()) return {};
+
+  int32_t content = elem.startRight + 1;
+  while (content < elem.endLeft && isBlank(at(content))) ++content;
+  if (doc_.compare(static_cast<size_t>(content), 9, "<![CDATA[") == 0 && content + 11 < elem.endLeft) {
+    const int32_t start = content + 9;
+    const int32_t end = findText("]]>", start);
+    if (end >= 0 && end < elem.endLeft)
+      return doc_.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+  }
+  return decodeText(elem.startRight + 1, elem.endLeft - 1);
+}
+
+// The text of [left, right] with the five named entities decoded; any other
+// '&' (numeric references among them) stays as it is.
+std::string MarkupDoc::decodeText(int32_t left, int32_t right) const {
+  static constexpr struct {
+    std::string_view name;
+    char c;
+  } kEntities[] = {{"lt;", '<'}, {"amp;", '&'}, {"gt;", '>'}, {"apos;", '\''}, {"quot;", '"'}};
+  std::string out;
+  if (right < left) return out;
+  out.reserve(static_cast<size_t>(right - left + 1));
+  for (int32_t pos = left; pos <= right; ++pos) {
+    const char c = doc_[static_cast<size_t>(pos)];
+    bool decoded = false;
+    if (c == '&') {
+      for (const auto& entity : kEntities) {
+        const int32_t size = static_cast<int32_t>(entity.name.size());
+        if (pos + size <= right && doc_.compare(static_cast<size_t>(pos + 1), entity.name.size(), entity.name) == 0) {
+          out += entity.c;
+          pos += size;
+          decoded = true;
+          break;
+        }
+      }
+    }
+    if (!decoded) out += c;
+  }
+  return out;
+}
+
+// Finds the attribute on the start tag of `record`; its value token goes to
+// `value`. The value must be quoted and stand two tokens after the name;
+// only the first token matching the name is tried.
+bool MarkupDoc::findAttrib(int32_t record, std::string_view name, Token* value) const {
+  Token token;
+  token.next = records_[record].startLeft + 1;
+  int count = 0;
+  int nameAt = 0;
+  while (findToken(token)) {
+    const char c = at(token.left);
+    if (!token.quoted && (c == '/' || c == '>' || c == '?')) break;
+    ++count;
+    if (count == 1) continue;  // the tag name
+    if (nameAt) {
+      if (count < nameAt + 2) continue;
+      if (!token.quoted) return false;
+      *value = token;
+      return true;
+    }
+    if (!token.quoted && c != '=' && tokenMatches(token, name)) nameAt = count;
+  }
+  return false;
+}
+
+std::string MarkupDoc::getAttrib(int32_t record, std::string_view name) const {
+  Token value;
+  if (!record || !findAttrib(record, name, &value)) return {};
+  return decodeText(value.left, value.right);
+}
+
+std::string MarkupDoc::GetAttrib(std::string_view name) const { return getAttrib(mainPos_, name); }
+std::string MarkupDoc::GetChildAttrib(std::string_view name) const { return getAttrib(childPos_, name); }
+
+// ---------------------------------------------------------------- editing
+
+// Replaces `length` characters at `offset` and moves every position at or
+// after the change point by the change of length. Record 0 stays: it only
+// marks where the root begins or is to be appended.
+void MarkupDoc::replaceText(int32_t offset, int32_t length, const std::string& text) {
+  doc_.replace(static_cast<size_t>(offset), static_cast<size_t>(length), text);
+  const int32_t delta = static_cast<int32_t>(text.size()) - length;
+  if (delta == 0) return;
+  for (int32_t i = 1; i < freePos_; ++i) {
+    ElemPos& elem = records_[static_cast<size_t>(i)];
+    for (int32_t* position : {&elem.startLeft, &elem.startRight, &elem.endLeft, &elem.endRight})
+      if (*position >= offset) *position += delta;
+  }
+}
+
+bool MarkupDoc::setAttrib(int32_t record, std::string_view name, std::string_view value) {
+  if (!record) return false;
+  const std::string escaped = escapeMarkupAttrib(value);
+  Token found;
+  if (findAttrib(record, name, &found)) {
+    replaceText(found.left, found.right - found.left + 1, escaped);
+    return true;
+  }
+  const ElemPos& elem = records_[record];
+  const int32_t insertAt = elem.isEmpty() ? elem.startRight - 1 : elem.startRight;
+  std::string text = " ";
+  text.append(name);
+  text += "=\"";
+  text += escaped;
+  text += '"';
+  replaceText(insertAt, 0, text);
+  return true;
+}
+
+bool MarkupDoc::SetAttrib(std::string_view name, std::string_view value) {
+  return setAttrib(mainPos_, name, value);
+}
+
+bool MarkupDoc::SetChildAttrib(std::string_view name, std::string_view value) {
+  return setAttrib(childPos_, name, value);
+}
+
+bool MarkupDoc::AddElem(std::string_view name, std::string_view value) {
+  const int32_t added = addElem(name, value, false);
+  if (!added) return false;
+  mainPos_ = added;
+  childPos_ = 0;
+  mainNodeKind_ = 1;
+  return true;
+}
+
+bool MarkupDoc::AddChildElem(std::string_view name, std::string_view value) {
+  const int32_t added = addElem(name, value, true);
+  if (!added) return false;
+  childPos_ = added;
+  return true;
+}
+
+// Inserts the new element's line into the text and links its record; returns
+// the record, 0 when there is nothing to add to.
+int32_t MarkupDoc::addElem(std::string_view name, std::string_view value, bool asChild) {
+  int32_t container, before;
+  if (asChild) {
+    if (!mainPos_) return 0;
+    container = mainPos_;
+    before = childPos_;
+  } else {
+    container = parentPos_;
+    before = mainPos_;
+    if (!container) {
+      if (IsWellFormed()) return 0;
+      records_[0].endLeft = length(doc_);
+    }
+  }
+
+  const bool containerEmpty = container && records_[container].isEmpty();
+  int32_t offset;
+  if (before) offset = records_[before].endRight + 1;
+  else if (containerEmpty) offset = records_[container].startRight;
+  else offset = records_[container].endLeft;
+  if (!containerEmpty) {
+    int32_t next = offset;
+    while (next < length(doc_) && isBlank(at(next))) ++next;
+    if (next >= length(doc_) || at(next) == '<') offset = next;
+  }
+
+  std::string line;
+  if (value.empty()) {
+    line = "<" + std::string(name) + "/>\r\n";
+  } else {
+    line = "<" + std::string(name) + ">" + escapeMarkupText(value) + "</" + std::string(name) + ">\r\n";
+  }
+
+  // The piece in front of the new line, the text it replaces, and what
+  // follows it: an empty container is split into a start and an end tag; a
+  // start tag directly followed by its end tag gets a line break first.
+  std::string prefix;
+  std::string suffix;
+  int32_t replaced = 0;
+  if (containerEmpty) {
+    offset = records_[container].startRight - 1;  // the '/' of "/>"
+    replaced = 1;
+    prefix = ">\r\n";
+    suffix = "</" + tagName(container);
+  } else if (container && !before && records_[container].endLeft == records_[container].startRight + 1) {
+    prefix = "\r\n";
+  }
+
+  const int32_t containerStartRight = container ? records_[container].startRight : 0;
+  replaceText(offset, replaced, prefix + line + suffix);
+  if (containerEmpty) {
+    records_[container].startRight = containerStartRight - 1;
+    records_[container].endLeft = offset + static_cast<int32_t>(prefix.size() + line.size());
+  }
+
+  const int32_t self = takeRecord();
+  ElemPos& elem = records_[self];
+  const int32_t nameLength = static_cast<int32_t>(name.size());
+  elem.parent = container;
+  elem.startLeft = offset + static_cast<int32_t>(prefix.size());
+  if (value.empty()) {
+    elem.startRight = elem.startLeft + nameLength + 2;
+    elem.endLeft = elem.startRight - 1;
+    elem.endRight = elem.startRight;
+  } else {
+    elem.startRight = elem.startLeft + nameLength + 1;
+    elem.endLeft = static_cast<int32_t>(line.size()) - 2 - nameLength - 3 + elem.startLeft;
+    elem.endRight = elem.endLeft + nameLength + 2;
+  }
+
+  if (before) {
+    elem.nextSibling = records_[before].nextSibling;
+    records_[before].nextSibling = self;
+  } else if (int32_t last = records_[container].firstChild) {
+    while (records_[last].nextSibling) last = records_[last].nextSibling;
+    records_[last].nextSibling = self;
+  } else {
+    records_[container].firstChild = self;
+  }
+  return self;
+}

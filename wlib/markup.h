@@ -1,0 +1,126 @@
+// MarkupDoc: the XML document with which every XML file of the program is
+// read and written. It keeps the whole text of one document together with an
+// index of its elements, and a cursor of three positions (parent, main,
+// child) to walk, read and edit them. Every edit changes the text in place,
+// so the text is always the exact file image.
+//
+// It is a small, non-validating reader: elements, attributes, text, the five
+// named entities and CDATA sections; processing instructions, comments and
+// document type declarations are stepped over. Elements it adds stand on a
+// line of their own ending with CR LF, without indentation. The text is
+// UTF-8: every delimiter is ASCII, and no byte of a multibyte character can
+// be taken for one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class MarkupDoc {
+ public:
+  // Elements nested deeper than this are refused by the parse, so that a
+  // hostile or damaged file cannot exhaust the stack.
+  static constexpr int kMaxDepth = 256;
+
+  MarkupDoc();
+  virtual ~MarkupDoc();
+  MarkupDoc(const MarkupDoc&) = default;
+  MarkupDoc& operator=(const MarkupDoc&) = default;
+
+  // Replaces the text and rebuilds the element index; true when a root
+  // element was parsed. The text stays in the document either way.
+  bool SetDoc(std::string_view text = {});
+  std::string GetDoc() const { return doc_; }
+  bool IsWellFormed() const;
+  // The message of the last failed parse.
+  const std::string& GetError() const { return error_; }
+
+  void ResetPos();
+  // Moves the main position to the next sibling element with that name (any
+  // element for an empty name).
+  bool FindElem(std::string_view name = {});
+  // Moves the child position to the next matching child of the main element.
+  bool FindChildElem(std::string_view name = {});
+  bool IntoElem();
+  bool OutOfElem();
+
+  std::string GetTagName() const;
+  std::string GetData() const;
+  std::string GetAttrib(std::string_view name) const;
+  std::string GetChildAttrib(std::string_view name) const;
+  bool SetAttrib(std::string_view name, std::string_view value);
+  bool SetChildAttrib(std::string_view name, std::string_view value);
+
+  // Adds an element after the main position at the parent's level and makes
+  // it the main position.
+  bool AddElem(std::string_view name, std::string_view value = {});
+  // Adds a child of the main element after the child position and makes it
+  // the child position.
+  bool AddChildElem(std::string_view name, std::string_view value = {});
+
+ private:
+  // One element: where its tags lie in the text and how it is linked.
+  struct ElemPos {
+    int32_t startLeft = 0;   // '<' of the start tag
+    int32_t startRight = 0;  // '>' of the start tag
+    int32_t endLeft = 0;     // '<' of the end tag; the '/' of an empty element
+    int32_t endRight = 0;    // '>' of the end tag; start right for an empty element
+    int32_t reserved = 0;
+    int32_t parent = 0;
+    int32_t firstChild = 0;
+    int32_t nextSibling = 0;
+    bool isEmpty() const { return startRight == endLeft + 1; }
+  };
+
+  // A token of the text: [left, right] inclusive, where the next scan starts,
+  // and whether it was quoted.
+  struct Token {
+    int32_t left = 0;
+    int32_t right = -1;
+    int32_t next = 0;
+    bool quoted = false;
+  };
+
+  char at(int32_t offset) const;
+  bool findToken(Token& token) const;
+  bool tokenMatches(const Token& token, std::string_view name) const;
+  std::string_view tokenText(const Token& token) const;
+  int32_t findChar(char c, int32_t from) const;
+  int32_t findText(std::string_view text, int32_t from) const;
+
+  int32_t takeRecord();
+  int32_t parseElem(int32_t parent, int depth);
+  int32_t parseError(int32_t record, const std::string& message);
+  bool skipNode(Token& token) const;
+
+  std::string tagName(int32_t record) const;
+  bool tagMatches(int32_t record, std::string_view name) const;
+  int32_t findSibling(int32_t candidate, std::string_view name) const;
+  bool findAttrib(int32_t record, std::string_view name, Token* value) const;
+  std::string getAttrib(int32_t record, std::string_view name) const;
+  bool setAttrib(int32_t record, std::string_view name, std::string_view value);
+  std::string decodeText(int32_t left, int32_t right) const;
+  int32_t addElem(std::string_view name, std::string_view value, bool asChild);
+  void replaceText(int32_t offset, int32_t length, const std::string& text);
+
+  std::string doc_;
+  std::string error_;
+  std::vector<ElemPos> records_;
+  int32_t parentPos_ = 0;
+  int32_t mainPos_ = 0;
+  int32_t childPos_ = 0;
+  int32_t freePos_ = 1;
+  int32_t mainNodeKind_ = 0;
+};
+
+// The image of an XML file of the program: the line <?xml version="1.0"?>,
+// the document text and a line break, with every LF written as CR LF the
+// way a text-mode file stream writes it (so lines the document ends with
+// CR LF become CR CR LF). Readers take any run of CR and LF as one break.
+std::string markupFileImage(std::string_view documentText);
+
+// Text escaped for element content (& < >) and for attribute values
+// (& < > ' ").
+std::string escapeMarkupText(std::string_view text);
+std::string escapeMarkupAttrib(std::string_view text);
