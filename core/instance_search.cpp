@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/registered_messages.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -45,4 +46,26 @@ bool InstanceAnswerer::start(const std::string& folder, const std::string& insta
         return platform::postMessage(std::move(message)) ? received.message : 0;
       },
       error);
+}
+
+std::optional<pid_t> findRunningInstance(const std::string& instanceName) {
+  const std::string folder = platform::privateTempDir();
+  if (folder.empty()) return std::nullopt;
+  return findRunningInstance(folder, instanceName);
+}
+
+bool postToRunningInstance(const std::string& instanceName, std::uint32_t message, std::uint64_t wParam,
+                           std::int64_t lParam) {
+  const std::string folder = platform::privateTempDir();
+  return !folder.empty() && postToRunningInstance(folder, instanceName, message, wParam, lParam);
+}
+
+void forwardBroadcastsToRunningInstance(const std::string& instanceName) {
+  const std::string folder = platform::privateTempDir();
+  if (!folder.empty()) forwardBroadcastsToRunningInstance(folder, instanceName);
+}
+
+bool InstanceAnswerer::start(const std::string& instanceName, platform::WindowHandle mainWindow, std::string* error) {
+  const std::string folder = platform::privateTempDir(error);
+  return !folder.empty() && start(folder, instanceName, mainWindow, error);
 }

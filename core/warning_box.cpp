@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "wlib/langstring.h"
+
 namespace {
 
 std::mutex boxMutex;
@@ -15,8 +17,8 @@ std::optional<std::string> given(const char* text) {
 
 std::string shownText(const std::optional<std::string>& text, int id, const TextById& texts) {
   if (text) return *text;
-  if (id == kNoTextId || !texts) return {};
-  return texts(id);
+  if (id == kNoTextId || id < 0) return {};
+  return texts ? texts(id) : LangString().Get(static_cast<std::uint32_t>(id));
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ struct WarningRequest {
 using WarningBoxRunner = std::function<int(const WarningRequest& request, bool* applyToAll)>;
 void installWarningBox(WarningBoxRunner runner);
 
-// The language texts by string id, for the texts given by id.
+// The texts given by string id come from the language module (LangString);
+// tests may install their own lookup (null restores the language module).
 using TextById = std::function<std::string(int id)>;
 void installWarningTexts(TextById texts);
 
