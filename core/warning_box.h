@@ -34,8 +34,10 @@ struct WarningRequest {
   CWarningDlg** openBox = nullptr;
 };
 
-// Runs the box modally on the thread that owns the windows and returns the
-// button pressed; sets *applyToAll for Yes to all and No to all.
+// Runs the box modally and returns the button pressed; sets *applyToAll for
+// Yes to all and No to all. showWarningDlg (and reportError with a box) may
+// be called on a worker thread: the runner then has the main thread show the
+// box and waits for its answer.
 using WarningBoxRunner = std::function<int(const WarningRequest& request, bool* applyToAll)>;
 void installWarningBox(WarningBoxRunner runner);
 
