@@ -1,0 +1,69 @@
+#include "core/app_language.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "wlib/langstring.h"
+
+namespace {
+
+bool beginsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// The POSIX form: the language code alone or followed by '_', '.' or '@'.
+bool isPosixLanguage(std::string_view name, std::string_view code) {
+  if (!beginsWithIgnoringCase(name, code)) return false;
+  return name.size() == code.size() || name[code.size()] == '_' || name[code.size()] == '.' ||
+         name[code.size()] == '@';
+}
+
+}  // namespace
+
+std::string languageCodeForLocale(std::string_view localeName) {
+  if (beginsWithIgnoringCase(localeName, "Fre") || isPosixLanguage(localeName, "fr")) return "FR";
+  if (beginsWithIgnoringCase(localeName, "Spa") || isPosixLanguage(localeName, "es")) return "ES";
+  return "EN";
+}
+
+std::string userMessagesLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return value;
+  }
+  return "C";
+}
+
+std::string languageModuleName(std::string_view code) {
+  return "BVLang" + std::string(code.substr(0, 2)) + ".lng";
+}
+
+void findInstalledLanguages(const std::string& folder, SortedList& languages) {
+  std::vector<std::filesystem::path> modules;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 12 && beginsWithIgnoringCase(name, "BVLang") && strcasecmp(name.c_str() + 8, ".lng") == 0)
+      modules.push_back(entry.path());
+  }
+  std::sort(modules.begin(), modules.end());
+  for (const auto& path : modules) {
+    const auto module = LanguageModule::load(path.string());
+    if (!module) continue;
+    const std::string code = path.filename().string().substr(6, 2);
+    languages.InsertSorted(new LanguageEntry(code, module->text(kTextLanguageName)));
+  }
+}
+
+void initProcessLocale(const std::string& moduleLocale) {
+  const char* current = std::setlocale(LC_ALL, "");
+  const std::string name = current ? current : "C";
+  if (!moduleLocale.empty() && name.compare(0, moduleLocale.size(), moduleLocale) != 0)
+    std::setlocale(LC_ALL, moduleLocale.c_str());
+  std::setlocale(LC_NUMERIC, "C");
+}

@@ -1,0 +1,42 @@
+// The languages of the user interface: the two-letter code chosen from the
+// user's locale, the name of a language's module, the installed languages
+// found beside the program, and the process locale, which is set once at
+// start and never again (numbers are always written with a decimal point).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "wlib/sortedlist.h"
+
+// One installed language: its code ("EN") and its own name ("English").
+class LanguageEntry : public ListNode {
+ public:
+  LanguageEntry(std::string code, std::string name) : code(std::move(code)), name(std::move(name)) {}
+  std::string code;
+  std::string name;
+};
+
+// Text ids of a language module that describe the module itself.
+inline constexpr uint32_t kTextLanguageName = 2;
+inline constexpr uint32_t kTextLocaleName = 3;
+
+// "FR" for a French locale name, "ES" for a Spanish one, "EN" for any other.
+// Takes the POSIX form ("fr_CA.UTF-8", "es") and the Windows form ("French_France").
+std::string languageCodeForLocale(std::string_view localeName);
+
+// The locale the user asked for messages: LC_ALL, else LC_MESSAGES, else LANG.
+std::string userMessagesLocale();
+
+// "BVLang<CC>.lng" of a code (its first two characters).
+std::string languageModuleName(std::string_view code);
+
+// Appends a LanguageEntry for every "BVLang??.lng" module in `folder` (in
+// name order), with the module's own name (text 2).
+void findInstalledLanguages(const std::string& folder, SortedList& languages);
+
+// Sets the process locale from the user's environment, moved to the language
+// module's locale (text 3) when the user's locale does not begin with it and
+// that locale exists, and keeps numbers in the "C" form. Called once at start,
+// before any worker thread runs.
+void initProcessLocale(const std::string& moduleLocale);

@@ -1,0 +1,138 @@
+#include "core/thread_control.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{50};
+
+// "Lowest priority": the idle scheduling class, which runs the thread only
+// when nothing else wants the processor. Failing that, the thread keeps the
+// normal class.
+void lowerOwnPriority() {
+  sched_param param{};
+  param.sched_priority = 0;
+  pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+}
+
+}  // namespace
+
+ThreadControl::~ThreadControl() {
+  requireEnded();
+  if (thread_.joinable()) thread_.join();  // it has left its routine: this returns at once
+}
+
+void ThreadControl::requireEnded() const {
+  if (!running_) return;
+  std::fprintf(stderr, "Brisvane: worker thread %d still runs while its owner is destroyed\n", id_.load());
+  std::terminate();
+}
+
+bool ThreadControl::isOwnThread() const { return threadId_.load() == std::this_thread::get_id(); }
+
+void ThreadControl::notifyChange() {
+  { std::lock_guard lock(changeMutex_); }
+  changed_.notify_all();
+}
+
+template <class Predicate>
+void ThreadControl::waitWhile(Predicate condition) {
+  std::unique_lock lock(changeMutex_);
+  while (condition()) changed_.wait_for(lock, kPollInterval);
+}
+
+std::thread::id ThreadControl::startRoutine(std::function<void()> routine, ThreadControl** controlField, int id) {
+  std::lock_guard owner(ownerMutex_);
+  if (running_) return threadId_;
+  if (thread_.joinable()) thread_.join();  // a thread that ended before
+  hasThread_ = false;
+  pauseRequest_ = running_ = busy_ = stopRequest_ = false;
+  id_ = id;
+  *controlField = this;
+
+  // The thread sets pauseRequest before running, so a resume right after
+  // start is never undone, and it counts its entry, so start returns even
+  // when the routine ends at once.
+  const unsigned entriesBefore = entries_;
+  try {
+    thread_ = std::thread([this, routine = std::move(routine)] {
+      lowerOwnPriority();
+      threadId_ = std::this_thread::get_id();
+      pauseRequest_ = true;
+      busy_ = false;
+      running_ = true;
+      ++entries_;
+      notifyChange();
+      routine();
+      busy_ = false;
+      running_ = false;
+      notifyChange();
+    });
+  } catch (const std::system_error&) {
+    return std::thread::id();
+  }
+  hasThread_ = true;
+  waitWhile([this, entriesBefore] { return entries_ == entriesBefore; });
+  return threadId_;
+}
+
+void ThreadControl::pause(bool wait) {
+  pauseRequest_ = true;
+  notifyChange();
+  if (!wait || isOwnThread()) return;
+  waitWhile([this] { return hasThread_ && busy_; });
+}
+
+void ThreadControl::resume(bool wait) {
+  pause(true);
+  pauseRequest_ = false;
+  notifyChange();
+  if (!wait || isOwnThread()) return;
+  waitWhile([this] { return hasThread_ && running_ && !busy_ && !pauseRequest_; });
+}
+
+void ThreadControl::stop(bool wait) {
+  stopRequest_ = true;
+  notifyChange();
+  if (!wait || isOwnThread()) return;
+  waitWhile([this] { return hasThread_ && running_; });
+  std::lock_guard owner(ownerMutex_);
+  if (thread_.joinable() && !running_) thread_.join();
+}
+
+void ThreadControl::beginWorkPhase() {
+  busy_ = true;
+  notifyChange();
+}
+
+void ThreadControl::endWorkPhase() {
+  pauseRequest_ = true;
+  busy_ = false;
+  notifyChange();
+}
+
+void ThreadControl::nap(std::chrono::milliseconds duration) {
+  std::unique_lock lock(changeMutex_);
+  changed_.wait_for(lock, duration, [this] { return stopRequest_.load(); });
+}
+
+void ThreadControl::runWorkLoop(std::chrono::milliseconds idle, std::chrono::milliseconds stepInterval,
+                                const std::function<void()>& step) {
+  for (;;) {
+    nap(idle);
+    std::this_thread::yield();
+    if (stopRequest_) return;
+    if (pauseRequest_) continue;
+    beginWorkPhase();
+    while (!isInterrupted()) {
+      step();
+      nap(stepInterval);
+    }
+    endWorkPhase();
+  }
+}

@@ -1,0 +1,87 @@
+#include "core/volume_id.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/user_locale.h"
+#include "platform/volumes.h"
+#include "wlib/langstring.h"
+
+namespace {
+
+constexpr uint32_t kTextUnreadableMedium = 600;
+
+// Adds the local time zone's offset at that moment to a FILETIME.
+uint64_t toLocalFileTime(uint64_t fileTime) {
+  const std::time_t seconds = static_cast<std::time_t>(platform::unixFromFileTime(fileTime));
+  struct tm local {};
+  if (!localtime_r(&seconds, &local)) return fileTime;
+  const int64_t offset = static_cast<int64_t>(local.tm_gmtoff) * 10000000;
+  if (offset < 0 && static_cast<uint64_t>(-offset) > fileTime) return 0;
+  return fileTime + static_cast<uint64_t>(offset);
+}
+
+bool isFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string formatVolumeId(uint32_t serial, uint64_t creationTime, bool fat) {
+  if (fat) creationTime = toLocalFileTime(creationTime);
+  char text[32];
+  std::snprintf(text, sizeof text, "%08x-%08x%08x", serial, static_cast<uint32_t>(creationTime >> 32),
+                static_cast<uint32_t>(creationTime));
+  return text;
+}
+
+std::string getVolumeId(const std::string& folder) {
+  if (!isFolder(folder)) return {};
+  const auto time = platform::folderTime(folder);
+  if (!time) return {};
+  const auto volume = platform::volumeOfPath(folder);
+  // Linux already reports FAT times in UTC, by the mount's own rule; moving
+  // them to local time again would make the identity change with the time
+  // zone, so the FAT flag is never set here.
+  return formatVolumeId(volume ? volume->serial : 0, *time, false);
+}
+
+std::string getVolumeDescription(const std::string& root, VolumeDescriptionDetails* details) {
+  if (!isFolder(root)) {
+    if (details) details->readable = false;
+    return "[" + root + "] " + LangString().Get(kTextUnreadableMedium);
+  }
+  const auto written = platform::lastWriteTime(root);
+  if (!written) return {};
+  const auto volume = platform::volumeOfPath(root);
+  const uint32_t serial = volume ? volume->serial : 0;
+  const std::string label = volume ? volume->label : std::string();
+
+  const uint64_t localWritten = toLocalFileTime(*written);
+  const std::time_t seconds = static_cast<std::time_t>(platform::unixFromFileTime(*written));
+  struct tm local {};
+  std::string date;
+  std::string time;
+  if (localtime_r(&seconds, &local) &&
+      !(local.tm_year == 80 && local.tm_mon == 0 && local.tm_mday == 1)) {
+    date = platform::shortDateText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    time = clock;
+  }
+  char serialText[16];
+  std::snprintf(serialText, sizeof serialText, "%08X", serial);
+  const std::string serialString = serialText;
+
+  if (details) {
+    details->label = label;
+    details->lastWriteTime = localWritten;
+    details->serial = serial;
+    details->readable = true;
+  }
+  return "[" + root + "] " + label + " - " + date + " " + time + " [" + serialString.substr(0, 4) + "-" +
+         serialString.substr(4) + "]";
+}

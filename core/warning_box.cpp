@@ -1,0 +1,76 @@
+#include "core/warning_box.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "wlib/langstring.h"
+
+namespace {
+
+std::mutex boxMutex;
+WarningBoxRunner boxRunner;
+TextById textById;
+
+std::optional<std::string> given(const char* text) {
+  return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
+std::string shownText(const std::optional<std::string>& text, int id, const TextById& texts) {
+  if (text) return *text;
+  if (id == kNoTextId || id < 0) return {};
+  return texts ? texts(id) : LangString().Get(static_cast<std::uint32_t>(id));
+}
+
+}  // namespace
+
+void installWarningBox(WarningBoxRunner runner) {
+  std::lock_guard lock(boxMutex);
+  boxRunner = std::move(runner);
+}
+
+void installWarningTexts(TextById texts) {
+  std::lock_guard lock(boxMutex);
+  textById = std::move(texts);
+}
+
+int defaultWarningAnswer(int kind) {
+  switch (kind) {
+    case 4:
+    case 7:
+      return IDCANCEL;
+    case 5:
+    case 6:
+      return IDNO;
+    default:
+      return IDOK;
+  }
+}
+
+int showWarningDlg(int textId, int titleId, int kind, CWarningDlg** openBox, const char* firstLine,
+                   const char* secondLine, const char* title, bool* applyToAll) {
+  WarningRequest request;
+  request.textId = textId;
+  request.titleId = titleId;
+  request.kind = kind;
+  request.firstLine = given(firstLine);
+  request.secondLine = given(secondLine);
+  request.title = given(title);
+  request.openBox = openBox;
+  if (applyToAll) *applyToAll = false;
+
+  WarningBoxRunner runner;
+  TextById texts;
+  {
+    std::lock_guard lock(boxMutex);
+    runner = boxRunner;
+    texts = textById;
+  }
+  if (runner) return runner(request, applyToAll);
+
+  const std::string heading = shownText(request.title, titleId, texts);
+  const std::string first = shownText(request.firstLine, textId, texts);
+  const std::string second = request.secondLine.value_or("");
+  std::fprintf(stderr, "Brisvane%s%s: %s%s%s\n", heading.empty() ? "" : " - ", heading.c_str(), first.c_str(),
+               second.empty() ? "" : " - ", second.c_str());
+  return defaultWarningAnswer(kind);
+}

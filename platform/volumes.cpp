@@ -1,0 +1,312 @@
+#include "platform/volumes.h"
+
+#include <blkid/blkid.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+constexpr uint64_t kSecondsFrom1601To1970 = 11644473600ULL;
+
+std::vector<std::string_view> splitOn(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
+// mountinfo writes blanks, tabs, newlines and backslashes as octal escapes.
+std::string decodeOctalEscapes(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3' && text[i + 2] >= '0' && text[i + 2] <= '7' && text[i + 3] >= '0' &&
+        text[i + 3] <= '7') {
+      out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// udev writes unsafe characters of labels in /dev/disk/by-label as \xHH.
+std::string decodeHexEscapes(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string trimTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// True when `mountPoint` is `path` or a folder above it.
+bool contains(const std::string& mountPoint, const std::string& path) {
+  if (mountPoint == "/") return !path.empty() && path[0] == '/';
+  if (path.compare(0, mountPoint.size(), mountPoint) != 0) return false;
+  return path.size() == mountPoint.size() || path[mountPoint.size()] == '/';
+}
+
+std::string readFirstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+bool isRemoteFileSystem(std::string_view type) {
+  static constexpr std::array<std::string_view, 14> kRemote = {
+      "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "9p", "ceph", "glusterfs", "davfs", "fuse.sshfs",
+      "fuse.davfs", "fuse.rclone"};
+  return std::find(kRemote.begin(), kRemote.end(), type) != kRemote.end();
+}
+
+struct BlkidTags {
+  std::string uuid;
+  std::string label;
+};
+
+// Label and UUID of a block device: libblkid (which answers from its cache
+// when the device itself can't be read by this user), then udev's links.
+BlkidTags deviceTags(const std::string& device) {
+  BlkidTags tags;
+  if (device.rfind("/dev/", 0) != 0) return tags;
+  blkid_cache cache = nullptr;
+  if (blkid_get_cache(&cache, nullptr) == 0) {
+    if (char* value = blkid_get_tag_value(cache, "UUID", device.c_str())) {
+      tags.uuid = value;
+      std::free(value);
+    }
+    if (char* value = blkid_get_tag_value(cache, "LABEL", device.c_str())) {
+      tags.label = value;
+      std::free(value);
+    }
+    blkid_put_cache(cache);
+  }
+  std::error_code ec;
+  const auto real = std::filesystem::canonical(device, ec);
+  if (ec) return tags;
+  auto fromLinks = [&](const char* folder, std::string* out) {
+    if (!out->empty()) return;
+    std::error_code listError;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, listError)) {
+      std::error_code linkError;
+      if (std::filesystem::canonical(entry.path(), linkError) == real && !linkError) {
+        *out = decodeHexEscapes(entry.path().filename().string());
+        return;
+      }
+    }
+  };
+  fromLinks("/dev/disk/by-uuid", &tags.uuid);
+  fromLinks("/dev/disk/by-label", &tags.label);
+  return tags;
+}
+
+VolumeInfo describeMount(const MountEntry& mount) {
+  VolumeInfo info;
+  info.mountPoint = trimTrailingSlash(mount.mountPoint);
+  info.fsType = mount.fsType;
+  const BlkidTags tags = deviceTags(mount.device);
+  info.label = tags.label;
+  info.serial = serialFromUuid(tags.uuid);
+  info.driveType = driveTypeOf(mount.fsType, mount.device, mount.majorMinor);
+  return info;
+}
+
+std::vector<MountEntry> systemMounts() {
+  std::string text;
+  if (!readWholeFile("/proc/self/mountinfo", &text)) return {};
+  return parseMountInfo(text);
+}
+
+uint32_t parseTypeMask(std::string_view text) {
+  if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
+    return static_cast<uint32_t>(std::strtoul(std::string(text).c_str(), nullptr, 0));
+  uint32_t mask = 0;
+  for (std::string_view word : splitOn(text, '|')) {
+    if (word == "removable") mask |= kDriveRemovable;
+    else if (word == "fixed") mask |= kDriveFixed;
+    else if (word == "remote") mask |= kDriveRemote;
+    else if (word == "cdrom") mask |= kDriveCdRom;
+    else if (word == "ramdisk") mask |= kDriveRamDisk;
+  }
+  return mask ? mask : kDriveUnknown;
+}
+
+// The volumes of the simulation file, or nothing when none is named.
+std::optional<std::vector<VolumeInfo>> simulatedVolumes() {
+  const char* file = std::getenv("BRISVANE_VOLUMES");
+  if (!file || !*file) return std::nullopt;
+  std::vector<VolumeInfo> volumes;
+  std::string text;
+  if (!readWholeFile(file, &text)) return volumes;
+  for (std::string_view line : splitOn(text, '\n')) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] == '#') continue;
+    const auto fields = splitOn(line, '\t');
+    if (fields.size() < 5 || fields[0].empty() || fields[0][0] != '/') continue;
+    VolumeInfo info;
+    info.mountPoint = trimTrailingSlash(std::string(fields[0]));
+    info.driveType = parseTypeMask(fields[1]);
+    info.label = std::string(fields[2]);
+    info.serial = serialFromUuid(fields[3]);
+    info.fsType = std::string(fields[4]);
+    info.simulated = true;
+    volumes.push_back(std::move(info));
+  }
+  return volumes;
+}
+
+template <typename Item, typename MountOf>
+const Item* longestContaining(const std::vector<Item>& items, const std::string& path, MountOf mountOf) {
+  const Item* best = nullptr;
+  size_t bestLength = 0;
+  for (const Item& item : items) {
+    const std::string mount = trimTrailingSlash(mountOf(item));
+    if (contains(mount, path) && (!best || mount.size() >= bestLength)) {
+      best = &item;
+      bestLength = mount.size();
+    }
+  }
+  return best;
+}
+
+std::optional<struct statx> statFolder(const std::string& path, unsigned mask) {
+  struct statx info {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, mask, &info) != 0) return std::nullopt;
+  return info;
+}
+
+}  // namespace
+
+std::vector<MountEntry> parseMountInfo(std::string_view text) {
+  std::vector<MountEntry> mounts;
+  for (std::string_view line : splitOn(text, '\n')) {
+    std::vector<std::string_view> fields;
+    for (std::string_view field : splitOn(line, ' '))
+      if (!field.empty()) fields.push_back(field);
+    const auto dash = std::find(fields.begin(), fields.end(), std::string_view("-"));
+    if (fields.size() < 6 || dash == fields.end() || fields.end() - dash < 3) continue;
+    MountEntry entry;
+    entry.majorMinor = std::string(fields[2]);
+    entry.mountPoint = decodeOctalEscapes(fields[4]);
+    entry.fsType = decodeOctalEscapes(dash[1]);
+    entry.device = decodeOctalEscapes(dash[2]);
+    mounts.push_back(std::move(entry));
+  }
+  return mounts;
+}
+
+uint32_t serialFromUuid(std::string_view uuid) {
+  uint32_t serial = 0;
+  int digits = 0;
+  for (char c : uuid) {
+    if (c == '-') continue;
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return 0;
+    serial = serial * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c))
+                                                     ? c - '0'
+                                                     : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+    if (++digits == 8) break;
+  }
+  return serial;
+}
+
+uint32_t driveTypeOf(std::string_view fsType, const std::string& device, const std::string& majorMinor) {
+  if (fsType == "iso9660" || fsType == "udf") return kDriveCdRom;
+  if (isRemoteFileSystem(fsType) || device.rfind("//", 0) == 0) return kDriveRemote;
+  if (fsType == "tmpfs" || fsType == "ramfs") return kDriveRamDisk;
+  if (!majorMinor.empty() && majorMinor.rfind("0:", 0) != 0) {
+    std::error_code ec;
+    auto sysPath = std::filesystem::canonical("/sys/dev/block/" + majorMinor, ec);
+    if (!ec) {
+      // A partition's disk is the folder above it.
+      if (std::filesystem::exists(sysPath / "partition", ec)) sysPath = sysPath.parent_path();
+      const std::string disk = sysPath.filename().string();
+      if (disk.rfind("sr", 0) == 0 || readFirstLine(sysPath / "device" / "type") == "5") return kDriveCdRom;
+      if (readFirstLine(sysPath / "removable") == "1" || sysPath.string().find("/usb") != std::string::npos)
+        return kDriveRemovable;
+    }
+  }
+  return kDriveFixed;
+}
+
+std::optional<VolumeInfo> volumeOfPath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return std::nullopt;
+  if (auto simulated = simulatedVolumes()) {
+    if (const VolumeInfo* found =
+            longestContaining(*simulated, path, [](const VolumeInfo& v) { return v.mountPoint; }))
+      return *found;
+  }
+  const std::vector<MountEntry> mounts = systemMounts();
+  const MountEntry* found = longestContaining(mounts, path, [](const MountEntry& m) { return m.mountPoint; });
+  if (!found) return std::nullopt;
+  return describeMount(*found);
+}
+
+std::vector<VolumeInfo> listVolumes() {
+  if (auto simulated = simulatedVolumes()) return *simulated;
+  std::vector<VolumeInfo> volumes;
+  for (const MountEntry& mount : systemMounts()) volumes.push_back(describeMount(mount));
+  return volumes;
+}
+
+uint64_t fileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
+  const int64_t since1601 = seconds + static_cast<int64_t>(kSecondsFrom1601To1970);
+  if (since1601 < 0) return 0;
+  return static_cast<uint64_t>(since1601) * 10000000ULL + static_cast<uint64_t>(nanoseconds / 100);
+}
+
+int64_t unixFromFileTime(uint64_t fileTime) {
+  return static_cast<int64_t>(fileTime / 10000000ULL) - static_cast<int64_t>(kSecondsFrom1601To1970);
+}
+
+std::optional<uint64_t> folderTime(const std::string& path) {
+  const auto info = statFolder(path, STATX_BTIME | STATX_CTIME);
+  if (!info) return std::nullopt;
+  if (info->stx_mask & STATX_BTIME) return fileTimeFromUnix(info->stx_btime.tv_sec, info->stx_btime.tv_nsec);
+  return fileTimeFromUnix(info->stx_ctime.tv_sec, info->stx_ctime.tv_nsec);
+}
+
+std::optional<uint64_t> lastWriteTime(const std::string& path) {
+  const auto info = statFolder(path, STATX_MTIME);
+  if (!info) return std::nullopt;
+  return fileTimeFromUnix(info->stx_mtime.tv_sec, info->stx_mtime.tv_nsec);
+}
+
+uint64_t totalBytes(const std::string& path) {
+  struct statvfs info {};
+  if (::statvfs(path.c_str(), &info) != 0) return 0;
+  return static_cast<uint64_t>(info.f_blocks) * info.f_frsize;
+}
+
+}  // namespace platform

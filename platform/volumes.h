@@ -1,0 +1,85 @@
+// The volume layer: which mounted volume holds a path, and that volume's
+// mount point, file-system type, label, 32-bit serial, drive type and size,
+// plus the time of a folder as a FILETIME. The index header, the volume
+// identity, the drive list and the media poller all ask here, so they agree.
+//
+// When the environment variable BRISVANE_VOLUMES names a file, the volumes
+// listed there take the place of the system's mounted volumes, so that a
+// plain folder can play a USB stick or a CD in tests and demos. One line per
+// volume, fields separated by tabs:
+//   mount point <TAB> type mask <TAB> label <TAB> serial <TAB> file-system type
+// The type mask is a number (4 removable, 8 fixed, 16 remote, 32 CD-ROM,
+// 64 RAM disk) or the words removable, fixed, remote, cdrom, ramdisk; the
+// serial is hexadecimal ("1A2B3C4D" or "1A2B-3C4D"). Lines starting with '#'
+// and empty lines are skipped. A path under none of the listed mount points
+// is looked up in the system's mount table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Drive type masks: one bit per kind of drive.
+inline constexpr uint32_t kDriveUnknown = 1;
+inline constexpr uint32_t kDriveNoRoot = 2;
+inline constexpr uint32_t kDriveRemovable = 4;
+inline constexpr uint32_t kDriveFixed = 8;
+inline constexpr uint32_t kDriveRemote = 16;
+inline constexpr uint32_t kDriveCdRom = 32;
+inline constexpr uint32_t kDriveRamDisk = 64;
+
+// One line of /proc/self/mountinfo.
+struct MountEntry {
+  std::string mountPoint;  // escapes decoded
+  std::string device;      // the mount source ("/dev/sdb1", "server:/share", "tmpfs")
+  std::string fsType;
+  std::string majorMinor;  // "8:17"
+};
+
+// Parses the text of a mountinfo file; malformed lines are skipped.
+std::vector<MountEntry> parseMountInfo(std::string_view text);
+
+struct VolumeInfo {
+  std::string mountPoint;  // no trailing '/', except the root "/"
+  std::string fsType;
+  std::string label;
+  uint32_t serial = 0;
+  uint32_t driveType = kDriveUnknown;  // one of the masks above
+  bool simulated = false;
+};
+
+// The volume that holds `path` (the longest mount point that contains it);
+// nothing when the path is not absolute or no volume is known.
+std::optional<VolumeInfo> volumeOfPath(const std::string& path);
+
+// Every mounted volume (or every simulated one), in mount-table order.
+std::vector<VolumeInfo> listVolumes();
+
+// Serial of a volume from its file-system UUID: the first eight hexadecimal
+// digits, dashes ignored ("1A2B-3C4D" gives 0x1A2B3C4D); 0 when there are none.
+uint32_t serialFromUuid(std::string_view uuid);
+
+// Drive type mask of a mounted file system from its type and its block
+// device's place in /sys (given by "major:minor", may be empty).
+uint32_t driveTypeOf(std::string_view fsType, const std::string& device, const std::string& majorMinor);
+
+// Time of a folder as a FILETIME (100 ns since 1601, UTC): its birth time
+// where the file system keeps one, else its change time. Nothing when the
+// folder can't be read.
+std::optional<uint64_t> folderTime(const std::string& path);
+
+// Last-write time of a file or folder as a FILETIME.
+std::optional<uint64_t> lastWriteTime(const std::string& path);
+
+// Total bytes of the file system that holds `path`; 0 when unknown.
+uint64_t totalBytes(const std::string& path);
+
+// Conversions between FILETIME and seconds since 1970.
+uint64_t fileTimeFromUnix(int64_t seconds, int64_t nanoseconds = 0);
+int64_t unixFromFileTime(uint64_t fileTime);
+
+}  // namespace platform

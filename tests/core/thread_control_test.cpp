@@ -1,0 +1,162 @@
+#include "core/thread_control.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A worker whose steps and work phases are counted.
+struct CountingWorker {
+  ThreadControl* control = nullptr;
+  std::atomic<int> steps{0};
+  std::atomic<int> phases{0};
+  std::chrono::milliseconds stepTime{1};
+  // Ends each work phase by itself after one step, as workers do that
+  // finish their job; otherwise works until paused.
+  bool onePhaseStep = false;
+};
+
+void countingRoutine(CountingWorker* worker) {
+  ThreadControl& control = *worker->control;
+  for (;;) {
+    control.nap(1ms);
+    if (control.isStopRequested()) return;
+    if (control.isInterrupted()) continue;
+    control.beginWorkPhase();
+    ++worker->phases;
+    do {
+      ++worker->steps;
+      std::this_thread::sleep_for(worker->stepTime);
+    } while (!worker->onePhaseStep && !control.isInterrupted());
+    control.endWorkPhase();
+  }
+}
+
+void endsAtOnce(CountingWorker* worker) { ++worker->steps; }
+
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds timeout = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+TEST(ThreadControlTest, NewBlockIsNotStarted) {
+  ThreadControl control;
+  EXPECT_EQ(control.getId(), kNotStartedThreadId);
+  EXPECT_FALSE(control.isRunning());
+  // Waiting operations on a block without thread return at once.
+  control.pause(true);
+  control.resume(true);
+  control.stop(true);
+}
+
+TEST(ThreadControlTest, StartsIdleAndKeepsTheRunningThread) {
+  ThreadControl control;
+  CountingWorker worker;
+  const auto first = control.start(countingRoutine, &worker, 9993);
+  ASSERT_NE(first, std::thread::id());
+  EXPECT_EQ(worker.control, &control);
+  EXPECT_TRUE(control.isRunning());
+  EXPECT_TRUE(control.isInterrupted());  // idle until resumed
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(worker.phases, 0);
+
+  EXPECT_EQ(control.start(countingRoutine, &worker, 9996), first);
+  EXPECT_EQ(control.getId(), 9993);
+  control.stop(true);
+  EXPECT_FALSE(control.isRunning());
+}
+
+TEST(ThreadControlTest, ResumeRightAfterStartRunsAWorkPhase) {
+  for (int round = 0; round < 200; ++round) {
+    ThreadControl control;
+    CountingWorker worker;
+    ASSERT_NE(control.start(countingRoutine, &worker, 9991), std::thread::id());
+    control.resume(true);
+    ASSERT_TRUE(eventually([&] { return worker.steps > 0; })) << "round " << round;
+    control.stop(true);
+  }
+}
+
+TEST(ThreadControlTest, ResumeAtTheEndOfAWorkPhaseIsNotLost) {
+  ThreadControl control;
+  CountingWorker worker;
+  worker.onePhaseStep = true;
+  ASSERT_NE(control.start(countingRoutine, &worker, 9997), std::thread::id());
+  for (int round = 0; round < 200; ++round) {
+    const int before = worker.phases;
+    control.resume(round % 2 == 0);
+    ASSERT_TRUE(eventually([&] { return worker.phases > before; })) << "round " << round;
+  }
+  control.stop(true);
+}
+
+TEST(ThreadControlTest, ResumeDuringAWorkPhaseWaitsForItsEnd) {
+  ThreadControl control;
+  CountingWorker worker;
+  worker.stepTime = 30ms;
+  control.start(countingRoutine, &worker, 9991);
+  control.resume(true);
+  ASSERT_TRUE(eventually([&] { return worker.steps > 0; }));
+  const int phases = worker.phases;
+  control.resume(true);
+  EXPECT_TRUE(eventually([&] { return worker.phases == phases + 1 && control.isBusy(); }));
+  control.pause(true);
+  EXPECT_FALSE(control.isBusy());
+  const int steps = worker.steps;
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(worker.steps, steps);  // no step after a waiting pause
+  control.stop(true);
+}
+
+TEST(ThreadControlTest, WaitingCallsReturnAfterTheThreadEnded) {
+  ThreadControl control;
+  CountingWorker worker;
+  // The routine leaves at once: start must not wait for a running flag
+  // that is already cleared again.
+  ASSERT_NE(control.start(endsAtOnce, &worker, 9994), std::thread::id());
+  ASSERT_TRUE(eventually([&] { return !control.isRunning(); }));
+  const auto before = std::chrono::steady_clock::now();
+  control.resume(true);
+  control.pause(true);
+  control.stop(true);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+
+  // An ended thread can be started again.
+  ASSERT_NE(control.start(countingRoutine, &worker, 9995), std::thread::id());
+  EXPECT_EQ(control.getId(), 9995);
+  control.stop(true);
+  control.resume(true);  // after stop: returns
+  EXPECT_FALSE(control.isRunning());
+}
+
+TEST(ThreadControlTest, WorkLoopStepsUntilPausedAndEndsWhenStopped) {
+  struct Params {
+    ThreadControl* control = nullptr;
+    std::atomic<int> steps{0};
+  } params;
+  ThreadControl control;
+  control.start(
+      +[](Params* p) { p->control->runWorkLoop(5ms, 5ms, [p] { ++p->steps; }); }, &params, 9998);
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(params.steps, 0);
+  control.resume(true);
+  ASSERT_TRUE(eventually([&] { return params.steps >= 3; }));
+  control.pause(true);
+  const int steps = params.steps;
+  std::this_thread::sleep_for(40ms);
+  EXPECT_EQ(params.steps, steps);
+  control.stop(true);
+  EXPECT_FALSE(control.isRunning());
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "platform/volumes.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(MountInfo, ParsesFieldsAndEscapes) {
+  const auto mounts = platform::parseMountInfo(
+      "36 35 98:0 / /mnt1 rw,noatime master:1 - ext3 /dev/root rw,errors=continue\n"
+      "40 28 8:17 / /media/u/MY\\040STICK rw,nosuid shared:7 - vfat /dev/sdb1 rw,uid=1000\n"
+      "broken line\n"
+      "41 28 0:45 / /net rw - nfs4 server:/export rw\n");
+  ASSERT_EQ(mounts.size(), 3u);
+  EXPECT_EQ(mounts[0].mountPoint, "/mnt1");
+  EXPECT_EQ(mounts[0].fsType, "ext3");
+  EXPECT_EQ(mounts[1].mountPoint, "/media/u/MY STICK");
+  EXPECT_EQ(mounts[1].device, "/dev/sdb1");
+  EXPECT_EQ(mounts[1].majorMinor, "8:17");
+  EXPECT_EQ(mounts[2].fsType, "nfs4");
+}
+
+TEST(Serial, FromUuid) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"1A2B-3C4D", 0x1A2B3C4D},                              // FAT volume id
+      {"4c5d6e7f-0000-1111-2222-333344445555", 0x4C5D6E7F},  // ext4 UUID
+      {"0123456789ABCDEF", 0x01234567},                      // NTFS
+      {"", 0},
+      {"not-hex", 0},
+  };
+  for (const auto& [uuid, serial] : cases) EXPECT_EQ(platform::serialFromUuid(uuid), serial) << uuid;
+}
+
+TEST(DriveType, FromFileSystemType) {
+  EXPECT_EQ(platform::driveTypeOf("iso9660", "/dev/sr0", ""), platform::kDriveCdRom);
+  EXPECT_EQ(platform::driveTypeOf("udf", "/dev/sr0", ""), platform::kDriveCdRom);
+  EXPECT_EQ(platform::driveTypeOf("nfs4", "server:/x", "0:45"), platform::kDriveRemote);
+  EXPECT_EQ(platform::driveTypeOf("cifs", "//server/share", "0:46"), platform::kDriveRemote);
+  EXPECT_EQ(platform::driveTypeOf("tmpfs", "tmpfs", "0:30"), platform::kDriveRamDisk);
+  EXPECT_EQ(platform::driveTypeOf("ext4", "/dev/nonexistent", ""), platform::kDriveFixed);
+}
+
+TEST(FileTime, UnixRoundTrip) {
+  EXPECT_EQ(platform::fileTimeFromUnix(0), 116444736000000000ULL);
+  EXPECT_EQ(platform::unixFromFileTime(platform::fileTimeFromUnix(1700000000, 123456789)), 1700000000);
+}
+
+class SimulatedVolumes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_ + "/stick/docs");
+    fs::create_directories(dir_ + "/cd");
+    std::ofstream(dir_ + "/volumes") << "# test media\n"
+                                     << dir_ << "/stick\tremovable\tMY STICK\t1A2B-3C4D\tvfat\n"
+                                     << dir_ << "/cd/\t32\tPHOTOS 2024\t00C0FFEE\tiso9660\n";
+    env_.set("BRISVANE_VOLUMES", dir_ + "/volumes");
+  }
+  testsupport::TempFolder temp_;
+  const std::string dir_ = temp_.path();
+  testsupport::EnvironmentOverride env_;
+};
+
+TEST_F(SimulatedVolumes, PathsFindTheirMedium) {
+  const auto stick = platform::volumeOfPath(dir_ + "/stick/docs/a.txt");
+  ASSERT_TRUE(stick);
+  EXPECT_EQ(stick->mountPoint, dir_ + "/stick");
+  EXPECT_EQ(stick->label, "MY STICK");
+  EXPECT_EQ(stick->serial, 0x1A2B3C4Du);
+  EXPECT_EQ(stick->driveType, platform::kDriveRemovable);
+  const auto cd = platform::volumeOfPath(dir_ + "/cd");
+  ASSERT_TRUE(cd);
+  EXPECT_EQ(cd->mountPoint, dir_ + "/cd");
+  EXPECT_EQ(cd->driveType, platform::kDriveCdRom);
+  EXPECT_EQ(cd->fsType, "iso9660");
+  // A name that only begins like a mount point is not on it.
+  const auto other = platform::volumeOfPath(dir_ + "/stickers");
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(other->simulated);
+  EXPECT_EQ(platform::listVolumes().size(), 2u);
+}
+
+TEST_F(SimulatedVolumes, FolderTimeSurvivesMovingTheFolder) {
+  struct statx info {};
+  ASSERT_EQ(statx(AT_FDCWD, dir_.c_str(), 0, STATX_BTIME, &info), 0);
+  if (!(info.stx_mask & STATX_BTIME)) GTEST_SKIP() << "no birth times on this file system";
+  const auto before = platform::folderTime(dir_ + "/stick");
+  ASSERT_TRUE(before);
+  fs::rename(dir_ + "/stick", dir_ + "/elsewhere");
+  EXPECT_EQ(platform::folderTime(dir_ + "/elsewhere"), before);
+  EXPECT_FALSE(platform::folderTime(dir_ + "/stick"));
+}
+
+TEST(SystemVolumes, RootIsKnown) {
+  const auto root = platform::volumeOfPath("/");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->mountPoint, "/");
+  EXPECT_GT(platform::totalBytes("/"), 0u);
+}
+
+}  // namespace
