@@ -48,6 +48,16 @@ TEST_F(AppStart, InstalledPaths) {
   fs::current_path("/");
 }
 
+TEST_F(AppStart, TraceFilesGoToTheTraceFolder) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.textValue(Setting::DebugTraceDir).Set(dir_ + "/trace");
+  theApp.release();
+  ASSERT_TRUE(startInstalled());
+  EXPECT_TRUE(isTraceEnabled());
+  EXPECT_EQ(getTraceFolder(), dir_ + "/trace");
+  EXPECT_EQ(getTraceFilePath("TraceIndex.tmp"), dir_ + "/trace/TraceIndex.tmp");
+}
+
 TEST_F(AppStart, InstallFolderFromTheInstallersEntry) {
   RegistryString("Software\\Brisvane\\INSTDIR", RegistryRoot::CurrentUser).Write(dir_ + "/installed");
   ASSERT_TRUE(startInstalled());
