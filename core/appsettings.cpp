@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr SettingSpec kSettings[] = {
+constexpr SettingRow kSettings[] = {
     // FixedPars.xml
     {Setting::LocalSourceDesc, SettingsFile::Fixed, "Config", "LocalSourceDesc",
       SettingType::Text, "Local", false},
@@ -117,14 +117,14 @@ static_assert(tableFollowsTheEnum(), "one row per setting, in the order of the e
 
 }  // namespace
 
-std::span<const SettingSpec> settingTable() { return kSettings; }
+std::span<const SettingRow> settingTable() { return kSettings; }
 
-const SettingSpec& settingSpec(Setting setting) { return kSettings[static_cast<size_t>(setting)]; }
+const SettingRow& settingRow(Setting setting) { return kSettings[static_cast<size_t>(setting)]; }
 
 AppSettings::AppSettings() {
   values_.reserve(std::size(kSettings));
-  for (const SettingSpec& spec : kSettings) {
-    switch (spec.type) {
+  for (const SettingRow& row : kSettings) {
+    switch (row.type) {
       case SettingType::Text: values_.emplace_back(ParString()); break;
       case SettingType::Int: values_.emplace_back(ParInt()); break;
       case SettingType::Long: values_.emplace_back(ParLong()); break;
@@ -141,27 +141,27 @@ void AppSettings::init(bool restrictedStart, const std::string& fixedPath, const
   fixedFile_.Open(fixedPath, false);
   userFile_.Open(userPath, false);
 
-  for (const SettingSpec& spec : kSettings) {
-    ParFile& file = spec.file == SettingsFile::Fixed ? fixedFile_ : userFile_;
-    const std::string defaultText = spec.notRestricted ? ParBool::toText(!restrictedStart) : spec.defaultText;
-    TypedValue& value = values_[static_cast<size_t>(spec.setting)];
+  for (const SettingRow& row : kSettings) {
+    ParFile& file = row.file == SettingsFile::Fixed ? fixedFile_ : userFile_;
+    const std::string defaultText = row.notRestricted ? ParBool::toText(!restrictedStart) : row.defaultText;
+    TypedValue& value = values_[static_cast<size_t>(row.setting)];
     if (auto* text = std::get_if<ParString>(&value))
-      text->Init(file, spec.section, spec.key, defaultText);
+      text->Init(file, row.section, row.key, defaultText);
     else if (auto* number = std::get_if<ParInt>(&value))
-      number->Init(file, spec.section, spec.key, parseDecimal(defaultText));
+      number->Init(file, row.section, row.key, parseDecimal(defaultText));
     else if (auto* longNumber = std::get_if<ParLong>(&value))
-      longNumber->Init(file, spec.section, spec.key, parseDecimal(defaultText));
+      longNumber->Init(file, row.section, row.key, parseDecimal(defaultText));
     else if (auto* flag = std::get_if<ParBool>(&value))
-      flag->Init(file, spec.section, spec.key, ParBool::fromText(defaultText));
+      flag->Init(file, row.section, row.key, ParBool::fromText(defaultText));
     else if (auto* time = std::get_if<ParTime>(&value))
-      time->Init(file, spec.section, spec.key, ParTime::fromText(defaultText));
+      time->Init(file, row.section, row.key, ParTime::fromText(defaultText));
   }
 }
 
 template <typename Par>
 Par& AppSettings::typed(Setting setting) {
   if (auto* value = std::get_if<Par>(&values_.at(static_cast<size_t>(setting)))) return *value;
-  throw std::logic_error(std::string("the setting ") + settingSpec(setting).key + " has another type");
+  throw std::logic_error(std::string("the setting ") + settingRow(setting).key + " has another type");
 }
 
 ParString& AppSettings::textValue(Setting setting) { return typed<ParString>(setting); }

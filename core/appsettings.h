@@ -44,7 +44,7 @@ enum class Setting {
   Count
 };
 
-struct SettingSpec {
+struct SettingRow {
   Setting setting;
   SettingsFile file;
   const char* section;
@@ -60,8 +60,8 @@ struct SettingSpec {
 };
 
 // The table of every setting, indexed by `Setting`.
-std::span<const SettingSpec> settingTable();
-const SettingSpec& settingSpec(Setting setting);
+std::span<const SettingRow> settingTable();
+const SettingRow& settingRow(Setting setting);
 
 class AppSettings {
  public:

@@ -68,7 +68,7 @@ int32_t MarkupDoc::findText(std::string_view text, int32_t from) const {
 
 bool MarkupDoc::findToken(Token& token) const {
   const int32_t size = length(doc_);
-  int32_t pos = token.next;
+  int32_t pos = token.next < 0 ? 0 : token.next;
   while (pos < size && isBlank(doc_[static_cast<size_t>(pos)])) ++pos;
   if (pos >= size) return false;
 
@@ -363,6 +363,8 @@ std::string MarkupDoc::decodeText(int32_t left, int32_t right) const {
     char c;
   } kEntities[] = {{"lt;", '<'}, {"amp;", '&'}, {"gt;", '>'}, {"apos;", '\''}, {"quot;", '"'}};
   std::string out;
+  if (left < 0) left = 0;
+  if (right >= length(doc_)) right = length(doc_) - 1;
   if (right < left) return out;
   out.reserve(static_cast<size_t>(right - left + 1));
   for (int32_t pos = left; pos <= right; ++pos) {
@@ -438,6 +440,10 @@ bool MarkupDoc::setAttrib(int32_t record, std::string_view name, std::string_vie
   const std::string escaped = escapeMarkupAttrib(value);
   Token found;
   if (findAttrib(record, name, &found)) {
+    // A '>' inside the quotes ended the start tag early during the parse:
+    // the value holds positions of the element, so it cannot be rewritten
+    // without breaking the element index.
+    if (found.right >= records_[record].startRight) return false;
     replaceText(found.left, found.right - found.left + 1, escaped);
     return true;
   }
@@ -511,7 +517,7 @@ int32_t MarkupDoc::addElem(std::string_view name, std::string_view value, bool a
     line = "<" + std::string(name) + ">" + escapeMarkupText(value) + "</" + std::string(name) + ">\r\n";
   }
 
-  // The piece in front of the new line, the text it replaces, and what
+  // The text in front of the new line, the text it replaces, and what
   // follows it: an empty container is split into a start and an end tag; a
   // start tag directly followed by its end tag gets a line break first.
   std::string prefix;

@@ -49,6 +49,9 @@ class MarkupDoc {
   std::string GetData() const;
   std::string GetAttrib(std::string_view name) const;
   std::string GetChildAttrib(std::string_view name) const;
+  // Adds or replaces the attribute (value escaped, in double quotes when
+  // added). False without an element, and for a value whose quotes hold the
+  // '>' that ended the start tag in the parse.
   bool SetAttrib(std::string_view name, std::string_view value);
   bool SetChildAttrib(std::string_view name, std::string_view value);
 

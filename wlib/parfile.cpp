@@ -87,6 +87,7 @@ bool ParFile::Open(const std::string& path, bool batch) {
   if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return true;
   std::string bytes, error;
   if (!platform::readWholeFile(path, &bytes, &error)) {
+    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return true;  // gone meanwhile
     // Writing now would replace settings that are only out of reach.
     savingBlocked_ = true;
     reportError("The settings file cannot be read (" + error +
@@ -264,11 +265,11 @@ std::string ParTime::toText(std::time_t value) {
 }
 
 std::time_t ParTime::fromText(std::string_view text) {
-  const auto piece = [&](size_t at, size_t length) {
+  const auto field = [&](size_t at, size_t length) {
     return at < text.size() ? parseDecimal(text.substr(at, length)) : 0;
   };
-  const int year = piece(0, 4), month = piece(4, 2), day = piece(6, 2);
-  const int hour = piece(8, 2), minute = piece(10, 2), second = piece(12, 2);
+  const int year = field(0, 4), month = field(4, 2), day = field(6, 2);
+  const int hour = field(8, 2), minute = field(10, 2), second = field(12, 2);
   static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   if (year < 1970 || month < 1 || month > 12 || day < 1 ||

@@ -35,9 +35,9 @@ class AppSettingsTest : public ::testing::Test {
   const std::string& pathOf(SettingsFile file) const {
     return file == SettingsFile::Fixed ? fixedPath_ : userPath_;
   }
-  std::string expectedDefault(const SettingSpec& spec, bool restricted) const {
-    if (spec.notRestricted) return restricted ? "false" : "true";
-    return spec.defaultText;
+  std::string expectedDefault(const SettingRow& row, bool restricted) const {
+    if (row.notRestricted) return restricted ? "false" : "true";
+    return row.defaultText;
   }
   // Each setting's entry, as found in the files on disk: its value and
   // default, once in its own file and nowhere else.
@@ -45,24 +45,24 @@ class AppSettingsTest : public ::testing::Test {
     ParFile fixedFile, userFile;
     ASSERT_TRUE(fixedFile.Open(fixedPath_, true));
     ASSERT_TRUE(userFile.Open(userPath_, true));
-    for (const SettingSpec& spec : settingTable()) {
-      SCOPED_TRACE(spec.key);
-      ParFile& own = spec.file == SettingsFile::Fixed ? fixedFile : userFile;
-      ParFile& other = spec.file == SettingsFile::Fixed ? userFile : fixedFile;
+    for (const SettingRow& row : settingTable()) {
+      SCOPED_TRACE(row.key);
+      ParFile& own = row.file == SettingsFile::Fixed ? fixedFile : userFile;
+      ParFile& other = row.file == SettingsFile::Fixed ? userFile : fixedFile;
       std::string value;
-      const std::string defaultText = expectedDefault(spec, restricted);
-      EXPECT_EQ(own.ReadEntry(spec.section, spec.key, value), !defaultText.empty());
+      const std::string defaultText = expectedDefault(row, restricted);
+      EXPECT_EQ(own.ReadEntry(row.section, row.key, value), !defaultText.empty());
       EXPECT_EQ(value, defaultText);
-      EXPECT_FALSE(other.ReadEntry(spec.section, spec.key, value));
+      EXPECT_FALSE(other.ReadEntry(row.section, row.key, value));
     }
     for (const std::string& path : {fixedPath_, userPath_}) {
       std::string bytes;
       ASSERT_TRUE(platform::readWholeFile(path, &bytes));
-      for (const SettingSpec& spec : settingTable()) {
-        const std::string entry = std::string("<Entry name=\"") + spec.key + "\" ";
+      for (const SettingRow& row : settingTable()) {
+        const std::string entry = std::string("<Entry name=\"") + row.key + "\" ";
         const size_t first = bytes.find(entry);
         if (first != std::string::npos) {
-          EXPECT_EQ(bytes.find(entry, first + 1), std::string::npos) << spec.key << " twice in " << path;
+          EXPECT_EQ(bytes.find(entry, first + 1), std::string::npos) << row.key << " twice in " << path;
         }
       }
     }
@@ -76,19 +76,19 @@ class AppSettingsTest : public ::testing::Test {
 
 TEST(SettingTable, KeysAreUniqueAndDefaultsFitTheirTypes) {
   std::set<std::pair<SettingsFile, std::string>> keys;
-  for (const SettingSpec& spec : settingTable()) {
-    SCOPED_TRACE(spec.key);
-    EXPECT_TRUE(keys.emplace(spec.file, spec.key).second);
-    const std::string text = spec.defaultText;
-    switch (spec.type) {
+  for (const SettingRow& row : settingTable()) {
+    SCOPED_TRACE(row.key);
+    EXPECT_TRUE(keys.emplace(row.file, row.key).second);
+    const std::string text = row.defaultText;
+    switch (row.type) {
       case SettingType::Bool: EXPECT_TRUE(text == "true" || text == "false"); break;
       case SettingType::Int:
       case SettingType::Long: EXPECT_EQ(std::to_string(parseDecimal(text)), text); break;
       case SettingType::Time: EXPECT_EQ(ParTime::toText(ParTime::fromText(text)), text); break;
       case SettingType::Text: break;
     }
-    if (spec.notRestricted) {
-      EXPECT_EQ(spec.type, SettingType::Bool);
+    if (row.notRestricted) {
+      EXPECT_EQ(row.type, SettingType::Bool);
     }
   }
 }
@@ -121,7 +121,7 @@ TEST_F(AppSettingsTest, EverySettingWritesItsDefaultToItsOwnEntry) {
     const auto table = settingTable();
     std::vector<std::string> seen[2];
     std::thread forward([&] {
-      for (const SettingSpec& spec : table) seen[0].push_back(settings.value(spec.setting).GetText());
+      for (const SettingRow& row : table) seen[0].push_back(settings.value(row.setting).GetText());
     });
     std::thread backward([&] {
       for (auto it = table.rbegin(); it != table.rend(); ++it) seen[1].push_back(settings.value(it->setting).GetText());

@@ -201,6 +201,13 @@ TEST(MarkupDoc, GreaterThanInAttributeEndsTheTagEarly) {
   ASSERT_TRUE(doc.IntoElem());
   EXPECT_EQ(doc.GetData(), "2\">t");
   EXPECT_EQ(doc.GetAttrib("b"), "1>2");
+  // Rewriting such a value would cut through the element: refused.
+  EXPECT_FALSE(doc.SetAttrib("b", "x"));
+  ASSERT_TRUE(doc.SetDoc("<a b=\"x>never closed</a>"));
+  ASSERT_TRUE(doc.FindElem());
+  EXPECT_FALSE(doc.SetAttrib("b", ""));
+  EXPECT_EQ(doc.GetDoc(), "<a b=\"x>never closed</a>");
+  EXPECT_EQ(doc.GetData(), "never closed");
 }
 
 TEST(MarkupDoc, AttributeValuesRoundTripEscaped) {
