@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "core/app_paths.h"
 #include "tests/core/app_start_fixture.h"
@@ -169,6 +171,21 @@ TEST_F(AppStart, FolderWriteProbeLeavesNothing) {
   EXPECT_EQ(entries(), before);
   EXPECT_TRUE(isFolderReadOnly(dir_ + "/missing"));
   EXPECT_TRUE(isFolderReadOnly("/proc"));
+}
+
+TEST_F(AppStart, ThreadsGetTheirOwnPaths) {
+  ASSERT_TRUE(startPortable());
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      const std::string base = stick_ + "/BV/ext{" + std::to_string(t) + "}";
+      const std::string expected = getTempPath() + "ext{" + std::to_string(t) + "}.bvp";
+      for (int i = 0; i < 500; ++i)
+        if (getNewIndexPath(base) != expected || getLocalIndexBase().empty()) ++wrong;
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(VersionText, AlwaysWithAPoint) {
