@@ -33,6 +33,8 @@ constexpr SettingRow kSettings[] = {
       SettingType::Long, "25", false},
     {Setting::MainScreenBmp, SettingsFile::Fixed, "Appearance", "MainScreenBmp",
       SettingType::Int, "534", false},
+    {Setting::SMTPPwdKey, SettingsFile::Fixed, "SyncConfig", "SMTPPwdKey",
+      SettingType::Text, kDefaultPasswordKeyText, false},
     // UserPars.xml
     {Setting::UserLanguage, SettingsFile::User, "Config", "UserLanguage", SettingType::Text, "", false},
     {Setting::NextSeqNum, SettingsFile::User, "Config", "NextSeqNum", SettingType::Text, "1", false},

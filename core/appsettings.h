@@ -23,6 +23,11 @@
 
 enum class SettingsFile { Fixed, User };
 
+// The key that scrambles the stored mail password when no secret service
+// keeps it: eight 32-bit words in hexadecimal, the default of `SMTPPwdKey`.
+inline constexpr char kDefaultPasswordKeyText[] =
+    "5A3C96E1 0B7D24F8 C1E6539A 7F20B4D3 E84A1C67 29D5F03B 96B8E712 4C0F7A5D";
+
 enum class SettingType { Text, Int, Long, Bool, Time };
 
 // Every setting, named after its key, in the order of the table.
@@ -30,7 +35,7 @@ enum class Setting {
   // FixedPars.xml
   LocalSourceDesc, DebugTraceDir, ActiveFoldersFile, FixedSelFile, InstDir, SearchListFileName,
   SyncFilesListFileName, SyncFilesLogFileName, SyncFilesPreviewFileName, LocIndexFileNameBase,
-  MaxNumResultFiles, IndexBuildIdleTime, MaxMemoryPercentageToUse, MainScreenBmp,
+  MaxNumResultFiles, IndexBuildIdleTime, MaxMemoryPercentageToUse, MainScreenBmp, SMTPPwdKey,
   // UserPars.xml
   UserLanguage, NextSeqNum, IsEjectWhenIndexDone, IsCloseWhenIndexDone, IsPlaySoundWhenIndexDone,
   IsHideSplash, IsHideWarning, IsRunAtStartup, IsUpdatedAutomatically, IndexingDoneSoundFile,

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <mutex>
 
-#include "core/digest.h"
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
 #include "platform/files.h"
 #include "wlib/hex_text.h"
 
@@ -12,6 +14,15 @@ namespace {
 // Names this program's use of the machine id, as the machine-id rules ask
 // of every program that shows an identity derived from it.
 constexpr char kProductIdApplication[] = "brisvane-computer-identity-7c1e4a52";
+
+std::string hmacSha256(std::string_view key, std::string_view data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+            reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest, &length))
+    return {};
+  return std::string(reinterpret_cast<const char*>(digest), length);
+}
 
 }  // namespace
 
@@ -22,7 +33,7 @@ std::string productIdFromMachineId(std::string_view machineIdText) {
   if (id.size() != 32) return "0000";
   for (char c : id)
     if (!std::isxdigit(static_cast<unsigned char>(c))) return "0000";
-  return hexText(crypto::hmacSha256(id, kProductIdApplication).substr(0, 16));
+  return hexText(hmacSha256(id, kProductIdApplication).substr(0, 16));
 }
 
 std::string getWindowsProductId() {

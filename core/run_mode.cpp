@@ -8,10 +8,11 @@
 #include <mutex>
 #include <optional>
 
-#include "core/digest.h"
 #include "platform/files.h"
 #include "platform/program_path.h"
 #include "platform/volumes.h"
+#include "wlib/base64.h"
+#include "wlib/hmac_md5.h"
 
 U3Environment theU3Environment;
 ProgramDriveContext theProgramDrive;
@@ -130,7 +131,9 @@ std::string DeviceIdentifier(const std::string& mountPoint) {
   char serial[16];
   std::snprintf(serial, sizeof serial, "%08X", volume ? volume->serial : 0u);
   const std::string text = serial + std::to_string(platform::totalBytes(mountPoint));
-  std::string identifier = crypto::base64Encode(crypto::hmacMd5(kDeviceIdentityKey, text)).substr(0, 16);
+  const Md5Hash mac = HmacMd5(text, kDeviceIdentityKey);
+  std::string identifier =
+      Base64Codec().Encode(std::string_view(reinterpret_cast<const char*>(mac.data()), mac.size())).substr(0, 16);
   for (char& c : identifier) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return identifier;
 }

@@ -64,8 +64,9 @@ std::string BrisvaneSettings::getIndexingDoneSoundFile() {
 }
 
 PasswordKey BrisvaneSettings::getSMTPPwdKey() {
-  // The settings table has no row for the key yet; until it does, the key
-  // is the setting's default.
+  // A key that doesn't read as eight words would make the password
+  // unreadable; the default key is used instead.
+  if (const auto key = parsePasswordKey(textValue(Setting::SMTPPwdKey).Get())) return *key;
   return *parsePasswordKey(kDefaultPasswordKeyText);
 }
 

@@ -14,9 +14,6 @@
 #include "core/appsettings.h"
 #include "core/password_scrambler.h"
 
-// The password key's former built-in value, the default of its setting.
-inline constexpr char kDefaultPasswordKeyText[] =
-    "5A3C96E1 0B7D24F8 C1E6539A 7F20B4D3 E84A1C67 29D5F03B 96B8E712 4C0F7A5D";
 
 #define BRISVANE_TEXT_GETTER(Key) \
   std::string get##Key() { return textValue(Setting::Key).Get(); }

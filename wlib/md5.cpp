@@ -1,5 +1,7 @@
 #include "wlib/md5.h"
 
+#include "wlib/hex_text.h"
+
 #include <cstring>
 
 namespace {
@@ -105,14 +107,7 @@ Md5Hash Md5(std::string_view bytes) {
 }
 
 std::string hexDigits(const uint8_t* bytes, size_t count) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * count);
-  for (size_t i = 0; i < count; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 15];
-  }
-  return hex;
+  return hexText(std::string_view(reinterpret_cast<const char*>(bytes), count));
 }
 
 bool Md5Digest::Set(std::string_view text) {
