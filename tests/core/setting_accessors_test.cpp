@@ -113,4 +113,25 @@ TEST_F(Accessors, PasswordWithoutSecretServiceIsScrambledInAPrivateFile) {
   EXPECT_EQ(theApp.settings.getSMTPPwd(), "");
 }
 
+TEST_F(Accessors, PasswordKeyIsASetting) {
+  // The key starts as the former built-in value and can be changed in the
+  // installation's parameter file; a key that doesn't read falls back to it.
+  useSecretStore(nullptr);
+  EXPECT_EQ(theApp.settings.textValue(Setting::SMTPPwdKey).Get(), kDefaultPasswordKeyText);
+  EXPECT_EQ(theApp.settings.getSMTPPwdKey(), *parsePasswordKey(kDefaultPasswordKeyText));
+  theApp.settings.setSMTPPwd("secret");
+  const std::string withDefaultKey = theApp.settings.textValue(Setting::SMTPPwd).Get();
+
+  const PasswordKey other = {1, 2, 3, 4, 5, 6, 7, 8};
+  theApp.settings.textValue(Setting::SMTPPwdKey).Set(formatPasswordKey(other));
+  EXPECT_EQ(theApp.settings.getSMTPPwdKey(), other);
+  theApp.settings.setSMTPPwd("secret");
+  EXPECT_NE(theApp.settings.textValue(Setting::SMTPPwd).Get(), withDefaultKey);
+  restart();
+  EXPECT_EQ(theApp.settings.getSMTPPwd(), "secret");
+
+  theApp.settings.textValue(Setting::SMTPPwdKey).Set("not a key");
+  EXPECT_EQ(theApp.settings.getSMTPPwdKey(), *parsePasswordKey(kDefaultPasswordKeyText));
+}
+
 }  // namespace
