@@ -33,6 +33,13 @@ constexpr SettingRow kSettings[] = {
       SettingType::Long, "25", false},
     {Setting::MainScreenBmp, SettingsFile::Fixed, "Appearance", "MainScreenBmp",
       SettingType::Int, "534", false},
+    // The program-update check: the update server's base address, and the
+    // publisher's Ed25519 public key (Base64 of its 32 bytes) that every
+    // downloaded installer must be signed with; without a key no download is
+    // trusted.
+    {Setting::UpdateServerUrl, SettingsFile::Fixed, "Config", "UpdateServerUrl",
+      SettingType::Text, "https://update.brisvane.example", false},
+    {Setting::UpdatePublicKey, SettingsFile::Fixed, "Config", "UpdatePublicKey", SettingType::Text, "", false},
     // UserPars.xml
     {Setting::UserLanguage, SettingsFile::User, "Config", "UserLanguage", SettingType::Text, "", false},
     {Setting::NextSeqNum, SettingsFile::User, "Config", "NextSeqNum", SettingType::Text, "1", false},

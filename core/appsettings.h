@@ -30,7 +30,8 @@ enum class Setting {
   // FixedPars.xml
   LocalSourceDesc, DebugTraceDir, ActiveFoldersFile, FixedSelFile, InstDir, SearchListFileName,
   SyncFilesListFileName, SyncFilesLogFileName, SyncFilesPreviewFileName, LocIndexFileNameBase,
-  MaxNumResultFiles, IndexBuildIdleTime, MaxMemoryPercentageToUse, MainScreenBmp,
+  MaxNumResultFiles, IndexBuildIdleTime, MaxMemoryPercentageToUse, MainScreenBmp, UpdateServerUrl,
+  UpdatePublicKey,
   // UserPars.xml
   UserLanguage, NextSeqNum, IsEjectWhenIndexDone, IsCloseWhenIndexDone, IsPlaySoundWhenIndexDone,
   IsHideSplash, IsHideWarning, IsRunAtStartup, IsUpdatedAutomatically, IndexingDoneSoundFile,
