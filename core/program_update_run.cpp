@@ -105,7 +105,7 @@ ProgramUpdateOutcome runProgramUpdate(std::uint32_t progressMessage) {
 
   if (progressMessage != 0) {
     closeRunningProgram();
-    if (!platform::startChildProcess({installer, "-update"}, std::chrono::milliseconds(0), &error)) {
+    if (!startDownloadedInstaller(&error)) {
       reportError(__FILE__, __LINE__, error.c_str(), nullptr, nullptr, 3, 0);
       return ProgramUpdateOutcome::InstallerNotStarted;
     }
@@ -116,4 +116,17 @@ ProgramUpdateOutcome runProgramUpdate(std::uint32_t progressMessage) {
     return ProgramUpdateOutcome::MarkerNotWritten;
   }
   return ProgramUpdateOutcome::MarkerWritten;
+}
+
+bool startDownloadedInstaller(std::string* error) {
+  return platform::startChildProcess({getInstallerPath(), "-update"}, std::chrono::milliseconds(0), error);
+}
+
+ProgramUpdateOutcome runProgUpdateOption(const std::string& textAfterOption, const std::string& instanceName) {
+  const std::int32_t number = parseDecimal(textAfterOption);
+  const std::uint32_t progressMessage = number > 0 ? static_cast<std::uint32_t>(number) : 0;
+  if (progressMessage != 0) forwardBroadcastsToRunningInstance(instanceName);
+  const ProgramUpdateOutcome outcome = runProgramUpdate(progressMessage);
+  platform::installBroadcastForwarder(nullptr);
+  return outcome;
 }

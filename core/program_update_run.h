@@ -39,6 +39,18 @@ enum class ProgramUpdateOutcome {
 // (0 when none).
 ProgramUpdateOutcome runProgramUpdate(std::uint32_t progressMessage);
 
+// The "-progupdate" option as the start-up runs it: `textAfterOption` is
+// the message number (empty or not a number: 0). With a number, the
+// broadcasts of this process go to the running instance named
+// `instanceName` while the check runs.
+ProgramUpdateOutcome runProgUpdateOption(const std::string& textAfterOption, const std::string& instanceName);
+
+// Starts the downloaded installer (getInstallerPath) with "-update", to run
+// on by itself; used by the checking instance and at the program's exit
+// when the user chose to install the downloaded update. False with `error`
+// when it could not be started.
+bool startDownloadedInstaller(std::string* error);
+
 // The version a downloaded update brings: the number on the marker file's
 // first line; 0 when there is no readable marker.
 std::int32_t readUpdateMarkerVersion(const std::string& markerPath);

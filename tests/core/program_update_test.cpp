@@ -359,6 +359,24 @@ TEST_F(ProgramUpdate, UnreadableFirstPageEndsTheCheck) {
   EXPECT_EQ(runProgramUpdate(0), ProgramUpdateOutcome::NoPage);
 }
 
+TEST_F(ProgramUpdate, ProgUpdateOptionReportsToTheRunningInstance) {
+  theApp.settings.textValue(Setting::UpdateServerUrl).Set("http://127.0.0.1:1");
+  InstanceAnswerer running;
+  ASSERT_TRUE(running.start("BRISVANE-TEST-RUNNING", 7));
+  EXPECT_EQ(runProgUpdateOption(std::to_string(UWM_UPDATE_CHECK_PROGRESS), "BRISVANE-TEST-RUNNING"),
+            ProgramUpdateOutcome::NoPage);
+  // Posted here, and forwarded to the running instance, which posts it to its window.
+  const auto received = recorder_.of(UWM_UPDATE_CHECK_PROGRESS);
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0].window + received[1].window, platform::HWND_BROADCAST + 7u);
+  EXPECT_EQ(received[0].wParam, kUpdateFailed);
+  EXPECT_EQ(received[1].wParam, kUpdateFailed);
+  // Without a number nothing is posted.
+  EXPECT_EQ(runProgUpdateOption("", "BRISVANE-TEST-RUNNING"), ProgramUpdateOutcome::NoPage);
+  EXPECT_EQ(recorder_.countOf(UWM_UPDATE_CHECK_PROGRESS), 2u);
+  running.stop();
+}
+
 TEST_F(ProgramUpdate, OneCheckingInstanceAtATime) {
   platform::NamedMutex other;
   ASSERT_EQ(other.create(kUpdateMutexName), platform::NamedMutex::Outcome::Created);
