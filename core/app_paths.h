@@ -46,7 +46,9 @@ std::string getIndexFilePath(const std::string& base);
 std::string getIndexStatsPath(const std::string& base);
 // Work files of a build: beside the index in installed and CD-viewer mode;
 // in U3 and portable mode in the computer's temp folder, named after the
-// base's file name ("tmpIndex" when it has no folder).
+// base's file name ("tmpIndex" when it has no folder). A work file then lies
+// on another file system than the index: it is moved over the index with
+// platform::replaceFile, which copies, flushes and renames across them.
 std::string getRebuildIndexPath(const std::string& base);
 std::string getNewIndexPath(const std::string& base);
 // Without a base, the result of the last call.

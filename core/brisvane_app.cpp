@@ -41,6 +41,7 @@ bool CBrisvaneApp::init(const ProgramStart& start) {
 
 void CBrisvaneApp::release() {
   languages.RemoveAll();
+  fileIcons.release();
   LangString::UnloadLibrary();
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/app_language.h"
+#include "core/file_icons.h"
 #include "core/setting_accessors.h"
 #include "core/index_progress.h"
 #include "core/run_mode.h"
@@ -37,7 +38,8 @@ class CBrisvaneApp {
   // `startupFailed` set, when a U3 start has no device or no data folder;
   // the settings are then left unopened.
   bool init(const ProgramStart& start);
-  // Releases what init took (the language module, the language list).
+  // Releases what init took (the language module, the language list, the
+  // file icons).
   void release();
 
   int32_t getVersionNumber() const { return version; }
@@ -67,6 +69,8 @@ class CBrisvaneApp {
   uint32_t skinBotColor = 0;
   bool minimizeRequested = false;
   IndexProgress progress;
+  // Filled by the window half with its image lists.
+  FileIconList fileIcons;
   const int32_t version = 1034218;
   std::atomic<bool> installUpdateOnExit{false};
   SortedList languages;

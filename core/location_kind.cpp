@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/desktop_files.h"
 #include "platform/volumes.h"
 
 namespace {
@@ -99,3 +100,5 @@ void freeLocationImageTable() {
   std::lock_guard lock(tableMutex);
   imageTable.reset();
 }
+
+std::optional<std::string> getShellDisplayName(const std::string& path) { return platform::displayNameOf(path); }

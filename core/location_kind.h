@@ -40,6 +40,9 @@ int locationEntryBitmapId(int entry);
 // The special folder whose own icon an entry shows (entries 9 to 16 and 26 to 33).
 std::optional<SpecialFolder> locationEntrySpecialFolder(int entry);
 
+// The name the desktop shows for a path; nothing when it can't be read.
+std::optional<std::string> getShellDisplayName(const std::string& path);
+
 // The image-list index of each entry, given by the window half when it builds
 // the list; freed at the program's end.
 void setLocationImageTable(const std::array<int, kLocationEntryCount>& indexes);

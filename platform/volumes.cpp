@@ -34,12 +34,14 @@ std::vector<std::string_view> splitOn(std::string_view text, char separator) {
   }
 }
 
+bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
+
 // mountinfo writes blanks, tabs, newlines and backslashes as octal escapes.
 std::string decodeOctalEscapes(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3' && text[i + 2] >= '0' && text[i + 2] <= '7' && text[i + 3] >= '0' &&
-        text[i + 3] <= '7') {
+    if (text[i] == '\\' && i + 3 < text.size() && isOctalDigit(text[i + 1]) && isOctalDigit(text[i + 2]) &&
+        isOctalDigit(text[i + 3])) {
       out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
       i += 3;
     } else {

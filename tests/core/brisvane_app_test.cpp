@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "core/app_paths.h"
 #include "tests/core/app_start_fixture.h"
@@ -46,6 +48,16 @@ TEST_F(AppStart, InstalledPaths) {
   EXPECT_EQ(getExtIndexBase(std::string("ext{1}")), data + "/ext{1}");
   EXPECT_TRUE(fs::exists(data + "/FixedPars.xml"));
   fs::current_path("/");
+}
+
+TEST_F(AppStart, TraceFilesGoToTheTraceFolder) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.textValue(Setting::DebugTraceDir).Set(dir_ + "/trace");
+  theApp.release();
+  ASSERT_TRUE(startInstalled());
+  EXPECT_TRUE(isTraceEnabled());
+  EXPECT_EQ(getTraceFolder(), dir_ + "/trace");
+  EXPECT_EQ(getTraceFilePath("TraceIndex.tmp"), dir_ + "/trace/TraceIndex.tmp");
 }
 
 TEST_F(AppStart, InstallFolderFromTheInstallersEntry) {
@@ -159,6 +171,21 @@ TEST_F(AppStart, FolderWriteProbeLeavesNothing) {
   EXPECT_EQ(entries(), before);
   EXPECT_TRUE(isFolderReadOnly(dir_ + "/missing"));
   EXPECT_TRUE(isFolderReadOnly("/proc"));
+}
+
+TEST_F(AppStart, ThreadsGetTheirOwnPaths) {
+  ASSERT_TRUE(startPortable());
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      const std::string base = stick_ + "/BV/ext{" + std::to_string(t) + "}";
+      const std::string expected = getTempPath() + "ext{" + std::to_string(t) + "}.bvp";
+      for (int i = 0; i < 500; ++i)
+        if (getNewIndexPath(base) != expected || getLocalIndexBase().empty()) ++wrong;
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(VersionText, AlwaysWithAPoint) {

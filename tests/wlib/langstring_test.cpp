@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <atomic>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -104,6 +107,29 @@ TEST_F(LangStringTest, DefaultNameAndSwitchWhileTextsAreHeld) {
   EXPECT_EQ(LangString().Get(2), "Espa\xC3\xB1ol");
   // A text source made before the switch keeps reading its own module.
   EXPECT_EQ(held.Get(2), "English");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LangStringTest, WorkersReadTextsWhileTheLanguageChanges) {
+  write("BVLangES.lng", "1\tPrimero\n2\tEspa\xC3\xB1ol\n");
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 4; ++i)
+    workers.emplace_back([&] {
+      while (!stop) {
+        const std::string text = LangString().Get(1);
+        ASSERT_TRUE(text == "First" || text == "Primero" || text.empty()) << text;
+      }
+    });
+  for (int i = 0; i < 200; ++i) {
+    LangString::SetDefaultName(i % 2 ? "BVLangES.lng" : "BVLangEN.lng");
+    LangString();
+  }
+  stop = true;
+  for (auto& worker : workers) worker.join();
 }
 
 }  // namespace
