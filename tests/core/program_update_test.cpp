@@ -15,6 +15,7 @@
 #include "core/instance_search.h"
 #include "core/program_update_run.h"
 #include "core/program_updater.h"
+#include "core/progress_window.h"
 #include "core/registered_messages.h"
 #include "core/web_addresses.h"
 #include "platform/files.h"
@@ -382,6 +383,41 @@ TEST_F(ProgramUpdate, OneCheckingInstanceAtATime) {
   ASSERT_EQ(other.create(kUpdateMutexName), platform::NamedMutex::Outcome::Created);
   EXPECT_EQ(runProgramUpdate(UWM_UPDATE_CHECK_PROGRESS), ProgramUpdateOutcome::AlreadyRunning);
   EXPECT_TRUE(states().empty());
+}
+
+// A progress window whose user presses cancel after `cancelAfter` moves.
+class CancellingWindow : public ProgressWindow {
+ public:
+  CancellingWindow(int cancelAfter, std::vector<int64_t>* positions) : left_(cancelAfter), positions_(positions) {}
+  void setRange(const std::string&, int64_t lower, int64_t upper, int64_t) override {
+    positions_->push_back(lower);
+    positions_->push_back(upper);
+  }
+  void setPos(int64_t position) override {
+    positions_->push_back(position);
+    --left_;
+  }
+  bool isCancelled() const override { return left_ <= 0; }
+
+ private:
+  int left_;
+  std::vector<int64_t>* positions_;
+};
+
+TEST_F(ProgramUpdate, DownloadWithProgressWindowStopsWhenCancelled) {
+  const std::string newInstaller(200, 'i');  // three full lines and a last one
+  serveOwnPage(updatePageLines(1040000, newInstaller, publisher_.sign(newInstaller)));
+  for (int cancelAfter : {1, 100}) {
+    std::vector<int64_t> positions;
+    installProgressWindowFactory([&] { return std::make_unique<CancellingWindow>(cancelAfter, &positions); });
+    ProgramUpdater updater(std::nullopt, 0);
+    ASSERT_EQ(updater.checkForUpdate(1034218), 1);
+    EXPECT_EQ(updater.download("Update", temporary()), cancelAfter == 100);
+    installProgressWindowFactory(nullptr);
+    if (cancelAfter == 1) EXPECT_EQ(positions, (std::vector<int64_t>{0, 200, 60}));
+    else EXPECT_EQ(positions, (std::vector<int64_t>{0, 200, 60, 120, 180}));
+  }
+  EXPECT_EQ(readFile(temporary()), newInstaller);
 }
 
 TEST_F(ProgramUpdate, VersionLineAndLongLines) {
