@@ -35,6 +35,13 @@ constexpr SettingRow kSettings[] = {
       SettingType::Int, "534", false},
     {Setting::SMTPPwdKey, SettingsFile::Fixed, "SyncConfig", "SMTPPwdKey",
       SettingType::Text, kDefaultPasswordKeyText, false},
+    // The program-update check: the update server's base address, and the
+    // publisher's Ed25519 public key (Base64 of its 32 bytes) that every
+    // downloaded installer must be signed with; without a key no download is
+    // trusted.
+    {Setting::UpdateServerUrl, SettingsFile::Fixed, "Config", "UpdateServerUrl",
+      SettingType::Text, "https://update.brisvane.example", false},
+    {Setting::UpdatePublicKey, SettingsFile::Fixed, "Config", "UpdatePublicKey", SettingType::Text, "", false},
     // UserPars.xml
     {Setting::UserLanguage, SettingsFile::User, "Config", "UserLanguage", SettingType::Text, "", false},
     {Setting::NextSeqNum, SettingsFile::User, "Config", "NextSeqNum", SettingType::Text, "1", false},

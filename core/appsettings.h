@@ -36,6 +36,7 @@ enum class Setting {
   LocalSourceDesc, DebugTraceDir, ActiveFoldersFile, FixedSelFile, InstDir, SearchListFileName,
   SyncFilesListFileName, SyncFilesLogFileName, SyncFilesPreviewFileName, LocIndexFileNameBase,
   MaxNumResultFiles, IndexBuildIdleTime, MaxMemoryPercentageToUse, MainScreenBmp, SMTPPwdKey,
+  UpdateServerUrl, UpdatePublicKey,
   // UserPars.xml
   UserLanguage, NextSeqNum, IsEjectWhenIndexDone, IsCloseWhenIndexDone, IsPlaySoundWhenIndexDone,
   IsHideSplash, IsHideWarning, IsRunAtStartup, IsUpdatedAutomatically, IndexingDoneSoundFile,

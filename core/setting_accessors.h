@@ -56,6 +56,8 @@ class BrisvaneSettings : public AppSettings {
   BRISVANE_LONG_SETTING(IndexBuildIdleTime)
   BRISVANE_LONG_GETTER(MaxMemoryPercentageToUse)
   BRISVANE_INT_GETTER(MainScreenBmp)
+  BRISVANE_TEXT_GETTER(UpdateServerUrl)
+  BRISVANE_TEXT_GETTER(UpdatePublicKey)
 
   // UserPars.xml
   BRISVANE_TEXT_SETTING(UserLanguage)

@@ -80,6 +80,25 @@ int millisecondsUntil(Clock::time_point deadline) {
   return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
+// The signals a child starts with at their default action, whatever this
+// process ignores.
+sigset_t signalsResetInChild() {
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
+    sigaddset(&defaults, sig);
+  return defaults;
+}
+
+// posix_spawn's argument vector over the texts of `argv`.
+std::vector<char*> argumentPointers(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  return args;
+}
+
 bool isExecutableFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
@@ -119,6 +138,46 @@ std::string ownExecutablePath() {
   return std::string(buffer, static_cast<size_t>(n));
 }
 
+bool startChildProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeLimit,
+                       std::string* error) {
+  if (argv.empty() || argv[0].empty()) {
+    if (error) *error = "no program to run";
+    return false;
+  }
+  SpawnSetup setup;
+  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  sigset_t noSignals;
+  sigemptyset(&noSignals);
+  sigset_t defaults = signalsResetInChild();
+  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+  posix_spawnattr_setsigmask(&setup.attributes, &noSignals);
+  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+
+  std::vector<char*> args = argumentPointers(argv);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, argv[0].c_str(), &setup.actions, &setup.attributes, args.data(), environ);
+  if (rc != 0) {
+    if (error) *error = argv[0] + ": " + errnoText(rc);
+    return false;
+  }
+  std::thread([pid, timeLimit] {
+    int status = 0;
+    if (timeLimit.count() <= 0) {
+      waitForPid(pid, &status, 0);
+      return;
+    }
+    const Clock::time_point deadline = Clock::now() + timeLimit;
+    while (Clock::now() < deadline) {
+      const pid_t r = waitForPid(pid, &status, WNOHANG);
+      if (r == pid || r < 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    killChild(pid, true);  // the child leads its own session and process group
+    waitForPid(pid, &status, 0);
+  }).detach();
+  return true;
+}
+
 ChildRunResult runChildProcess(const std::vector<std::string>& argv, const ChildRunOptions& options) {
   ChildRunResult result;
   if (argv.empty() || argv[0].empty()) {
@@ -144,10 +203,7 @@ ChildRunResult runChildProcess(const std::vector<std::string>& argv, const Child
   // Start from a clean signal state whatever this process blocks or ignores.
   sigset_t noSignals;
   sigemptyset(&noSignals);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
-    sigaddset(&defaults, sig);
+  sigset_t defaults = signalsResetInChild();
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   if (options.ownProcessGroup) {
     flags |= POSIX_SPAWN_SETPGROUP;
@@ -157,10 +213,7 @@ ChildRunResult runChildProcess(const std::vector<std::string>& argv, const Child
   posix_spawnattr_setsigmask(&setup.attributes, &noSignals);
   posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
 
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  std::vector<char*> args = argumentPointers(argv);
 
   pid_t pid = -1;
   int rc = ::posix_spawn(&pid, argv[0].c_str(), &setup.actions, &setup.attributes, args.data(), environ);

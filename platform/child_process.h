@@ -42,6 +42,17 @@ struct ChildRunResult {
 // limit. The caller's environment is passed on unchanged.
 ChildRunResult runChildProcess(const std::vector<std::string>& argv, const ChildRunOptions& options = {});
 
+// Starts argv[0] with the arguments argv[1..] without waiting for it, for a
+// program that is to run on by itself (the program's update check, an
+// installer). The child gets a session of its own, so it outlives this
+// program and no kill of this program's process group reaches it; standard
+// input is /dev/null, the output streams are this program's. A thread of
+// its own reaps the child when it ends and, with a time limit other than 0,
+// kills it (with its process group) when it has not ended by then. False,
+// with `error`, when the program could not be started.
+bool startChildProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeLimit,
+                       std::string* error = nullptr);
+
 // The full path of an executable program found in the folders of
 // `searchPath` (colon-separated, like $PATH; empty means $PATH itself).
 // A name that holds a '/' is taken as a path. Empty when none is found.

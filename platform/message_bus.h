@@ -17,6 +17,10 @@ namespace platform {
 using WindowHandle = std::uintptr_t;
 inline constexpr WindowHandle HWND_BROADCAST = 0xFFFF;
 
+// The system messages that pass between instances of the program.
+inline constexpr std::uint32_t WM_CLOSE = 0x0010;
+inline constexpr std::uint32_t WM_COMMAND = 0x0111;
+
 // Message numbers that registration hands out.
 inline constexpr std::uint32_t kFirstRegisteredMessage = 0xC000;
 inline constexpr std::uint32_t kLastRegisteredMessage = 0xFFFF;

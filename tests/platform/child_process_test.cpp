@@ -1,8 +1,12 @@
 #include "platform/child_process.h"
 
 #include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "tests/test_support.h"
 
 using platform::ChildRunOptions;
 using platform::ChildRunResult;
@@ -55,3 +59,27 @@ TEST(ChildProcess, AMissingProgramIsNotStarted) {
   EXPECT_EQ(platform::findProgramOnPath("surely-no-such-tool-here"), "");
   EXPECT_EQ(platform::findProgramOnPath("sh", "/nonexistent"), "");
 }
+
+namespace {
+
+TEST(StartChildProcess, RunsOnByItselfFromAnArgumentVector) {
+  testsupport::TempFolder dir;
+  const std::string out = dir / "out";
+  std::string error;
+  ASSERT_TRUE(platform::startChildProcess({"/bin/sh", "-c", "echo \"$1\" > \"$2\"", "sh", "a b; $(x)", out},
+                                          std::chrono::milliseconds(0), &error))
+      << error;
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (text.empty() && std::chrono::steady_clock::now() < deadline) {
+    platform::readWholeFile(out, &text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(text, "a b; $(x)\n");
+
+  EXPECT_FALSE(platform::startChildProcess({dir / "missing"}, std::chrono::milliseconds(0), &error));
+  EXPECT_NE(error.find("missing"), std::string::npos);
+  EXPECT_FALSE(platform::startChildProcess({}, std::chrono::milliseconds(0), &error));
+}
+
+}  // namespace

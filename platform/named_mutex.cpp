@@ -1,0 +1,69 @@
+#include "platform/named_mutex.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+bool isPlainNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '-';
+}
+
+int lockNonBlocking(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+}  // namespace
+
+std::string namedMutexPath(const std::string& folder, const std::string& name) {
+  std::string file;
+  file.reserve(name.size());
+  for (char c : name) file += isPlainNameCharacter(c) ? c : '_';
+  // A name of dots only would name the folder or its parent.
+  if (file.find_first_not_of('.') == std::string::npos) file.insert(0, "_");
+  return folder + "/" + file + ".lock";
+}
+
+NamedMutex::Outcome NamedMutex::create(const std::string& name, const std::string& folder, std::string* error) {
+  release();
+  const std::string where = folder.empty() ? privateTempDir(error) : folder;
+  if (where.empty()) return Outcome::Failed;
+  const std::string path = namedMutexPath(where, name);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    if (error) *error = path + ": " + errnoText(errno);
+    return Outcome::Failed;
+  }
+  const int failure = lockNonBlocking(fd);
+  if (failure != 0) {
+    ::close(fd);
+    if (failure == EWOULDBLOCK) return Outcome::AlreadyExists;
+    if (error) *error = path + ": " + errnoText(failure);
+    return Outcome::Failed;
+  }
+  fd_ = fd;
+  return Outcome::Created;
+}
+
+void NamedMutex::release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // closing the only descriptor of the open file drops the lock
+  fd_ = -1;
+}
+
+bool namedMutexExists(const std::string& name, const std::string& folder) {
+  NamedMutex probe;
+  return probe.create(name, folder) == NamedMutex::Outcome::AlreadyExists;
+}
+
+}  // namespace platform

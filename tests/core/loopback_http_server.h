@@ -1,0 +1,75 @@
+// A static HTTP server on 127.0.0.1 for tests: Python's http.server serving
+// one folder on a free port. It ends by itself after two minutes and is
+// killed when the test is done.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace testsupport {
+
+class LoopbackHttpServer {
+ public:
+  // Serves `folder`; the port is written to `folder`/../port when it listens.
+  explicit LoopbackHttpServer(const std::string& folder) {
+    const std::string portFile = folder + ".port";
+    static const char kScript[] = R"(
+import http.server, os, sys, threading
+folder, port_file = sys.argv[1], sys.argv[2]
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=folder, **kwargs)
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+threading.Timer(120, server.shutdown).start()
+with open(port_file + '.tmp', 'w') as f:
+    f.write(str(server.server_address[1]))
+os.rename(port_file + '.tmp', port_file)
+server.serve_forever()
+)";
+    std::string python = "/usr/bin/python3";
+    std::string dashC = "-c";
+    std::string script = kScript;
+    std::string folderArg = folder;
+    std::string portArg = portFile;
+    char* argv[] = {python.data(), dashC.data(), script.data(), folderArg.data(), portArg.data(), nullptr};
+    if (posix_spawn(&pid_, python.c_str(), nullptr, nullptr, argv, environ) != 0) {
+      pid_ = -1;
+      return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream in(portFile);
+      if (in >> port_) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~LoopbackHttpServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+  LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+  bool isListening() const { return port_ > 0; }
+  std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace testsupport
