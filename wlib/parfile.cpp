@@ -82,6 +82,8 @@ bool ParFile::Open(const std::string& path, bool batch) {
   fileName_ = path;
   batch_ = batch;
   savingBlocked_ = false;
+  // What an earlier file held never carries over into this one.
+  SetDoc();
 
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return true;

@@ -70,6 +70,26 @@ TEST_F(ParFileTest, FirstReadOfMissingEntryCreatesTheFile) {
   EXPECT_TRUE(errors_.empty());
 }
 
+TEST_F(ParFileTest, OpeningAnotherFileForgetsTheFirst) {
+  // One parameter file object opened on a second, missing path starts that
+  // file from defaults; nothing of the first file carries over.
+  writeFile(std::string(kDeclaration) +
+            "<Settings>\r\r\n<Section name=\"Paths\">\r\r\n"
+            "<Entry name=\"InstDir\" value=\"/opt/old\" default=\"\"/>\r\r\n"
+            "</Section>\r\r\n</Settings>\r\r\n\r\n");
+  ParFile file;
+  ASSERT_TRUE(open(file));
+  ParString first;
+  first.Init(file, "Paths", "InstDir", "");
+  EXPECT_EQ(first.Get(), "/opt/old");
+
+  path_ = dir_ + "/Other.xml";
+  ASSERT_TRUE(open(file));
+  ParString second;
+  second.Init(file, "Paths", "InstDir", "");
+  EXPECT_EQ(second.Get(), "");
+}
+
 TEST_F(ParFileTest, ReopenedLinesEndWithOneLineBreak) {
   {
     ParFile file;
