@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -44,7 +45,6 @@ class DistinctWords {
   size_t count_ = 0;
 };
 
-bool isSeparator(char c) { return isWordSeparator(c) && c != '\0'; }
 
 }  // namespace
 
@@ -90,15 +90,12 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
     normalizeWordChars(piece);
     char* p = piece;
     while (*p) {
-      while (*p && isSeparator(*p)) ++p;
+      while (*p && isWordSeparator(*p)) ++p;
       if (!*p) break;
       const char* word = p;
-      while (*p && !isSeparator(*p)) ++p;
+      while (*p && !isWordSeparator(*p)) ++p;
       const size_t length = static_cast<size_t>(p - word);
-      if (++tokens % 10 == 0) {
-        std::this_thread::yield();
-        if (cancel && cancel(data, path.c_str())) return false;
-      }
+      if (++tokens % 10 == 0 && cancel && cancel(data, path.c_str())) return false;
       if (length >= kShortestWord && length <= kLongestWord) words.add(std::string_view(word, length));
     }
     return true;
@@ -126,7 +123,7 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
     // The piece is cut at its last separator before folding: separators are
     // single ASCII bytes, so a character cut in two waits for its rest.
     size_t cut = filled;
-    while (cut > 0 && !isSeparator(buffer[cut - 1])) --cut;
+    while (cut > 0 && !isWordSeparator(buffer[cut - 1])) --cut;
     size_t end = cut - 1;
     if (cut == 0) end = cut = filled;  // no separator: the piece is taken whole
     buffer[end] = '\0';
