@@ -3,7 +3,7 @@
 // enters them into a new index (enlarging it as needed), closed with
 // compaction. Without a folder argument it first generates text files.
 //
-//   index_fill_bench [folder] [generated file count]
+//   index_fill_bench [folder | -] [generated file count]
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,8 +61,9 @@ void generate(const fs::path& folder, int files) {
 int main(int argc, char** argv) {
   const fs::path work = fs::temp_directory_path() / ("bv-bench-" + std::to_string(::getpid()));
   fs::create_directories(work);
-  fs::path root = argc > 1 ? fs::path(argv[1]) : work / "files";
-  if (argc <= 1) generate(root, argc > 2 ? std::atoi(argv[2]) : 3000);
+  const bool generated = argc <= 1 || std::strcmp(argv[1], "-") == 0;
+  const fs::path root = generated ? work / "files" : fs::path(argv[1]);
+  if (generated) generate(root, argc > 2 ? std::atoi(argv[2]) : 3000);
 
   std::vector<std::pair<std::string, uint64_t>> files;
   uint64_t bytes = 0;

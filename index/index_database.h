@@ -160,6 +160,10 @@ class IndexDatabase {
   int fileEntryCount();
 
   // --- Words and posting lists ---
+  // Like every operation here these take no lock. Those that add or grow
+  // change the database, and so does opening a table on demand (which any
+  // of them may do): on a shared database they need writeLock(); look-ups
+  // need only readLock() once the tables they use are open.
   // Folds the line in place and enters each of its words with the file id;
   // false when a table had no room (roomNeed() tells what was missing) or
   // the id cannot be stored. The words entered before stay.
