@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "index/bvlist.h"
+#include "index/capacity_plan.h"
 #include "index/hash_index.h"
 #include "index/index_header.h"
 #include "index/string_table.h"
@@ -51,18 +52,6 @@ struct IndexOrigin {
   uint32_t volumeSerial = 0;
   std::string volumeLabel;
   uint64_t rootFolderTime = 0;
-};
-
-// What the last failed addition to an index needed and did not find: the
-// expansion grows each table at least by this much, so that the repeated
-// file fits (bytes of heaps include the 100 bytes a heap's tail keeps).
-struct RoomNeed {
-  uint32_t wordEntries = 0, wordText = 0, wordSlots = 0;
-  uint32_t nameEntries = 0, nameText = 0, nameSlots = 0;
-  uint32_t headBytes = 0, postingBytes = 0;
-  bool any() const {
-    return wordEntries || wordText || wordSlots || nameEntries || nameText || nameSlots || headBytes || postingBytes;
-  }
 };
 
 // Where the diagnostics of an index go: "integrity.txt" into `tempFolder`
