@@ -1,0 +1,45 @@
+// TextReader: one open reading of a file's text by a text handler, handing
+// the text out piece by piece into the caller's buffer. Destroying it is the
+// handler's close.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TextReader {
+ public:
+  virtual ~TextReader() = default;
+  // Puts the next piece of text into `buffer` (at most `length` bytes with
+  // its terminating NUL, never a split UTF-8 character). False at the end.
+  virtual bool readLine(char* buffer, size_t length) = 0;
+};
+
+// Hands out a text held in memory in chunks (a converter's lines, a filter
+// child's output). A piece takes at most length - 1 bytes and never crosses
+// the end of a chunk. When a chunk does not fit, the piece ends after the
+// last character that is not part of a word, so that a word is never cut in
+// two by a piece border; a word longer than the piece is cut.
+class ChunkTextReader : public TextReader {
+ public:
+  // `chunkEnds` are ascending offsets in `text` where a chunk ends; the end
+  // of the text always ends one.
+  ChunkTextReader(std::string text, std::vector<size_t> chunkEnds);
+  // Each line (with its line break) is a chunk.
+  static ChunkTextReader byLines(std::string text);
+  // The whole text is one chunk.
+  static ChunkTextReader whole(std::string text);
+
+  bool readLine(char* buffer, size_t length) override;
+
+ private:
+  std::string text_;
+  std::vector<size_t> chunkEnds_;
+  size_t position_ = 0;
+  size_t chunk_ = 0;
+};
+
+// Copies `piece` and a terminating NUL into buffer (the caller made sure it
+// fits).
+void copyPiece(std::string_view piece, char* buffer);

@@ -1,0 +1,227 @@
+#include "platform/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/files.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { reset(); }
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// posix_spawn's attribute and file-action objects, released on every path.
+struct SpawnSetup {
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_t actions;
+  SpawnSetup() {
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_init(&actions);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+};
+
+void recordStatus(int status, ChildRunResult& result) {
+  if (WIFEXITED(status)) {
+    result.outcome = ChildRunResult::Outcome::Exited;
+    result.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.outcome = ChildRunResult::Outcome::Signalled;
+    result.signal = WTERMSIG(status);
+  }
+}
+
+pid_t waitForPid(pid_t pid, int* status, int flags) {
+  for (;;) {
+    pid_t r = ::waitpid(pid, status, flags);
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
+void killChild(pid_t pid, bool wholeGroup) {
+  if (wholeGroup) ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+}
+
+int millisecondsUntil(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return 0;
+  return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string findProgramOnPath(const std::string& name, const std::string& searchPath) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return isExecutableFile(name) ? name : std::string();
+  std::string folders = searchPath;
+  if (folders.empty()) {
+    const char* env = std::getenv("PATH");
+    folders = env ? env : "/usr/local/bin:/usr/bin:/bin";
+  }
+  size_t start = 0;
+  while (start <= folders.size()) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string folder = folders.substr(start, end - start);
+    if (folder.empty()) folder = ".";
+    std::string candidate = folder + "/" + name;
+    if (isExecutableFile(candidate)) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+std::string pathArgument(const std::string& path) {
+  return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
+
+std::string ownExecutablePath() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+ChildRunResult runChildProcess(const std::vector<std::string>& argv, const ChildRunOptions& options) {
+  ChildRunResult result;
+  if (argv.empty() || argv[0].empty()) {
+    result.error = "no program to run";
+    return result;
+  }
+
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    result.error = "pipe: " + errnoText(errno);
+    return result;
+  }
+  FileDescriptor readEnd(pipeEnds[0]);
+  FileDescriptor writeEnd(pipeEnds[1]);
+
+  SpawnSetup setup;
+  // The child's standard output is the pipe; its input and error output go
+  // nowhere, so a converter can neither wait for input nor fill a terminal.
+  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 1);
+  posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+
+  // Start from a clean signal state whatever this process blocks or ignores.
+  sigset_t noSignals;
+  sigemptyset(&noSignals);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
+    sigaddset(&defaults, sig);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (options.ownProcessGroup) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+  }
+  posix_spawnattr_setflags(&setup.attributes, flags);
+  posix_spawnattr_setsigmask(&setup.attributes, &noSignals);
+  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, argv[0].c_str(), &setup.actions, &setup.attributes, args.data(), environ);
+  if (rc != 0) {
+    result.error = argv[0] + ": " + errnoText(rc);
+    return result;
+  }
+  writeEnd.reset();  // only the child writes now; its end of the pipe closes when it does
+
+  const Clock::time_point deadline = Clock::now() + options.timeLimit;
+  bool timedOut = false;
+  char chunk[65536];
+  for (;;) {
+    struct pollfd p = {readEnd.get(), POLLIN, 0};
+    int ready = ::poll(&p, 1, millisecondsUntil(deadline));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      result.error = "poll: " + errnoText(errno);
+      timedOut = true;  // can't watch the child any longer: end it
+      break;
+    }
+    if (ready == 0) {
+      timedOut = true;
+      break;
+    }
+    ssize_t n = ::read(readEnd.get(), chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      break;
+    }
+    if (n == 0) break;  // every writer has closed the pipe
+    size_t room = options.maxOutputBytes - result.output.size();
+    size_t take = static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room;
+    result.output.append(chunk, take);
+    if (take < static_cast<size_t>(n)) result.truncated = true;
+  }
+  readEnd.reset();
+
+  int status = 0;
+  if (!timedOut) {
+    // The output has ended; give the child the rest of its time to exit.
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+      pid_t r = waitForPid(pid, &status, WNOHANG);
+      if (r == pid) {
+        recordStatus(status, result);
+        return result;
+      }
+      if (r < 0) {
+        result.error = "waitpid: " + errnoText(errno);
+        return result;
+      }
+      if (Clock::now() >= deadline) break;
+      std::this_thread::sleep_for(pause);
+      if (pause < std::chrono::milliseconds(20)) pause *= 2;
+    }
+  }
+  killChild(pid, options.ownProcessGroup);
+  waitForPid(pid, &status, 0);
+  result.outcome = ChildRunResult::Outcome::TimedOut;
+  return result;
+}
+
+}  // namespace platform
