@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "index/text_folds.h"
+#include "index/text_front_source.h"
 #include "wlib/crc32.h"
 
 namespace {
@@ -79,7 +80,8 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
   if (!wholeFile) {
     ::close(fd);
     std::this_thread::yield();
-    if (!openText || !(source = openText(path))) return finish();
+    source = openText ? openText(path) : textFrontOpener()(path);
+    if (!source) return finish();
   }
 
   DistinctWords words(distinctWordBuckets(size));

@@ -176,7 +176,8 @@ class IndexDatabase {
   // Registers a file or folder line ("path TAB time SP size"; a folder's
   // path ends with '/') under `storedName` and indexes the words of its name
   // and its text: the lines that follow in `wordFile` up to "<>", or else
-  // the text `openText` gives for the path. False when a table had no room;
+  // the text `openText` gives for the path (by default the text front of
+  // the text handlers). False when a table had no room;
   // the word file is then set back to this file's first line.
   bool addFile(IndexProgressFn progress, void* progressData, int filesDone, const char* fileLine,
                const char* storedName, Int64Value* textSize, FILE* wordFile,
