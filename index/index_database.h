@@ -32,6 +32,7 @@
 #include "index/bvlist.h"
 #include "index/hash_index.h"
 #include "index/index_header.h"
+#include "index/search_request.h"
 #include "index/string_table.h"
 #include "index/text_line_source.h"
 #include "wlib/int64value.h"
@@ -225,6 +226,23 @@ class IndexDatabase {
   bool checkWordHeads(FILE* report);
   void fileNameStats(uint32_t* capacity, uint32_t* count, double* percentUsed, Int64Value* tableSize);
   void wordListStats(uint32_t* capacity, uint32_t* count, double* percentUsed, Int64Value* tableSize);
+
+  // --- Query preparation and evaluation ---
+  // The entry of bvWL of the first word that begins with `text`, -1 when
+  // none; also words that live updates appended behind the sorted part
+  // are found (see WordListReader).
+  int findWordPrefix(const char* text);
+  // The word at a position of bvWL copied into the buffer; null past the end.
+  char* getWord(int position, char* buffer, size_t size);
+  // Folds the request's texts and fills its word lists (the words of each
+  // criterion, with fuzzy alternatives when asked, and the words to
+  // highlight); writes the search trace when tracing is on.
+  void prepareQuery(SearchRequest& request);
+  // Evaluates the request against this index and hands each matching file
+  // to `resultCallback` until `*runningCount` reaches the MaxNumResultFiles
+  // setting (see query_evaluation.cpp). Returns the hits of this call.
+  int search(SearchRequest& request, void* userData, SearchCountFn countCallback, SearchResultFn resultCallback,
+             int* runningCount, const char* devicePrefix);
 
   void getWordCallback(HashMatchFn* match, void** data);
   void setWordCallback(HashMatchFn match, void* data);
