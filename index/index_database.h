@@ -274,6 +274,10 @@ class IndexDatabase {
   int filesInList() const { return filesInList_.load(); }
   void setFilesDone(int files) { filesDone_.store(files); }
   int filesDone() const { return filesDone_.load(); }
+  // The index of an external source: its paths are relative to the mount
+  // point of its medium. Set by whoever opens it for a search.
+  void setExternal(bool external) { external_ = external; }
+  bool isExternal() const { return external_; }
 
  private:
   bool fail(int line, std::string text);
@@ -317,4 +321,5 @@ class IndexDatabase {
   std::atomic<bool> waitingForIdle_{false};
   std::atomic<int> filesInList_{0};
   std::atomic<int> filesDone_{0};
+  bool external_ = false;
 };

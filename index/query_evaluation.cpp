@@ -133,16 +133,22 @@ int maxResultFiles() {
   return setting > 0 ? setting : kDefaultMaxResultFiles;
 }
 
-void applyDevicePrefix(std::string& path, const char* devicePrefix) {
-  if (!devicePrefix || !*devicePrefix || path.empty()) return;
+bool applyDevicePrefix(std::string& path, const char* devicePrefix, bool externalIndex) {
+  const bool hasPrefix = devicePrefix && *devicePrefix;
+  const bool placeholder = path.starts_with("3:") && (path.size() == 2 || path[2] == '/');
+  const bool absolute = !externalIndex && !placeholder && !path.empty() && path[0] == '/';
+  if (absolute || path.empty()) return absolute;
+  if (!hasPrefix) return false;
   std::string mount(devicePrefix);
   while (!mount.empty() && mount.back() == '/') mount.pop_back();
-  if (path.starts_with("3:") && (path.size() == 2 || path[2] == '/')) {
+  if (placeholder)
     path = mount + path.substr(2);
-    if (path.empty()) path = "/";
-  } else if (path[0] != '/') {
+  else if (path[0] == '/')
+    path = mount + path;
+  else
     path = mount + "/" + path;
-  }
+  if (path.empty()) path = "/";
+  return true;
 }
 
 void waitIndexIdle(IndexDatabase& index) {
@@ -190,9 +196,9 @@ int IndexDatabase::search(SearchRequest& request, void* userData, SearchCountFn 
     const char* tab = std::strchr(text, '\t');
     if (!tab) continue;  // a folder or a deleted file
     std::string path(text, tab);
-    applyDevicePrefix(path, devicePrefix);
+    const bool placed = applyDevicePrefix(path, devicePrefix, isExternal());
     if (path.empty()) continue;
-    if (!request.matchesFile(path, tab + 1, acceptDriveless)) continue;
+    if (!request.matchesFile(path, tab + 1, acceptDriveless, !placed)) continue;
     const std::string fileText = path + tab;
     if (resultCallback)
       resultCallback(userData, fileText.c_str(), request.highlightTarget, header_.description.c_str(),

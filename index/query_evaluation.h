@@ -10,11 +10,13 @@ class IndexDatabase;
 // setting, or its default of 500 when the setting holds no positive number.
 int maxResultFiles();
 
-// Puts a stored path where its medium is now: "3:" (the program's device in
-// U3 and portable mode) becomes the device's mount point `devicePrefix`, and
-// a relative path is put under it. Absolute paths and every path without a
-// prefix stay as they are.
-void applyDevicePrefix(std::string& path, const char* devicePrefix);
+// Puts a stored path where its medium is now mounted, `devicePrefix`.
+// Local index: "3:/rest" (the program's device in U3 and portable mode)
+// becomes the prefix + "/rest", a relative path is put under the prefix,
+// absolute paths stay. External index: every path is relative to its
+// medium and gets the prefix in front. Returns false when the path is left
+// without a place on this machine (drive-less): no prefix was given for it.
+bool applyDevicePrefix(std::string& path, const char* devicePrefix, bool externalIndex = false);
 
 // Returns once the index's busy flag is clear (polled every second).
 void waitIndexIdle(IndexDatabase& index);

@@ -119,12 +119,18 @@ bool SearchRequest::containsPhrase(const std::string& path, bool acceptUnreadabl
   return found;
 }
 
-bool SearchRequest::matchesFile(const std::string& path, const char* storedText, bool acceptDriveless) const {
-  // A path that is not absolute belongs to a medium that is not mounted
-  // where the index says.
-  if (!acceptDriveless && (path.empty() || path[0] != '/')) return false;
+bool SearchRequest::matchesFile(const std::string& path, const char* storedText, bool acceptDriveless,
+                                bool drivelessPath) const {
+  if (drivelessPath && !acceptDriveless) return false;
   if (!matchesFileName(path)) return false;
   if (!matchesDateAndSize(storedText)) return false;
   if (!hasExactPhrase || !exactPhrase) return true;
+  // The text of a drive-less path cannot be had: opening it would read
+  // some other file of this machine.
+  if (drivelessPath) return acceptDriveless;
   return containsPhrase(path, acceptDriveless);
+}
+
+bool SearchRequest::matchesFile(const std::string& path, const char* storedText, bool acceptDriveless) const {
+  return matchesFile(path, storedText, acceptDriveless, path.empty() || path[0] != '/');
 }

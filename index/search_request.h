@@ -63,8 +63,13 @@ class SearchRequest {
 
   // Whether the file passes the file-name, date, size and phrase criteria.
   // `storedText` is what the index keeps after the path: the last-write
-  // time and the size. `acceptDriveless`: a path that is not absolute may
-  // pass, and so may a file whose text cannot be opened for the phrase.
+  // time and the size. A drive-less path has no place on this machine (a
+  // path of a medium that is not mounted where the search looks, or a
+  // relative path); its text is never read. `acceptDriveless`: such a path
+  // may pass, and so may a file whose text cannot be had for the phrase.
+  bool matchesFile(const std::string& path, const char* storedText, bool acceptDriveless,
+                   bool drivelessPath) const;
+  // The same, with every path that is not absolute taken as drive-less.
   bool matchesFile(const std::string& path, const char* storedText, bool acceptDriveless) const;
 
   bool matchesFileName(const std::string& path) const;

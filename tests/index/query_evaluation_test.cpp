@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -202,23 +203,29 @@ TEST_F(QueryEvaluation, StopsAtTheResultLimitAndWhenCancelled) {
   EXPECT_EQ(db.search(request, nullptr, nullptr, nullptr, &running, nullptr), 8);
 }
 
-TEST(DevicePrefix, PlaceholderAndRelativePathsMoveToTheDevice) {
+TEST(DevicePrefix, StoredPathsMoveToWhereTheirMediumIsMounted) {
   struct Case {
     const char* path;
     const char* prefix;
+    bool external;
     const char* result;
+    bool placed;
   } cases[] = {
-      {"3:/docs/a.txt", "/media/u/STICK", "/media/u/STICK/docs/a.txt"},
-      {"3:/docs/a.txt", "/media/u/STICK/", "/media/u/STICK/docs/a.txt"},
-      {"3:/docs/a.txt", "/", "/docs/a.txt"},
-      {"docs/a.txt", "/media/u/STICK", "/media/u/STICK/docs/a.txt"},
-      {"/home/u/a.txt", "/media/u/STICK", "/home/u/a.txt"},
-      {"3:/docs/a.txt", nullptr, "3:/docs/a.txt"},
-      {"3:x", "/media/u/STICK", "/media/u/STICK/3:x"},
+      {"3:/docs/a.txt", "/media/u/STICK", false, "/media/u/STICK/docs/a.txt", true},
+      {"3:/docs/a.txt", "/media/u/STICK/", false, "/media/u/STICK/docs/a.txt", true},
+      {"3:/docs/a.txt", "/", false, "/docs/a.txt", true},
+      {"3:/docs/a.txt", nullptr, false, "3:/docs/a.txt", false},
+      {"docs/a.txt", "/media/u/STICK", false, "/media/u/STICK/docs/a.txt", true},
+      {"/home/u/a.txt", "/media/u/STICK", false, "/home/u/a.txt", true},
+      {"/home/u/a.txt", nullptr, false, "/home/u/a.txt", true},
+      {"3:x", "/media/u/STICK", false, "/media/u/STICK/3:x", true},
+      // An external index keeps its paths relative to its medium.
+      {"/docs/a.txt", "/media/u/CD", true, "/media/u/CD/docs/a.txt", true},
+      {"/docs/a.txt", nullptr, true, "/docs/a.txt", false},
   };
   for (const Case& c : cases) {
     std::string path = c.path;
-    applyDevicePrefix(path, c.prefix);
+    EXPECT_EQ(applyDevicePrefix(path, c.prefix, c.external), c.placed) << c.path;
     EXPECT_EQ(path, c.result) << c.path;
   }
 }
@@ -302,6 +309,39 @@ TEST_F(QueryCorpusTest, SearchesWhileTheIndexThreadAddsFiles) {
   }
   indexer.join();
   EXPECT_EQ(lastCount, kFiles);
+}
+
+TEST_F(QueryCorpusTest, PathsOfAnExternalIndexAreReadOnlyOnTheirMedium) {
+  // The medium is the corpus folder; the index keeps the path below it.
+  std::ofstream(filePath("ext.txt")) << "words on the medium\n";
+  const std::string line = "/ext.txt\t1 10";
+  std::FILE* words = std::tmpfile();
+  std::fputs("WORDS ON THE MEDIUM OTHER\n<>\n", words);
+  std::rewind(words);
+  ASSERT_TRUE(db.addFile(nullptr, nullptr, 1, line.c_str(), line.c_str(), nullptr, words));
+  std::fclose(words);
+  db.setExternal(true);
+
+  const std::string mount = filePath("");
+  SearchRequest present;
+  present.exactPhrase.emplace("on the medium");
+  EXPECT_EQ(find(present, mount.c_str()), std::vector<std::string>{"ext.txt"});
+  SearchRequest absent;
+  absent.exactPhrase.emplace("medium other");
+  EXPECT_TRUE(find(absent, mount.c_str()).empty());
+  // Medium not mounted: the text cannot be checked, the file is kept.
+  EXPECT_EQ(find(absent), std::vector<std::string>{"ext.txt"});
+}
+
+TEST_F(QueryCorpusTest, WaitIndexIdleReturnsOnceTheSearchIsDone) {
+  db.setBusy(true);
+  std::thread search([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    db.setBusy(false);
+  });
+  waitIndexIdle(db);
+  EXPECT_FALSE(db.isBusy());
+  search.join();
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ TEST(WordSimilarity, ScoresAndMasks) {
     std::string mask;
     EXPECT_EQ(wordSimilarity(c.typed, c.word, &mask), c.score) << c.typed << " / " << c.word;
     EXPECT_EQ(mask.size(), std::string(c.word).size());
-    if (c.mask) EXPECT_EQ(shown(mask), c.mask) << c.typed << " / " << c.word;
+    if (c.mask) {
+      EXPECT_EQ(shown(mask), c.mask) << c.typed << " / " << c.word;
+    }
   }
 }
 
