@@ -256,6 +256,10 @@ TEST_F(QueryCorpusTest, PlaceholderPathsOfTheDeviceAreFoundWhereItIsMounted) {
 // search sees the files added so far, all of them and nothing else.
 TEST_F(QueryCorpusTest, SearchesWhileTheIndexThreadAddsFiles) {
   constexpr int kFiles = 150;
+  {
+    auto lock = db.writeLock();
+    ASSERT_TRUE(db.openQueryTables());
+  }
   std::atomic<bool> done{false};
   std::vector<int> ids(kFiles, -1);
   std::thread indexer([&] {
