@@ -104,6 +104,7 @@ class BVlist {
   bool isOpen() const { return inMemory_ || fd_ >= 0; }
   bool isInMemory() const { return inMemory_; }
   bool isDirty() const { return dirty_; }
+  void markDirty() { dirty_ = true; }
   uint32_t size() const { return memSize_; }
   uint32_t freeListStart() const { return freeStart_; }
   static uint32_t headerSize() { return kHeaderSize; }

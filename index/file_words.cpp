@@ -1,0 +1,159 @@
+#include "index/file_words.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+
+#include "index/text_folds.h"
+#include "wlib/crc32.h"
+
+namespace {
+
+constexpr size_t kPiece = 30720;
+constexpr size_t kShortestWord = 2;
+constexpr size_t kLongestWord = 25;
+constexpr size_t kWordsPerLine = 11;
+
+// The words of one file, told apart by their CRC-32. The store grows as
+// needed: every word is kept with its terminator, and handler text can be
+// longer than the file.
+class DistinctWords {
+ public:
+  explicit DistinctWords(size_t buckets) { seen_.reserve(buckets); }
+  void add(std::string_view word) {
+    if (seen_.emplace(StringCrc32(word), static_cast<uint32_t>(store_.size())).second) {
+      store_.append(word);
+      store_.push_back('\0');
+      ++count_;
+    }
+  }
+  size_t count() const { return count_; }
+  const std::string& store() const { return store_; }
+
+ private:
+  std::unordered_map<uint32_t, uint32_t> seen_;
+  std::string store_;
+  size_t count_ = 0;
+};
+
+bool isSeparator(char c) { return isWordSeparator(c) && c != '\0'; }
+
+}  // namespace
+
+size_t distinctWordBuckets(uint64_t size) {
+  static constexpr const char* kDigits = "357686312646216567629137";
+  int digits = 1;
+  for (uint64_t v = size; v >= 10; v /= 10) ++digits;
+  digits = std::clamp(digits, 4, 6);
+  const std::string_view all(kDigits);
+  return std::stoul(std::string(all.substr(all.size() - size_t(digits))));
+}
+
+bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, ScanCallback cancel, void* data,
+                      const TextSourceOpener& openText) {
+  const auto finish = [&] {
+    if (wordFile) {
+      std::fputs("<>\n", wordFile);
+      std::fflush(wordFile);
+    }
+    return false;
+  };
+  // Only regular files are read: a pipe or a device would block the walk.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return finish();
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+    ::close(fd);
+    return finish();
+  }
+  const uint64_t size = static_cast<uint64_t>(status.st_size);
+  std::unique_ptr<TextLineSource> source;
+  if (!wholeFile) {
+    ::close(fd);
+    std::this_thread::yield();
+    if (!openText || !(source = openText(path))) return finish();
+  }
+
+  DistinctWords words(distinctWordBuckets(size));
+  size_t tokens = 0;
+  bool cancelled = false;
+  // Folds and splits one piece; false when the callback cancelled.
+  const auto takePiece = [&](char* piece) {
+    normalizeWordChars(piece);
+    char* p = piece;
+    while (*p) {
+      while (*p && isSeparator(*p)) ++p;
+      if (!*p) break;
+      const char* word = p;
+      while (*p && !isSeparator(*p)) ++p;
+      const size_t length = static_cast<size_t>(p - word);
+      if (++tokens % 10 == 0) {
+        std::this_thread::yield();
+        if (cancel && cancel(data, path.c_str())) return false;
+      }
+      if (length >= kShortestWord && length <= kLongestWord) words.add(std::string_view(word, length));
+    }
+    return true;
+  };
+
+  std::unique_ptr<char[]> buffer(new char[kPiece + 1]);
+  size_t carried = 0;
+  for (;;) {
+    size_t got = 0;
+    if (wholeFile) {
+      const ssize_t n = ::read(fd, buffer.get() + carried, kPiece - carried);
+      if (n < 0 && errno == EINTR) continue;
+      got = n > 0 ? size_t(n) : 0;
+    } else if (source->readLine(buffer.get() + carried, kPiece + 1 - carried)) {
+      got = std::strlen(buffer.get() + carried);
+    } else {
+      got = 0;
+    }
+    const size_t filled = carried + got;
+    if (got == 0) {  // the end: the carried rest is the last piece
+      buffer[filled] = '\0';
+      cancelled = !takePiece(buffer.get());
+      break;
+    }
+    // The piece is cut at its last separator before folding: separators are
+    // single ASCII bytes, so a character cut in two waits for its rest.
+    size_t cut = filled;
+    while (cut > 0 && !isSeparator(buffer[cut - 1])) --cut;
+    size_t end = cut - 1;
+    if (cut == 0) end = cut = filled;  // no separator: the piece is taken whole
+    buffer[end] = '\0';
+    std::this_thread::yield();
+    if (!takePiece(buffer.get())) {
+      cancelled = true;
+      break;
+    }
+    carried = filled - cut;
+    std::memmove(buffer.get(), buffer.get() + cut, carried);
+  }
+  if (wholeFile) ::close(fd);
+  source.reset();
+  if (cancelled) return true;
+
+  if (wordFile) {
+    if (wholeFile) std::fprintf(wordFile, "%zu %zu\n", words.count(), tokens);
+    const std::string& store = words.store();
+    size_t onLine = 0;
+    for (size_t at = 0; at < store.size(); at = store.find('\0', at) + 1) {
+      std::fprintf(wordFile, "%s ", store.c_str() + at);
+      if (++onLine == kWordsPerLine) {
+        std::fputc('\n', wordFile);
+        onLine = 0;
+      }
+    }
+    if (onLine) std::fputc('\n', wordFile);
+  }
+  return finish();
+}
