@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "build_fixture.h"
+#include "core/run_mode.h"
+#include "core/status_line.h"
+#include "index/index_build.h"
+#include "index/index_builder.h"
+#include "index/index_growth.h"
+
+namespace {
+
+class FillTest : public BuildTest {
+ protected:
+  void SetUp() override {
+    BuildTest::SetUp();
+    root = makeFolder("docs");
+    base = folder.path("idx");
+    files = {base + ".bvx", base + ".bvw", base + ".bvp", base + ".bvt"};
+  }
+  // `count` files in two folders, each with words of its own and one word
+  // all of them share.
+  void makeFiles(int count) {
+    makeFolder("docs/one");
+    makeFolder("docs/two");
+    for (int i = 0; i < count; ++i) {
+      std::string text = "common";
+      for (int w = 0; w < 20; ++w) text += " w" + std::to_string(i) + "x" + std::to_string(w);
+      put(std::string(i % 2 ? "docs/one/f" : "docs/two/f") + std::to_string(i) + ".txt", text);
+    }
+    addSource("KEY", root, ".TXT");
+  }
+  static int integrityBlocks() {
+    const std::string text = readText(getTempPath("integrity.txt"));
+    int blocks = 0;
+    for (size_t at = text.find(std::string(68, '-') + "\n"); at != std::string::npos;
+         at = text.find(std::string(68, '-') + "\n", at + 1))
+      ++blocks;
+    return blocks / 2;
+  }
+
+  std::string root, base;
+  IndexBuildFiles files;
+};
+
+TEST_F(FillTest, AnIndexTooSmallGrowsAsOftenAsNeededAndKeepsEveryFile) {
+  makeFiles(40);
+  IndexBuilder builder("KEY", &sources);
+  ASSERT_EQ(builder.makeFileList(files.listPath.c_str(), files.wordPath.c_str(), nullptr, nullptr, nullptr), 42);
+  IndexOrigin origin;
+  ASSERT_TRUE(IndexDatabase::create(files.newIndexPath, origin, Int64Value(10), Int64Value(4), 2, 40, 1000));
+  const int blocksBefore = integrityBlocks();
+  ASSERT_FALSE(builder.fillIndex(files.listPath.c_str(), files.wordPath.c_str(), files.newIndexPath.c_str(), true,
+                                 42, nullptr, nullptr))
+      << builder.lastError();
+  EXPECT_GE(integrityBlocks() - blocksBefore, 3);  // one block each time a table was full
+  EXPECT_NE(::access((base + ".bvd").c_str(), F_OK), 0);
+
+  IndexDatabase db;
+  ASSERT_TRUE(db.open(files.newIndexPath, true, nullptr, nullptr, nullptr, 30, true)) << db.lastError();
+  EXPECT_EQ(indexedFiles(db).size(), 40u);
+  EXPECT_EQ(filesWith(db, "COMMON").size(), 40u);
+  EXPECT_EQ(filesWith(db, "W39X19"), std::set<std::string>{root + "/one/f39.txt"});
+  EXPECT_EQ(filesWith(db, "W0X0"), std::set<std::string>{root + "/two/f0.txt"});
+}
+
+TEST_F(FillTest, ACancelledOrFailedBuildLeavesTheOldIndexAsItWas) {
+  makeFiles(6);
+  IndexBuilder first("KEY", &sources);
+  ASSERT_TRUE(buildIndexFile(first, files).built());
+  const std::string before = readText(files.indexPath);
+  ASSERT_FALSE(before.empty());
+  put("docs/one/new.txt", "newcomer");
+
+  struct Case {
+    int cancelAt;  // the question that cancels; 0 never
+    bool blockNewIndex;
+    IndexBuildResult::Outcome outcome;
+  };
+  const Case cases[] = {
+      {2, false, IndexBuildResult::Outcome::Cancelled},   // during the walk
+      {30, false, IndexBuildResult::Outcome::Cancelled},  // during the fill
+      {0, true, IndexBuildResult::Outcome::Failed},       // the new index cannot be made
+  };
+  for (const Case& c : cases) {
+    struct Counter {
+      int questions = 0, cancelAt;
+    } counter{0, c.cancelAt};
+    IndexBuildOptions options;
+    options.cancel = [](void* data, const char* line) {
+      auto* count = static_cast<Counter*>(data);
+      return !line && count->cancelAt > 0 && ++count->questions >= count->cancelAt;
+    };
+    options.cancelData = &counter;
+    IndexBuildFiles attempt = files;
+    if (c.blockNewIndex) attempt.newIndexPath = folder.path("missing/idx.bvp");
+    IndexBuilder builder("KEY", &sources);
+    const IndexBuildResult result = buildIndexFile(builder, attempt, options);
+    EXPECT_EQ(result.outcome, c.outcome) << c.cancelAt << " " << result.error;
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(readText(files.indexPath), before) << c.cancelAt;
+    for (const std::string& work : {attempt.listPath, attempt.wordPath, attempt.newIndexPath})
+      EXPECT_NE(::access(work.c_str(), F_OK), 0) << work;
+    EXPECT_EQ(getStatusLine(2).find("Files indexed"), std::string::npos);
+  }
+  EXPECT_NE(readText(files.indexPath).find("Data"), std::string::npos);
+}
+
+TEST_F(FillTest, WithoutAWordFileTheFillReadsTheFilesAndKeepsFoldersAsFolders) {
+  makeFiles(4);
+  IndexBuilder builder("KEY", &sources);
+  ASSERT_EQ(builder.makeFileList(files.listPath.c_str(), nullptr, nullptr, nullptr, nullptr), 6);
+  ASSERT_FALSE(builder.createIndex(files.listPath.c_str(), nullptr, files.newIndexPath.c_str(), 1, nullptr, nullptr));
+  ASSERT_FALSE(builder.fillIndex(files.listPath.c_str(), nullptr, files.newIndexPath.c_str(), false, 6, nullptr,
+                                 nullptr))
+      << builder.lastError();
+  IndexDatabase db;
+  ASSERT_TRUE(db.open(files.newIndexPath, true, nullptr, nullptr, nullptr, 30, true));
+  EXPECT_EQ(indexedFiles(db).size(), 4u);
+  EXPECT_EQ(filesWith(db, "W3X7"), std::set<std::string>{root + "/one/f3.txt"});
+  EXPECT_GE(db.findFile((root + "/one/").c_str()), 1);
+}
+
+TEST_F(FillTest, AFoldersOnlyWalkGivesAnIndexThatTakesFilesLater) {
+  makeFolder("docs/empty");
+  addSource("KEY", root, ".TXT");
+  IndexBuilder builder("KEY", &sources);
+  ASSERT_TRUE(buildIndexFile(builder, files).built());
+  IndexDatabase db;
+  ASSERT_TRUE(db.open(files.indexPath, false, nullptr, nullptr, nullptr, 30, true)) << db.lastError();
+  // The compacted index has no spare room: the update grows it first.
+  const std::string line = root + "/empty/late.txt\t1 5";
+  GrowingIndexFile growing;
+  growing.path = files.indexPath;
+  growing.workPath = base + ".bvd";
+  EXPECT_EQ(addFileGrowing(db, growing, nullptr, nullptr, 1, line.c_str(), line.c_str(), nullptr, nullptr),
+            AddOutcome::Added);
+  EXPECT_GE(db.findFile(line.c_str()), 1);
+}
+
+TEST_F(FillTest, FilesOfAMediumAreKeptWithoutItsMountPointOnWholeComponents) {
+  makeFolder("docs/Stick");
+  makeFolder("docs/Stick2");
+  put("docs/Stick/a.txt", "onstick");
+  put("docs/Stick2/b.txt", "besidestick");
+  addSource("KEY", root, ".TXT");
+  const std::string volumes = put("volumes.txt", root + "/Stick\tremovable\tSTICK\t1A2B-3C4D\tvfat\n");
+  ::setenv("BRISVANE_VOLUMES", volumes.c_str(), 1);
+  IndexBuilder builder("KEY", &sources);
+  IndexBuildOptions options;
+  options.pathMode = StoredPathMode::OnMedium;
+  const IndexBuildResult result = buildIndexFile(builder, files, options);
+  ::unsetenv("BRISVANE_VOLUMES");
+  ASSERT_TRUE(result.built()) << result.error;
+  IndexDatabase db;
+  ASSERT_TRUE(db.open(files.indexPath, true, nullptr, nullptr, nullptr, 30, true));
+  EXPECT_EQ(filesWith(db, "ONSTICK"), std::set<std::string>{"/a.txt"});
+  EXPECT_EQ(filesWith(db, "BESIDESTICK"), std::set<std::string>{root + "/Stick2/b.txt"});
+}
+
+}  // namespace
