@@ -134,8 +134,16 @@ const char* BVlist::freeListFault() const {
 uint32_t BVlist::allocate(uint32_t n) {
   if (!inMemory_) return 0;  // an area on disk keeps the free list it was opened with
   dirty_ = true;
+  const uint64_t neededInMiddle = uint64_t{n} + kMiddleReserve;
   uint32_t previous = 0;
-  for (uint32_t item = freeStart_; item != 0;) {
+  uint32_t item = freeStart_;
+  // Every item before the hint is too small for this request: the search
+  // starts there and finds the same item as from the start.
+  if (hint_.item != 0 && neededInMiddle >= hint_.needed) {
+    previous = hint_.previous;
+    item = hint_.item;
+  }
+  while (item != 0) {
     ItemHeader header;
     if (!itemHeader(item, &header)) return 0;
     const bool last = header.next == 0;
@@ -150,6 +158,8 @@ uint32_t BVlist::allocate(uint32_t n) {
         itemHeader(previous, &before);
         writeItemHeader(previous, {rest, before.size});
       }
+      // All items before the rest were passed over: too small for this size.
+      hint_ = {rest, previous, neededInMiddle};
       return item;
     }
     if (last || header.next <= item) return 0;  // the end, or a list that turns back
@@ -170,6 +180,10 @@ void BVlist::free(uint32_t offset, uint32_t size) {
   dirty_ = true;
   uint32_t previous = 0;
   uint32_t item = freeStart_;
+  if (hint_.item != 0 && hint_.item <= offset) {
+    previous = hint_.previous;
+    item = hint_.item;
+  }
   while (item != 0 && item <= offset) {
     ItemHeader header;
     if (!itemHeader(item, &header) || header.next == 0 || header.next <= item) break;  // before the last item
@@ -177,6 +191,10 @@ void BVlist::free(uint32_t offset, uint32_t size) {
     item = header.next;
   }
   writeItemHeader(offset, {item, size});
+  if (hint_.item != 0 && offset < hint_.item) {
+    if (size >= hint_.needed) hint_ = FitHint();  // a large enough item now lies before it
+    else if (item == hint_.item) hint_.previous = offset;
+  }
   if (previous == 0) {
     setFreeStart(offset);
   } else {
@@ -250,6 +268,7 @@ bool BVlist::setSize(uint32_t newSize) {
 // Returns the new memSize.
 uint32_t BVlist::trimTail(uint32_t newSize) {
   dirty_ = true;
+  hint_ = FitHint();
   uint32_t last = 0;
   ItemHeader header;
   for (uint32_t item = freeStart_; item != 0;) {
@@ -358,6 +377,7 @@ FilePos BVlist::closeAt(int fd, FilePos newBase) {
 void BVlist::discard() { reset(); }
 
 void BVlist::reset() {
+  hint_ = FitHint();
   image_.clear();
   image_.shrink_to_fit();
   inMemory_ = false;

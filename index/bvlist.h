@@ -124,4 +124,14 @@ class BVlist {
   std::vector<uint8_t> image_;
   bool inMemory_ = false;
   bool dirty_ = false;
+  // Where the first-fit search of allocate may start: every free item
+  // before `item` is smaller than `needed` (a request's size with the
+  // reserve of an item in the middle), and `previous` is the free item just
+  // before it (0: none). Filling an index allocates blocks of one size again
+  // and again, and would otherwise walk the whole free list each time.
+  struct FitHint {
+    uint32_t item = 0;  // 0: no hint
+    uint32_t previous = 0;
+    uint64_t needed = 0;
+  } hint_;
 };

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr size_t kPiece = 30720;
+// A piece takes further lines while at least this much room is left.
+constexpr size_t kGatherRoom = 1024;
 constexpr size_t kShortestWord = 2;
 constexpr size_t kLongestWord = 25;
 constexpr size_t kWordsPerLine = 11;
@@ -95,10 +97,11 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
       const char* word = p;
       while (*p && !isSeparator(*p)) ++p;
       const size_t length = static_cast<size_t>(p - word);
-      if (++tokens % 10 == 0) {
-        std::this_thread::yield();
-        if (cancel && cancel(data, path.c_str())) return false;
-      }
+      // The callback is asked every 10 tokens. The processor is given up
+      // once per piece only: the walking thread runs at low priority, so the
+      // scheduler already lets every other thread go first, and a system call
+      // per 10 tokens would cost more than reading the text.
+      if (++tokens % 10 == 0 && cancel && cancel(data, path.c_str())) return false;
       if (length >= kShortestWord && length <= kLongestWord) words.add(std::string_view(word, length));
     }
     return true;
@@ -106,16 +109,27 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
 
   std::unique_ptr<char[]> buffer(new char[kPiece + 1]);
   size_t carried = 0;
+  bool textEnded = false;
   for (;;) {
     size_t got = 0;
     if (wholeFile) {
       const ssize_t n = ::read(fd, buffer.get() + carried, kPiece - carried);
       if (n < 0 && errno == EINTR) continue;
       got = n > 0 ? size_t(n) : 0;
-    } else if (source->readLine(buffer.get() + carried, kPiece + 1 - carried)) {
-      got = std::strlen(buffer.get() + carried);
     } else {
-      got = 0;
+      // The handler's lines are gathered into one piece while each ends at
+      // a separator: the words come out as they would line by line, and the
+      // piece is folded and split at once instead of line by line.
+      while (!textEnded) {
+        char* const at = buffer.get() + carried + got;
+        if (!source->readLine(at, kPiece + 1 - carried - got)) {
+          textEnded = true;
+          break;
+        }
+        const size_t length = std::strlen(at);
+        got += length;
+        if (length == 0 || !isSeparator(at[length - 1]) || kPiece - carried - got < kGatherRoom) break;
+      }
     }
     const size_t filled = carried + got;
     if (got == 0) {  // the end: the carried rest is the last piece
@@ -147,7 +161,8 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
     const std::string& store = words.store();
     size_t onLine = 0;
     for (size_t at = 0; at < store.size(); at = store.find('\0', at) + 1) {
-      std::fprintf(wordFile, "%s ", store.c_str() + at);
+      std::fputs(store.c_str() + at, wordFile);
+      std::fputc(' ', wordFile);
       if (++onLine == kWordsPerLine) {
         std::fputc('\n', wordFile);
         onLine = 0;

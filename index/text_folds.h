@@ -20,11 +20,16 @@
 // The 27 characters at which query and file texts are cut into words.
 inline constexpr char wordSeparators[] = " \t\r\n,.:;()<>{}[]-+*?!_&=/|\\";
 
-inline bool isWordSeparator(char c) {
-  for (const char* s = wordSeparators; *s; ++s)
-    if (*s == c) return true;
-  return false;
-}
+// One flag per byte value: the test runs for every character of every
+// indexed text.
+inline constexpr struct WordSeparatorTable {
+  bool flag[256] = {};
+  constexpr WordSeparatorTable() {
+    for (const char* s = wordSeparators; *s; ++s) flag[static_cast<unsigned char>(*s)] = true;
+  }
+} kWordSeparatorTable{};
+
+inline bool isWordSeparator(char c) { return kWordSeparatorTable.flag[static_cast<unsigned char>(c)]; }
 
 // Each returns the position of the folded text's terminating NUL, or null
 // for a null text.
