@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <unordered_map>
 
 #include "index/text_folds.h"
+#include "index/text_front_source.h"
 #include "wlib/crc32.h"
 
 namespace {
@@ -46,7 +48,6 @@ class DistinctWords {
   size_t count_ = 0;
 };
 
-bool isSeparator(char c) { return isWordSeparator(c) && c != '\0'; }
 
 }  // namespace
 
@@ -81,7 +82,8 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
   if (!wholeFile) {
     ::close(fd);
     std::this_thread::yield();
-    if (!openText || !(source = openText(path))) return finish();
+    source = openText ? openText(path) : textFrontOpener()(path);
+    if (!source) return finish();
   }
 
   DistinctWords words(distinctWordBuckets(size));
@@ -92,15 +94,11 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
     normalizeWordChars(piece);
     char* p = piece;
     while (*p) {
-      while (*p && isSeparator(*p)) ++p;
+      while (*p && isWordSeparator(*p)) ++p;
       if (!*p) break;
       const char* word = p;
-      while (*p && !isSeparator(*p)) ++p;
+      while (*p && !isWordSeparator(*p)) ++p;
       const size_t length = static_cast<size_t>(p - word);
-      // The callback is asked every 10 tokens. The processor is given up
-      // once per piece only: the walking thread runs at low priority, so the
-      // scheduler already lets every other thread go first, and a system call
-      // per 10 tokens would cost more than reading the text.
       if (++tokens % 10 == 0 && cancel && cancel(data, path.c_str())) return false;
       if (length >= kShortestWord && length <= kLongestWord) words.add(std::string_view(word, length));
     }
@@ -128,7 +126,7 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
         }
         const size_t length = std::strlen(at);
         got += length;
-        if (length == 0 || !isSeparator(at[length - 1]) || kPiece - carried - got < kGatherRoom) break;
+        if (length == 0 || !isWordSeparator(at[length - 1]) || kPiece - carried - got < kGatherRoom) break;
       }
     }
     const size_t filled = carried + got;
@@ -140,7 +138,7 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
     // The piece is cut at its last separator before folding: separators are
     // single ASCII bytes, so a character cut in two waits for its rest.
     size_t cut = filled;
-    while (cut > 0 && !isSeparator(buffer[cut - 1])) --cut;
+    while (cut > 0 && !isWordSeparator(buffer[cut - 1])) --cut;
     size_t end = cut - 1;
     if (cut == 0) end = cut = filled;  // no separator: the piece is taken whole
     buffer[end] = '\0';

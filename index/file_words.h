@@ -19,7 +19,7 @@
 using ScanCallback = bool (*)(void* data, const char* path);
 
 // Reads the file's raw bytes (whole-file mode) or the text `openText` gives
-// (text mode). True when the callback cancelled: nothing more is written.
+// (text mode; by default the text front of the text handlers). True when the callback cancelled: nothing more is written.
 bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, ScanCallback cancel, void* data,
                       const TextSourceOpener& openText = {});
 

@@ -16,7 +16,7 @@
 #include "index/file_line.h"
 #include "index/index_trace.h"
 #include "index/text_file.h"
-#include "index/text_file_source.h"
+#include "index/text_front_source.h"
 #include "index/walk_priority.h"
 #include "platform/files.h"
 #include "wlib/langstring.h"
@@ -72,7 +72,7 @@ void IndexBuilder::setSource(const std::string& key, DataSourceList* list) {
 }
 
 const TextSourceOpener& IndexBuilder::textOpener() {
-  if (!textOpener_) textOpener_ = textFileOpener();
+  if (!textOpener_) textOpener_ = textFrontOpener();
   return textOpener_;
 }
 

@@ -32,57 +32,69 @@ uint64_t cover(uint64_t amount, uint64_t needed, uint64_t available, uint64_t st
 
 }  // namespace
 
+CapacityGrowth planGrowth(const CapacityMeasures& m, const RoomNeed& need) {
+  CapacityGrowth g;
+  if (m.wordCapacity < uint64_t{m.wordCount} + 5000 || m.wordPercentUsed > 75.0) {
+    if (m.wordCapacity < uint64_t{m.wordCount} + 10000) g.moreWordEntries = 100000;
+    if (m.wordPercentUsed > 50.0) g.moreWordText = std::max<uint64_t>(m.wordTableSize, 100000);
+  }
+  const uint64_t freeWordEntries = m.wordCapacity > m.wordCount ? m.wordCapacity - m.wordCount : 0;
+  g.moreWordEntries = cover(g.moreWordEntries, need.wordEntries, freeWordEntries, 100000);
+  g.moreWordText = cover(g.moreWordText, need.wordText, m.wordFreeText, 100000);
+  const uint64_t wordTarget = (m.wordCapacity + g.moreWordEntries) * 5 / 4;
+  if (m.wordSlots < wordTarget) g.moreWordSlots = wordTarget - m.wordSlots;
+  const uint64_t freeSlots = m.wordSlots > m.wordCount ? m.wordSlots - m.wordCount : 0;
+  g.moreWordSlots = cover(g.moreWordSlots, need.wordSlots, freeSlots, 100000);
+
+  if (m.nameCapacity < uint64_t{m.nameCount} + 1000 || m.namePercentUsed > 75.0) {
+    if (m.nameCapacity < uint64_t{m.nameCount} + 10000) g.moreNameEntries = 100000;
+    if (m.namePercentUsed > 50.0) g.moreNameText = std::max<uint64_t>(m.nameTableSize, 100000);
+  }
+  const uint64_t freeNameEntries = m.nameCapacity > m.nameCount ? m.nameCapacity - m.nameCount : 0;
+  g.moreNameEntries = cover(g.moreNameEntries, need.nameEntries, freeNameEntries, 100000);
+  if (need.nameSlots) g.moreNameEntries = std::max<uint64_t>(g.moreNameEntries, 100000);
+  g.moreNameText = cover(g.moreNameText, need.nameText, m.nameFreeText, 100000);
+
+  const uint64_t headStep = m.headSize / 20 + 10000;
+  if (m.headLargestFree < 1000 || m.headLargestFree / 20 < g.moreWordSlots)
+    g.headGrowth = std::max<uint64_t>(20 * g.moreWordSlots, headStep);
+  g.headGrowth = cover(g.headGrowth, need.headBytes, m.headLargestFree, headStep);
+  const uint64_t postingStep = m.postingSize / 5 + 10000;
+  if (m.postingLargestFree < 1000 || m.postingLargestFree < m.postingSize / 10) g.postingGrowth = postingStep;
+  g.postingGrowth = cover(g.postingGrowth, need.postingBytes, m.postingLargestFree, postingStep);
+  return g;
+}
+
 bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTraceFolders& folders,
                                    uint64_t memoryBudget) {
   if (!isOpen() || readOnly_) return false;
   flush();
 
-  uint32_t wordCapacity = 0, wordCount = 0, nameCapacity = 0, nameCount = 0;
-  double wordPercent = 0, namePercent = 0;
+  CapacityMeasures measures;
   Int64Value wordTableSize, nameTableSize;
-  wordListStats(&wordCapacity, &wordCount, &wordPercent, &wordTableSize);
-  fileNameStats(&nameCapacity, &nameCount, &namePercent, &nameTableSize);
+  wordListStats(&measures.wordCapacity, &measures.wordCount, &measures.wordPercentUsed, &wordTableSize);
+  fileNameStats(&measures.nameCapacity, &measures.nameCount, &measures.namePercentUsed, &nameTableSize);
   if (!openTable(IndexTable::bvWord, loadTables_) || !openTable(IndexTable::bvFNind, loadTables_) ||
       !openTable(IndexTable::bvHead, true) || !openTable(IndexTable::bvArr, true))
     return false;
-  uint32_t wordFreeText = 0, nameFreeText = 0;
-  bvWL_.statistics(nullptr, nullptr, nullptr, nullptr, nullptr, &wordFreeText);
-  bvFN_.statistics(nullptr, nullptr, nullptr, nullptr, nullptr, &nameFreeText);
-  const uint64_t wordSlots = bvWord_.slotCount().U64();
+  measures.wordTableSize = wordTableSize.U64();
+  measures.nameTableSize = nameTableSize.U64();
+  bvWL_.statistics(nullptr, nullptr, nullptr, nullptr, nullptr, &measures.wordFreeText);
+  bvFN_.statistics(nullptr, nullptr, nullptr, nullptr, nullptr, &measures.nameFreeText);
+  measures.wordSlots = bvWord_.slotCount().U64();
+  const uint64_t wordSlots = measures.wordSlots;
   const uint64_t nameSlots = bvFNind_.slotCount().U64();
-  const uint32_t headFree = bvHead_.largestFreeItem(nullptr);
-  const uint32_t postingFree = bvArr_.largestFreeItem(nullptr);
-  const RoomNeed need = roomNeed_;
+  measures.headLargestFree = bvHead_.largestFreeItem(nullptr);
+  measures.headSize = bvHead_.size();
+  measures.postingLargestFree = bvArr_.largestFreeItem(nullptr);
+  measures.postingSize = bvArr_.size();
 
-  uint64_t moreWordEntries = 0, moreWordText = 0, moreWordSlots = 0;
-  uint64_t moreNameEntries = 0, moreNameText = 0, headGrowth = 0, postingGrowth = 0;
-  if (wordCapacity < uint64_t{wordCount} + 5000 || wordPercent > 75.0) {
-    if (wordCapacity < uint64_t{wordCount} + 10000) moreWordEntries = 100000;
-    if (wordPercent > 50.0) moreWordText = std::max<uint64_t>(wordTableSize.U64(), 100000);
-  }
-  moreWordEntries = cover(moreWordEntries, need.wordEntries, wordCapacity - wordCount, 100000);
-  moreWordText = cover(moreWordText, need.wordText, wordFreeText, 100000);
-  const uint64_t wordTarget = (wordCapacity + moreWordEntries) * 5 / 4;
-  if (wordSlots < wordTarget) moreWordSlots = wordTarget - wordSlots;
-  moreWordSlots = cover(moreWordSlots, need.wordSlots, wordSlots > wordCount ? wordSlots - wordCount : 0, 100000);
-
-  if (nameCapacity < uint64_t{nameCount} + 1000 || namePercent > 75.0) {
-    if (nameCapacity < uint64_t{nameCount} + 10000) moreNameEntries = 100000;
-    if (namePercent > 50.0) moreNameText = std::max<uint64_t>(nameTableSize.U64(), 100000);
-  }
-  moreNameEntries = cover(moreNameEntries, need.nameEntries, nameCapacity - nameCount, 100000);
-  if (need.nameSlots) moreNameEntries = std::max<uint64_t>(moreNameEntries, 100000);
-  moreNameText = cover(moreNameText, need.nameText, nameFreeText, 100000);
-
-  if (headFree < 1000 || headFree / 20 < moreWordSlots)
-    headGrowth = std::max<uint64_t>(20 * moreWordSlots, bvHead_.size() / 20 + 10000);
-  headGrowth = cover(headGrowth, need.headBytes, headFree, bvHead_.size() / 20 + 10000);
-  if (postingFree < 1000 || postingFree < bvArr_.size() / 10) postingGrowth = bvArr_.size() / 5 + 10000;
-  postingGrowth = cover(postingGrowth, need.postingBytes, postingFree, bvArr_.size() / 5 + 10000);
-
-  if (!moreWordEntries && !moreWordText && !moreWordSlots && !moreNameEntries && !moreNameText && !headGrowth &&
-      !postingGrowth)
-    return false;
+  const CapacityGrowth growth = planGrowth(measures, roomNeed_);
+  if (!growth.any()) return false;
+  const uint64_t moreWordEntries = growth.moreWordEntries, moreWordText = growth.moreWordText;
+  const uint64_t moreWordSlots = growth.moreWordSlots, moreNameEntries = growth.moreNameEntries;
+  const uint64_t moreNameText = growth.moreNameText, headGrowth = growth.headGrowth;
+  const uint64_t postingGrowth = growth.postingGrowth;
 
   const HashMatchFn wordMatch = bvWord_.matchFn();
   void* const wordData = bvWord_.matchData();

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "index/bvlist.h"
+#include "index/capacity_plan.h"
 #include "index/hash_index.h"
 #include "index/index_header.h"
 #include "index/string_table.h"
@@ -51,18 +52,6 @@ struct IndexOrigin {
   uint32_t volumeSerial = 0;
   std::string volumeLabel;
   uint64_t rootFolderTime = 0;
-};
-
-// What the last failed addition to an index needed and did not find: the
-// expansion grows each table at least by this much, so that the repeated
-// file fits (bytes of heaps include the 100 bytes a heap's tail keeps).
-struct RoomNeed {
-  uint32_t wordEntries = 0, wordText = 0, wordSlots = 0;
-  uint32_t nameEntries = 0, nameText = 0, nameSlots = 0;
-  uint32_t headBytes = 0, postingBytes = 0;
-  bool any() const {
-    return wordEntries || wordText || wordSlots || nameEntries || nameText || nameSlots || headBytes || postingBytes;
-  }
 };
 
 // Where the diagnostics of an index go: "integrity.txt" into `tempFolder`
@@ -160,6 +149,10 @@ class IndexDatabase {
   int fileEntryCount();
 
   // --- Words and posting lists ---
+  // Like every operation here these take no lock. Those that add or grow
+  // change the database, and so does opening a table on demand (which any
+  // of them may do): on a shared database they need writeLock(); look-ups
+  // need only readLock() once the tables they use are open.
   // Folds the line in place and enters each of its words with the file id;
   // false when a table had no room (roomNeed() tells what was missing) or
   // the id cannot be stored. The words entered before stay.
@@ -183,7 +176,8 @@ class IndexDatabase {
   // Registers a file or folder line ("path TAB time SP size"; a folder's
   // path ends with '/') under `storedName` and indexes the words of its name
   // and its text: the lines that follow in `wordFile` up to "<>", or else
-  // the text `openText` gives for the path. False when a table had no room;
+  // the text `openText` gives for the path (by default the text front of
+  // the text handlers). False when a table had no room;
   // the word file is then set back to this file's first line.
   bool addFile(IndexProgressFn progress, void* progressData, int filesDone, const char* fileLine,
                const char* storedName, Int64Value* textSize, FILE* wordFile,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "index/index_database.h"
+#include "index/text_front_source.h"
 #include "index/word_pair_tokenizer.h"
 
 namespace {
@@ -176,7 +177,8 @@ bool IndexDatabase::addFileText(IndexProgressFn progress, void* progressData, in
                                 const TextSourceOpener& openText) {
   std::unique_ptr<TextLineSource> source;
   if (!wordFile) {
-    if (!openText || !(source = openText(path))) return true;
+    source = openText ? openText(path) : textFrontOpener()(path);
+    if (!source) return true;
     if (source->estimate(double(size)) >= kLargestText) {
       if (textSize) *textSize = Int64Value();
       return true;

@@ -18,6 +18,7 @@ bool enlargeIndex(IndexDatabase& db, const GrowingIndexFile& file) {
   }
   if (!db.open(file.path, false, file.indMatch, file.wordMatch, file.matchData, file.keyLength, true)) return false;
   db.setFilesInList(filesInList);
+  traceIndex("index enlarged: " + file.path);
   return true;
 }
 

@@ -13,12 +13,6 @@
 
 namespace {
 
-constexpr std::array<bool, 256> kSeparator = [] {
-  std::array<bool, 256> table{};
-  for (const char* s = wordSeparators; *s; ++s) table[static_cast<unsigned char>(*s)] = true;
-  return table;
-}();
-
 // The match of the index side's word look-ups: a slot belongs to the word
 // when its head carries the word's CRC and at least one posting. Nothing is
 // collected, so a look-up costs one head read whatever the list's length.
@@ -173,10 +167,10 @@ bool IndexDatabase::addWords(int fileId, char* line) {
   const size_t longest = header_.maxWordLength;
   char* p = line;
   while (*p) {
-    while (*p && kSeparator[static_cast<unsigned char>(*p)]) ++p;
+    while (*p && isWordSeparator(*p)) ++p;
     if (!*p) break;
     char* word = p;
-    while (*p && !kSeparator[static_cast<unsigned char>(*p)]) ++p;
+    while (*p && !isWordSeparator(*p)) ++p;
     const size_t wordLength = static_cast<size_t>(p - word);
     if (wordLength < shortest || wordLength > longest) continue;
     const uint32_t crc = StringCrc32(std::string_view(word, wordLength));

@@ -84,8 +84,10 @@ TEST_F(CapacityTest, AFileThatCannotFitIsSkippedAfterBoundedRetries) {
   const IndexTraceSink previous = setIndexTraceSink(keepTrace);
   EXPECT_EQ(addFileGrowing(db, file, nullptr, nullptr, 3, "/a\t1 1", "/a\t1 1", nullptr, words), AddOutcome::Skipped);
   setIndexTraceSink(previous);
-  ASSERT_EQ(traced.size(), 1u);
-  EXPECT_NE(traced[0].find("/a"), std::string::npos);
+  // At most kMaxFileRetries enlargements, then one line for the skipped file.
+  ASSERT_FALSE(traced.empty());
+  EXPECT_LE(traced.size(), size_t(kMaxFileRetries) + 1);
+  EXPECT_EQ(traced.back(), "file skipped, the index has no room for it: /a\t1 1");
   EXPECT_EQ(postings("SHARED"), (std::vector<int32_t>{db.findFile("/a"), db.findFile("/b")}));
   // The fill goes on with the next file's own lines.
   ASSERT_EQ(addFileGrowing(db, file, nullptr, nullptr, 4, "/c\t1 1", "/c\t1 1", nullptr, words), AddOutcome::Added);

@@ -263,3 +263,27 @@ TEST(ExtractFileWordsTest, LinesGatheredIntoPiecesGiveTheWordsOfEachLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IndexFilesTest, WithoutAWordFileAPlainTextFileIsReadThroughTheTextFront) {
+  const std::string real = folder.path("minutes.txt");
+  std::ofstream(real) << "Budget approved\nnext meeting Tuesday\n";
+  const std::string line = real + "\t1 37";
+  Int64Value textSize;
+  ASSERT_TRUE(db.addFile(nullptr, nullptr, 1, line.c_str(), line.c_str(), &textSize, nullptr));
+  const int id = db.findFile(line.c_str());
+  for (const char* word : {"MINUTES", "BUDGET", "APPROVED", "NEXT", "MEETING", "TUESDAY"})
+    EXPECT_EQ(postings(word), std::vector<int32_t>{id}) << word;
+  EXPECT_EQ(textSize.U64(), 37u);
+
+  FILE* out = std::tmpfile();
+  EXPECT_FALSE(extractFileWords(real, out, false, nullptr, nullptr));
+  std::rewind(out);
+  char words[200] = "";
+  ASSERT_TRUE(std::fgets(words, sizeof words, out));
+  EXPECT_STREQ(words, "BUDGET APPROVED NEXT MEETING TUESDAY \n");
+  std::fclose(out);
+}
+
+}  // namespace
