@@ -130,12 +130,14 @@ std::vector<std::string> dataVolumeRoots() {
 // name order.
 std::vector<std::string> externalIndexFiles(const std::string& dataFolder) {
   std::vector<std::string> files;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dataFolder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 7 && name.rfind("ext", 0) == 0 && name.compare(name.size() - 4, 4, ".bvt") == 0 &&
-        entry.is_regular_file(ec))
-      files.push_back(entry.path().string());
+  std::error_code ec, entryError;
+  // A folder that can't be read ends the search quietly: the default list
+  // then names fewer external sources. An entry that vanishes is passed over.
+  for (std::filesystem::directory_iterator entry(dataFolder, ec), end; !ec && entry != end; entry.increment(ec)) {
+    const std::string name = entry->path().filename().string();
+    if (name.size() >= 7 && name.rfind("ext", 0) == 0 && name.compare(name.size() - 4, 4, ".bvt") == 0 &&
+        entry->is_regular_file(entryError))
+      files.push_back(entry->path().string());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -366,8 +368,8 @@ bool DataSourceList::setFromIndexFile(const std::string& indexPath) {
   const int fd = ::open(indexPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   ::close(fd);
-  auto* source = new DataSource(0, 'E', true, false, true, true, indexPath.substr(0, indexPath.size() >= 4 ? indexPath.size() - 4 : 0),
-                                "", "", std::string(), "", "");
+  const std::string key = indexPath.substr(0, indexPath.size() >= 4 ? indexPath.size() - 4 : 0);
+  auto* source = new DataSource(0, 'E', true, false, true, true, key, "", "", std::string(), "", "");
   source->setModified(false);
   Insert(nullptr, source);
   return true;
