@@ -33,6 +33,7 @@
 #include "index/capacity_plan.h"
 #include "index/hash_index.h"
 #include "index/index_header.h"
+#include "index/search_request.h"
 #include "index/string_table.h"
 #include "index/text_line_source.h"
 #include "wlib/int64value.h"
@@ -220,6 +221,23 @@ class IndexDatabase {
   void fileNameStats(uint32_t* capacity, uint32_t* count, double* percentUsed, Int64Value* tableSize);
   void wordListStats(uint32_t* capacity, uint32_t* count, double* percentUsed, Int64Value* tableSize);
 
+  // --- Query preparation and evaluation ---
+  // The entry of bvWL of the first word that begins with `text`, -1 when
+  // none; also words that live updates appended behind the sorted part
+  // are found (see WordListReader).
+  int findWordPrefix(const char* text);
+  // The word at a position of bvWL copied into the buffer; null past the end.
+  char* getWord(int position, char* buffer, size_t size);
+  // Folds the request's texts and fills its word lists (the words of each
+  // criterion, with fuzzy alternatives when asked, and the words to
+  // highlight); writes the search trace when tracing is on.
+  void prepareQuery(SearchRequest& request);
+  // Evaluates the request against this index and hands each matching file
+  // to `resultCallback` until `*runningCount` reaches the MaxNumResultFiles
+  // setting (see query_evaluation.cpp). Returns the hits of this call.
+  int search(SearchRequest& request, void* userData, SearchCountFn countCallback, SearchResultFn resultCallback,
+             int* runningCount, const char* devicePrefix);
+
   void getWordCallback(HashMatchFn* match, void** data);
   void setWordCallback(HashMatchFn match, void* data);
 
@@ -250,6 +268,10 @@ class IndexDatabase {
   int filesInList() const { return filesInList_.load(); }
   void setFilesDone(int files) { filesDone_.store(files); }
   int filesDone() const { return filesDone_.load(); }
+  // The index of an external source: its paths are relative to the mount
+  // point of its medium. Set by whoever opens it for a search.
+  void setExternal(bool external) { external_ = external; }
+  bool isExternal() const { return external_; }
 
  private:
   bool fail(int line, std::string text);
@@ -293,4 +315,5 @@ class IndexDatabase {
   std::atomic<bool> waitingForIdle_{false};
   std::atomic<int> filesInList_{0};
   std::atomic<int> filesDone_{0};
+  bool external_ = false;
 };
