@@ -10,6 +10,7 @@
 #include "build_fixture.h"
 #include "index/file_line.h"
 #include "index/index_build.h"
+#include "index/search_request.h"
 
 namespace {
 
@@ -233,6 +234,25 @@ TEST_F(WalkTest, TheBuiltIndexFindsExactlyTheTakenFiles) {
   EXPECT_EQ(filesWith(db, "ZULU"), std::set<std::string>{root + "/sub/other/z.txt"});
   for (const char* absent : {"CHARLIE", "ECHO", "HOTEL", "INDIA", "JULIET", "KILO"})
     EXPECT_EQ(db.findWord(absent), 0u) << absent;
+
+  // The search of the program answers from the new index.
+  const auto search = [&db](SearchRequest& request) {
+    std::set<std::string> found;
+    db.prepareQuery(request);
+    int running = 0;
+    db.search(request, &found, nullptr,
+              [](void* data, const char* text, QueryWordList*, const char*, const char*, const char*) {
+                static_cast<std::set<std::string>*>(data)->insert(std::string(text).substr(0, std::string(text).find('\t')));
+              },
+              &running, nullptr);
+    return found;
+  };
+  SearchRequest words;
+  words.allWordsText = "shared alpha";
+  EXPECT_EQ(search(words), std::set<std::string>{root + "/a.txt"});
+  SearchRequest names;
+  names.fileNamePatterns = "*.h";
+  EXPECT_EQ(search(names), (std::set<std::string>{root + "/code.h", root + "/sub/deeper/d.h"}));
 }
 
 }  // namespace
