@@ -13,6 +13,7 @@
 #include "core/brisvane_app.h"
 #include "core/error_report.h"
 #include "core/guid_string.h"
+#include "core/message_pump.h"
 #include "core/registered_messages.h"
 #include "core/run_mode.h"
 #include "core/status_line.h"
@@ -363,6 +364,8 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
       theApp.progress.elapsedMs = static_cast<int32_t>(elapsed);
       theApp.progress.remainingMs = static_cast<int32_t>(estimate);
       post(UWM_UPDATE_TRAY_ICON, 0, static_cast<int64_t>(done) * 100 / filesTotal);
+      // A wizard's fill lets the window's messages run between files.
+      if (pathMode != StoredPathMode::AsWalked) pumpMessages(false);
     }
     trace.stamped("close: ");
 

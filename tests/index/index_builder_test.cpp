@@ -1,7 +1,9 @@
 #include "index/index_builder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -127,14 +129,22 @@ class WalkTest : public BuildTest {
 
   // Removes vanish.txt at the first question inside the root folder, when
   // its entries have been read.
+  // Also notes the thread's priorities while it walks.
   static bool removeDuringWalk(void* data, const char* line) {
     auto* self = static_cast<WalkTest*>(data);
-    if (!line && ++self->questions == 2) ::unlink(self->folder.path("root/vanish.txt").c_str());
+    if (!line && ++self->questions == 2) {
+      ::unlink(self->folder.path("root/vanish.txt").c_str());
+      self->walkNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+      self->walkIoPriority = ioPriority();
+    }
     return false;
   }
+  static int ioPriority() { return static_cast<int>(::syscall(SYS_ioprio_get, 1, ::gettid())); }
 
   std::string root;
   int questions = 0;
+  int walkNice = 0;
+  int walkIoPriority = 0;
 };
 
 TEST_F(WalkTest, ListsTakenFilesAndEnteredFoldersOnly) {
@@ -150,6 +160,11 @@ TEST_F(WalkTest, ListsTakenFilesAndEnteredFoldersOnly) {
   // sub/other and locked.
   EXPECT_EQ(count, 10);
   EXPECT_EQ(builder.fileCount, 10);
+  // The walk ran at low CPU priority and in the idle I/O class, and the
+  // I/O priority is back afterwards.
+  EXPECT_GE(walkNice, 10);
+  EXPECT_EQ(walkIoPriority >> 13, 3);
+  EXPECT_NE(ioPriority() >> 13, 3);
   EXPECT_EQ(builder.skippedNames(), 1);
   EXPECT_EQ(kilobytes, 0);
 

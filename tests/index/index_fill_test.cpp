@@ -108,6 +108,17 @@ TEST_F(FillTest, ACancelledOrFailedBuildLeavesTheOldIndexAsItWas) {
     EXPECT_EQ(getStatusLine(2).find("Files indexed"), std::string::npos);
   }
   EXPECT_NE(readText(files.indexPath).find("Data"), std::string::npos);
+
+  // A new index that cannot be moved into place fails the build.
+  IndexBuildFiles blocked = files;
+  blocked.indexPath = makeFolder("held.bvt");
+  put("held.bvt/keep", "x");
+  IndexBuilder builder("KEY", &sources);
+  const IndexBuildResult result = buildIndexFile(builder, blocked);
+  EXPECT_EQ(result.outcome, IndexBuildResult::Outcome::Failed);
+  EXPECT_NE(result.error.find("in place"), std::string::npos) << result.error;
+  EXPECT_EQ(readText(folder.path("held.bvt/keep")), "x");
+  EXPECT_NE(::access(blocked.newIndexPath.c_str(), F_OK), 0);
 }
 
 TEST_F(FillTest, WithoutAWordFileTheFillReadsTheFilesAndKeepsFoldersAsFolders) {
