@@ -27,10 +27,20 @@ void removeWorkFiles(const IndexBuildFiles& files, bool keepLists) {
   }
 }
 
-bool askFill(void* data) {
-  const auto* options = static_cast<const IndexBuildOptions*>(data);
-  return options->cancel && options->cancel(options->cancelData, nullptr);
-}
+// The caller's cancel check, remembering whether it stopped the build: a
+// walk that answers 0 may have been cancelled or found nothing.
+struct CancelCheck {
+  ScanCallback cancel;
+  void* data;
+  bool cancelled = false;
+
+  static bool ask(void* self, const char* line) {
+    auto* check = static_cast<CancelCheck*>(self);
+    if (check->cancel && check->cancel(check->data, line)) check->cancelled = true;
+    return check->cancelled;
+  }
+  static bool askFill(void* self) { return ask(self, nullptr); }
+};
 
 }  // namespace
 
@@ -55,23 +65,22 @@ IndexBuildResult buildIndexFile(IndexBuilder& builder, const IndexBuildFiles& fi
   // A new index left by an earlier build is never taken for this one's.
   removeWorkFiles(files, true);
 
+  CancelCheck check{options.cancel, options.cancelData};
+  const ScanCallback ask = options.cancel ? &CancelCheck::ask : nullptr;
   int64_t textKilobytes = 0;
-  result.entries = builder.makeFileList(files.listPath.c_str(), files.wordPath.c_str(), options.cancel,
-                                        options.cancelData, &textKilobytes);
+  result.entries = builder.makeFileList(files.listPath.c_str(), files.wordPath.c_str(), ask, &check, &textKilobytes);
   if (result.entries < 0) return stop(IndexBuildResult::Outcome::Failed, builder.lastError());
-  if (options.cancel && options.cancel(options.cancelData, nullptr))
-    return stop(IndexBuildResult::Outcome::Cancelled, "the build was cancelled");
+  if (check.cancelled) return stop(IndexBuildResult::Outcome::Cancelled, "the build was cancelled");
   if (result.entries == 0) return stop(IndexBuildResult::Outcome::NothingToIndex, "there is nothing to index");
 
   if (builder.createIndex(files.listPath.c_str(), files.wordPath.c_str(), files.newIndexPath.c_str(), textKilobytes,
-                          options.cancel, options.cancelData, options.description, options.rootPath))
+                          ask, &check, options.description, options.rootPath))
     return stop(IndexBuildResult::Outcome::Cancelled, "the build was cancelled");
   if (builder.fillIndex(files.listPath.c_str(), files.wordPath.c_str(), files.newIndexPath.c_str(), options.compact,
-                        result.entries, askFill, const_cast<IndexBuildOptions*>(&options), options.pathMode)) {
-    const bool cancelled = options.cancel && options.cancel(options.cancelData, nullptr);
-    return stop(cancelled ? IndexBuildResult::Outcome::Cancelled : IndexBuildResult::Outcome::Failed,
+                        result.entries, options.cancel ? &CancelCheck::askFill : nullptr, &check,
+                        options.pathMode))
+    return stop(check.cancelled ? IndexBuildResult::Outcome::Cancelled : IndexBuildResult::Outcome::Failed,
                 builder.lastError());
-  }
 
   if (options.releaseIndex) options.releaseIndex();
   std::string error;
