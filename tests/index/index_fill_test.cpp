@@ -47,6 +47,25 @@ class FillTest : public BuildTest {
   IndexBuildFiles files;
 };
 
+TEST_F(FillTest, TheNewIndexIsSizedFromTheWalkAndTheSideFileGoes) {
+  makeFiles(12);
+  IndexBuilder builder("KEY", &sources);
+  ASSERT_EQ(builder.makeFileList(files.listPath.c_str(), files.wordPath.c_str(), nullptr, nullptr, nullptr), 14);
+  ASSERT_FALSE(builder.createIndex(files.listPath.c_str(), files.wordPath.c_str(), files.newIndexPath.c_str(), 0,
+                                   nullptr, nullptr));
+  EXPECT_NE(::access((base + ".bvu").c_str(), F_OK), 0);  // tracing is off
+  IndexDatabase db;
+  ASSERT_TRUE(db.open(files.newIndexPath, true, nullptr, nullptr, nullptr, 30, true)) << db.lastError();
+  // 14 entries give F = 50.
+  EXPECT_EQ(db.bvFNind().slotCount().U64(), 250u);
+  EXPECT_EQ(db.bvFN().capacity(), 100u);
+  // W: the distinct words of the whole word file (12 x 20 own words, the
+  // shared one, and the words of the lines: paths, times and sizes).
+  EXPECT_GT(db.bvWL().capacity(), 241u);
+  EXPECT_LT(db.bvWL().capacity(), 400u);
+  EXPECT_EQ(db.bvArr().size(), db.bvWL().capacity() * 300);
+}
+
 TEST_F(FillTest, AnIndexTooSmallGrowsAsOftenAsNeededAndKeepsEveryFile) {
   makeFiles(40);
   IndexBuilder builder("KEY", &sources);
