@@ -5,13 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
+#include <vector>
 
 #include "index/text_folds.h"
 #include "index/text_front_source.h"
@@ -26,28 +25,57 @@ constexpr size_t kShortestWord = 2;
 constexpr size_t kLongestWord = 25;
 constexpr size_t kWordsPerLine = 11;
 
-// The words of one file, told apart by their CRC-32. The store grows as
-// needed: every word is kept with its terminator, and handler text can be
-// longer than the file.
+// The words of one file, told apart by their CRC-32. The CRCs are kept in
+// an open-addressing table that starts small for small files and doubles
+// when half full; the store of the words' texts grows as needed, as every
+// word is kept with its terminator and handler text can be longer than the
+// file.
 class DistinctWords {
  public:
-  explicit DistinctWords(size_t buckets) { seen_.reserve(buckets); }
+  explicit DistinctWords(size_t initialSlots) {
+    size_t slots = 64;
+    while (slots < initialSlots) slots *= 2;
+    slots_.assign(slots, kEmpty);
+  }
   void add(std::string_view word) {
-    if (seen_.emplace(StringCrc32(word), static_cast<uint32_t>(store_.size())).second) {
-      store_.append(word);
-      store_.push_back('\0');
-      ++count_;
-    }
+    if (!insert(StringCrc32(word))) return;
+    store_.append(word);
+    store_.push_back('\0');
   }
   size_t count() const { return count_; }
   const std::string& store() const { return store_; }
 
  private:
-  std::unordered_map<uint32_t, uint32_t> seen_;
+  // A slot holds a CRC with bit 32 set; 0 is empty.
+  static constexpr uint64_t kEmpty = 0;
+  bool insert(uint32_t crc) {
+    const uint64_t entry = (uint64_t{1} << 32) | crc;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = crc & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == entry) return false;
+      if (slots_[i] == kEmpty) {
+        slots_[i] = entry;
+        if (++count_ * 2 > slots_.size()) grow();
+        return true;
+      }
+    }
+  }
+  void grow() {
+    std::vector<uint64_t> old(slots_.size() * 2, kEmpty);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (uint64_t entry : old) {
+      if (entry == kEmpty) continue;
+      size_t i = static_cast<uint32_t>(entry) & mask;
+      while (slots_[i] != kEmpty) i = (i + 1) & mask;
+      slots_[i] = entry;
+    }
+  }
+
+  std::vector<uint64_t> slots_;
   std::string store_;
   size_t count_ = 0;
 };
-
 
 }  // namespace
 
@@ -86,7 +114,9 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
     if (!source) return finish();
   }
 
-  DistinctWords words(distinctWordBuckets(size));
+  // About one distinct word per 16 bytes of a small file; never more than
+  // the buckets the file's size calls for.
+  DistinctWords words(std::min<uint64_t>(size / 16, distinctWordBuckets(size)));
   size_t tokens = 0;
   bool cancelled = false;
   // Folds and splits one piece; false when the callback cancelled.

@@ -222,6 +222,13 @@ class IndexDatabase {
   void wordListStats(uint32_t* capacity, uint32_t* count, double* percentUsed, Int64Value* tableSize);
 
   // --- Query preparation and evaluation ---
+  // Like the word look-ups these take no lock: the search thread holds
+  // readLock() from prepareQuery to the end of search. They open the tables
+  // they read on first use, which changes the database; openQueryTables
+  // opens them all at once (the word and file-name lists loaded), so that
+  // on a shared database it is done once under writeLock() and the queries
+  // after it only read.
+  bool openQueryTables();
   // The entry of bvWL of the first word that begins with `text`, -1 when
   // none; also words that live updates appended behind the sorted part
   // are found (see WordListReader).

@@ -83,7 +83,10 @@ uint32_t IndexDatabase::findWordHashed(uint32_t crc) {
 }
 
 uint32_t IndexDatabase::findWord(const char* word) {
-  if (!word || !openWordTables()) return 0;
+  if (!word || !isOpen()) return 0;
+  // A look-up needs the hash and the heads only, which may stay on disk.
+  if (!bvWord_.isOpen() && !openTable(IndexTable::bvWord, loadTables_)) return 0;
+  if (!bvHead_.isOpen() && !openTable(IndexTable::bvHead, loadTables_)) return 0;
   return findWordHashed(StringCrc32(word));
 }
 

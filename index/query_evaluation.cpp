@@ -163,7 +163,7 @@ int IndexDatabase::search(SearchRequest& request, void* userData, SearchCountFn 
   int ownCount = 0;
   int& running = runningCount ? *runningCount : ownCount;
   const int limit = maxResultFiles();
-  if (running >= limit || !isOpen()) return 0;
+  if (running >= limit || !openQueryTables()) return 0;
   setCancelled(false);
   setSearching(true);
 

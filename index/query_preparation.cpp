@@ -56,6 +56,15 @@ void traceQuery(const SearchRequest& request) {
 
 }  // namespace
 
+bool IndexDatabase::openQueryTables() {
+  if (!isOpen()) return false;
+  if (!bvWL_.isInMemory() && !openLoaded(IndexTable::bvWL)) return false;
+  if (!bvFN_.isInMemory() && !openLoaded(IndexTable::bvFN)) return false;
+  if (!bvWord_.isOpen() && !openTable(IndexTable::bvWord, loadTables_)) return false;
+  if (!bvHead_.isOpen() && !openTable(IndexTable::bvHead, loadTables_)) return false;
+  return bvArr_.isOpen() || openTable(IndexTable::bvArr, loadTables_);
+}
+
 int IndexDatabase::findWordPrefix(const char* text) {
   if (!text) return -1;
   return WordListReader(*this).findPrefix(text);
@@ -63,11 +72,12 @@ int IndexDatabase::findWordPrefix(const char* text) {
 
 char* IndexDatabase::getWord(int position, char* buffer, size_t size) {
   if (!isOpen() || size == 0) return nullptr;
-  if (!bvWL_.isOpen() && !openTable(IndexTable::bvWL, true)) return nullptr;
+  if (!bvWL_.isOpen() && !openLoaded(IndexTable::bvWL)) return nullptr;
   return bvWL_.get(position, buffer, size);
 }
 
 void IndexDatabase::prepareQuery(SearchRequest& request) {
+  openQueryTables();
   request.normalize();
   request.allWords.RemoveAll();
   request.anyWord.RemoveAll();

@@ -6,12 +6,8 @@
 #include "index/word_similarity.h"
 
 WordListReader::WordListReader(IndexDatabase& index) {
-  if (!index.isOpen()) return;
-  StringTable& table = index.bvWL();
-  if (!table.isInMemory()) {
-    table.discard();
-    if (!index.openTable(IndexTable::bvWL, true)) return;
-  }
+  if (!index.openQueryTables() || !index.bvWL().isInMemory()) return;
+  const StringTable& table = index.bvWL();
   table_ = &table;
   count_ = table.count();
   sorted_ = count_ > 0 ? 1 : 0;

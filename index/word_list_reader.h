@@ -21,7 +21,7 @@ struct FuzzyMatch {
 
 class WordListReader {
  public:
-  // Opens bvWL loaded into memory when it is not.
+  // Opens the query tables of the index when they are not (bvWL loaded).
   explicit WordListReader(IndexDatabase& index);
 
   bool isOpen() const { return table_ != nullptr; }

@@ -30,8 +30,7 @@ FileIdSet WordPostings(IndexDatabase& index, const std::string& word) {
   std::string folded = word;
   normalizeWordChars(folded);
   if (folded.empty()) return ids;
-  if (!index.bvWord().isOpen() && !index.openTable(IndexTable::bvWord, index.loadTables())) return ids;
-  if (!index.bvHead().isOpen() && !index.openTable(IndexTable::bvHead, index.loadTables())) return ids;
+  if (!index.openQueryTables()) return ids;
   PostingCollector collector{&index, &ids};
   HashKey key;
   key.text = folded.c_str();

@@ -149,3 +149,30 @@ TEST_F(WordIndexTest, IndexingALineNeverChangesACollectorList) {
 }
 
 }  // namespace
+
+namespace {
+
+// An index opened read-only without loading: its words are found and read
+// from the file.
+TEST_F(WordIndexTest, WordsAreReadBackFromAnIndexOnDisk) {
+  openNew();
+  char line[] = "north south";
+  ASSERT_TRUE(db.addWords(3, line));
+  char more[] = "south";
+  ASSERT_TRUE(db.addWords(4, more));
+  ASSERT_TRUE(db.close());
+  IndexDatabase reader;
+  ASSERT_TRUE(reader.openFile(path, true));
+  const auto read = [&](const char* word) {
+    std::vector<int32_t> ids;
+    if (const uint32_t id = reader.findWord(word)) reader.readPostings(id, &ids);
+    return ids;
+  };
+  EXPECT_EQ(read("SOUTH"), (std::vector<int32_t>{3, 4}));
+  EXPECT_EQ(read("NORTH"), std::vector<int32_t>{3});
+  EXPECT_EQ(reader.findWord("EAST"), 0u);
+  EXPECT_FALSE(reader.bvHead().isInMemory());
+  EXPECT_FALSE(reader.bvArr().isInMemory());
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -65,6 +66,17 @@ class QueryCorpusTest : public WordIndexTest {
     EXPECT_TRUE(db.addFile(nullptr, nullptr, 1, line.c_str(), line.c_str(), nullptr, nullptr, opener)) << file.name;
     files_[path] = file;
     return db.findFile(path.c_str());
+  }
+  // Adds a stored file line whose words come from a word file, as an index
+  // build gives them ("WORD WORD ...\n<>\n").
+  bool addLine(const std::string& line, const std::string& words) {
+    std::FILE* file = std::tmpfile();
+    if (!file) return false;
+    std::fputs(words.c_str(), file);
+    std::rewind(file);
+    const bool added = db.addFile(nullptr, nullptr, 1, line.c_str(), line.c_str(), nullptr, file);
+    std::fclose(file);
+    return added;
   }
   void addFiles(const std::vector<CorpusFile>& files) {
     for (const CorpusFile& file : files) addFile(file);

@@ -235,12 +235,7 @@ TEST_F(QueryCorpusTest, PlaceholderPathsOfTheDeviceAreFoundWhereItIsMounted) {
   // the corpus folder.
   const std::string mount = filePath("");
   std::ofstream(filePath("note.txt")) << "portable words\n";
-  const std::string line = "3:/note.txt\t1 10";
-  std::FILE* words = std::tmpfile();
-  std::fputs("PORTABLE WORDS\n<>\n", words);
-  std::rewind(words);
-  ASSERT_TRUE(db.addFile(nullptr, nullptr, 1, line.c_str(), line.c_str(), nullptr, words));
-  std::fclose(words);
+  ASSERT_TRUE(addLine("3:/note.txt\t1 10", "PORTABLE WORDS\n<>\n"));
 
   SearchRequest request;
   request.exactPhrase.emplace("portable words");
@@ -261,6 +256,10 @@ TEST_F(QueryCorpusTest, PlaceholderPathsOfTheDeviceAreFoundWhereItIsMounted) {
 // search sees the files added so far, all of them and nothing else.
 TEST_F(QueryCorpusTest, SearchesWhileTheIndexThreadAddsFiles) {
   constexpr int kFiles = 150;
+  {
+    auto lock = db.writeLock();
+    ASSERT_TRUE(db.openQueryTables());
+  }
   std::atomic<bool> done{false};
   std::vector<int> ids(kFiles, -1);
   std::thread indexer([&] {
@@ -269,14 +268,8 @@ TEST_F(QueryCorpusTest, SearchesWhileTheIndexThreadAddsFiles) {
       std::snprintf(line, sizeof line, "/corpus/f%03d.txt\t%d 10", i, i + 1);
       char words[64];
       std::snprintf(words, sizeof words, "COMMON W%03dX\n<>\n", i);
-      std::FILE* file = std::tmpfile();
-      std::fputs(words, file);
-      std::rewind(file);
-      {
-        auto lock = db.writeLock();
-        EXPECT_TRUE(db.addFile(nullptr, nullptr, i, line, line, nullptr, file));
-      }
-      std::fclose(file);
+      auto lock = db.writeLock();
+      EXPECT_TRUE(addLine(line, words));
     }
     done = true;
   });
@@ -314,12 +307,7 @@ TEST_F(QueryCorpusTest, SearchesWhileTheIndexThreadAddsFiles) {
 TEST_F(QueryCorpusTest, PathsOfAnExternalIndexAreReadOnlyOnTheirMedium) {
   // The medium is the corpus folder; the index keeps the path below it.
   std::ofstream(filePath("ext.txt")) << "words on the medium\n";
-  const std::string line = "/ext.txt\t1 10";
-  std::FILE* words = std::tmpfile();
-  std::fputs("WORDS ON THE MEDIUM OTHER\n<>\n", words);
-  std::rewind(words);
-  ASSERT_TRUE(db.addFile(nullptr, nullptr, 1, line.c_str(), line.c_str(), nullptr, words));
-  std::fclose(words);
+  ASSERT_TRUE(addLine("/ext.txt\t1 10", "WORDS ON THE MEDIUM OTHER\n<>\n"));
   db.setExternal(true);
 
   const std::string mount = filePath("");
