@@ -15,8 +15,7 @@ void removeFile(const std::string& path) {
 // go with the build's other work files.
 void removeWorkFiles(const IndexBuildFiles& files, bool keepLists) {
   removeFile(files.newIndexPath);
-  const size_t dot = files.newIndexPath.rfind('.');
-  if (dot != std::string::npos) removeFile(files.newIndexPath.substr(0, dot) + ".bvd");
+  if (!files.newIndexPath.empty()) removeFile(expansionWorkPath(files.newIndexPath));
   if (keepLists) return;
   removeFile(files.listPath);
   removeFile(files.wordPath);

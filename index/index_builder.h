@@ -54,6 +54,11 @@ struct NewIndexSizes {
 NewIndexSizes computeNewIndexSizes(int64_t distinctWords, uint64_t sideFileSize, uint64_t wordFileSize,
                                    int64_t textKilobytes, int32_t fileCount);
 
+// The expansion work file of an index being filled: beside it, named after
+// it (".bvd" in place of its extension), so that two indexes filled at the
+// same time never share one.
+std::string expansionWorkPath(const std::string& indexPath);
+
 class IndexBuilder {
  public:
   IndexBuilder() = default;

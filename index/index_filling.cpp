@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
@@ -94,15 +95,27 @@ void skipToEntryEnd(FILE* wordFile) {
   }
 }
 
-// The expansion work file of an index: beside it, named after it, so that
-// two indexes filled at the same time never share one.
-std::string growWorkPath(const std::string& indexPath) {
-  const size_t slash = indexPath.rfind('/');
-  const size_t dot = indexPath.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && indexPath.size() - dot == 4)
-    return indexPath.substr(0, dot) + ".bvd";
-  return indexPath + ".bvd";
+}  // namespace
+
+namespace {
+
+// The path without its extension of a dot and three characters; nothing
+// when it has none.
+std::optional<std::string> withoutIndexExtension(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || path.size() - dot != 4)
+    return std::nullopt;
+  return path.substr(0, dot);
 }
+
+}  // namespace
+
+std::string expansionWorkPath(const std::string& indexPath) {
+  return withoutIndexExtension(indexPath).value_or(indexPath) + ".bvd";
+}
+
+namespace {
 
 // Appends the fill's lines to the index trace file when tracing is on; each
 // fill has its own handle, and each group of lines goes out in one write.
@@ -264,7 +277,7 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
     IndexDatabase db;
     GrowingIndexFile growing;
     growing.path = indexPath;
-    growing.workPath = growWorkPath(indexPath);
+    growing.workPath = expansionWorkPath(indexPath);
     growing.wordMatch = wordMatch_;
     growing.matchData = matchData_;
     growing.keyLength = kFillKeyLength;
@@ -400,9 +413,8 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
 }
 
 void IndexBuilder::writeStatisticsFile(const std::string& indexPath) {
-  const size_t slash = indexPath.rfind('/');
-  const size_t dot = indexPath.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || indexPath.size() - dot != 4) return;
+  const std::optional<std::string> base = withoutIndexExtension(indexPath);
+  if (!base) return;
   char* buffer = nullptr;
   size_t size = 0;
   FILE* text = ::open_memstream(&buffer, &size);
@@ -421,6 +433,6 @@ void IndexBuilder::writeStatisticsFile(const std::string& indexPath) {
   const std::string contents(buffer, size);
   std::free(buffer);
   std::string error;
-  if (!platform::writeFileAtomically(getIndexStatsPath(indexPath.substr(0, dot)), contents, &error))
+  if (!platform::writeFileAtomically(getIndexStatsPath(*base), contents, &error))
     traceIndex("cannot write the index statistics: " + error);
 }

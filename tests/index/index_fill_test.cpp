@@ -47,6 +47,12 @@ class FillTest : public BuildTest {
   IndexBuildFiles files;
 };
 
+TEST(ExpansionWorkPath, EachIndexHasItsOwn) {
+  EXPECT_EQ(expansionWorkPath("/data/local.bvp"), "/data/local.bvd");
+  EXPECT_EQ(expansionWorkPath("/data/ext{1234}.bvt"), "/data/ext{1234}.bvd");
+  EXPECT_EQ(expansionWorkPath("/data.d/index"), "/data.d/index.bvd");
+}
+
 TEST_F(FillTest, TheNewIndexIsSizedFromTheWalkAndTheSideFileGoes) {
   makeFiles(12);
   IndexBuilder builder("KEY", &sources);
