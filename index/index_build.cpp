@@ -85,7 +85,7 @@ IndexBuildResult buildIndexFile(IndexBuilder& builder, const IndexBuildFiles& fi
   std::string error;
   if (!platform::replaceFile(files.newIndexPath, files.indexPath, &error))
     return stop(IndexBuildResult::Outcome::Failed, "cannot put the new index in place: " + error);
-  removeWorkFiles(files, options.keepWorkFiles);
+  removeWorkFiles(files, options.keepWorkFiles || isTraceEnabled());
   result.outcome = IndexBuildResult::Outcome::Built;
   return result;
 }

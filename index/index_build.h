@@ -23,7 +23,8 @@ IndexBuildFiles indexBuildFiles(const std::string& indexBase);
 struct IndexBuildOptions {
   bool compact = true;
   StoredPathMode pathMode = StoredPathMode::AsWalked;
-  // Keep the list and word files of a successful build (tracing).
+  // Keep the list and word files of a successful build; they are always
+  // kept when tracing is on.
   bool keepWorkFiles = false;
   const char* description = nullptr;
   const char* rootPath = nullptr;

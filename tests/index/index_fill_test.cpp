@@ -6,6 +6,8 @@
 #include <string>
 
 #include "build_fixture.h"
+#include "core/app_paths.h"
+#include "core/brisvane_app.h"
 #include "core/run_mode.h"
 #include "core/status_line.h"
 #include "index/index_build.h"
@@ -196,6 +198,60 @@ TEST_F(FillTest, FilesOfAMediumAreKeptWithoutItsMountPointOnWholeComponents) {
   ASSERT_TRUE(db.open(files.indexPath, true, nullptr, nullptr, nullptr, 30, true));
   EXPECT_EQ(filesWith(db, "ONSTICK"), std::set<std::string>{"/a.txt"});
   EXPECT_EQ(filesWith(db, "BESIDESTICK"), std::set<std::string>{root + "/Stick2/b.txt"});
+}
+
+// With tracing on, a build keeps its work files and side file, writes the
+// fill's lines to the trace file and the statistics file beside the index;
+// a cancelled fill writes no statistics.
+class TracedFillTest : public FillTest {
+ protected:
+  void SetUp() override {
+    FillTest::SetUp();
+    static ScratchFolder settingsFolder;
+    theApp.settings.init(false, settingsFolder.path("FixedPars.xml"), settingsFolder.path("UserPars.xml"));
+    traceFolder = makeFolder("trace");
+    theApp.settings.textValue(Setting::DebugTraceDir).Set(traceFolder);
+    forgetAppPaths();
+  }
+  void TearDown() override {
+    theApp.settings.textValue(Setting::DebugTraceDir).Set("");
+    forgetAppPaths();
+    FillTest::TearDown();
+  }
+  std::string traceFolder;
+};
+
+TEST_F(TracedFillTest, TraceLinesStatisticsAndKeptWorkFiles) {
+  makeFiles(3);
+  IndexBuilder builder("KEY", &sources);
+  ASSERT_TRUE(buildIndexFile(builder, files).built());
+  for (const std::string& kept : {files.listPath, files.wordPath, base + ".bvu"})
+    EXPECT_EQ(::access(kept.c_str(), F_OK), 0) << kept;
+
+  const std::string statistics = readText(base + ".bve");
+  EXPECT_NE(statistics.find(".TXT. | 3 "), std::string::npos) << statistics;
+  EXPECT_NE(statistics.find("TOTAL | 3 "), std::string::npos);
+  EXPECT_NE(statistics.find(std::string(68, '-') + "\n"), std::string::npos);
+  EXPECT_NE(statistics.find("File: " + files.newIndexPath), std::string::npos);
+
+  const std::string trace = readText(traceFolder + "/TraceIndex.tmp");
+  EXPECT_TRUE(trace.starts_with("open:  (")) << trace;
+  EXPECT_NE(trace.find("================\n" + root + "/one/f1.txt\t"), std::string::npos);
+  size_t groups = 0;
+  for (size_t at = trace.find("\n==== "); at != std::string::npos; at = trace.find("\n==== ", at + 1)) ++groups;
+  EXPECT_EQ(groups, 3u);
+  EXPECT_NE(trace.find("\nclose:  ("), std::string::npos);
+
+  ::unlink((base + ".bve").c_str());
+  IndexBuilder cancelled("KEY", &sources);
+  const int32_t entries = cancelled.makeFileList(files.listPath.c_str(), files.wordPath.c_str(), nullptr, nullptr, nullptr);
+  ASSERT_FALSE(cancelled.createIndex(files.listPath.c_str(), files.wordPath.c_str(), files.newIndexPath.c_str(), 0,
+                                     nullptr, nullptr));
+  EXPECT_TRUE(cancelled.fillIndex(files.listPath.c_str(), files.wordPath.c_str(), files.newIndexPath.c_str(), true,
+                                  entries, [](void*) { return true; }, nullptr));
+  EXPECT_EQ(cancelled.lastError(), "the build was cancelled");
+  EXPECT_NE(::access((base + ".bve").c_str(), F_OK), 0);
+  EXPECT_EQ(getStatusLine(2).find("Files indexed"), std::string::npos);
 }
 
 }  // namespace
