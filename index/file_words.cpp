@@ -19,6 +19,8 @@
 namespace {
 
 constexpr size_t kPiece = 30720;
+// A piece takes further lines while at least this much room is left.
+constexpr size_t kGatherRoom = 1024;
 constexpr size_t kShortestWord = 2;
 constexpr size_t kLongestWord = 25;
 constexpr size_t kWordsPerLine = 11;
@@ -135,16 +137,27 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
 
   std::unique_ptr<char[]> buffer(new char[kPiece + 1]);
   size_t carried = 0;
+  bool textEnded = false;
   for (;;) {
     size_t got = 0;
     if (wholeFile) {
       const ssize_t n = ::read(fd, buffer.get() + carried, kPiece - carried);
       if (n < 0 && errno == EINTR) continue;
       got = n > 0 ? size_t(n) : 0;
-    } else if (source->readLine(buffer.get() + carried, kPiece + 1 - carried)) {
-      got = std::strlen(buffer.get() + carried);
     } else {
-      got = 0;
+      // The handler's lines are gathered into one piece while each ends at
+      // a separator: the words come out as they would line by line, and the
+      // piece is folded and split at once instead of line by line.
+      while (!textEnded) {
+        char* const at = buffer.get() + carried + got;
+        if (!source->readLine(at, kPiece + 1 - carried - got)) {
+          textEnded = true;
+          break;
+        }
+        const size_t length = std::strlen(at);
+        got += length;
+        if (length == 0 || !isWordSeparator(at[length - 1]) || kPiece - carried - got < kGatherRoom) break;
+      }
     }
     const size_t filled = carried + got;
     if (got == 0) {  // the end: the carried rest is the last piece

@@ -71,6 +71,14 @@ std::string toValidUtf8(std::string_view bytes) {
   out.reserve(bytes.size());
   size_t i = 0;
   while (i < bytes.size()) {
+    // A run of ASCII, most of a typical text, is copied at once.
+    size_t run = i;
+    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+    if (run > i) {
+      out.append(bytes.substr(i, run - i));
+      i = run;
+      continue;
+    }
     size_t n = wellFormedLength(bytes, i);
     if (n == 0) {
       appendCp1252AsUtf8(static_cast<unsigned char>(bytes[i]), out);

@@ -246,6 +246,22 @@ TEST(ExtractFileWordsTest, MapSizeFollowsTheFileSize) {
   EXPECT_EQ(distinctWordBuckets(10), 9137u);
 }
 
+// Handler lines are taken together into one piece only while each ends at
+// a separator, so the words are those of a line-by-line reading: a line
+// without a break still runs on into the next one.
+TEST(ExtractFileWordsTest, LinesGatheredIntoPiecesGiveTheWordsOfEachLine) {
+  ScratchFolder folder;
+  const std::string path = folder.path("some.txt");
+  std::ofstream(path) << "x";
+  const TextSourceOpener open = [](const std::string&) -> std::unique_ptr<TextLineSource> {
+    return std::make_unique<LinesSource>(std::vector<std::string>{"one two\n", "three\n", "four fi", "ve\n", "six"});
+  };
+  FILE* out = std::tmpfile();
+  EXPECT_FALSE(extractFileWords(path, out, false, nullptr, nullptr, open));
+  EXPECT_EQ(readAll(out), "ONE TWO THREE FOUR FIVE SIX \n<>\n");
+  std::fclose(out);
+}
+
 }  // namespace
 
 namespace {

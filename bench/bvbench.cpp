@@ -1,0 +1,215 @@
+// bvbench: measures the index engine on a folder tree.
+//   bvbench index DIR OUT      builds OUT.bvt of every file under DIR
+//   bvbench query INDEX.bvt [criteria]   one search, the matching paths sorted
+//   bvbench search INDEX.bvt QUERIES [--repeat N]   all-words searches timed
+// See bench/README.md.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/data_source_list.h"
+#include "index/index_build.h"
+#include "index/index_builder.h"
+#include "index/index_database.h"
+#include "index/index_error.h"
+#include "index/search_request.h"
+#include "platform/volumes.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+long peakRssKb() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+int usage() {
+  std::fputs(
+      "usage: bvbench index DIR OUT\n"
+      "       bvbench query INDEX.bvt [--all TEXT] [--phrase TEXT] [--any TEXT] [--none TEXT] [--name PATTERNS]\n"
+      "                     [--fuzzy] [--size-from KB] [--size-to KB] [--date-from YYYY-MM-DD] [--date-to YYYY-MM-DD]\n"
+      "       bvbench search INDEX.bvt QUERIES [--repeat N]\n",
+      stderr);
+  return 2;
+}
+
+int runIndex(const std::string& folder, const std::string& out) {
+  DataSourceList sources;
+  sources.Insert(nullptr, new DataSourceBase('L', true, false, false, true, "bvbench", "bench", "", ".*", folder, ""));
+  IndexBuilder builder("bvbench", &sources);
+  const IndexBuildFiles files{out + ".bvx", out + ".bvw", out + ".bvp", out + ".bvt"};
+  IndexBuildOptions options;
+  options.compact = true;
+  options.rootPath = folder.c_str();
+  options.description = "bvbench";
+
+  const Clock::time_point start = Clock::now();
+  const IndexBuildResult result = buildIndexFile(builder, files, options);
+  const double seconds = secondsSince(start);
+  if (!result.built()) {
+    std::fprintf(stderr, "bvbench: the build failed: %s\n", result.error.c_str());
+    return 1;
+  }
+  uint64_t fileCount = 0;
+  for (ListNode* node = builder.extensionStats.GetHead(); node; node = node->GetNext())
+    fileCount += static_cast<ExtensionStats*>(node)->files.U64();
+  struct stat status {};
+  ::stat(files.indexPath.c_str(), &status);
+  std::printf("files=%llu bytes=%.0f seconds=%.3f index_bytes=%lld peak_rss_kb=%ld\n",
+              static_cast<unsigned long long>(fileCount), builder.totalBytes, seconds,
+              static_cast<long long>(status.st_size), peakRssKb());
+  return 0;
+}
+
+// The index opened for searching, all tables in memory.
+bool openIndex(IndexDatabase& db, const std::string& path) {
+  if (db.open(path, true, nullptr, nullptr, nullptr, 30, true)) return true;
+  std::fprintf(stderr, "bvbench: cannot open %s: %s\n", path.c_str(), db.lastError().c_str());
+  return false;
+}
+
+// Local midnight of a YYYY-MM-DD date as a FILETIME; `days` later when given.
+std::optional<uint64_t> dayStart(const char* text, int days = 0) {
+  std::tm day{};
+  if (std::sscanf(text, "%d-%d-%d", &day.tm_year, &day.tm_mon, &day.tm_mday) != 3) return std::nullopt;
+  day.tm_year -= 1900;
+  day.tm_mon -= 1;
+  day.tm_mday += days;
+  day.tm_isdst = -1;
+  const std::time_t seconds = std::mktime(&day);
+  if (seconds == -1) return std::nullopt;
+  return platform::fileTimeFromUnix(seconds);
+}
+
+// Runs one prepared search and collects the full paths it hands over. The
+// search stops when its running count of results reaches the program's
+// result limit; the count starts far below 0, so that every match counts.
+std::vector<std::string> runSearch(IndexDatabase& db, SearchRequest& request) {
+  std::vector<std::string> paths;
+  db.prepareQuery(request);
+  int running = INT_MIN / 2;
+  db.search(request, &paths, nullptr,
+            [](void* data, const char* fileText, QueryWordList*, const char*, const char*, const char*) {
+              const std::string text(fileText);
+              static_cast<std::vector<std::string>*>(data)->push_back(text.substr(0, text.find('\t')));
+            },
+            &running, nullptr);
+  return paths;
+}
+
+int runQuery(int argc, char** argv) {
+  SearchRequest request;
+  for (int i = 3; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--fuzzy") {
+      request.isFuzzy = true;
+      continue;
+    }
+    if (i + 1 >= argc) return usage();
+    const char* value = argv[++i];
+    if (option == "--all") {
+      request.allWordsText = value;
+    } else if (option == "--phrase") {
+      request.exactPhrase = value;
+    } else if (option == "--any") {
+      request.anyWordText = value;
+    } else if (option == "--none") {
+      request.noneOfThoseText = value;
+    } else if (option == "--name") {
+      request.fileNamePatterns = value;
+    } else if (option == "--size-from") {
+      request.sizeFrom = SearchRequest::sizeBoundFromKilobytes(value);
+    } else if (option == "--size-to") {
+      request.sizeTo = SearchRequest::sizeBoundFromKilobytes(value);
+    } else if (option == "--date-from" || option == "--date-to") {
+      // The last day counts whole: the bound is the start of the day after.
+      const std::optional<uint64_t> bound = dayStart(value, option == "--date-to" ? 1 : 0);
+      if (!bound) return usage();
+      if (option == "--date-from") {
+        request.hasDateFrom = true;
+        request.dateFrom = *bound;
+      } else {
+        request.hasDateTo = true;
+        request.dateTo = *bound;
+      }
+    } else {
+      return usage();
+    }
+  }
+  IndexDatabase db;
+  if (!openIndex(db, argv[2])) return 1;
+  const Clock::time_point start = Clock::now();
+  std::vector<std::string> paths = runSearch(db, request);
+  const double seconds = secondsSince(start);
+  std::sort(paths.begin(), paths.end());
+  for (const std::string& path : paths) std::printf("%s\n", path.c_str());
+  std::fprintf(stderr, "%zu files, %.3f ms\n", paths.size(), seconds * 1000);
+  return 0;
+}
+
+int runSearches(int argc, char** argv) {
+  int repeat = 1;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[++i]));
+    } else {
+      return usage();
+    }
+  }
+  std::vector<std::string> queries;
+  std::ifstream in(argv[3]);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) queries.push_back(line);
+  if (queries.empty()) {
+    std::fprintf(stderr, "bvbench: no queries in %s\n", argv[3]);
+    return 1;
+  }
+  IndexDatabase db;
+  if (!openIndex(db, argv[2])) return 1;
+  std::vector<double> times;
+  size_t found = 0;
+  for (int round = 0; round < repeat; ++round) {
+    for (const std::string& query : queries) {
+      SearchRequest request;
+      request.allWordsText = query;
+      const Clock::time_point start = Clock::now();
+      found += runSearch(db, request).size();
+      times.push_back(secondsSince(start) * 1000);
+    }
+  }
+  std::sort(times.begin(), times.end());
+  const double median = times[times.size() / 2];
+  const double p95 = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+  std::printf("queries=%zu searches=%zu results=%zu median_ms=%.3f p95_ms=%.3f\n", queries.size(), times.size(),
+              found, median, p95);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setIndexErrorHandler([](int, std::string_view text) { std::fprintf(stderr, "bvbench: %.*s\n", int(text.size()), text.data()); });
+  if (argc < 2) return usage();
+  const std::string command = argv[1];
+  if (command == "index" && argc == 4) return runIndex(argv[2], argv[3]);
+  if (command == "query" && argc >= 3) return runQuery(argc, argv);
+  if (command == "search" && argc >= 4) return runSearches(argc, argv);
+  return usage();
+}
