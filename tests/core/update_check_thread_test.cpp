@@ -58,7 +58,10 @@ class UpdateCheckThreadTest : public AppStart {
 TEST_F(UpdateCheckThreadTest, DueCheckStartsTheCheckingInstanceWithAnArgumentVector) {
   // The program is a script that records its arguments.
   const std::string program = program_ + "/brisvane";
-  std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << dir_ << "/started'\n";
+  // The record appears whole (written aside, then renamed), so the test
+  // never reads it half written.
+  std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << dir_ << "/started.tmp' && mv '"
+                         << dir_ << "/started.tmp' '" << dir_ << "/started'\n";
   ::chmod(program.c_str(), 0700);
   const std::time_t last = worker_.params().lastCheck;
 
