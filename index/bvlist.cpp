@@ -17,6 +17,8 @@ constexpr uint32_t kSmallestArea = 16;
 // free tail always keeps 100 bytes.
 constexpr uint64_t kMiddleReserve = 18;
 constexpr uint64_t kTailReserve = 100;
+// Items per run of the in-memory mirror of the free list.
+constexpr size_t kRunLength = 64;
 
 }  // namespace
 
@@ -47,7 +49,7 @@ bool BVlist::createInMemory(uint32_t size) {
   memSize_ = size;
   storeU32(image_.data(), size);
   setFreeStart(kHeaderSize);
-  writeItemHeader(kHeaderSize, {0, size - kHeaderSize});
+  storeItemHeader(kHeaderSize, {0, size - kHeaderSize});
   dirty_ = true;  // not yet written anywhere
   return true;
 }
@@ -103,6 +105,11 @@ bool BVlist::itemHeader(uint32_t offset, ItemHeader* header) const {
 }
 
 bool BVlist::writeItemHeader(uint32_t offset, const ItemHeader& header) {
+  runsValid_ = false;
+  return storeItemHeader(offset, header);
+}
+
+bool BVlist::storeItemHeader(uint32_t offset, const ItemHeader& header) {
   if (offset < kHeaderSize || !inArea(offset, 8)) return false;
   uint8_t bytes[8];
   storeU32(bytes, header.next);
@@ -131,30 +138,61 @@ const char* BVlist::freeListFault() const {
   return nullptr;
 }
 
-uint32_t BVlist::allocate(uint32_t n) {
-  if (!inMemory_) return 0;  // an area on disk keeps the free list it was opened with
-  dirty_ = true;
-  uint32_t previous = 0;
+uint32_t BVlist::itemSize(uint32_t offset) const {
+  ItemHeader header;
+  return itemHeader(offset, &header) ? header.size : 0;
+}
+
+void BVlist::updateLargest(FreeRun& run) const {
+  run.largest = 0;
+  for (uint32_t item : run.items) run.largest = std::max(run.largest, itemSize(item));
+}
+
+void BVlist::buildRuns() {
+  runs_.clear();
   for (uint32_t item = freeStart_; item != 0;) {
     ItemHeader header;
-    if (!itemHeader(item, &header)) return 0;
-    const bool last = header.next == 0;
-    const uint64_t needed = uint64_t{n} + (last ? kTailReserve : kMiddleReserve);
-    if (header.size >= needed) {
+    if (!itemHeader(item, &header)) break;
+    if (runs_.empty() || runs_.back().items.size() >= kRunLength) runs_.emplace_back();
+    runs_.back().items.push_back(item);
+    runs_.back().largest = std::max(runs_.back().largest, header.size);
+    if (header.next <= item) break;  // the end, or a list that turns back
+    item = header.next;
+  }
+  runsValid_ = true;
+}
+
+uint32_t BVlist::allocate(uint32_t n) {
+  if (!inMemory_) return 0;  // an area on disk keeps the free list it was opened with
+  if (!runsValid_) buildRuns();
+  dirty_ = true;
+  for (size_t r = 0; r < runs_.size(); ++r) {
+    FreeRun& run = runs_[r];
+    if (run.largest < uint64_t{n} + kMiddleReserve) continue;
+    for (size_t i = 0; i < run.items.size(); ++i) {
+      const uint32_t item = run.items[i];
+      ItemHeader header;
+      if (!itemHeader(item, &header)) return 0;
+      const bool last = header.next == 0;
+      const uint64_t needed = uint64_t{n} + (last ? kTailReserve : kMiddleReserve);
+      if (header.size < needed) {
+        if (last) return 0;
+        continue;
+      }
       const uint32_t rest = item + n;
-      writeItemHeader(rest, {header.next, header.size - n});
+      storeItemHeader(rest, {header.next, header.size - n});
+      const uint32_t previous = i > 0 ? run.items[i - 1] : (r > 0 ? runs_[r - 1].items.back() : 0);
       if (previous == 0) {
         setFreeStart(rest);
       } else {
         ItemHeader before;
         itemHeader(previous, &before);
-        writeItemHeader(previous, {rest, before.size});
+        storeItemHeader(previous, {rest, before.size});
       }
+      run.items[i] = rest;
+      if (header.size == run.largest) updateLargest(run);
       return item;
     }
-    if (last || header.next <= item) return 0;  // the end, or a list that turns back
-    previous = item;
-    item = header.next;
   }
   return 0;
 }
@@ -167,22 +205,46 @@ uint32_t BVlist::allocateAndWrite(uint32_t n, const void* bytes) {
 
 void BVlist::free(uint32_t offset, uint32_t size) {
   if (!inMemory_ || size <= 7 || offset < kHeaderSize || !inArea(offset, size)) return;
+  if (!runsValid_) buildRuns();
   dirty_ = true;
-  uint32_t previous = 0;
-  uint32_t item = freeStart_;
-  while (item != 0 && item <= offset) {
-    ItemHeader header;
-    if (!itemHeader(item, &header) || header.next == 0 || header.next <= item) break;  // before the last item
-    previous = item;
-    item = header.next;
+  if (runs_.empty()) {
+    storeItemHeader(offset, {0, size});
+    setFreeStart(offset);
+    runs_.push_back({{offset}, size});
+    return;
   }
-  writeItemHeader(offset, {item, size});
+  // The new item goes before the first item above it, but never behind the
+  // free tail.
+  size_t r = std::upper_bound(runs_.begin(), runs_.end(), offset,
+                              [](uint32_t o, const FreeRun& run) { return o < run.items.back(); }) -
+             runs_.begin();
+  size_t i;
+  if (r == runs_.size()) {
+    r = runs_.size() - 1;
+    i = runs_[r].items.size() - 1;
+  } else {
+    i = std::upper_bound(runs_[r].items.begin(), runs_[r].items.end(), offset) - runs_[r].items.begin();
+  }
+  const uint32_t item = runs_[r].items[i];
+  const uint32_t previous = i > 0 ? runs_[r].items[i - 1] : (r > 0 ? runs_[r - 1].items.back() : 0);
+  storeItemHeader(offset, {item, size});
   if (previous == 0) {
     setFreeStart(offset);
   } else {
     ItemHeader before;
     itemHeader(previous, &before);
-    writeItemHeader(previous, {offset, before.size});
+    storeItemHeader(previous, {offset, before.size});
+  }
+  FreeRun& run = runs_[r];
+  run.items.insert(run.items.begin() + static_cast<ptrdiff_t>(i), offset);
+  run.largest = std::max(run.largest, size);
+  if (run.items.size() >= 2 * kRunLength) {
+    FreeRun upper;
+    upper.items.assign(run.items.begin() + kRunLength, run.items.end());
+    run.items.resize(kRunLength);
+    updateLargest(run);
+    updateLargest(upper);
+    runs_.insert(runs_.begin() + static_cast<ptrdiff_t>(r) + 1, std::move(upper));
   }
 }
 
@@ -268,7 +330,8 @@ uint32_t BVlist::trimTail(uint32_t newSize) {
     end = last + kTailReserve;
   }
   if (end > kMaxSize || !setSize(static_cast<uint32_t>(end))) return memSize_;
-  writeItemHeader(last, {0, static_cast<uint32_t>(end - last)});
+  storeItemHeader(last, {0, static_cast<uint32_t>(end - last)});
+  runsValid_ = false;
   return memSize_;
 }
 
@@ -358,6 +421,8 @@ FilePos BVlist::closeAt(int fd, FilePos newBase) {
 void BVlist::discard() { reset(); }
 
 void BVlist::reset() {
+  runs_.clear();
+  runsValid_ = false;
   image_.clear();
   image_.shrink_to_fit();
   inMemory_ = false;

@@ -87,6 +87,8 @@ class BVlist {
   bool write(uint32_t offset, std::span<const uint8_t> bytes);
 
   bool itemHeader(uint32_t offset, ItemHeader* header) const;
+  // Writes an item header as it stands (for repairs and tests); the heap's
+  // own operations keep the free list in order.
   bool writeItemHeader(uint32_t offset, const ItemHeader& header);
 
   bool setSize(uint32_t newSize);
@@ -104,6 +106,7 @@ class BVlist {
   bool isOpen() const { return inMemory_ || fd_ >= 0; }
   bool isInMemory() const { return inMemory_; }
   bool isDirty() const { return dirty_; }
+  void markDirty() { dirty_ = true; }
   uint32_t size() const { return memSize_; }
   uint32_t freeListStart() const { return freeStart_; }
   static uint32_t headerSize() { return kHeaderSize; }
@@ -114,7 +117,23 @@ class BVlist {
   void setFreeStart(uint32_t start);
   // Why the free list is broken, or null when it is sound.
   const char* freeListFault() const;
+  bool storeItemHeader(uint32_t offset, const ItemHeader& header);
   void reset();
+
+  // In memory the free list is mirrored in runs of consecutive items, each
+  // with the size of its largest item, so that first fit passes over whole
+  // runs that cannot serve a request. Posting heaps gather many small freed
+  // blocks at their front, which every allocation would walk otherwise.
+  // The choice of item is the same as a walk of the list would make.
+  struct FreeRun {
+    std::vector<uint32_t> items;
+    uint32_t largest = 0;
+  };
+  void buildRuns();
+  void updateLargest(FreeRun& run) const;
+  uint32_t itemSize(uint32_t offset) const;
+  std::vector<FreeRun> runs_;
+  bool runsValid_ = false;
 
   FilePos base_;
   uint32_t memSize_ = 0;

@@ -128,6 +128,10 @@ bool HashIndex::storeAt(uint64_t position, uint32_t value) {
 }
 
 int HashIndex::lookup(HashKey& key, int mode, HashMatchFn match, void* data) {
+  return lookupHashed(StringCrc32(key.text ? key.text : ""), key, mode, match, data);
+}
+
+int HashIndex::lookupHashed(uint32_t crc, HashKey& key, int mode, HashMatchFn match, void* data) {
   if ((!inMemory_ && fd_ < 0) || mode < Insert || mode > FindOrInsert) return 0;
   const bool inserting = mode == Insert || mode == FindOrInsert;
   if (slotCount_ == 0) return inserting ? kFailed : 0;  // a table without slots is always full
@@ -136,7 +140,7 @@ int HashIndex::lookup(HashKey& key, int mode, HashMatchFn match, void* data) {
   const uint32_t stored = key.value & empty;
   if (inserting && stored == empty) return kFailed;
 
-  const uint64_t home = StringCrc32(key.text ? key.text : "") % slotCount_;
+  const uint64_t home = crc % slotCount_;
   uint64_t position = kHeaderSize + home * slotSize_;
   // The wrap limit subtracts 4 whatever the slot size: stored tables depend
   // on this probe order (the last 2-byte slot is only reached from home).

@@ -63,6 +63,8 @@ class HashIndex {
   // The same with a match callback and data of the caller's own, so that
   // threads that share the table never share a callback's state.
   int lookup(HashKey& key, int mode, HashMatchFn match, void* data);
+  // The same for a key whose StringCrc32 the caller has already taken.
+  int lookupHashed(uint32_t crc, HashKey& key, int mode, HashMatchFn match, void* data);
 
   // The value bytes of slot i (all 0xFF when empty or unreadable).
   uint32_t readSlot(Int64Value slot) const;

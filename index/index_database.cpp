@@ -319,20 +319,6 @@ bool IndexDatabase::flush() {
   return written;
 }
 
-bool IndexDatabase::close() {
-  if (!isOpen()) return true;
-  bool written = true;
-  for (HashIndex* table : {&bvInd_, &bvIndUpd_, &bvFNind_, &bvWord_, &bvWordUpd_})
-    if (table->isOpen() || table->isInMemory()) written &= table->close().U64() != 0;
-  written &= bvFN_.close();
-  written &= bvWL_.close();
-  for (BVlist* heap : {&bvHead_, &bvArr_})
-    if (heap->isOpen()) written &= heap->close().U64() != 0;
-  closeFile();
-  if (!written) fail(__LINE__, "the index file " + path_ + " could not be written back completely");
-  return written;
-}
-
 void IndexDatabase::abandon() {
   closed_.store(true);
   bvInd_.discard();

@@ -22,14 +22,20 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "index/bvlist.h"
+#include "index/capacity_plan.h"
 #include "index/hash_index.h"
 #include "index/index_header.h"
+#include "index/search_request.h"
 #include "index/string_table.h"
+#include "index/text_line_source.h"
 #include "wlib/int64value.h"
 
 // The tables of an index file, in file order.
@@ -48,6 +54,17 @@ struct IndexOrigin {
   std::string volumeLabel;
   uint64_t rootFolderTime = 0;
 };
+
+// Where the diagnostics of an index go: "integrity.txt" into `tempFolder`
+// and "dupFNindTable.txt" into `traceFolder`; both are written only when a
+// trace folder is set.
+struct IndexTraceFolders {
+  std::string tempFolder;
+  std::string traceFolder;
+};
+
+// Called once per text line while a file is added.
+using IndexProgressFn = void (*)(void* data);
 
 // The memory budget for loading tables: the given percentage of physical
 // memory (the MaxMemoryPercentageToUse setting).
@@ -102,8 +119,13 @@ class IndexDatabase {
   bool openTable(IndexTable table, bool load, int keyLength = kOnDemandKeyLength);
 
   bool isOpen() const { return fd_ >= 0; }
-  // Writes every table back and closes the file; false when a write failed.
-  bool close();
+  // Writes every table back (the word list sorted) and closes the file;
+  // false when a write failed. With `compact` (after a full build) the
+  // spare room is given back first: the word list keeps 10 spare entries
+  // and 100 spare bytes, an oversized word hash is rebuilt at 5/4 of the
+  // word count, every posting block is cut to its content and the heaps
+  // keep 100 free bytes.
+  bool close(bool compact = false);
   // Writes the dirty images of bvFNind, bvFN, bvWL, bvWord, bvHead and
   // bvArr back; all stay open.
   bool flush();
@@ -126,6 +148,102 @@ class IndexDatabase {
   // The file-name table, opened loaded on demand.
   char* getFilePath(int entry, char* buffer, size_t size);
   int fileEntryCount();
+
+  // --- Words and posting lists ---
+  // Like every operation here these take no lock. Those that add or grow
+  // change the database, and so does opening a table on demand (which any
+  // of them may do): on a shared database they need writeLock(); look-ups
+  // need only readLock() once the tables they use are open.
+  // Folds the line in place and enters each of its words with the file id;
+  // false when a table had no room (roomNeed() tells what was missing) or
+  // the id cannot be stored. The words entered before stay.
+  bool addWords(int fileId, char* line);
+  // The word's bvWL entry, -1 when bvWL is full.
+  int addWordText(const char* word);
+  // A new word head with an empty 300-byte block; its id, 0 when a heap has
+  // no room.
+  uint32_t newWordHead(uint32_t crc);
+  // Adds the file id to the word's list, growing its block when needed;
+  // false when the block cannot grow or the id cannot be stored.
+  bool appendPosting(uint32_t wordId, int32_t fileId);
+  int lookupInd(HashKey& key, int mode);
+  // The id of a (folded) word, 0 when the index has none. This look-up
+  // accepts a slot by the word head's CRC alone and collects nothing.
+  uint32_t findWord(const char* word);
+  // The file ids of a word's list, read through a cursor of this call.
+  bool readPostings(uint32_t wordId, std::vector<int32_t>* ids);
+
+  // --- Files ---
+  // Registers a file or folder line ("path TAB time SP size"; a folder's
+  // path ends with '/') under `storedName` and indexes the words of its name
+  // and its text: the lines that follow in `wordFile` up to "<>", or else
+  // the text `openText` gives for the path (by default the text front of
+  // the text handlers). False when a table had no room;
+  // the word file is then set back to this file's first line.
+  bool addFile(IndexProgressFn progress, void* progressData, int filesDone, const char* fileLine,
+               const char* storedName, Int64Value* textSize, FILE* wordFile,
+               const TextSourceOpener& openText = {});
+  // The short form: `path` is the file line and the stored name.
+  bool addFile(IndexProgressFn progress, void* progressData, int filesDone, const char* path) {
+    return addFile(progress, progressData, filesDone, path, path, nullptr, nullptr);
+  }
+  int addFileNameEntry(int parent, const char* component);
+  int lookupFileName(HashKey& key, int mode);
+  // Flags a file's entry as deleted; folder entries are never deleted, as
+  // the paths below them are built from them.
+  void deleteFile(const char* path);
+  void deleteFileEntry(int entry);
+  // The file id of a stored path (cut at its TAB), -1 when none is live.
+  int findFile(const char* path);
+
+  // --- Capacity, expansion and consolidation ---
+  // Writes an enlarged copy of the index into the new file `workPath` when
+  // some table is short of room (by the fill rules and by roomNeed());
+  // false, with no file written, when nothing is short or the copy fails.
+  bool ensureCapacity(const std::string& workPath, const IndexTraceFolders& folders = {},
+                      uint64_t memoryBudget = UINT64_MAX);
+  bool expandTables(int targetFd, const std::array<uint64_t, kIndexTableCount>& newSizes);
+  bool relocateTables(const std::array<uint64_t, kIndexTableCount>& newSizes);
+  bool moveSection(uint64_t from, uint64_t to, uint64_t count);
+  void copyWords(HashIndex& target);
+  void rebuildFileNameHash(HashIndex& target, const std::string& traceFolder = {});
+  const RoomNeed& roomNeed() const { return roomNeed_; }
+  void clearRoomNeed() { roomNeed_ = RoomNeed(); }
+
+  // --- Statistics and integrity ---
+  std::string statistics(const char* path = nullptr);
+  // 1: a heap's free list is corrupt; 2: the word hash or list cannot be
+  // opened or holds a value out of range; their sum, 0 when sound.
+  int checkIntegrity(FILE* report, int level = 3);
+  bool checkHeadIntegrity(FILE* report);
+  bool checkArrIntegrity(FILE* report);
+  bool checkWordHeads(FILE* report);
+  void fileNameStats(uint32_t* capacity, uint32_t* count, double* percentUsed, Int64Value* tableSize);
+  void wordListStats(uint32_t* capacity, uint32_t* count, double* percentUsed, Int64Value* tableSize);
+
+  // --- Query preparation and evaluation ---
+  // Like the word look-ups these take no lock: the search thread holds
+  // readLock() from prepareQuery to the end of search. They open the tables
+  // they read on first use, which changes the database; openQueryTables
+  // opens them all at once (the word and file-name lists loaded), so that
+  // on a shared database it is done once under writeLock() and the queries
+  // after it only read.
+  bool openQueryTables();
+  // The entry of bvWL of the first word that begins with `text`, -1 when
+  // none; also words that live updates appended behind the sorted part
+  // are found (see WordListReader).
+  int findWordPrefix(const char* text);
+  // The word at a position of bvWL copied into the buffer; null past the end.
+  char* getWord(int position, char* buffer, size_t size);
+  // Folds the request's texts and fills its word lists (the words of each
+  // criterion, with fuzzy alternatives when asked, and the words to
+  // highlight); writes the search trace when tracing is on.
+  void prepareQuery(SearchRequest& request);
+  // Evaluates the request against this index and hands each matching file
+  // to `resultCallback` until `*runningCount` reaches the MaxNumResultFiles
+  // setting (see query_evaluation.cpp). Returns the hits of this call.
+  int search(SearchRequest& request, void* userData, SearchCountFn countCallback, SearchResultFn resultCallback,
+             int* runningCount, const char* devicePrefix);
 
   void getWordCallback(HashMatchFn* match, void** data);
   void setWordCallback(HashMatchFn match, void* data);
@@ -157,9 +275,22 @@ class IndexDatabase {
   int filesInList() const { return filesInList_.load(); }
   void setFilesDone(int files) { filesDone_.store(files); }
   int filesDone() const { return filesDone_.load(); }
+  // The index of an external source: its paths are relative to the mount
+  // point of its medium. Set by whoever opens it for a search.
+  void setExternal(bool external) { external_ = external; }
+  bool isExternal() const { return external_; }
 
  private:
   bool fail(int line, std::string text);
+  // Opens a table loaded into memory, reopening it when it is open on disk.
+  bool openLoaded(IndexTable table, int keyLength = kOnDemandKeyLength);
+  bool openWordTables();
+  uint32_t findWordHashed(uint32_t crc);
+  bool addFileText(IndexProgressFn progress, void* progressData, int fileId, const char* path, uint64_t size,
+                   Int64Value* textSize, FILE* wordFile, const TextSourceOpener& openText);
+  int registerFileName(const char* storedName);
+  bool addNameWords(int fileId, std::string_view name, Int64Value* textSize);
+  void traceReport(const IndexTraceFolders& folders, const char* title);
   FilePos sectionEnd(int table) const;
   bool openTableAt(int table, bool load, int keyLength);
   void closeFile();
@@ -179,6 +310,8 @@ class IndexDatabase {
   void* matchData_ = nullptr;
   void* wordMatchData_ = nullptr;
   bool loadTables_ = false;
+  bool wordsChanged_ = false;
+  RoomNeed roomNeed_;
   std::string lastError_;
 
   mutable std::shared_mutex mutex_;
@@ -189,4 +322,5 @@ class IndexDatabase {
   std::atomic<bool> waitingForIdle_{false};
   std::atomic<int> filesInList_{0};
   std::atomic<int> filesDone_{0};
+  bool external_ = false;
 };

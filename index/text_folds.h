@@ -15,16 +15,21 @@
 // No fold allocates; each output is never longer than its input.
 #pragma once
 
+#include <array>
 #include <string>
 
 // The 27 characters at which query and file texts are cut into words.
 inline constexpr char wordSeparators[] = " \t\r\n,.:;()<>{}[]-+*?!_&=/|\\";
 
-inline bool isWordSeparator(char c) {
-  for (const char* s = wordSeparators; *s; ++s)
-    if (*s == c) return true;
-  return false;
-}
+// One look-up per character: the tokenizers of the index run on every byte
+// of the indexed text.
+inline constexpr std::array<bool, 256> kWordSeparatorTable = [] {
+  std::array<bool, 256> table{};
+  for (const char* s = wordSeparators; *s; ++s) table[static_cast<unsigned char>(*s)] = true;
+  return table;
+}();
+
+inline bool isWordSeparator(char c) { return kWordSeparatorTable[static_cast<unsigned char>(c)]; }
 
 // Each returns the position of the folded text's terminating NUL, or null
 // for a null text.
