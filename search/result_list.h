@@ -8,12 +8,15 @@
 #include <atomic>
 #include <cstdint>
 
+#include "search/drive_list.h"
 #include "search/result_item.h"
 #include "wlib/sortedlist.h"
 
 class ResultList : public SortedList {
  public:
-  ResultList() = default;
+  // A new list also takes the drives as they are now, so that its items
+  // find their media.
+  ResultList() { theDriveList.refresh(false); }
 
   // Deletes every item and starts a new generation.
   void RemoveAll() override {
