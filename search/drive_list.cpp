@@ -91,7 +91,8 @@ std::shared_ptr<const DriveList::Drives> DriveList::drives() const {
 
 bool DriveList::isMediaPresent(const char* root) const {
   if (!root) return false;
-  for (const DriveInfo& drive : *drives())
+  const auto taken = drives();  // kept alive for the walk
+  for (const DriveInfo& drive : *taken)
     if (drive.root == root) return drive.mediaPresent;
   return false;
 }

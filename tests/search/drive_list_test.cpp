@@ -75,7 +75,8 @@ TEST_F(Drives, RefreshesWhileOtherThreadsReadTheList) {
   });
   size_t seen = 0;
   while (!done) {
-    for (const DriveInfo& drive : *theDriveList.drives()) seen += drive.root.size();
+    const auto drives = theDriveList.drives();
+    for (const DriveInfo& drive : *drives) seen += drive.root.size();
     theDriveList.isMediaPresent((media_ + "/STICK/").c_str());
   }
   refresher.join();
