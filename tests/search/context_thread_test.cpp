@@ -21,12 +21,14 @@ class ContextThreadTest : public SearchFixture {
     SearchFixture::SetUp();
     registerProgramMessages();
     wordList(highlight_, {"TARGET"});
+    removeDelayedMessages(UWM_UPDATE_CONTEXT);  // none left from another test
     theIconThread.start(std::time(nullptr) + 100000, std::chrono::seconds(100000), nullptr);
     theIconThread.control().resume(true);
   }
   void TearDown() override {
     thread_.control().stop(true);
     theIconThread.control().stop(true);
+    removeDelayedMessages(UWM_UPDATE_CONTEXT);
     results_.RemoveAll();
     SearchFixture::TearDown();
   }
@@ -138,6 +140,7 @@ TEST_F(ContextThreadTest, APausedWalkPostsNoFinalBatch) {
   thread_.params().setStart(nullptr, 10);
   thread_.control().resume(true);
   ASSERT_TRUE(messages.waitFor(UWM_UPDATE_CONTEXT, 1, 10s));  // after the 3rd snippet
+  EXPECT_TRUE(results_.itemAt(2)->context.hasContext());
   thread_.control().pause(false);
   held->context.setDrawing(false);
   waitForEnd();

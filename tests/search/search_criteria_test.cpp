@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "index/search_request.h"
@@ -15,10 +16,12 @@ namespace {
 class LocalZone : public ::testing::Test {
  protected:
   void SetUp() override {
-    env_.set("TZ", "Europe/Paris");
+    env_.emplace();
+    env_->set("TZ", "Europe/Paris");
     tzset();
   }
   void TearDown() override {
+    env_.reset();  // the zone of the other tests again
     tzset();
   }
   static std::time_t local(int year, int month, int day, int hour, int minute) {
@@ -36,7 +39,7 @@ class LocalZone : public ::testing::Test {
     localtime_r(&t, &out);
     return out;
   }
-  testsupport::EnvironmentOverride env_;
+  std::optional<testsupport::EnvironmentOverride> env_;
 };
 
 TEST_F(LocalZone, DefaultRangeIsTheLastMonth) {
