@@ -13,6 +13,13 @@ namespace {
 
 constexpr uint32_t kTextUnreadableMedium = 600;
 
+bool isFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
 // Adds the local time zone's offset at that moment to a FILETIME.
 uint64_t toLocalFileTime(uint64_t fileTime) {
   const std::time_t seconds = static_cast<std::time_t>(platform::unixFromFileTime(fileTime));
@@ -22,13 +29,6 @@ uint64_t toLocalFileTime(uint64_t fileTime) {
   if (offset < 0 && static_cast<uint64_t>(-offset) > fileTime) return 0;
   return fileTime + static_cast<uint64_t>(offset);
 }
-
-bool isFolder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
 
 std::string formatVolumeId(uint32_t serial, uint64_t creationTime, bool fat) {
   if (fat) creationTime = toLocalFileTime(creationTime);

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+// A FILETIME moved by the local time zone's offset at that moment (the
+// offset of the date itself, daylight saving included).
+uint64_t toLocalFileTime(uint64_t fileTime);
+
 // "%08lx-%08lx%08lx": the serial, then the high and low 32 bits of the
 // creation time (a FILETIME). With the FAT flag the time is first moved to
 // local time.

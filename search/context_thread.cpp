@@ -1,0 +1,194 @@
+#include "search/context_thread.h"
+
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "core/brisvane_app.h"
+#include "core/icon_thread.h"
+#include "core/registered_messages.h"
+#include "core/run_mode.h"
+#include "core/status_line.h"
+#include "index/query_word.h"
+#include "platform/message_bus.h"
+#include "search/drive_list.h"
+#include "search/result_list.h"
+
+namespace {
+
+constexpr int32_t kBatchRows = 10;
+constexpr int64_t kSearchButtonSearch = 352;
+constexpr int kBackgroundLength = 100;
+constexpr unsigned kStatusContext = 1;
+
+void post(uint32_t message, uint64_t wParam, int64_t lParam) {
+  platform::postMessage(platform::HWND_BROADCAST, message, wParam, lParam);
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+void waitWhileDrawn(const ResultItem& item) {
+  while (item.context.isDrawing()) std::this_thread::yield();
+}
+
+class Walk {
+ public:
+  explicit Walk(ContextThreadParams& params) : params_(params), control_(*params.control) {}
+
+  void run() {
+    if (params_.highlight) params_.highlight->Sort();
+    ResultItem* batch = nullptr;
+    for (int pass = 1; pass <= 2; ++pass) {
+      if (interrupted()) break;
+      const bool second = pass == 2 && params_.mode;
+      batch = walkPass(second);
+      if (batch && !interrupted()) postBatch(batch);
+      if (pass == 2 || !params_.mode) break;
+    }
+    const bool complete = batch && !interrupted();
+    if (complete) postBatch(batch);
+    post(UWM_UPDATE_SEARCH_BTN, 0, kSearchButtonSearch);
+    if (complete) postDelayedMessage(UWM_UPDATE_CONTEXT, 0, 0, 2);
+    setStatusLine("", kStatusContext);
+  }
+
+ private:
+  bool interrupted() { return control_.isInterrupted(); }
+
+  void postBatch(const ResultItem* first) {
+    post(UWM_UPDATE_RESULTS, packResultRow(params_.results->generation(), first->row), kBatchRows);
+  }
+
+  // One pass over the list; returns the first item of the open batch.
+  ResultItem* walkPass(bool second) {
+    auto* head = static_cast<ResultItem*>(params_.results->GetHead());
+    ResultItem* start = params_.startItem.load();
+    ResultItem* item = start ? start : head;
+    ResultItem* batch = item;
+    ResultItem* wrappedAt = nullptr;  // the start item after which the walk went on at the head
+    while (item && !interrupted()) {
+      serveRequests();
+      if (second && !item->context.hasContext()) computeInBackground(*item);
+      item->context.setReady();
+
+      auto* next = static_cast<ResultItem*>(item->GetNext());
+      // Rows before the start item come after it, once: the walk goes on at
+      // the head, and passes over the start item when it meets it again.
+      if (!wrappedAt && item == params_.startItem.load() && item != head) {
+        wrappedAt = item;
+        next = head;
+      }
+      if (next && next == wrappedAt) next = static_cast<ResultItem*>(next->GetNext());
+      if (--params_.countdown == 0) {
+        postBatch(batch);
+        batch = next;
+        params_.countdown = kBatchRows;
+      }
+      item = next;
+    }
+    return batch;
+  }
+
+  void serveRequests() {
+    WorkQueue& queue = params_.requests;
+    while (!interrupted()) {
+      // Held while it is served; the grid's new requests wait in the
+      // overflow list, which joins the queue when it is released.
+      if (!queue.tryLock()) return;
+      if (!queue.GetHead()) {
+        queue.unlock();
+        return;
+      }
+      for (ListNode* node = queue.GetHead(); node;) {
+        auto* request = static_cast<ContextRequest*>(node);
+        if (request->generation == params_.results->generation()) serve(*request);
+        node = queue.Remove(node, true);
+      }
+      queue.unlock();
+      post(UWM_UPDATE_CONTEXT, 0, 0);
+    }
+  }
+
+  void serve(const ContextRequest& request) {
+    ResultItem& item = *request.item;
+    item.classify();
+    waitWhileDrawn(item);
+    calcContext(item.context, request.path, item.displayName(), !item.isFolder(), item.highlightList(),
+                requestedContextLength(item.context.length()));
+    item.context.setReady();
+  }
+
+  // The file to read for a row: in the CD viewer under the viewed index's
+  // folder; on a medium where the medium is mounted now (none when absent).
+  std::optional<std::string> pathToRead(ResultItem& item) {
+    if (isCDViewerMode()) return theApp.viewerIndexFolder + item.fullPathText();
+    if (!item.isOnMedium()) return item.fullPathText();
+    if (!drivesRefreshed_) {
+      theDriveList.refresh(false);
+      drivesRefreshed_ = true;
+    }
+    const std::optional<std::string> root =
+        findMountedSourceRoot(theDriveList, item.volumeId(), item.fullPathText().c_str());
+    if (!root) return std::nullopt;
+    return (*root == "/" ? std::string() : *root) + item.fullPathText();
+  }
+
+  void computeInBackground(ResultItem& item) {
+    const std::optional<std::string> usable = item.fullPath(false, false);
+    item.setMediaFlags(!item.isFolder() && usable && exists(*usable) && isDirectShowCompatible(usable->c_str()));
+    item.contextRequested = true;
+    const std::optional<std::string> path = pathToRead(item);
+    item.classify();
+    waitWhileDrawn(item);
+    calcContext(item.context, path, item.displayName(), !item.isFolder(), params_.highlight, kBackgroundLength);
+    if (++computed_ % 3 == 0) post(UWM_UPDATE_CONTEXT, 0, 0);
+  }
+
+  ContextThreadParams& params_;
+  ThreadControl& control_;
+  bool drivesRefreshed_ = false;
+  int computed_ = 0;
+};
+
+}  // namespace
+
+int requestedContextLength(int requestedLength) {
+  const int length = 2 * requestedLength;
+  return length < 300 ? 500 : length;
+}
+
+ContextThread::~ContextThread() { control_.stop(true); }
+
+void ContextThread::start(ResultList* results, QueryWordList* highlight, bool contextMode) {
+  control_.stop(true);
+  if (params_.requests.tryLock()) {
+    params_.requests.RemoveAll();
+    params_.requests.unlock();
+  }
+  params_.results = results;
+  params_.highlight = highlight;
+  params_.mode = contextMode;
+  params_.setStart(nullptr, 0);
+  control_.start(&SetContextThread, &params_, kContextThreadId);
+}
+
+void ContextThread::requestContext(ResultItem* item, std::optional<std::string> path) {
+  if (!item || !params_.results) return;
+  params_.requests.insertSorted(new ContextRequest(item, params_.results->generation(), std::move(path)));
+}
+
+void SetContextThread(ContextThreadParams* params) {
+  ThreadControl& control = *params->control;
+  for (;;) {
+    control.nap(std::chrono::milliseconds(100));
+    std::this_thread::yield();
+    if (control.isStopRequested()) break;
+    if (control.isInterrupted()) continue;
+    control.beginWorkPhase();
+    if (params->results) Walk(*params).run();
+    control.endWorkPhase();
+  }
+}

@@ -1,0 +1,188 @@
+#include "search/result_item.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/brisvane_app.h"
+#include "core/location_kind.h"
+#include "core/run_mode.h"
+#include "core/warning_box.h"
+#include "platform/volumes.h"
+#include "search/drive_list.h"
+#include "wlib/langstring.h"
+
+namespace {
+
+constexpr uint32_t kTextInsertMedium = 123;
+constexpr int kTextInsertMediumTitle = 122;
+constexpr int kTextNone = 138;
+constexpr int kBoxOk = 3;
+
+CWarningDlg** questionBoxRecord = nullptr;
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string joinPath(std::string root, const std::string& tail) {
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  if (tail.empty()) return root.empty() ? "/" : root;
+  if (tail.front() == '/') return root + tail;
+  return root.empty() ? tail : root + "/" + tail;
+}
+
+// The language text with its one "%s" replaced by `argument` (the text is
+// never used as a format).
+std::string withArgument(const std::string& text, const std::string& argument) {
+  const size_t at = text.find("%s");
+  if (at == std::string::npos) return text;
+  return text.substr(0, at) + argument + text.substr(at + 2);
+}
+
+bool isRemovableKind(int kind) {
+  switch (kind) {
+    case 2: case 3: case 4: case 6: case 19: case 20: case 21: case 23:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string extensionOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+}  // namespace
+
+bool isDirectShowCompatible(const char* path, bool) {
+  if (!path) return false;
+  const char* dot = std::strrchr(path, '.');
+  if (!dot) return false;
+  std::string extension(dot);
+  if (extension.size() > 18) return false;
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::string_view(".mp3.avi.mov.mpg.wav.").find(extension + ".") != std::string_view::npos;
+}
+
+void ResultItem::setQuestionBoxRecord(CWarningDlg** record) { questionBoxRecord = record; }
+
+void ResultItem::set(const std::string& path, const std::string& fullPath, const std::string& displayName,
+                     const std::string& folder, uint64_t lastWriteTime, double size, bool isFolder,
+                     const std::string& volumeId, const std::string& description, const std::string& label,
+                     QueryWordList* highlightList, bool onMedium) {
+  path_ = path;
+  fullPath_ = fullPath;
+  displayName_ = displayName;
+  folder_ = folder;
+  lastWriteTime_ = lastWriteTime;
+  size_ = size;
+  isFolder_ = isFolder;
+  volumeId_ = volumeId;
+  description_ = description;
+  label_ = label;
+  highlightList_ = highlightList;
+  onMedium_ = onMedium;
+  {
+    std::lock_guard lock(mediumMutex_);
+    mediumPath_.reset();
+  }
+  classify();
+}
+
+std::optional<std::string> ResultItem::mediaRoot() const {
+  std::lock_guard lock(mediumMutex_);
+  return mediumRoot_;
+}
+
+std::optional<std::string> ResultItem::mediumPath() const {
+  std::lock_guard lock(mediumMutex_);
+  return mediumPath_;
+}
+
+std::optional<std::string> ResultItem::fullPath(bool folderForm, bool ask) {
+  const bool takeFolder = (!isFolder_ && folderForm) || (isFolder_ && onMedium_);
+  const std::string& tail = takeFolder ? folder_ : fullPath_;
+  const bool viewer = isCDViewerMode();
+  if (!onMedium_) return viewer ? joinPath(theApp.viewerIndexFolder, tail) : tail;
+
+  if (const std::optional<std::string> cached = mediaRoot()) {
+    const std::string candidate = joinPath(viewer ? theApp.viewerIndexFolder : *cached, tail);
+    if (exists(candidate)) return candidate;
+  }
+  std::optional<std::string> root = findMountedSourceRoot(theDriveList, volumeId_, nullptr);
+  if (!root) {
+    if (!ask) return std::nullopt;
+    const std::string question = withArgument(LangString().Get(kTextInsertMedium), description_);
+    showWarningDlg(kTextNone, kTextInsertMediumTitle, kBoxOk, questionBoxRecord, question.c_str(), nullptr,
+                   nullptr, nullptr);
+    root = findDriveBySerial(kRemovableOrCdRom, volumeId_);
+    if (!root) return std::nullopt;
+  }
+  while (root->size() > 1 && root->back() == '/') root->pop_back();
+  {
+    std::lock_guard lock(mediumMutex_);
+    mediumRoot_ = *root;
+  }
+  return joinPath(viewer ? theApp.viewerIndexFolder : *root, tail);
+}
+
+void ResultItem::classify() {
+  if (onMedium_) {
+    if (std::optional<std::string> resolved = fullPath(false, false)) {
+      std::lock_guard lock(mediumMutex_);
+      mediumPath_ = std::move(resolved);
+    }
+  }
+  const std::optional<std::string> usable = onMedium_ ? mediumPath() : std::optional<std::string>(fullPath_);
+  const LocationKind location(usable ? usable->c_str() : nullptr);
+  locationKind_ = location.getKind();
+  locationBitmap_ = location.getBitmapId(false, locationKind_);
+  removableLocation_ = isRemovableKind(locationKind_);
+  iconIndex_ = theApp.fileIcons.getIconIndex(extensionOf(fullPath_));
+}
+
+int compareResults(const ListNode* a, const ListNode* b) {
+  const auto* left = static_cast<const ResultItem*>(a);
+  const auto* right = static_cast<const ResultItem*>(b);
+  if (left->lastWriteTime() != right->lastWriteTime()) return left->lastWriteTime() < right->lastWriteTime() ? 1 : -1;
+  return ::strcasecmp(left->fullPathText().c_str(), right->fullPathText().c_str());
+}
+
+std::optional<std::string> findMountedSourceRoot(const DriveList& list, const std::string& volumeId,
+                                                 const char* relativePath) {
+  if (volumeId.empty()) return std::nullopt;
+  const auto drives = list.drives();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const DriveInfo& drive : *drives) {
+      if (!drive.mediaPresent) continue;
+      const bool matches = pass == 0 ? drive.text == volumeId
+                                     : volumeId.size() >= 8 && drive.text.size() >= 8 &&
+                                           drive.text.compare(0, 8, volumeId, 0, 8) == 0;
+      if (!matches) continue;
+      std::string root = drive.root;
+      while (root.size() > 1 && root.back() == '/') root.pop_back();
+      if (!relativePath || exists(joinPath(root, relativePath))) return root;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> findDriveBySerial(int typeMask, const std::string& volumeId) {
+  if (volumeId.size() < 8) return std::nullopt;
+  for (const platform::VolumeInfo& volume : platform::listVolumes()) {
+    if (typeMask != 0 && (static_cast<uint32_t>(typeMask) & volume.driveType) == 0) continue;
+    if (!exists(volume.mountPoint)) continue;  // no medium in the drive
+    char serial[9];
+    std::snprintf(serial, sizeof serial, "%08X", volume.serial);
+    if (::strncasecmp(serial, volumeId.c_str(), 8) == 0) return volume.mountPoint;
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,125 @@
+// ResultItem: one row of a search's results, a file or folder that an index
+// returned, with what the results grid shows of it, the record of its
+// snippet, and the way back to the file even when it lies on a removable
+// medium that has since moved or gone.
+//
+// Paths from an external index are relative to the medium's mount point
+// ("/docs/a.txt"); the item then lies on a medium and finds the medium's
+// current mount point by the volume identity of the index.
+//
+// Threads: the item is written whole before it enters the results list and
+// read-only afterwards, except the snippet record (see WordContext), the
+// flags, and the cached medium root and medium path, which are swapped
+// under the item's own lock; readers get copies.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "search/word_context.h"
+#include "wlib/sortedlist.h"
+
+class CWarningDlg;
+class DriveList;
+class QueryWordList;
+
+// Whether the media preview can play the file: its extension, lower-cased,
+// is one of mp3, avi, mov, mpg and wav.
+bool isDirectShowCompatible(const char* path, bool unused = false);
+
+class ResultItem : public ListNode {
+ public:
+  ResultItem() = default;
+  ResultItem(const ResultItem&) = delete;
+  ResultItem& operator=(const ResultItem&) = delete;
+  ~ResultItem() override = default;
+
+  // Fills the item and classifies it. `onMedium`: the path is relative to
+  // the mount point of a removable medium (a hit of an external index).
+  void set(const std::string& path, const std::string& fullPath, const std::string& displayName,
+           const std::string& folder, uint64_t lastWriteTime, double size, bool isFolder, const std::string& volumeId,
+           const std::string& description, const std::string& label, QueryWordList* highlightList, bool onMedium);
+
+  bool isOnMedium() const { return onMedium_; }
+  // The cached mount point of the item's medium, without a trailing '/'.
+  std::optional<std::string> mediaRoot() const;
+  // The path resolved on its medium, when the medium was found.
+  std::optional<std::string> mediumPath() const;
+  // The usable path of the item (of its folder with `folderForm`); none when
+  // its medium cannot be found. With `ask`, the user is asked to insert the
+  // medium first.
+  std::optional<std::string> fullPath(bool folderForm, bool ask);
+  // Medium path, location kind and bitmap, removable flag, icon index.
+  void classify();
+
+  const std::string& path() const { return path_; }
+  const std::string& displayName() const { return displayName_; }
+  const std::string& folder() const { return folder_; }
+  const std::string& fullPathText() const { return fullPath_; }
+  uint64_t lastWriteTime() const { return lastWriteTime_; }  // FILETIME in local time
+  double size() const { return size_; }
+  bool isFolder() const { return isFolder_; }
+  const std::string& description() const { return description_; }
+  const std::string& label() const { return label_; }
+  const std::string& volumeId() const { return volumeId_; }
+  QueryWordList* highlightList() const { return highlightList_; }
+  int iconIndex() const { return iconIndex_; }
+  int locationKind() const { return locationKind_; }
+  bool isRemovableLocation() const { return removableLocation_; }
+  int locationBitmap() const { return locationBitmap_; }
+
+  WordContext context;
+  std::atomic<bool> contextRequested{false};
+  int32_t row = 0;
+  std::atomic<bool> playable{false};
+  std::atomic<bool> playing{false};
+  void setMediaFlags(bool canPlay) {
+    playable = canPlay;
+    playing = false;
+  }
+
+  // Where the insert-medium question publishes its open box (the main
+  // window's open-child record).
+  static void setQuestionBoxRecord(CWarningDlg** record);
+
+ private:
+  std::string path_;
+  std::string displayName_;
+  std::string folder_;
+  std::string fullPath_;
+  uint64_t lastWriteTime_ = 0;
+  double size_ = 0;
+  bool isFolder_ = false;
+  bool onMedium_ = false;
+  std::string description_;
+  std::string label_;
+  std::string volumeId_;
+  QueryWordList* highlightList_ = nullptr;
+  int iconIndex_ = -1;
+  int locationKind_ = 0;
+  bool removableLocation_ = false;
+  int locationBitmap_ = 0;
+
+  mutable std::mutex mediumMutex_;
+  std::optional<std::string> mediumRoot_;
+  std::optional<std::string> mediumPath_;
+};
+
+// The order of the results: newer last-write time first, then the full
+// paths ignoring case (ASCII).
+int compareResults(const ListNode* a, const ListNode* b);
+
+// The mount point (without a trailing '/') of the drive of `list` that holds
+// the medium of `volumeId`: first a drive whose identity equals it, then one
+// whose serial (the first 8 characters) does. With a relative path, only a
+// drive on which root + path exists. None when nothing matches.
+std::optional<std::string> findMountedSourceRoot(const DriveList& list, const std::string& volumeId,
+                                                 const char* relativePath);
+
+// The mount point of a mounted volume whose mask is in `typeMask` (0: all)
+// and whose serial, as 8 hexadecimal digits, equals the first 8 characters
+// of `volumeId`, ignoring case; none when there is none.
+std::optional<std::string> findDriveBySerial(int typeMask, const std::string& volumeId);

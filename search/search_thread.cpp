@@ -1,0 +1,287 @@
+#include "search/search_thread.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+#include "core/app_paths.h"
+#include "core/brisvane_app.h"
+#include "core/data_source_list.h"
+#include "core/registered_messages.h"
+#include "core/run_mode.h"
+#include "core/status_line.h"
+#include "core/volume_id.h"
+#include "index/index_database.h"
+#include "index/search_request.h"
+#include "platform/message_bus.h"
+#include "platform/user_locale.h"
+#include "platform/volumes.h"
+#include "search/result_list.h"
+#include "search/search_criteria.h"
+#include "wlib/langstring.h"
+
+SearchedIndexSlot theSearchedIndex;
+
+namespace {
+
+constexpr uint32_t kTextIndexUnreadable = 1063;
+constexpr uint32_t kTextBytes = 461;
+constexpr uint32_t kTextKilobytes = 462;
+constexpr uint32_t kTextMegabytes = 463;
+constexpr int64_t kSearchButtonStop = 350;
+constexpr int64_t kSearchButtonSearch = 352;
+constexpr unsigned kStatusError = 2;
+constexpr unsigned kStatusSource = 3;
+
+void post(uint32_t message, uint64_t wParam, int64_t lParam) {
+  platform::postMessage(platform::HWND_BROADCAST, message, wParam, lParam);
+}
+
+// The two numbers after the TAB of a stored entry: time and size.
+void parseDetails(const char* details, uint64_t* time, uint64_t* size) {
+  char* end = nullptr;
+  *time = std::strtoull(details, &end, 10);
+  *size = end && *end ? std::strtoull(end, nullptr, 10) : 0;
+}
+
+// Searches one index and adds its hits; the number of hits accepted.
+int searchIndex(IndexDatabase& index, SearchRequest& request, SearchHitSink& sink, QueryWordList* highlight,
+                int* runningCount, const char* prefix, bool shared) {
+  if (shared) {
+    auto write = index.writeLock();
+    index.openQueryTables();
+  }
+  auto read = shared ? index.readLock() : std::shared_lock<std::shared_mutex>();
+  theSearchedIndex.set(&index);
+  index.prepareQuery(request);
+  if (highlight) {
+    mergeHighlightWords(*highlight, request.wordsToHighlight);
+    request.highlightTarget = highlight;
+  }
+  const int hits = index.search(request, &sink, postResultCount, &SearchThread::resUpdate, runningCount, prefix);
+  theSearchedIndex.clear();
+  return hits;
+}
+
+std::string devicePrefix() {
+  if (isU3Mode()) return getU3DevicePath();
+  if (isPortableMode()) return getPortableDevicePath();
+  return {};
+}
+
+}  // namespace
+
+void runOneSearch(SearchThread* thread);
+
+void SearchedIndexSlot::set(IndexDatabase* index) {
+  std::lock_guard lock(mutex_);
+  index_ = index;
+}
+
+void SearchedIndexSlot::clear() { set(nullptr); }
+
+bool SearchedIndexSlot::cancel() {
+  std::lock_guard lock(mutex_);
+  if (!index_) return false;
+  index_->setCancelled(true);
+  return true;
+}
+
+bool SearchedIndexSlot::isSearching() const {
+  std::lock_guard lock(mutex_);
+  return index_ && index_->isSearching();
+}
+
+bool SearchedIndexSlot::isSet() const {
+  std::lock_guard lock(mutex_);
+  return index_ != nullptr;
+}
+
+void postResultCount(int count) { post(UWM_UPDATE_RESULT_COUNT, 0, count); }
+
+void mergeHighlightWords(QueryWordList& target, const QueryWordList& source) {
+  if (target.GetOrder() != compareQueryWords) target.Sort();
+  for (ListNode* node = source.GetHead(); node; node = node->GetNext()) {
+    const auto* word = static_cast<const QueryWord*>(node);
+    if (!target.find(word->kind, word->text)) target.addUnique(new QueryWord(*word));
+  }
+}
+
+std::string groupedNumber(uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ".");
+  return digits;
+}
+
+std::string resultDisplayName(const std::string& name, uint64_t lastWriteTimeUtc, uint64_t size, bool isFolder) {
+  const std::time_t seconds = static_cast<std::time_t>(platform::unixFromFileTime(lastWriteTimeUtc));
+  struct tm local {};
+  localtime_r(&seconds, &local);
+  char clock[16];
+  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  std::string text = name + " <" +
+                     platform::shortDateText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + " " + clock +
+                     ">";
+  if (isFolder) return text;
+  uint64_t shown = size;
+  uint32_t unit = kTextBytes;
+  if (size >= 100000000) {
+    shown = size / 1000000;
+    unit = kTextMegabytes;
+  } else if (size >= 100000) {
+    shown = size / 1000;
+    unit = kTextKilobytes;
+  }
+  return text + " <" + groupedNumber(shown) + " " + LangString().Get(unit) + ">";
+}
+
+void SearchThread::resUpdate(void* userData, const char* fileText, QueryWordList* highlight,
+                             const char* description, const char* label, const char* volumeId) {
+  const auto* sink = static_cast<SearchHitSink*>(userData);
+  if (!sink || !sink->results || !fileText) return;
+  std::string path(fileText);
+  const char* details = nullptr;
+  bool isFolder = false;
+  if (const char* tab = std::strchr(fileText, '\t')) {
+    path.resize(static_cast<size_t>(tab - fileText));
+    details = tab + 1;
+    if (path.size() > 1 && path.back() == '/') {
+      path.pop_back();
+      isFolder = true;
+    }
+  }
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+
+  uint64_t time = 0;
+  uint64_t size = 0;
+  if (details) {
+    parseDetails(details, &time, &size);
+  } else if (!isFolder && !sink->onMedium && path.starts_with("/")) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return;  // gone since it was indexed
+    time = platform::fileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    size = static_cast<uint64_t>(info.st_size);
+  }
+
+  auto item = std::make_unique<ResultItem>();
+  item->set(path, path, resultDisplayName(name, time, size, isFolder), folder, toLocalFileTime(time),
+            static_cast<double>(size), isFolder, volumeId ? volumeId : "", description ? description : "",
+            label ? label : "", highlight, sink->onMedium);
+  sink->results->InsertSorted(item.release());
+}
+
+SearchThread::~SearchThread() {
+  control_.stop(true);
+}
+
+void SearchThread::start(const std::string& sourceListPath, ResultList* results, const SearchCriteria* criteria,
+                         QueryWordList* highlight) {
+  {
+    std::lock_guard lock(paramsMutex_);
+    params_.sourceListPath = sourceListPath;
+    params_.results = results;
+    params_.criteria = criteria;
+    params_.highlight = highlight;
+    params_.owner = this;
+  }
+  control_.startRoutine([this] { run(&params_); }, &params_.control, kSearchThreadId);
+}
+
+void SearchThread::run(SearchThreadParams* params) {
+  ThreadControl& control = *params->control;
+  SearchThread* thread = params->owner;
+  for (;;) {
+    control.nap(std::chrono::milliseconds(50));
+    std::this_thread::yield();
+    if (control.isStopRequested()) break;
+    if (control.isInterrupted()) continue;
+    control.beginWorkPhase();
+    runOneSearch(thread);
+    control.endWorkPhase();
+  }
+}
+
+void runOneSearch(SearchThread* thread) {
+  SearchThreadParams params;
+  {
+    std::lock_guard lock(thread->paramsMutex_);
+    params = thread->params_;
+  }
+  ThreadControl& control = thread->control_;
+  post(UWM_UPDATE_SEARCH_BTN, 0, kSearchButtonStop);
+
+  DataSourceList sources;
+  if (isCDViewerMode())
+    sources.setFromIndexFile(theApp.viewerIndexPath);
+  else
+    sources.load(params.sourceListPath);
+
+  const bool searchExternal = params.criteria->SearchExternal != 0;
+  bool cancelled = false;
+  bool localDone = false;
+  int total = 0;
+  int running = 0;
+  const std::string prefix = devicePrefix();
+
+  for (ListNode* node = sources.GetHead(); node && !cancelled && !control.isInterrupted(); node = node->GetNext()) {
+    const auto* source = static_cast<const DataSourceBase*>(node);
+    if (!source->isSelected()) continue;
+    const bool external = source->getType() == 'E';
+    if (external && !searchExternal) continue;
+    if (!external && (source->getType() != 'L' || localDone)) continue;
+
+    // A request of its own for each index, whose preparation folds its
+    // texts and fills its word lists from that index.
+    SearchRequest request;
+    buildSearchRequest(*params.criteria, request, params.highlight);
+    if (external) {
+      setStatusLine(source->getName().c_str(), kStatusSource);
+      auto index = std::make_unique<IndexDatabase>();
+      if (!index->openFile(getIndexFilePath(source->getSourceKey()), true)) {
+        setStatusLine(LangString().Get(kTextIndexUnreadable).c_str(), kStatusError);
+        continue;
+      }
+      std::this_thread::yield();
+      index->setExternal(true);
+      SearchHitSink sink{params.results, true};
+      total += searchIndex(*index, request, sink, params.highlight, &running, nullptr, false);
+      cancelled = index->isCancelled();
+      // The slot was cleared inside searchIndex: nobody can reach the index now.
+    } else {
+      localDone = true;
+      IndexDatabase* local = theApp.theMainIndex;
+      if (!local) continue;
+      local->setBusy(true);
+      SearchHitSink sink{params.results, false};
+      total += searchIndex(*local, request, sink, params.highlight, &running,
+                           prefix.empty() ? nullptr : prefix.c_str(), true);
+      cancelled = local->isCancelled();
+      local->setBusy(false);
+    }
+  }
+
+  setStatusLine("", kStatusSource);
+  postResultCount(total);
+  std::this_thread::yield();
+  if (params.results) {
+    const ListCompareFn previous = params.results->GetOrder();
+    params.results->SetOrder(compareResults);
+    params.results->Sort();
+    params.results->SetOrder(previous);
+    int row = 0;
+    for (ListNode* node = params.results->GetHead(); node; node = node->GetNext())
+      static_cast<ResultItem*>(node)->row = row++;
+  }
+  if (total > 0 && !cancelled) {
+    post(UWM_UPDATE_RESULTS, 0, 0);
+  } else {
+    post(UWM_UPDATE_SEARCH_BTN, 0, kSearchButtonSearch);
+    post(UWM_HOLD_UPDATE_INDEX, 0, 0);
+  }
+}

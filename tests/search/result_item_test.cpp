@@ -1,0 +1,127 @@
+#include "search/result_item.h"
+
+#include <gtest/gtest.h>
+
+#include "core/warning_box.h"
+#include "search/result_list.h"
+#include "search_fixture.h"
+
+namespace {
+
+class ResultItems : public SearchFixture {
+ protected:
+  void SetUp() override {
+    SearchFixture::SetUp();
+    installWarningBox([this](const WarningRequest&, bool*) {
+      ++questions_;
+      return 1;
+    });
+    theDriveList.refresh(false);
+  }
+  void TearDown() override {
+    installWarningBox(nullptr);
+    SearchFixture::TearDown();
+  }
+  // An item of an external index: `path` relative to its medium.
+  static void setOnMedium(ResultItem& item, const std::string& path, const std::string& volumeId,
+                          bool isFolder = false) {
+    const size_t slash = path.rfind('/');
+    item.set(path, path, "name", path.substr(0, slash), 0, 10, isFolder, volumeId, "Holiday photos", "STICK",
+             nullptr, true);
+  }
+  int questions_ = 0;
+};
+
+TEST_F(ResultItems, AFileOnAPresentMediumIsFoundByItsVolumeIdentity) {
+  std::ofstream(stickRoot() + "/docs/a.txt") << "x";
+  ResultItem item;
+  setOnMedium(item, "/docs/a.txt", stickId());
+  EXPECT_TRUE(item.isOnMedium());
+  EXPECT_EQ(item.mediumPath(), stickRoot() + "/docs/a.txt");
+  EXPECT_EQ(item.mediaRoot(), stickRoot());
+  EXPECT_EQ(item.fullPath(false, false), stickRoot() + "/docs/a.txt");
+  EXPECT_EQ(item.fullPath(true, false), stickRoot() + "/docs");
+  EXPECT_EQ(item.locationKind(), 4);
+  EXPECT_TRUE(item.isRemovableLocation());
+}
+
+TEST_F(ResultItems, AFileAtTheRootOfAMediumIsOnTheMedium) {
+  std::ofstream(stickRoot() + "/top.txt") << "x";
+  ResultItem item;
+  setOnMedium(item, "/top.txt", stickId());
+  EXPECT_TRUE(item.isOnMedium());
+  EXPECT_EQ(item.folder(), "");
+  EXPECT_EQ(item.fullPath(false, false), stickRoot() + "/top.txt");
+  EXPECT_EQ(item.fullPath(true, false), stickRoot());
+}
+
+TEST_F(ResultItems, AnAbsentMediumGivesNoPathAndAsksOnlyWhenAllowed) {
+  ResultItem item;
+  setOnMedium(item, "/docs/a.txt", goneId());
+  EXPECT_FALSE(item.mediumPath().has_value());
+  EXPECT_EQ(item.locationKind(), 6);  // no usable path
+  EXPECT_TRUE(item.isRemovableLocation());
+  EXPECT_FALSE(item.fullPath(false, false).has_value());
+  EXPECT_EQ(questions_, 0);
+  EXPECT_FALSE(item.fullPath(false, true).has_value());
+  EXPECT_EQ(questions_, 1);
+}
+
+TEST_F(ResultItems, ALocalFileIsNotOnAMedium) {
+  ResultItem item;
+  item.set("/home/u/a.txt", "/home/u/a.txt", "a.txt", "/home/u", 0, 1, false, "", "Local", "", nullptr, false);
+  EXPECT_FALSE(item.isOnMedium());
+  EXPECT_EQ(item.fullPath(false, true), "/home/u/a.txt");
+  EXPECT_EQ(item.fullPath(true, false), "/home/u");
+  EXPECT_FALSE(item.isRemovableLocation());
+  EXPECT_EQ(questions_, 0);
+}
+
+TEST_F(ResultItems, TheExactIdentityWinsOverTheSerialAlone) {
+  // A second stick with the same serial but another identity.
+  std::filesystem::create_directories(media_ + "/COPY");
+  std::ofstream(dir_ + "/volumes", std::ios::app) << media_ << "/COPY\tremovable\tCOPY\t1A2B-3C4D\tvfat\n";
+  theDriveList.refresh(false);
+  EXPECT_EQ(findMountedSourceRoot(theDriveList, stickId(), nullptr), stickRoot());
+  const std::string serialOnly = "1a2b3c4d-0000000000000000";
+  const auto root = findMountedSourceRoot(theDriveList, serialOnly, nullptr);
+  ASSERT_TRUE(root.has_value());
+  EXPECT_TRUE(*root == stickRoot() || *root == media_ + "/COPY");
+  EXPECT_EQ(findMountedSourceRoot(theDriveList, serialOnly, "/docs"), stickRoot());  // only STICK has it
+  EXPECT_FALSE(findMountedSourceRoot(theDriveList, goneId(), nullptr).has_value());
+}
+
+TEST_F(ResultItems, DriveBySerialIgnoresCase) {
+  EXPECT_EQ(findDriveBySerial(kRemovableOrCdRom, "1a2b3c4d-01"), stickRoot());
+  EXPECT_EQ(findDriveBySerial(32, "0badcafe-01"), media_ + "/DISC");
+  EXPECT_FALSE(findDriveBySerial(32, "1a2b3c4d-01").has_value());  // not a CD
+  EXPECT_FALSE(findDriveBySerial(0, "5e6f7081-01").has_value());   // not mounted
+}
+
+TEST(ResultOrder, NewerFirstThenPathIgnoringCase) {
+  ResultList list;
+  auto add = [&](const char* path, uint64_t time) {
+    auto* item = new ResultItem;
+    item->set(path, path, path, "/f", time, 0, false, "", "", "", nullptr, false);
+    list.Insert(nullptr, item);
+  };
+  add("/f/B.txt", 5);
+  add("/f/old.txt", 1);
+  add("/f/a.txt", 5);
+  add("/f/new.txt", 9);
+  list.SetOrder(compareResults);
+  list.Sort();
+  std::vector<std::string> order;
+  for (ListNode* n = list.GetHead(); n; n = n->GetNext()) order.push_back(static_cast<ResultItem*>(n)->path());
+  EXPECT_EQ(order, (std::vector<std::string>{"/f/new.txt", "/f/a.txt", "/f/B.txt", "/f/old.txt"}));
+}
+
+TEST(ResultItem, PlayableFiles) {
+  for (const char* yes : {"/m/a.mp3", "/m/a.MP3", "/m/b.Mpg", "/m/c.wav", "x.avi", "/m/d.mov"})
+    EXPECT_TRUE(isDirectShowCompatible(yes)) << yes;
+  for (const char* no : {"/m/a.mp4", "/m/noext", "/m/a.", "/m/a.p3", "/m/a.mp3.txt"})
+    EXPECT_FALSE(isDirectShowCompatible(no)) << no;
+  EXPECT_FALSE(isDirectShowCompatible(nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+#include "search/search_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/registered_messages.h"
+#include "core/status_line.h"
+#include "search/result_list.h"
+#include "search/search_criteria.h"
+#include "search_fixture.h"
+#include "tests/core/message_recorder.h"
+#include "wlib/langstring.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint64_t kDay = 864000000000ull;
+constexpr uint64_t kBase = 133000000000000000ull;
+
+class SearchThreadTest : public SearchFixture {
+ protected:
+  void SetUp() override {
+    SearchFixture::SetUp();
+    registerProgramMessages();
+    theApp.settings.intValue(Setting::MaxNumResultFiles).Set(500);
+    const uint64_t stickTime = *platform::folderTime(stickRoot() + "/");
+    local_ = makeIndex(dir_ + "/local.bvt", origin("Local", 0, 0, ""),
+                       {{dir_ + "/docs/report.txt", dir_ + "/docs/report.txt", "the annual report\n", "ANNUAL REPORT",
+                         kBase + 3 * kDay, 18},
+                        {dir_ + "/docs/other.txt", dir_ + "/docs/other.txt", "nothing\n", "NOTHING", kBase, 8}});
+    theApp.theMainIndex = local_.get();
+    makeIndex(dir_ + "/ext{1}.bvt", origin("Holiday stick", 0x1A2B3C4D, stickTime, "STICK"),
+              {{"/docs/report.txt", stickRoot() + "/docs/report.txt", "a report on the stick\n", "REPORT STICK",
+                kBase + 2 * kDay, 22},
+               {"/top.txt", stickRoot() + "/top.txt", "report at the root\n", "REPORT ROOT", kBase + 4 * kDay, 19}});
+    makeIndex(dir_ + "/ext{2}.bvt", origin("Old disk", 0x5E6F7081, 0x01D0000000000001ull, "GONE"),
+              {{"/old/report.txt", "", "", "OLD REPORT", kBase + kDay, 123456789}});
+    writeSources(true);
+  }
+  void TearDown() override {
+    thread_.control().stop(true);
+    theApp.theMainIndex = nullptr;
+    local_.reset();
+    SearchFixture::TearDown();
+  }
+
+  void writeSources(bool withUnreadable) {
+    std::filesystem::remove(sources_);
+    DataSourceList list;
+    list.load(sources_);  // a missing file: an empty list that may be saved
+    list.Insert(nullptr, new DataSourceBase('L', true, false, false, true, dir_ + "/local", "Local", "", ".*",
+                                            dir_ + "/docs", ""));
+    list.Insert(nullptr, new DataSourceBase('L', true, true, false, true, dir_ + "/local", "Second", "", ".*",
+                                            dir_ + "/more", ""));
+    list.Insert(nullptr, new DataSourceBase('E', true, true, false, true, dir_ + "/ext{1}", "Holiday stick",
+                                            stickId(), ".*", "", ""));
+    if (withUnreadable) {
+      std::ofstream(dir_ + "/ext{3}.bvt") << "not an index";
+      list.Insert(nullptr, new DataSourceBase('E', true, true, false, true, dir_ + "/ext{3}", "Broken", "", ".*",
+                                              "", ""));
+    }
+    list.Insert(nullptr, new DataSourceBase('E', true, true, false, true, dir_ + "/ext{2}", "Old disk", goneId(),
+                                            ".*", "", ""));
+    list.Insert(nullptr, new DataSourceBase('E', false, true, false, true, dir_ + "/ext{1}", "Unselected",
+                                            stickId(), ".*", "", ""));
+    ASSERT_TRUE(list.save(sources_));
+  }
+
+  // Runs one search and waits for its end.
+  void search(const char* allWords, bool external) {
+    criteria_.set("", allWords, "", "", "", "", "", "", false, false, 0, 0, false, external, "00");
+    results_.RemoveAll();
+    theDriveList.refresh(false);  // as the main window does before a search
+    thread_.start(sources_, &results_, &criteria_, &highlight_);
+    thread_.control().resume(true);
+    waitForEnd();
+  }
+  void waitForEnd() {
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while ((thread_.control().isBusy() || !thread_.control().isInterrupted()) &&
+           std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(5ms);
+  }
+  std::vector<std::string> paths() const {
+    std::vector<std::string> found;
+    for (ListNode* n = results_.GetHead(); n; n = n->GetNext()) found.push_back(static_cast<ResultItem*>(n)->path());
+    return found;
+  }
+
+  std::unique_ptr<IndexDatabase> local_;
+  std::string sources_ = dir_ + "/sources.xml";
+  SearchCriteria criteria_;
+  ResultList results_;
+  QueryWordList highlight_;
+  SearchThread thread_;
+};
+
+TEST_F(SearchThreadTest, SearchesTheLocalIndexOnceAndEachSelectedExternalIndex) {
+  MessageRecorder messages;
+  search("report", true);
+  // Newest first; the local index counted once for its two sources.
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/top.txt", dir_ + "/docs/report.txt", "/docs/report.txt",
+                                               "/old/report.txt"}));
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(results_.itemAt(row)->row, row);
+
+  ResultItem& root = *results_.itemAt(0);
+  EXPECT_TRUE(root.isOnMedium());
+  EXPECT_EQ(root.fullPath(false, false), stickRoot() + "/top.txt");
+  EXPECT_EQ(root.description(), "Holiday stick");
+  ResultItem& stick = *results_.itemAt(2);
+  EXPECT_EQ(stick.fullPath(false, false), stickRoot() + "/docs/report.txt");
+  EXPECT_EQ(stick.volumeId(), stickId());
+  // The absent medium's file: no path, its stored size and time.
+  ResultItem& gone = *results_.itemAt(3);
+  EXPECT_FALSE(gone.fullPath(false, false).has_value());
+  EXPECT_EQ(gone.size(), 123456789.0);
+  EXPECT_EQ(gone.lastWriteTime(), toLocalFileTime(kBase + kDay));
+  EXPECT_NE(gone.displayName().find("<123 MB>"), std::string::npos) << gone.displayName();
+  ResultItem& local = *results_.itemAt(1);
+  EXPECT_FALSE(local.isOnMedium());
+  EXPECT_EQ(local.fullPath(false, false), dir_ + "/docs/report.txt");
+  EXPECT_NE(highlight_.find(QueryWord::kWord, "REPORT"), nullptr);
+
+  const auto buttons = messages.of(UWM_UPDATE_SEARCH_BTN);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(buttons[0].lParam, 350);
+  const auto counts = messages.of(UWM_UPDATE_RESULT_COUNT);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(counts.back().lParam, 4);
+  EXPECT_EQ(messages.countOf(UWM_UPDATE_RESULTS), 1u);
+  EXPECT_EQ(messages.countOf(UWM_HOLD_UPDATE_INDEX), 0u);
+  // The broken index is reported on line 2, the source line cleared at the end.
+  EXPECT_EQ(getStatusLine(2), LangString().Get(1063));
+  EXPECT_EQ(getStatusLine(3), "");
+}
+
+TEST_F(SearchThreadTest, ExternalIndexesOnlyWhenAsked) {
+  search("report", false);
+  EXPECT_EQ(paths(), (std::vector<std::string>{dir_ + "/docs/report.txt"}));
+}
+
+TEST_F(SearchThreadTest, TheResultCapHoldsOverAllIndexes) {
+  theApp.settings.intValue(Setting::MaxNumResultFiles).Set(2);
+  search("report", true);
+  EXPECT_EQ(results_.GetCount(), 2);
+}
+
+TEST_F(SearchThreadTest, NothingFound) {
+  MessageRecorder messages;
+  search("absentword", true);
+  EXPECT_EQ(results_.GetCount(), 0);
+  EXPECT_EQ(messages.of(UWM_UPDATE_RESULT_COUNT).back().lParam, 0);
+  const auto buttons = messages.of(UWM_UPDATE_SEARCH_BTN);
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(buttons[1].lParam, 352);
+  ASSERT_EQ(messages.countOf(UWM_HOLD_UPDATE_INDEX), 1u);
+  EXPECT_EQ(messages.of(UWM_HOLD_UPDATE_INDEX)[0].wParam, 0u);
+  EXPECT_EQ(messages.countOf(UWM_UPDATE_RESULTS), 0u);
+}
+
+TEST_F(SearchThreadTest, StoppingASearchAndStartingTheNextAtOnce) {
+  // Many hits in each external index, and a main thread that cancels
+  // while external indexes are opened, searched and deleted.
+  std::vector<IndexedFile> many;
+  for (int i = 0; i < 150; ++i)
+    many.push_back({"/docs/f" + std::to_string(i) + ".txt", "", "", "REPORT MANY", kBase + i, 10});
+  makeIndex(dir_ + "/ext{1}.bvt", origin("Holiday stick", 0x1A2B3C4D, 1, "STICK"), many);
+  makeIndex(dir_ + "/ext{2}.bvt", origin("Old disk", 0x5E6F7081, 1, "GONE"), many);
+  writeSources(false);
+
+  std::atomic<bool> done{false};
+  std::thread canceller([&] {
+    while (!done) {
+      theSearchedIndex.cancel();
+      theSearchedIndex.isSearching();
+      std::this_thread::yield();
+    }
+  });
+  for (int round = 0; round < 5; ++round) {
+    criteria_.set("", "many", "", "", "", "", "", "", false, false, 0, 0, false, true, "00");
+    thread_.start(sources_, &results_, &criteria_, &highlight_);
+    thread_.control().resume(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(round));
+    thread_.control().pause(true);
+    results_.RemoveAll();
+  }
+  done = true;
+  canceller.join();
+
+  // The next search runs whole.
+  MessageRecorder messages;
+  search("many", true);
+  EXPECT_EQ(results_.GetCount(), 300);
+  EXPECT_EQ(messages.countOf(UWM_UPDATE_RESULTS), 1u);
+}
+
+TEST_F(SearchThreadTest, HitsBecomeItems) {
+  ResultList list;
+  SearchHitSink sink{&list, false};
+  std::ofstream(dir_ + "/present.txt") << "x";
+  SearchThread::resUpdate(&sink, (dir_ + "/Photos/\t" + std::to_string(kBase) + " 0").c_str(), nullptr, "d", "l",
+                          "v");
+  SearchThread::resUpdate(&sink, (dir_ + "/gone.txt").c_str(), nullptr, "d", "l", "v");  // deleted since
+  SearchThread::resUpdate(&sink, (dir_ + "/present.txt").c_str(), nullptr, "d", "l", "v");
+  SearchThread::resUpdate(&sink, (dir_ + "/small.txt\t" + std::to_string(kBase) + " 99999").c_str(), nullptr, "",
+                          "", "");
+  SearchThread::resUpdate(&sink, (dir_ + "/mid.txt\t" + std::to_string(kBase) + " 100000").c_str(), nullptr, "", "",
+                          "");
+  ASSERT_EQ(list.GetCount(), 4);
+  const ResultItem& folder = *list.itemAt(0);
+  EXPECT_TRUE(folder.isFolder());
+  EXPECT_EQ(folder.path(), dir_ + "/Photos");
+  EXPECT_EQ(folder.folder(), dir_);
+  EXPECT_EQ(folder.displayName().rfind("Photos <", 0), 0u);
+  EXPECT_EQ(folder.displayName().find("> <"), std::string::npos);  // no size part
+  EXPECT_EQ(list.itemAt(1)->size(), 1.0);
+  EXPECT_NE(list.itemAt(2)->displayName().find("<99.999 bytes>"), std::string::npos);
+  EXPECT_NE(list.itemAt(3)->displayName().find("<100 KB>"), std::string::npos);
+  EXPECT_EQ(groupedNumber(1234567), "1.234.567");
+}
+
+}  // namespace
