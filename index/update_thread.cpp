@@ -46,6 +46,10 @@ std::string formatWithPath(std::string format, const std::string& path) {
 
 }  // namespace
 
+void installFolderWatcherControl() {
+  BrisvaneSettings::setFolderWatcherControl({[] { theUpdateThread.init(); }, [] { theUpdateThread.cancel(true); }});
+}
+
 UpdateThread::UpdateThread() = default;
 
 UpdateThread::~UpdateThread() { cancel(true); }

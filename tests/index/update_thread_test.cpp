@@ -206,6 +206,18 @@ TEST_F(Watcher, StartsAndCancelsFromTwoThreadsAtOnce) {
   EXPECT_TRUE(waitForPending(docs_ + "/final.txt"));
 }
 
+TEST_F(Watcher, TheSettingStartsAndCancelsTheProgramsWatcher) {
+  writeSources({{true, docs_, ".*"}});
+  installFolderWatcherControl();
+  theApp.settings.setIsIndexBuiltAutoOnChangedFiles(false);
+  EXPECT_FALSE(theUpdateThread.isRunning());
+  theApp.settings.setIsIndexBuiltAutoOnChangedFiles(true);
+  EXPECT_TRUE(theUpdateThread.isRunning());
+  theApp.settings.setIsIndexBuiltAutoOnChangedFiles(false);
+  EXPECT_FALSE(theUpdateThread.isRunning());
+  BrisvaneSettings::setFolderWatcherControl({});
+}
+
 TEST_F(Watcher, LostChangesAskForARefresh) {
   fs::create_directories(docs_ + "/a/b");
   writeSources({{true, docs_, ".*"}});
