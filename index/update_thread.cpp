@@ -188,6 +188,9 @@ bool UpdateThread::isSkippedPath(const std::string& path) const {
 bool UpdateThread::queueChange(const platform::FolderChange& change) {
   const std::string& path = change.path;
   if (isSkippedPath(path)) return false;
+  // The index keeps a file as a line "path TAB time size": such a name can't
+  // be indexed (the builder passes over it too).
+  if (path.find_first_of("\t\r\n") != std::string::npos) return false;
 
   const size_t slash = path.rfind('/');
   const size_t dot = path.rfind('.');

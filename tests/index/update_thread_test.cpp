@@ -87,6 +87,7 @@ TEST_F(Watcher, QueuesTheFilesOfTheTypesTheirSourceTakes) {
       {"/Doc/report.txt", true}, {"/Doc/REPORT2.TXT", true}, {"/Doc/sheet.xls", false},
       {"/Doc/photo.jpg", false}, {"/Doc/README", false},     {"/Doc/dotted.dir/README", false},
       {"/Docs/photo.jpg", true}, {"/README", true},          {"/photo.jpg", true},
+      {"/tab\tin name.txt", false},
   };
   for (const Case& c : cases) {
     if (std::string(c.file) == "/Doc/dotted.dir/README") fs::create_directories(docs_ + "/Doc/dotted.dir");
