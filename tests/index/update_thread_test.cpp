@@ -174,7 +174,8 @@ TEST_F(Watcher, CancelAfterTheThreadEndedOnItsOwnReturnsAndReleases) {
   watcher_.init();
   ASSERT_TRUE(watcher_.isRunning());
   fs::remove_all(docs_);  // nothing is left to watch
-  for (int i = 0; i < 200 && !watcher_.hasThreadEnded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && !watcher_.hasThreadEnded(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(watcher_.hasThreadEnded());
   watcher_.cancel(true);
   EXPECT_FALSE(watcher_.isRunning());
