@@ -22,44 +22,27 @@ bool canOpenRoot(const std::string& root) {
 }
 
 // Reads the medium's description; the flag follows whether it could be read.
-void describe(PolledDrive& drive) {
+void describe(DriveInfo& drive) {
   VolumeDescriptionDetails details;
-  drive.description = getVolumeDescription(drive.root, &details);
+  drive.text = getVolumeDescription(drive.root, &details);
   drive.mediaPresent = details.readable;
+}
+
+bool holds(const std::vector<std::string>& roots, const std::string& root) {
+  return std::find(roots.begin(), roots.end(), root) != roots.end();
 }
 
 }  // namespace
 
-void PolledDriveList::refresh() {
-  drives.clear();
-  for (const platform::VolumeInfo& volume : platform::listVolumes()) {
-    if (!(volume.driveType & (platform::kDriveRemovable | platform::kDriveCdRom))) continue;
-    if (std::any_of(drives.begin(), drives.end(), [&](const PolledDrive& d) { return d.root == volume.mountPoint; }))
-      continue;
-    PolledDrive drive;
-    drive.root = volume.mountPoint;
-    drive.typeMask = volume.driveType;
-    describe(drive);
-    drives.push_back(std::move(drive));
-  }
-  std::sort(drives.begin(), drives.end(), [](const PolledDrive& a, const PolledDrive& b) { return a.root < b.root; });
-}
-
-bool PolledDriveList::isMediaPresent(const std::string& root) const {
-  for (const PolledDrive& drive : drives)
-    if (drive.root == root) return drive.mediaPresent;
-  return false;
-}
-
-bool pollMedia(PolledDriveList& list) {
+bool pollMedia(DriveList& list) {
   std::vector<std::string> mounted;
   for (const platform::VolumeInfo& volume : platform::listVolumes())
-    if (volume.driveType == platform::kDriveCdRom) mounted.push_back(volume.mountPoint);
+    if (volume.driveType == platform::kDriveCdRom) mounted.push_back(driveRootOf(volume.mountPoint));
+  DriveList::Drives drives = *list.drives();
   bool changed = false;
-  for (PolledDrive& drive : list.drives) {
-    if (drive.typeMask != platform::kDriveCdRom) continue;
-    const bool present =
-        std::find(mounted.begin(), mounted.end(), drive.root) != mounted.end() && canOpenRoot(drive.root);
+  for (DriveInfo& drive : drives) {
+    if (drive.typeMask != static_cast<int>(platform::kDriveCdRom)) continue;
+    const bool present = holds(mounted, drive.root) && canOpenRoot(drive.root);
     if (present == drive.mediaPresent) continue;
     drive.mediaPresent = present;
     if (present) describe(drive);
@@ -67,16 +50,16 @@ bool pollMedia(PolledDriveList& list) {
   }
   // A disc mounted where no drive of the list is: a medium in a new drive.
   for (const std::string& root : mounted) {
-    if (std::any_of(list.drives.begin(), list.drives.end(), [&](const PolledDrive& d) { return d.root == root; }))
-      continue;
+    if (std::any_of(drives.begin(), drives.end(), [&](const DriveInfo& d) { return d.root == root; })) continue;
     if (!canOpenRoot(root)) continue;
-    PolledDrive drive;
+    DriveInfo drive;
     drive.root = root;
-    drive.typeMask = platform::kDriveCdRom;
+    drive.typeMask = static_cast<int>(platform::kDriveCdRom);
     describe(drive);
-    list.drives.push_back(std::move(drive));
+    drives.push_back(std::move(drive));
     changed = true;
   }
+  if (changed) list.replace(std::move(drives));
   return changed;
 }
 
@@ -91,13 +74,13 @@ void MediaPollThread(MediaPoller::Params* params) {
 
     control.beginWorkPhase();
     params->mediaPresent = false;
-    params->drives.refresh();
+    params->drives.refresh(true);
     std::string drivePath;
     {
       std::lock_guard lock(params->mutex);
       drivePath = params->drivePath;
     }
-    params->mediaPresent = params->drives.isMediaPresent(drivePath);
+    params->mediaPresent = params->drives.isMediaPresent(driveRootOf(mountPointOfDriveRoot(drivePath)).c_str());
     // A stop request alone does not end the phase; the owner pauses after it.
     for (bool firstPass = true; !control.isPauseRequested(); firstPass = false) {
       const bool changed = pollMedia(params->drives);
@@ -132,7 +115,7 @@ void MediaPollThread(MediaPoller::Params* params) {
       }
       std::this_thread::sleep_for(kPollInterval);
     }
-    params->drives.clear();
+    params->drives.RemoveAll();
     control.endWorkPhase();
   }
   std::lock_guard lock(params->mutex);

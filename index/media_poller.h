@@ -6,7 +6,7 @@
 // already and under which key.
 //
 // A drive is a removable or CD-ROM volume of the volume layer, known by its
-// mount point. A CD-ROM drive that loses its disc stays in the list without
+// root (core/drive_list.h). A CD-ROM drive that loses its disc stays in the list without
 // a medium; a disc mounted where no drive of the list is counts as a medium
 // arriving in a new drive. Only CD-ROM drives are probed.
 //
@@ -22,36 +22,19 @@
 #include <thread>
 #include <vector>
 
+#include "core/drive_list.h"
 #include "core/thread_control.h"
 #include "platform/message_bus.h"
 
-// One drive the poller knows.
-struct PolledDrive {
-  std::string root;         // mount point
-  std::string description;  // getVolumeDescription of the root
-  bool mediaPresent = false;
-  uint32_t typeMask = 0;
-};
-
-// The removable and CD-ROM drives with their volume descriptions.
-class PolledDriveList {
- public:
-  void refresh();
-  bool isMediaPresent(const std::string& root) const;
-  void clear() { drives.clear(); }
-
-  std::vector<PolledDrive> drives;
-};
-
 // Probes the CD-ROM drives of the list; true when some drive changed.
-bool pollMedia(PolledDriveList& drives);
+bool pollMedia(DriveList& drives);
 
 class MediaPoller {
  public:
   // The thread's parameter record.
   struct Params {
     ThreadControl* control = nullptr;
-    PolledDriveList drives;
+    DriveList drives;  // with volume descriptions
     // What the wizard and the thread share; guarded by `mutex`.
     std::mutex mutex;
     platform::WindowHandle window = 0;

@@ -13,34 +13,7 @@
 #include "core/volume_id.h"
 #include "platform/volumes.h"
 
-DriveList theDriveList;
-
 namespace {
-
-std::string withoutTrailingSlash(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-std::string rootOf(const platform::VolumeInfo& volume) {
-  return volume.mountPoint == "/" ? "/" : volume.mountPoint + "/";
-}
-
-bool maskTakes(int typeMask, uint32_t driveType) {
-  return typeMask == 0 || (static_cast<uint32_t>(typeMask) & driveType) != 0;
-}
-
-// The mounted volumes whose mask is in `typeMask`, one per root.
-std::vector<platform::VolumeInfo> volumesOf(int typeMask) {
-  std::vector<platform::VolumeInfo> taken;
-  for (platform::VolumeInfo& volume : platform::listVolumes()) {
-    if (!maskTakes(typeMask, volume.driveType)) continue;
-    const bool seen = std::any_of(taken.begin(), taken.end(),
-                                  [&](const platform::VolumeInfo& v) { return v.mountPoint == volume.mountPoint; });
-    if (!seen) taken.push_back(std::move(volume));
-  }
-  return taken;
-}
 
 // The block device mounted at `mountPoint`, from the system's mount table.
 std::string deviceMountedAt(const std::string& mountPoint) {
@@ -54,65 +27,9 @@ std::string deviceMountedAt(const std::string& mountPoint) {
 
 }  // namespace
 
-int getDriveTypeMask(const char* root) {
-  if (!root || !*root) return static_cast<int>(platform::kDriveNoRoot);
-  const std::string mountPoint = withoutTrailingSlash(root);
-  for (const platform::VolumeInfo& volume : platform::listVolumes())
-    if (volume.mountPoint == mountPoint) return static_cast<int>(volume.driveType);
-  return static_cast<int>(platform::kDriveNoRoot);
-}
-
-void DriveList::refresh(bool describe) {
-  auto fresh = std::make_shared<Drives>();
-  for (const platform::VolumeInfo& volume : volumesOf(kRemovableOrCdRom)) {
-    DriveInfo drive;
-    drive.root = rootOf(volume);
-    VolumeDescriptionDetails details;
-    drive.text = getVolumeDescription(drive.root, &details);
-    drive.mediaPresent = details.readable;
-    if (!describe) drive.text = getVolumeId(drive.root);
-    drive.typeMask = static_cast<int>(volume.driveType);
-    fresh->push_back(std::move(drive));
-  }
-  std::sort(fresh->begin(), fresh->end(), [](const DriveInfo& a, const DriveInfo& b) { return a.root < b.root; });
-  std::lock_guard lock(mutex_);
-  drives_ = std::move(fresh);
-}
-
-void DriveList::RemoveAll() {
-  std::lock_guard lock(mutex_);
-  drives_ = std::make_shared<Drives>();
-}
-
-std::shared_ptr<const DriveList::Drives> DriveList::drives() const {
-  std::lock_guard lock(mutex_);
-  return drives_;
-}
-
-bool DriveList::isMediaPresent(const char* root) const {
-  if (!root) return false;
-  const auto taken = drives();  // kept alive for the walk
-  for (const DriveInfo& drive : *taken)
-    if (drive.root == root) return drive.mediaPresent;
-  return false;
-}
-
-bool DriveList::setMediaPresent(const std::string& root, bool present, const std::string* text) {
-  std::lock_guard lock(mutex_);
-  auto changed = std::make_shared<Drives>(*drives_);
-  for (DriveInfo& drive : *changed) {
-    if (drive.root != root) continue;
-    drive.mediaPresent = present;
-    if (text) drive.text = *text;
-    drives_ = std::move(changed);
-    return true;
-  }
-  return false;
-}
-
 std::vector<std::string> listDriveRoots(int typeMask) {
   std::vector<std::string> roots;
-  for (const platform::VolumeInfo& volume : volumesOf(typeMask)) roots.push_back(rootOf(volume));
+  for (const platform::VolumeInfo& volume : mountedVolumesOf(typeMask)) roots.push_back(driveRootOf(volume.mountPoint));
   return roots;
 }
 
@@ -139,7 +56,7 @@ std::vector<std::pair<std::string, std::string>> listDriveChoices(int typeMask, 
 
 bool ejectMedia(bool mediaPresent, const char* root) {
   if (!root || !*root) return false;
-  const std::string device = deviceMountedAt(withoutTrailingSlash(root));
+  const std::string device = deviceMountedAt(mountPointOfDriveRoot(root));
   if (device.empty()) return false;
   // Without O_NONBLOCK the driver would close an open tray on every open.
   const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
