@@ -10,6 +10,7 @@
 #include "index/rtf_reader.h"
 #include "platform/child_process.h"
 #include "platform/content_types.h"
+#include "wlib/path_text.h"
 
 namespace {
 
@@ -38,14 +39,6 @@ bool isPlainTextType(const std::string& extension) {
   bool plain = platform::contentTypeIsA(type, "text/plain");
   known.emplace(extension, plain);
   return plain;
-}
-
-// The extension of the last component of a path.
-std::string extensionOfPath(const std::string& path) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return path.substr(dot + 1);
 }
 
 ConverterKind converterKind(DocumentFilter filter) {
@@ -92,7 +85,7 @@ bool hasRegisteredFilter(const std::string& extension, const TextExtractionOptio
 std::unique_ptr<TextReader> ifilterOpen(const std::string& path, const TextExtractionOptions& options,
                                         bool* gaveUp) {
   if (gaveUp) *gaveUp = false;
-  DocumentFilter filter = documentFilterFor(extensionOfPath(path));
+  DocumentFilter filter = documentFilterFor(std::string(extensionOf(path)));
   switch (filter) {
     case DocumentFilter::None:
       return nullptr;

@@ -2,6 +2,7 @@
 
 #include "index/text_folds.h"
 #include "platform/volumes.h"
+#include "wlib/path_text.h"
 
 std::string joinPath(std::string_view folder, std::string_view name) {
   std::string path(folder);
@@ -32,17 +33,9 @@ uint64_t lastWriteFileTime(const struct stat& status) {
 bool breaksFileLine(std::string_view name) { return name.find_first_of("\t\r\n") != std::string_view::npos; }
 
 std::string extensionKey(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  std::string key = ".";
-  if (dot != std::string_view::npos) {
-    std::string extension(name.substr(dot + 1));
-    foldAccentsUpper(extension);
-    key += extension;
-  }
-  key += '.';
-  return key;
+  std::string extension(extensionOf(path));
+  foldAccentsUpper(extension);
+  return "." + extension + ".";
 }
 
 bool extensionListTakes(std::string_view upperList, std::string_view key) {

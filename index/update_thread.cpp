@@ -16,6 +16,7 @@
 #include "platform/folder_watch.h"
 #include "platform/message_bus.h"
 #include "wlib/langstring.h"
+#include "wlib/path_text.h"
 
 UpdateThread theUpdateThread;
 
@@ -203,8 +204,8 @@ bool UpdateThread::queueChange(const platform::FolderChange& change) {
   if (path.find_first_of("\t\r\n") != std::string::npos) return false;
 
   const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const size_t dot = extensionDotOf(path);
+  const bool hasExtension = dot != std::string::npos;
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
 
   // The source with the longest root that holds the folder decides.

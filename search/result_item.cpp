@@ -14,6 +14,7 @@
 #include "platform/volumes.h"
 #include "search/drive_list.h"
 #include "wlib/langstring.h"
+#include "wlib/path_text.h"
 
 namespace {
 
@@ -53,11 +54,10 @@ bool isRemovableKind(int kind) {
   }
 }
 
-std::string extensionOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return path.substr(dot);
+// The extension of the file name with its dot.
+std::string extensionWithDot(const std::string& path) {
+  const size_t dot = extensionDotOf(path);
+  return dot == std::string::npos ? std::string() : path.substr(dot);
 }
 
 }  // namespace
@@ -146,7 +146,7 @@ void ResultItem::classify() {
   locationKind_ = location.getKind();
   locationBitmap_ = location.getBitmapId(false, locationKind_);
   removableLocation_ = isRemovableKind(locationKind_);
-  iconIndex_ = theApp.fileIcons.getIconIndex(extensionOf(fullPath_));
+  iconIndex_ = theApp.fileIcons.getIconIndex(extensionWithDot(fullPath_));
 }
 
 int compareResults(const ListNode* a, const ListNode* b) {

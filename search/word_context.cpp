@@ -16,6 +16,7 @@
 #include "index/text_folds.h"
 #include "index/utf8_text.h"
 #include "wlib/langstring.h"
+#include "wlib/path_text.h"
 
 namespace {
 
@@ -206,11 +207,10 @@ bool takeWindows(const FoldedText& chunk, std::vector<SearchWord>& words, size_t
   return true;
 }
 
-std::string extensionOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return path.substr(dot);
+// The extension of the file name with its dot.
+std::string extensionWithDot(const std::string& path) {
+  const size_t dot = extensionDotOf(path);
+  return dot == std::string::npos ? std::string() : path.substr(dot);
 }
 
 }  // namespace
@@ -300,7 +300,7 @@ void calcContext(WordContext& context, const std::optional<std::string>& path, c
       context.publish(std::move(shown));
       return;
     }
-    const std::string extension = extensionOf(*path);
+    const std::string extension = extensionWithDot(*path);
     if (fileIsIFilter(*file) && !hasRegisteredFilter(extension.empty() ? "" : extension.substr(1),
                                                      textExtractionOptions())) {
       fileClose(std::move(file));
