@@ -49,6 +49,9 @@ class DataSourceBase : public ListNode {
   const std::optional<std::string>& getFileTypes() const { return fileTypes_; }
   const std::string& getPath() const { return path_; }
   const std::string& getIndexPath() const { return indexPath_; }
+  // The path is a folder of this computer, absolute; an external source's
+  // path is relative to its medium's mount point.
+  bool isLocalPath() const { return !path_.empty() && path_[0] == '/'; }
   bool isDeleted() const { return deleted_; }
   bool isModified() const { return modified_; }
   bool hasParseError() const { return parseError_; }

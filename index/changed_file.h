@@ -1,0 +1,27 @@
+// ChangedFile: one queued change of a file, made by the folder change
+// watcher and the refresh thread and taken by the index update. The path is
+// in stored form: in U3 and portable mode a path on the program's own device
+// carries the "3:" placeholder for the device's mount point. The update
+// looks at the file's state when it takes the record, not at the action.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "wlib/sortedlist.h"
+
+// The kinds of change, numbered as the change notifications number them.
+inline constexpr int32_t kFileActionAdded = 1;
+inline constexpr int32_t kFileActionRemoved = 2;
+inline constexpr int32_t kFileActionModified = 3;
+inline constexpr int32_t kFileActionRenamedOldName = 4;
+inline constexpr int32_t kFileActionRenamedNewName = 5;
+
+class ChangedFile : public ListNode {
+ public:
+  ChangedFile(std::string path, int32_t action) : path(std::move(path)), action(action) {}
+  ~ChangedFile() override = default;
+
+  std::string path;
+  int32_t action;
+};

@@ -1,0 +1,202 @@
+#include "platform/folder_watch.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t kWatchedEvents = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
+                                    IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+
+std::string childPath(const std::string& folder, const char* name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool isUnder(const std::string& path, const std::string& folder) {
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            (folder.back() == '/' || path[folder.size()] == '/'));
+}
+
+// Whether a folder entry is a folder (never following a link).
+bool isFolderEntry(const std::string& path, const dirent* entry) {
+  if (entry->d_type == DT_DIR) return true;
+  if (entry->d_type != DT_UNKNOWN) return false;
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::atomic<size_t> watchLimit{0};
+
+}  // namespace
+
+void FolderWatch::setWatchLimit(size_t limit) { watchLimit = limit; }
+
+FolderWatch::FolderWatch() = default;
+
+FolderWatch::~FolderWatch() {
+  if (inotifyFd_ >= 0) ::close(inotifyFd_);
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+bool FolderWatch::open(int* error) {
+  inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (inotifyFd_ < 0) {
+    if (error) *error = errno;
+    return false;
+  }
+  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd_ < 0) {
+    if (error) *error = errno;
+    ::close(inotifyFd_);
+    inotifyFd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+int FolderWatch::addWatch(const std::string& folder, bool* isNew) {
+  const size_t limit = watchLimit;
+  const int watch = limit && folders_.size() >= limit
+                        ? (errno = ENOSPC, -1)
+                        : ::inotify_add_watch(inotifyFd_, folder.c_str(), kWatchedEvents);
+  if (watch < 0) {
+    const int error = errno;
+    if (error == ENOSPC || error == ENOMEM) changesLost_ = true;
+    return -error;
+  }
+  // A folder seen a second time (a bind mount, or a loop) gives its first
+  // watch back; its tree is watched already.
+  *isNew = folders_.emplace(watch, folder).second;
+  return watch;
+}
+
+int FolderWatch::watchTree(const std::string& root) {
+  if (inotifyFd_ < 0) return EBADF;
+  bool isNew = false;
+  const int watch = addWatch(root, &isNew);
+  if (watch < 0) return -watch;
+  if (isNew) addTree(root, nullptr);
+  return 0;
+}
+
+void FolderWatch::addTree(const std::string& folder, std::vector<FolderChange>* added) {
+  // The folder's own watch exists before it is listed, so an entry made
+  // meanwhile is either listed here or reported by the watch.
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return;
+  std::vector<std::string> subfolders;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = childPath(folder, entry->d_name);
+    const bool isFolder = isFolderEntry(path, entry);
+    if (added) added->push_back({path, 1});
+    if (isFolder) subfolders.push_back(path);
+  }
+  ::closedir(listing);
+  for (const std::string& subfolder : subfolders) {
+    bool isNew = false;
+    if (addWatch(subfolder, &isNew) >= 0 && isNew) addTree(subfolder, added);
+  }
+}
+
+void FolderWatch::forgetTree(const std::string& folder) {
+  for (auto it = folders_.begin(); it != folders_.end();) {
+    if (isUnder(it->second, folder)) {
+      ::inotify_rm_watch(inotifyFd_, it->first);
+      it = folders_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+FolderWatch::Wait FolderWatch::waitForChanges(std::vector<FolderChange>* changes) {
+  if (inotifyFd_ < 0) return Wait::Failed;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {inotifyFd_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return Wait::Failed;
+    }
+    if (fds[0].revents) return Wait::Cancelled;
+    if (fds[1].revents & (POLLERR | POLLNVAL)) return Wait::Failed;
+    const ssize_t length = ::read(inotifyFd_, buffer, sizeof buffer);
+    if (length < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return Wait::Failed;
+    }
+    handleEvents(buffer, static_cast<size_t>(length), changes);
+    return Wait::Changes;
+  }
+}
+
+void FolderWatch::handleEvents(const char* buffer, size_t length, std::vector<FolderChange>* changes) {
+  for (size_t offset = 0; offset + sizeof(inotify_event) <= length;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+    offset += sizeof(inotify_event) + event->len;
+    if (event->mask & IN_Q_OVERFLOW) {
+      changesLost_ = true;
+      continue;
+    }
+    const auto folder = folders_.find(event->wd);
+    if (folder == folders_.end()) continue;
+    if (event->mask & IN_IGNORED) {
+      // The folder is gone, or its file system was unmounted.
+      folders_.erase(folder);
+      continue;
+    }
+    if (event->len == 0 || event->name[0] == '\0') continue;
+    const std::string path = childPath(folder->second, event->name);
+    if (event->mask & IN_ISDIR) {
+      if (event->mask & IN_CREATE) {
+        changes->push_back({path, 1});
+      } else if (event->mask & IN_MOVED_TO) {
+        changes->push_back({path, 5});
+      } else if (event->mask & IN_MOVED_FROM) {
+        // Its watches would go on naming the old place.
+        forgetTree(path);
+        changes->push_back({path, 4});
+        continue;
+      } else if (event->mask & IN_DELETE) {
+        changes->push_back({path, 2});
+        continue;
+      } else {
+        continue;
+      }
+      bool isNew = false;
+      if (addWatch(path, &isNew) >= 0 && isNew) addTree(path, changes);
+      continue;
+    }
+    if (event->mask & IN_CREATE) changes->push_back({path, 1});
+    else if (event->mask & IN_DELETE) changes->push_back({path, 2});
+    else if (event->mask & (IN_CLOSE_WRITE | IN_ATTRIB)) changes->push_back({path, 3});
+    else if (event->mask & IN_MOVED_FROM) changes->push_back({path, 4});
+    else if (event->mask & IN_MOVED_TO) changes->push_back({path, 5});
+  }
+}
+
+void FolderWatch::cancelWait() {
+  if (wakeFd_ < 0) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+}
+
+bool FolderWatch::takeChangesLost() {
+  const bool lost = changesLost_;
+  changesLost_ = false;
+  return lost;
+}
+
+}  // namespace platform

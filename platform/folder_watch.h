@@ -1,0 +1,81 @@
+// FolderWatch: change notification for whole folder trees, over inotify.
+// inotify watches one folder at a time, so every folder of a tree gets a
+// watch of its own: the folders there at the start, and each folder created
+// or moved in later, whose contents are then reported as added (they may
+// have been filled before its watch existed).
+//
+// Changes are numbered as the program's change records number them:
+// 1 added, 2 removed, 3 modified (written and closed, or its times or
+// attributes changed), 4 renamed away (old name), 5 renamed here (new name).
+//
+// Changes can be lost: when the kernel's event queue overflows, or when no
+// further watch can be had (the per-user limit fs.inotify.max_user_watches).
+// The watch then notes it (takeChangesLost) so that its owner can have the
+// folders compared with the index instead.
+//
+// One thread waits; any thread may end its wait with cancelWait.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct FolderChange {
+  std::string path;
+  int action = 0;
+};
+
+class FolderWatch {
+ public:
+  FolderWatch();
+  ~FolderWatch();
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  // False when the system gave no inotify instance (errno in *error).
+  bool open(int* error);
+
+  // Watches `root` and every folder below it (symbolic links are not
+  // followed). 0 when the root is watched, else the errno of its watch
+  // (ENOENT, EACCES, ENOTDIR, ENOSPC for the watch limit...). Folders below
+  // the root that can't be read are left out; a watch limit reached below
+  // the root marks changes as lost.
+  int watchTree(const std::string& root);
+
+  enum class Wait { Changes, Cancelled, Failed };
+  // Waits for the next batch of changes and appends them to *changes.
+  // Cancelled once cancelWait was called (and from then on).
+  Wait waitForChanges(std::vector<FolderChange>* changes);
+  // Ends the current or next waitForChanges; safe from any thread.
+  void cancelWait();
+
+  // True when changes were lost since the last call.
+  bool takeChangesLost();
+  // The number of folders watched.
+  size_t watchCount() const { return folders_.size(); }
+
+  // At most this many folders per watch from now on (0: only the system's
+  // limit); tests play the system's watch limit with it.
+  static void setWatchLimit(size_t limit);
+
+ private:
+  // Watches the tree below `folder`; with `added`, its files and folders are
+  // reported as added.
+  void addTree(const std::string& folder, std::vector<FolderChange>* added);
+  int addWatch(const std::string& folder, bool* isNew);
+  void forgetTree(const std::string& folder);
+  void handleEvents(const char* buffer, size_t length, std::vector<FolderChange>* changes);
+
+  int inotifyFd_ = -1;
+  int wakeFd_ = -1;
+  std::map<int, std::string> folders_;  // watch descriptor -> folder path
+  bool changesLost_ = false;
+};
+
+}  // namespace platform
