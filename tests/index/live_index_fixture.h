@@ -39,7 +39,7 @@ class LiveIndexTest : public AppStart {
     DataSourceList list;
     list.load(getSourceListPath(), std::nullopt, true);
     list.RemoveAll();
-    list.Insert(nullptr, new DataSourceBase('L', true, false, false, true, getLocalIndexBase(), "docs", "", ".TXT.",
+    list.Insert(nullptr, new DataSourceBase('L', true, false, false, true, getLocalIndexBase(), "docs", "", ".TXT",
                                             docs_, ""));
     ASSERT_TRUE(list.save());
     installPumpThrottle({nullptr, nullptr, [this] { return idleMs_.load(); }});
