@@ -60,6 +60,7 @@ class ThreadControl {
   void stop(bool wait);
 
   bool isStopRequested() const { return stopRequest_; }
+  bool isPauseRequested() const { return pauseRequest_; }
   bool isInterrupted() const { return pauseRequest_ || stopRequest_; }
   bool isBusy() const { return busy_; }
   bool isRunning() const { return running_; }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <system_error>
 
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
@@ -44,7 +45,16 @@ std::string formatWithPath(std::string format, const std::string& path) {
   return format.replace(place, 2, path);
 }
 
+void reportCannotWatch(const std::string& folder, int error) {
+  const std::string context = formatWithPath(LangString().Get(kTextCannotWatchFolder), folder);
+  reportError(__FILE__, __LINE__, context.c_str(), nullptr, nullptr, 3, error);
+}
+
 }  // namespace
+
+void installFolderWatcherControl() {
+  BrisvaneSettings::setFolderWatcherControl({[] { theUpdateThread.init(); }, [] { theUpdateThread.cancel(true); }});
+}
 
 UpdateThread::UpdateThread() = default;
 
@@ -87,8 +97,7 @@ void UpdateThread::init() {
     auto* source = static_cast<DataSourceBase*>(node);
     if (!source->isSelected() || source->getType() != 'L' || !source->isLocalPath()) continue;
     if (!opened && !(opened = watch->open(&error))) {
-      reportError(__FILE__, __LINE__, formatWithPath(LangString().Get(kTextCannotWatchFolder), source->getPath()).c_str(),
-                  nullptr, nullptr, 3, error);
+      reportCannotWatch(source->getPath(), error);
       break;
     }
     const std::string root = withoutTrailingSlash(source->getPath());
@@ -97,8 +106,7 @@ void UpdateThread::init() {
       watchedFolders.push_back(root);
     } else if (error == ENOSPC || error == ENOMEM) {
       // Out of watches: the folder can't be watched at all.
-      reportError(__FILE__, __LINE__, formatWithPath(LangString().Get(kTextCannotWatchFolder), root).c_str(),
-                  nullptr, nullptr, 3, error);
+      reportCannotWatch(root, error);
       limitReported = true;
       continue;
     } else {
@@ -106,9 +114,7 @@ void UpdateThread::init() {
     }
     if (watch->takeChangesLost()) {
       // Some folders below the root got no watch of their own.
-      if (!limitReported)
-        reportError(__FILE__, __LINE__, formatWithPath(LangString().Get(kTextCannotWatchFolder), root).c_str(),
-                    nullptr, nullptr, 3, ENOSPC);
+      if (!limitReported) reportCannotWatch(root, ENOSPC);
       limitReported = true;
     }
   }
@@ -122,8 +128,16 @@ void UpdateThread::init() {
   watch_ = std::move(watch);
   cancelling_ = false;
   threadEnded_ = false;
+  try {
+    thread_ = std::thread([this] { watchChanges(); });
+  } catch (const std::system_error& failure) {
+    reportError(__FILE__, __LINE__, "watcher thread", nullptr, nullptr, 3, failure.code().value());
+    watch_.reset();
+    watchedFolders.clear();
+    sources_.RemoveAll();
+    return;
+  }
   running_ = true;
-  thread_ = std::thread([this] { watchChanges(); });
 }
 
 void UpdateThread::cancel(bool /*wait*/) {
@@ -184,6 +198,9 @@ bool UpdateThread::isSkippedPath(const std::string& path) const {
 bool UpdateThread::queueChange(const platform::FolderChange& change) {
   const std::string& path = change.path;
   if (isSkippedPath(path)) return false;
+  // The index keeps a file as a line "path TAB time size": such a name can't
+  // be indexed (the builder passes over it too).
+  if (path.find_first_of("\t\r\n") != std::string::npos) return false;
 
   const size_t slash = path.rfind('/');
   const size_t dot = path.rfind('.');

@@ -88,3 +88,7 @@ class UpdateThread {
 };
 
 extern UpdateThread theUpdateThread;
+
+// Lets the setting isIndexBuiltAutoOnChangedFiles start and cancel
+// theUpdateThread; the start-up installs it once.
+void installFolderWatcherControl();

@@ -78,7 +78,8 @@ struct Case {
 
 TEST_F(FolderWatchTest, ReportsEachKindOfChangeWithItsAction) {
   const std::vector<Case> cases = {
-      {"new file", [](const std::string& r) { std::ofstream(r + "/new.txt") << "x"; }, {{"/new.txt", 1}, {"/new.txt", 3}}},
+      {"new file", [](const std::string& r) { std::ofstream(r + "/new.txt") << "x"; },
+       {{"/new.txt", 1}, {"/new.txt", 3}}},
       {"written deep down", [](const std::string& r) { std::ofstream(r + "/sub/deep/old.txt", std::ios::app) << "y"; },
        {{"/sub/deep/old.txt", 3}}},
       {"removed", [](const std::string& r) { fs::remove(r + "/sub/kept.txt"); }, {{"/sub/kept.txt", 2}}},
