@@ -11,5 +11,7 @@ class IndexDatabase;
 
 inline constexpr int kLocalIndexKeyLength = 30;
 
-// Null (with the reason in `error`) when the file cannot be opened.
+// Null (with the reason in `error`) when the file cannot be opened, and for
+// the local index file while it is refused (a damaged one that could not be
+// set aside, see isLocalIndexRefused).
 std::shared_ptr<IndexDatabase> openLocalIndex(const std::string& path, std::string* error = nullptr);

@@ -238,6 +238,34 @@ TEST_F(IndexThreadTest, AnUpdateAsksNothingOfABusyThreadOrDuringAWizardsIndexing
   EXPECT_FALSE(isIndexWorkRunning());
 }
 
+TEST_F(IndexThreadTest, AnUnreadableSourceListEndsThePassPausedInsteadOfSpinning) {
+  std::ofstream(getSourceListPath()) << "<not a source list";
+  setStatusLine("", 2);
+  runIndexThread(nullptr);
+  EXPECT_TRUE(theIndexThread.control.isInterrupted());
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_FALSE(theIndexThread.control.isBusy());
+  EXPECT_NE(getStatusLine(2), "**");
+  EXPECT_FALSE(std::filesystem::exists(indexPath()));
+}
+
+TEST_F(IndexThreadTest, AnUpdateWaitsForTheGapAfterThePreviousPass) {
+  buildLocalIndex();
+  std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
+  theIndexThread.lastUpdatePass = steady_clock::now() - std::chrono::seconds(1);
+  const auto start = steady_clock::now();
+  ASSERT_TRUE(startIndexThread(&queues));
+  ASSERT_TRUE(waitUntil([] { return !theIndexThread.control.isBusy(); }));
+  const auto waited = steady_clock::now() - start;
+  EXPECT_GE(waited, milliseconds(1800));
+  EXPECT_LT(waited, milliseconds(3500));
+  // Both queues empty: the icon is updated, the force cleared, nothing
+  // asked again.
+  EXPECT_TRUE(messages_.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, milliseconds(1000)));
+  EXPECT_EQ(messages_.of(UWM_UPDATE_FORCE_IDX_ICON).at(0).lParam, 1);
+  EXPECT_FALSE(theIndexThread.params.changesRemain);
+}
+
 class DamagedIndexTest : public IndexThreadTest {
  protected:
   void corruptWordHash() {
