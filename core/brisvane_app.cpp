@@ -17,7 +17,8 @@ bool CBrisvaneApp::init(const ProgramStart& start) {
   viewerIndexPath.clear();
   viewerIndexFolder.clear();
   viewerIndexDescription.clear();
-  theMainIndex = nullptr;
+  theMainIndex.reset();
+  extSourceIndexRunning = false;
   minimizeRequested = false;
   installUpdateOnExit = false;
   progress.reset();

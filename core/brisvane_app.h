@@ -20,10 +20,9 @@
 #include "core/file_icons.h"
 #include "core/setting_accessors.h"
 #include "core/index_progress.h"
+#include "core/main_index_handle.h"
 #include "core/run_mode.h"
 #include "wlib/sortedlist.h"
-
-class IndexDatabase;
 
 class CBrisvaneApp {
  public:
@@ -63,7 +62,10 @@ class CBrisvaneApp {
   std::string viewerIndexPath;
   std::string viewerIndexFolder;
   std::string viewerIndexDescription;
-  IndexDatabase* theMainIndex = nullptr;
+  // The open local index, opened by the main window at start-up.
+  MainIndexHandle theMainIndex;
+  // An external-source wizard is filling an index: no local build starts.
+  std::atomic<bool> extSourceIndexRunning{false};
   uint32_t skinTopColor = 0;
   uint32_t skinMidColor = 0;
   uint32_t skinBotColor = 0;

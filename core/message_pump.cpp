@@ -63,6 +63,8 @@ void pumpMessages(bool throttle) {
   std::this_thread::yield();
 }
 
+std::uint64_t getUserIdleTime() { return userIdleTime(currentThrottle()); }
+
 void waitForUserIdle(std::int64_t ms) {
   if (ms < 1) return;
   const PumpThrottle inputs = currentThrottle();

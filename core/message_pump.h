@@ -35,5 +35,9 @@ void installPumpThrottle(PumpThrottle throttle);
 // indexing only when idle) or by 100 ms.
 void pumpMessages(bool throttle);
 
+// Milliseconds since the user's last input by the installed source; the
+// largest value (idle) without one.
+std::uint64_t getUserIdleTime();
+
 // Returns once the user has been idle for `ms` milliseconds (at once for 0).
 void waitForUserIdle(std::int64_t ms);

@@ -1,7 +1,10 @@
 #include "core/update_check_thread.h"
 
+#include <unistd.h>
+
 #include <string>
 
+#include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "core/registered_messages.h"
 #include "core/run_mode.h"
@@ -26,6 +29,22 @@ UpdateCheckThread::UpdateCheckThread() : starter_(startCheckingInstance) {}
 std::thread::id UpdateCheckThread::start() {
   return control_.startRoutine([this] { updateCheckThread(this); }, &params_.control, kUpdateCheckThreadId);
 }
+
+void startUpdateCheckThread(bool checkNow, std::atomic<bool>* checkDone, UpdateCheckThread& thread) {
+  ThreadControl& control = thread.control();
+  if (control.isRunning()) control.pause(true);
+  UpdateCheckThread::Params& params = thread.params();
+  params.lastCheck = theApp.settings.getLastUpdateDate();
+  params.secondTime = 0;
+  params.markerPresent = ::access(getUpdateMarkerPath().c_str(), F_OK) == 0;
+  params.checkNow = checkNow;
+  params.checkDone = checkDone;
+  thread.start();
+  control.pause(true);
+  control.resume(true);
+}
+
+void pauseUpdateCheckThread(UpdateCheckThread& thread) { thread.control().pause(false); }
 
 bool UpdateCheckThread::isCheckNow() const { return params_.control && params_.checkNow; }
 

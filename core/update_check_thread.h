@@ -80,3 +80,12 @@ bool updateCheckStep(UpdateCheckThread& worker, std::time_t now);
 
 // The program's update-check thread.
 extern UpdateCheckThread theUpdateCheckThread;
+
+// Hands the thread the last check (the setting LastUpdateDate), whether the
+// marker of a downloaded update exists, check-now and the caller's done
+// flag, starts it unless it runs, and lets it work with the new values. A
+// running thread is paused (waiting) before its values change.
+void startUpdateCheckThread(bool checkNow, std::atomic<bool>* checkDone,
+                            UpdateCheckThread& thread = theUpdateCheckThread);
+// Asks the thread to pause without waiting (automatic checking switched off).
+void pauseUpdateCheckThread(UpdateCheckThread& thread = theUpdateCheckThread);

@@ -31,6 +31,8 @@
 
 class DataSourceList;
 class IndexDatabase;
+class ThreadControl;
+class WorkQueue;
 
 // The fill's cancel check; true stops the fill.
 using FillCancelCallback = bool (*)(void* data);
@@ -98,6 +100,16 @@ class IndexBuilder {
   bool fillIndex(const char* listPath, const char* wordPath, const char* newIndexPath, bool compact,
                  int32_t filesTotal, FillCancelCallback cancel, void* data,
                  StoredPathMode pathMode = StoredPathMode::AsWalked);
+
+  // Applies a queue of ChangedFile records to the open local index while the
+  // user stays idle: a file that exists is removed and added again with its
+  // current text, time and size; a file that is gone is removed. True when
+  // the run was cancelled (a stop through the delay counter or of the
+  // calling thread, or the index lost after growing). Records applied leave
+  // the queue; the others stay in order. The queue is held for the whole
+  // run, so that changes arriving meanwhile (also for the file being
+  // applied) are queued behind and applied by the next run.
+  bool updateHTable(WorkQueue* queue, IndexDatabase* index, const ThreadControl* control = nullptr);
 
   // Why the last walk, creation or fill failed; "" when none did.
   const std::string& lastError() const { return lastError_; }

@@ -23,6 +23,7 @@
 #include "index/index_database.h"
 #include "index/index_growth.h"
 #include "index/index_trace.h"
+#include "index/index_trace_file.h"
 #include "index/text_file.h"
 #include "platform/files.h"
 #include "platform/message_bus.h"
@@ -51,14 +52,6 @@ uint64_t fileSize(const char* path) {
   struct stat status;
   if (!path || ::stat(path, &status) != 0) return 0;
   return static_cast<uint32_t>(status.st_size);  // the low 32 bits, as the sizes are kept
-}
-
-std::string localDateTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[100];
-  return std::strftime(text, sizeof text, "%x %X", &local) ? text : "";
 }
 
 void showStatus(uint32_t textId) { setStatusLine(LangString().Get(textId).c_str(), 2); }
@@ -116,37 +109,6 @@ std::string expansionWorkPath(const std::string& indexPath) {
 }
 
 namespace {
-
-// Appends the fill's lines to the index trace file when tracing is on; each
-// fill has its own handle, and each group of lines goes out in one write.
-class FillTrace {
- public:
-  FillTrace() {
-    if (const std::optional<std::string> path = getTraceFilePath("TraceIndex.tmp")) file_.reset(std::fopen(path->c_str(), "ae"));
-  }
-  explicit operator bool() const { return file_ != nullptr; }
-  void stamped(const char* text) { write(std::string(text) + " (" + localDateTime() + ")\n"); }
-  void write(const std::string& text) {
-    if (!file_) return;
-    std::fputs(text.c_str(), file_.get());
-    std::fflush(file_.get());
-  }
-
- private:
-  OwnedFile file_;
-};
-
-// "integrity.txt" in the temp folder: one block each time a table is found
-// full, written whether or not tracing is on.
-void writeIntegrityReport(IndexDatabase& db) {
-  OwnedFile report(std::fopen(getTempPath("integrity.txt").c_str(), "ae"));
-  if (!report) return;
-  std::fprintf(report.get(), "%s\n", kDashes.c_str());
-  const std::string text = db.statistics(nullptr);
-  std::fwrite(text.data(), 1, std::min<size_t>(text.size(), 20000), report.get());
-  std::fprintf(report.get(), "%s\n", kDashes.c_str());
-  if (db.checkIntegrity(report.get(), 3) != 0) std::fputs("**** ERRORS DETECTED ****\n", report.get());
-}
 
 // The path kept in the index for a file line.
 class StoredPaths {
@@ -287,7 +249,7 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
     };
 
     OwnedFile listFile, wordFile;
-    FillTrace trace;
+    IndexTraceFile trace;
     if (!db.open(indexPath, false, nullptr, wordMatch_, matchData_, kFillKeyLength, true)) {
       fail(!createError.empty() ? createError : "cannot open the new index: " + db.lastError());
     } else if (!(listFile.reset(listPath ? std::fopen(listPath, "re") : nullptr), listFile)) {

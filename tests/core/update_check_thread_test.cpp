@@ -112,3 +112,29 @@ TEST(UpdateCheckThreadFlags, CheckNowNeedsAStartedThread) {
 }
 
 }  // namespace
+
+TEST_F(UpdateCheckThreadTest, TheStarterHandsARunningThreadItsNewValues) {
+  std::atomic<int> starts{0};
+  worker_.setProcessStarter([&](const std::vector<std::string>&, std::string*) {
+    ++starts;
+    return true;
+  });
+  // Checked today: nothing due.
+  theApp.settings.setLastUpdateDate(std::time(nullptr));
+  startUpdateCheckThread(false, &done_, worker_);
+  ASSERT_TRUE(worker_.control().isRunning());
+  const std::thread::id running = worker_.control().getThreadId();
+  EXPECT_FALSE(worker_.isCheckNow());
+
+  // Asked again to check now: the same thread takes the flag and checks.
+  startUpdateCheckThread(true, &done_, worker_);
+  EXPECT_EQ(worker_.control().getThreadId(), running);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done_ && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(done_);
+  EXPECT_EQ(starts, 1);
+
+  pauseUpdateCheckThread(worker_);
+  EXPECT_TRUE(worker_.control().isInterrupted());
+}

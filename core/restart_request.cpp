@@ -1,0 +1,3 @@
+#include "core/restart_request.h"
+
+std::atomic<bool> restartRequested{false};

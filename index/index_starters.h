@@ -1,0 +1,48 @@
+// What the main window, the option dialogs and the start-up use to start,
+// pause and ask after the index work: the index thread (a full build or an
+// update from queued changes), the refresh thread, and the start of an index
+// refresh, which checks the open local index first and sets a damaged one
+// aside.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class WorkQueue;
+
+inline constexpr uint32_t kTextIndexDamaged = 1058;
+inline constexpr uint32_t kTextIndexSound = 1059;
+
+// Starts a full build (null) or an update from the given queues. False when
+// queues are given while the index thread is busy, or while an external
+// source's wizard is indexing; nothing is changed then.
+bool startIndexThread(const std::vector<WorkQueue*>* queues);
+// Asks the refresh thread and then the index thread to pause, each waiting
+// until it is idle when `wait` is set.
+void cancelIndexThread(bool wait);
+// A full build or a refresh runs.
+bool isIndexBuildRunning();
+// The index thread or the refresh thread is busy, in any mode.
+bool isIndexWorkRunning();
+// The index thread is busy while a pause or stop has been asked of it.
+bool isIndexThreadStopping();
+
+// Checks the open local index (the integrity check, reported into
+// "integrity.txt" in the temp folder, never while an update writes it).
+// Sound and no rebuild asked: the refresh thread compares it with the
+// folders. Otherwise it is set aside on the main thread (see
+// setAsideLocalIndex). Without rebuild nothing happens while the index
+// thread is busy.
+void startIndexRefresh(bool rebuild);
+// Stops all work of the main window, deletes the local index (rebuild) or
+// moves it to "index.old" in the data folder, and has the main window built
+// again. A move that fails is reported, and the damaged file is not opened
+// again in this run of the program, so the new main window starts without a
+// local index. Runs on the main thread.
+void setAsideLocalIndex(bool rebuild);
+// Whether the local index file must not be opened: a damaged one that could
+// not be moved aside. A full build that puts a new file in place clears it.
+bool isLocalIndexRefused();
+void clearLocalIndexRefused();
+// Where a damaged local index is kept: "index.old" in the data folder.
+std::string getOldIndexPath();

@@ -1,0 +1,48 @@
+// The state that the main window and the index thread share about live
+// index updates: the update-index delay counter, the user's request to update
+// now, whether an update runs, and what the index engine asks of the main
+// window (the hold of updates, the stop of all work, the restart).
+//
+// The delay counter: a positive value holds updates for that many reads of
+// it; -2 (any value below -1) makes running index work give up. A stop
+// request always wins: a read never counts a stop away, and only the
+// update that obeyed a stop replaces it (with kDelayAfterAbort).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/message_bus.h"
+
+inline constexpr int32_t kStopIndexWork = -2;
+inline constexpr int32_t kDelayAfterAbort = 5;
+inline constexpr int32_t kDelayForSearch = 10;
+
+void setUpdateIndexDelay(int32_t value);
+// Lowers a positive counter by 1 and returns the (new) value.
+int32_t getUpdateIndexDelay();
+// The update that obeyed a stop leaves the counter at kDelayAfterAbort,
+// unless it has meanwhile been set to something else.
+void acknowledgeIndexStop(int32_t stopValue);
+
+void setForceIndexUpdate(bool force);
+bool isForceIndexUpdate();
+bool isIndexUpdateRunning();
+void setIndexUpdateRunning(bool running);
+
+// What the main window lends the index engine; it installs these at
+// start-up and removes them (empty hooks) before it goes away.
+struct IndexWindowHooks {
+  // The hold of automatic index updates (UWM_HOLD_UPDATE_INDEX).
+  std::function<bool()> isIndexHoldSet;
+  // Stops all background work of the window (called on the main thread).
+  std::function<void()> stopAllThreads;
+  // The main window, which receives the commands of the index engine (the
+  // indexing-finished notice, the close for a restart); 0 for none.
+  platform::WindowHandle mainWindow = 0;
+  // Runs a call on the main thread, later; without it the call runs at once.
+  std::function<void(std::function<void()>)> runOnMainThread;
+};
+void installIndexWindowHooks(IndexWindowHooks hooks);
+IndexWindowHooks indexWindowHooks();
+bool isIndexHoldSet();

@@ -1,0 +1,17 @@
+// Opening the local index: the ".bvt" file of the local index base, for
+// writing, all tables in memory, key length 30. The main window opens it at
+// start-up and the index thread after each full build; both keep it in
+// theApp.theMainIndex.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class IndexDatabase;
+
+inline constexpr int kLocalIndexKeyLength = 30;
+
+// Null (with the reason in `error`) when the file cannot be opened, and for
+// the local index file while it is refused (a damaged one that could not be
+// set aside, see isLocalIndexRefused).
+std::shared_ptr<IndexDatabase> openLocalIndex(const std::string& path, std::string* error = nullptr);

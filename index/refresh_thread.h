@@ -1,0 +1,65 @@
+// The refresh thread (id 9999): compares the indexed folders of the local
+// sources with the open local index. Entries of files that are gone, or that
+// no source takes any more, are removed at once; new files (action 1) and
+// changed files (action 3) are queued in `changes` for the index thread,
+// which applies them in update mode. It never indexes a file itself.
+//
+// Each resume runs one pass, after which the thread pauses itself again.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/data_source_list.h"
+#include "core/thread_control.h"
+#include "core/work_queue.h"
+
+class IndexBuilder;
+class IndexDatabase;
+
+inline constexpr uint32_t kTextRefreshingIndex = 1061;
+
+struct RefreshThreadParams {
+  ThreadControl* control = nullptr;
+  std::string sourceListPath;
+  std::string sourceKey;  // the local index base
+  std::atomic<bool> reloadSources{false};
+  // New and changed files found, in the order found (owned).
+  WorkQueue changes;
+  // The local index to compare with; the thread's own reference, so the
+  // index lives while the pass uses it even when a build replaces it.
+  std::shared_ptr<IndexDatabase> index;
+  IndexBuilder* builder = nullptr;  // the builder of the running pass
+  int32_t pendingCount = 0;         // records queued by the running pass
+};
+
+class RefreshThread {
+ public:
+  RefreshThread() = default;
+  ~RefreshThread() { control.requireEnded(); }
+  RefreshThread(const RefreshThread&) = delete;
+  RefreshThread& operator=(const RefreshThread&) = delete;
+
+  // Fills the parameters (the list to be loaded, the queue emptied) and
+  // starts the thread paused unless it runs; a running thread is paused
+  // first, with waiting. The caller then resumes it.
+  std::thread::id start(const std::string& sourceListPath, const std::string& indexBase,
+                        std::shared_ptr<IndexDatabase> index);
+  // Removes the index entries of files that are gone or that no source
+  // takes; true when a pause or stop interrupted it.
+  static bool removeMissing(DataSourceList& sources, RefreshThreadParams* params);
+
+  ThreadControl control;
+  DataSourceList sources;
+  RefreshThreadParams params;
+};
+
+extern RefreshThread theRefreshThread;
+
+void refreshThread(RefreshThread* thread);
+// The walk's callback: queues the line's file when it is new or changed.
+// True stops the walk (a pause or stop was asked).
+bool refreshCollector(void* params, const char* line);
