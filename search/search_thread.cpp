@@ -255,7 +255,9 @@ void runOneSearch(SearchThread* thread) {
       // The slot was cleared inside searchIndex: nobody can reach the index now.
     } else {
       localDone = true;
-      IndexDatabase* local = theApp.theMainIndex;
+      // The search's own reference keeps the index open even when a full
+      // build replaces it meanwhile.
+      const std::shared_ptr<IndexDatabase> local = theApp.theMainIndex.get();
       if (!local) continue;
       local->setBusy(true);
       SearchHitSink sink{params.results, false};

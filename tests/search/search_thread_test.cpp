@@ -32,7 +32,7 @@ class SearchThreadTest : public SearchFixture {
                        {{dir_ + "/docs/report.txt", dir_ + "/docs/report.txt", "the annual report\n", "ANNUAL REPORT",
                          kBase + 3 * kDay, 18},
                         {dir_ + "/docs/other.txt", dir_ + "/docs/other.txt", "nothing\n", "NOTHING", kBase, 8}});
-    theApp.theMainIndex = local_.get();
+    theApp.theMainIndex.reset(local_);
     makeIndex(dir_ + "/ext{1}.bvt", origin("Holiday stick", 0x1A2B3C4D, stickTime, "STICK"),
               {{"/docs/report.txt", stickRoot() + "/docs/report.txt", "a report on the stick\n", "REPORT STICK",
                 kBase + 2 * kDay, 22},
@@ -43,7 +43,7 @@ class SearchThreadTest : public SearchFixture {
   }
   void TearDown() override {
     thread_.control().stop(true);
-    theApp.theMainIndex = nullptr;
+    theApp.theMainIndex.reset();
     local_.reset();
     SearchFixture::TearDown();
   }
@@ -91,7 +91,7 @@ class SearchThreadTest : public SearchFixture {
     return found;
   }
 
-  std::unique_ptr<IndexDatabase> local_;
+  std::shared_ptr<IndexDatabase> local_;
   std::string sources_ = dir_ + "/sources.xml";
   SearchCriteria criteria_;
   ResultList results_;
