@@ -394,25 +394,15 @@ int BVlist::checkArrIntegrity(FILE* report, const char* name) const {
 }
 
 bool BVlist::flush() {
-  if (!inMemory_ || !dirty_ || fd_ < 0) return true;
-  storeU32(image_.data(), memSize_);
-  storeU32(image_.data() + 4, freeStart_);
-  if (!filebytes::writeAt(fd_, base_.U64(), image_.data(), image_.size()) || !filebytes::sync(fd_)) {
-    reportIndexError(__LINE__, "list heap: cannot write the heap back");
-    return false;
+  if (inMemory_ && dirty_) {
+    storeU32(image_.data(), memSize_);
+    storeU32(image_.data() + 4, freeStart_);
   }
-  dirty_ = false;
-  return true;
+  return writeImageBack("list heap: cannot write the heap back");
 }
 
 FilePos BVlist::closeAt(int fd, FilePos newBase) {
-  if (fd != -1) fd_ = fd;
-  if (newBase.U64() != 0 && newBase != base_) {
-    base_ = newBase;
-    dirty_ = true;
-  }
-  bool written = true;
-  if (inMemory_ && dirty_) written = fd_ >= 0 && flush();
+  const bool written = writeBackAtClose(fd, newBase, [this] { return flush(); });
   const FilePos end = FilePos::fromU64(base_.U64() + memSize_);
   reset();
   return written ? end : FilePos();
@@ -423,9 +413,5 @@ void BVlist::discard() { reset(); }
 void BVlist::reset() {
   runs_.clear();
   runsValid_ = false;
-  image_.clear();
-  image_.shrink_to_fit();
-  inMemory_ = false;
-  dirty_ = false;
-  fd_ = -1;
+  releaseImage();
 }

@@ -21,9 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "index/section_image.h"
 #include "wlib/int64value.h"
 
-class BVlist {
+class BVlist : private SectionImage {
  public:
   static constexpr uint32_t kHeaderSize = 8;
   static constexpr uint32_t kMaxSize = 1000000000;
@@ -135,11 +136,6 @@ class BVlist {
   std::vector<FreeRun> runs_;
   bool runsValid_ = false;
 
-  FilePos base_;
   uint32_t memSize_ = 0;
   uint32_t freeStart_ = 0;
-  int fd_ = -1;
-  std::vector<uint8_t> image_;
-  bool inMemory_ = false;
-  bool dirty_ = false;
 };

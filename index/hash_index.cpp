@@ -219,24 +219,10 @@ bool HashIndex::validate(FILE* report, uint32_t lowest, uint32_t highest, Int64V
   return outOfRange;
 }
 
-bool HashIndex::flush() {
-  if (!inMemory_ || !dirty_ || fd_ < 0) return true;
-  if (!filebytes::writeAt(fd_, base_.U64(), image_.data(), image_.size()) || !filebytes::sync(fd_)) {
-    reportIndexError(__LINE__, "hash table: cannot write the table back");
-    return false;
-  }
-  dirty_ = false;
-  return true;
-}
+bool HashIndex::flush() { return writeImageBack("hash table: cannot write the table back"); }
 
 FilePos HashIndex::closeAt(int fd, FilePos newBase) {
-  if (fd != -1) fd_ = fd;
-  if (newBase.U64() != 0 && newBase != base_) {
-    base_ = newBase;
-    dirty_ = true;
-  }
-  bool written = true;
-  if (inMemory_ && dirty_) written = fd_ >= 0 && flush();
+  const bool written = writeBackAtClose(fd, newBase, [this] { return flush(); });
   const FilePos end = FilePos::fromU64(base_.U64() + tableBytes());
   reset();
   return written ? end : FilePos();
@@ -249,10 +235,4 @@ void HashIndex::relocate(FilePos newBase) {
   dirty_ = true;
 }
 
-void HashIndex::reset() {
-  image_.clear();
-  image_.shrink_to_fit();
-  inMemory_ = false;
-  dirty_ = false;
-  fd_ = -1;
-}
+void HashIndex::reset() { releaseImage(); }

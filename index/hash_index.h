@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "index/section_image.h"
 #include "wlib/int64value.h"
 
 struct HashKey {
@@ -28,7 +29,7 @@ struct HashKey {
 // Nonzero when the slot value belongs to the key.
 using HashMatchFn = int (*)(uint32_t slotValue, const HashKey& key, void* data);
 
-class HashIndex {
+class HashIndex : private SectionImage {
  public:
   enum Mode { Insert = 1, Find = 2, Count = 3, FindOrInsert = 4 };
   // The result of a lookup that could not be carried out: an insertion into
@@ -116,10 +117,5 @@ class HashIndex {
   void* matchData_ = nullptr;
   uint16_t slotSize_ = 0;
   uint64_t slotCount_ = 0;
-  FilePos base_;
   int longestKeyLength_ = 0;
-  int fd_ = -1;
-  std::vector<uint8_t> image_;
-  bool inMemory_ = false;
-  bool dirty_ = false;
 };

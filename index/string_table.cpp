@@ -310,15 +310,15 @@ void StringTable::storeHeader(uint8_t* out) const {
 bool StringTable::writeBack(bool keepOpen) {
   if (fd_ < 0) return true;
   bool written = true;
-  if (dirty_) {
-    if (inMemory_) {
-      storeHeader(image_.data());
-      written = filebytes::writeAt(fd_, base_.U64(), image_.data(), image_.size()) && filebytes::sync(fd_);
-    } else {
-      uint8_t header[kHeaderSize];
-      storeHeader(header);
-      written = filebytes::writeAt(fd_, base_.U64(), header, sizeof header) && filebytes::sync(fd_);
-    }
+  if (dirty_ && inMemory_) {
+    storeHeader(image_.data());
+    written = writeImageBack("string table: cannot write the table back");
+  } else if (dirty_) {
+    // A table worked on disk holds its entries there already; only the
+    // header is behind.
+    uint8_t header[kHeaderSize];
+    storeHeader(header);
+    written = filebytes::writeAt(fd_, base_.U64(), header, sizeof header) && filebytes::sync(fd_);
     if (written)
       dirty_ = false;
     else
@@ -330,13 +330,7 @@ bool StringTable::writeBack(bool keepOpen) {
 
 void StringTable::discard() { reset(); }
 
-void StringTable::reset() {
-  image_.clear();
-  image_.shrink_to_fit();
-  inMemory_ = false;
-  dirty_ = false;
-  fd_ = -1;
-}
+void StringTable::reset() { releaseImage(); }
 
 int compareFileNameEntry(uint32_t slotValue, const HashKey& key, void* table) {
   const auto* names = static_cast<const StringTable*>(table);

@@ -24,9 +24,10 @@
 #include <vector>
 
 #include "index/hash_index.h"
+#include "index/section_image.h"
 #include "wlib/int64value.h"
 
-class StringTable {
+class StringTable : private SectionImage {
  public:
   static constexpr uint32_t kHeaderSize = 16;
 
@@ -100,12 +101,7 @@ class StringTable {
   void storeHeader(uint8_t* out) const;
   void reset();
 
-  FilePos base_;
   uint32_t capacity_ = 0, count_ = 0, next_ = 0, textEnd_ = 0;
-  int fd_ = -1;
-  std::vector<uint8_t> image_;
-  bool inMemory_ = false;
-  bool dirty_ = false;
 };
 
 // The match callback of the file-name hash: nonzero when the path of entry

@@ -1,0 +1,43 @@
+// What a table of an index file (hash index, string table, list heap) keeps
+// of its section: the file's descriptor, the section's base offset and, for
+// a table loaded into memory, the image of the section, written back whole
+// when it changed.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "wlib/int64value.h"
+
+class SectionImage {
+ protected:
+  // Writes a loaded, changed image back at the base and syncs it. True when
+  // nothing needed writing (a table held only in memory has no descriptor
+  // yet); a failed write is reported with `failure`.
+  bool writeImageBack(std::string_view failure);
+
+  // The write-back of a close: `fd` (unless -1) becomes the descriptor, and
+  // a new base other than 0 moves the section there and marks it changed; a
+  // changed image is then written through `flush`. False when the image had
+  // to be written and could not be.
+  template <typename Flush>
+  bool writeBackAtClose(int fd, FilePos newBase, Flush flush) {
+    if (fd != -1) fd_ = fd;
+    if (newBase.U64() != 0 && newBase != base_) {
+      base_ = newBase;
+      dirty_ = true;
+    }
+    if (!inMemory_ || !dirty_) return true;
+    return fd_ >= 0 && flush();
+  }
+
+  // Drops the image and the descriptor.
+  void releaseImage();
+
+  FilePos base_;
+  int fd_ = -1;
+  std::vector<uint8_t> image_;
+  bool inMemory_ = false;
+  bool dirty_ = false;
+};
