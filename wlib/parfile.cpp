@@ -211,6 +211,11 @@ void ParValue::Init(ParFile& file, std::string_view section, std::string_view en
   entry_ = entry;
   bound_ = true;
   loaded_ = false;
+  // A value bound anew reads its new entry only: what it held before (the
+  // same setting of an earlier start, say) must never stand in for an entry
+  // the new file lacks.
+  value_.clear();
+  default_.clear();
 }
 
 std::string ParValue::defaultText() const {

@@ -88,6 +88,8 @@ class ParValue {
   ParValue(const ParValue& other) { *this = other; }
   ParValue& operator=(const ParValue& other);
 
+  // Binds the value to an entry, not yet read and without a default; nothing
+  // of an earlier binding is kept.
   void Init(ParFile& file, std::string_view section, std::string_view entry);
   // The value; read from the document on first use. A missing entry with a
   // default gets the default, which is written back.

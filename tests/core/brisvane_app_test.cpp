@@ -60,6 +60,20 @@ TEST_F(AppStart, TraceFilesGoToTheTraceFolder) {
   EXPECT_EQ(getTraceFilePath("TraceIndex.tmp"), dir_ + "/trace/TraceIndex.tmp");
 }
 
+TEST_F(AppStart, StartOnAnotherDataFolderKeepsNothingOfTheFirst) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.textValue(Setting::DebugTraceDir).Set(dir_ + "/trace");
+  theApp.settings.textValue(Setting::InstDir).Set(dir_ + "/elsewhere");
+  theApp.release();
+  forgetAppPaths();
+  env_.set("XDG_DATA_HOME", dir_ + "/home/other");
+  ASSERT_TRUE(startInstalled());
+  EXPECT_EQ(getDataFolder(), dir_ + "/home/other/brisvane");
+  EXPECT_FALSE(isTraceEnabled());
+  EXPECT_EQ(theApp.settings.textValue(Setting::DebugTraceDir).Get(), "");
+  EXPECT_EQ(getInstallFolder(), program_);
+}
+
 TEST_F(AppStart, InstallFolderFromTheInstallersEntry) {
   RegistryString("Software\\Brisvane\\INSTDIR", RegistryRoot::CurrentUser).Write(dir_ + "/installed");
   ASSERT_TRUE(startInstalled());

@@ -88,6 +88,10 @@ TEST_F(ParFileTest, OpeningAnotherFileForgetsTheFirst) {
   ParString second;
   second.Init(file, "Paths", "InstDir", "");
   EXPECT_EQ(second.Get(), "");
+  // A value bound again (as the settings are at a second start) reads the
+  // new file only, also when it has no default to fall back on.
+  first.Init(file, "Paths", "InstDir", "");
+  EXPECT_EQ(first.Get(), "");
 }
 
 TEST_F(ParFileTest, ReopenedLinesEndWithOneLineBreak) {
