@@ -148,10 +148,11 @@ bool SmtpMailer::send_command(SmtpConnection& connection, const std::string& lin
   return true;
 }
 
-bool SmtpMailer::hello(SmtpConnection& connection, const std::string& from, std::string* offeredAuth,
-                       bool* offersTls) {
+bool SmtpMailer::hello(SmtpConnection& connection, std::string* offeredAuth, bool* offersTls) {
   SmtpReply reply;
-  if (!send_command(connection, "EHLO " + from + "\r\n", 250, &reply)) return false;
+  // EHLO names this client (a host name or an address literal), never the
+  // sender: servers that check its form refuse an '@'.
+  if (!send_command(connection, "EHLO " + connection.clientName() + "\r\n", 250, &reply)) return false;
   *offeredAuth = offeredMechanisms(reply, offersTls);
   return true;
 }
@@ -187,7 +188,7 @@ int SmtpMailer::send_mail(const std::string& from, const std::string& replyTo, c
 
   std::string offeredAuth;
   bool offersTls = false;
-  if (!hello(connection, from, &offeredAuth, &offersTls)) {
+  if (!hello(connection, &offeredAuth, &offersTls)) {
     diagnose("'EHLO:' command failed\n");
     return kCommandFailed;
   }
@@ -200,7 +201,7 @@ int SmtpMailer::send_mail(const std::string& from, const std::string& replyTo, c
       diagnose("TLS with " + server_ + " failed: " + error + "\n");
       return kConnectionFailed;
     }
-    if (!hello(connection, from, &offeredAuth, &offersTls)) {
+    if (!hello(connection, &offeredAuth, &offersTls)) {
       diagnose("'EHLO:' command failed\n");
       return kCommandFailed;
     }

@@ -61,7 +61,7 @@ class SmtpMailer {
   void diagnose(const std::string& text) const;
   bool send_command(SmtpConnection& connection, const std::string& line, int expectedCode,
                     SmtpReply* reply = nullptr, Secret secret = Secret::kNone);
-  bool hello(SmtpConnection& connection, const std::string& from, std::string* offeredAuth, bool* offersTls);
+  bool hello(SmtpConnection& connection, std::string* offeredAuth, bool* offersTls);
   void authenticate(SmtpConnection& connection, const std::string& offeredAuth);
   bool authenticateCramMd5(SmtpConnection& connection);
   bool authenticatePlain(SmtpConnection& connection);

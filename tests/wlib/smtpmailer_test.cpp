@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 
 // The system Python, which has the Debian package aiosmtpd.
@@ -456,6 +458,89 @@ TEST(SmtpMailerScriptTest, FollowsTheRepliesOfTheServer) {
     }
     EXPECT_EQ(received, c.commands) << c.name;
   }
+}
+
+// EHLO names the client, not the sender: a server that checks its form
+// refuses an address there.
+TEST(SmtpMailerScriptTest, EhloNamesTheClientNotTheSender) {
+  std::vector<std::string> received;
+  {
+    ScriptedServer server({});
+    SmtpMailer mailer("127.0.0.1", server.port(), "", "", {1s, ""});
+    EXPECT_EQ(mailer.send_mail("me@here", "", "you@there", "s", "body"), SmtpMailer::kSent);
+    received = server.received();
+  }
+  ASSERT_FALSE(received.empty());
+  EXPECT_THAT(received[0], MatchesRegex("EHLO ([A-Za-z0-9][-A-Za-z0-9.]*|\\[[0-9.]+\\]|\\[IPv6:[0-9a-fA-F:.]+\\])"));
+  EXPECT_THAT(received[0], Not(HasSubstr("@")));
+}
+
+// A server that takes a large message slowly, a block at a time: the whole
+// transfer lasts far longer than one step's time limit, and each block comes
+// well within it.
+TEST(SmtpMailerScriptTest, ALargeMessageOverASlowLinkIsSentWhileItMoves) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int small = 64 * 1024;
+  setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  std::atomic<size_t> messageBytes{0};
+  std::thread server([&] {
+    const int client = accept(listener, nullptr, nullptr);
+    if (client < 0) return;
+    const auto say = [&](const char* text) { send(client, text, std::strlen(text), MSG_NOSIGNAL); };
+    say("220 slow\r\n");
+    std::string pending;
+    bool inMessage = false;
+    char block[64 * 1024];
+    for (;;) {
+      const ssize_t got = recv(client, block, inMessage ? sizeof block : 1, 0);
+      if (got <= 0) break;
+      pending.append(block, static_cast<size_t>(got));
+      if (inMessage) {
+        messageBytes += static_cast<size_t>(got);
+        if (pending.size() >= 5 && pending.ends_with("\r\n.\r\n")) {
+          inMessage = false;
+          pending.clear();
+          say("250 queued\r\n");
+        } else {
+          pending.erase(0, pending.size() > 8 ? pending.size() - 8 : 0);
+          std::this_thread::sleep_for(50ms);
+        }
+        continue;
+      }
+      if (!pending.ends_with("\n")) continue;
+      const std::string verb = pending.substr(0, 4);
+      pending.clear();
+      if (verb == "DATA") {
+        inMessage = true;
+        say("354 go\r\n");
+      } else if (verb == "QUIT") {
+        say("221 bye\r\n");
+        break;
+      } else {
+        say("250 ok\r\n");
+      }
+    }
+    close(client);
+  });
+  std::string body;
+  const std::string line(99, 'x');
+  while (body.size() < (4u << 20)) body += line + "\n";
+  SmtpMailer mailer("127.0.0.1", std::to_string(ntohs(address.sin_port)), "", "", {1s, ""});
+  Diagnostics diagnostics;
+  mailer.setDiagnosticSink(diagnostics.sink());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(mailer.send_mail("me@here", "", "you@there", "s", body), SmtpMailer::kSent) << diagnostics.text;
+  EXPECT_GT(std::chrono::steady_clock::now() - start, 2s);
+  server.join();
+  close(listener);
+  EXPECT_GT(messageBytes.load(), body.size());
 }
 
 TEST(SmtpMailerScriptTest, GivesUpOnAServerThatNeverAnswers) {
