@@ -130,7 +130,7 @@ TEST(SearchCriteria, TextsAreCutToTheirFieldsAtCharacterBoundaries) {
 TEST(SearchCriteria, ACopyIsIndependent) {
   SearchCriteria original("saved", "alpha", "", "", "", "", "", "", true, false, 5, 6, false, true, "01");
   SearchCriteria copy(original);
-  copyCriteriaText(copy.AllWords, SearchCriteria::kTextSize, "beta");
+  copyCriteriaText(copy.AllWords, SearchCriteria::kCriteriaTextSize, "beta");
   copy.HasDateFrom = 0;
   EXPECT_STREQ(original.AllWords, "alpha");
   EXPECT_EQ(original.HasDateFrom, 1);
