@@ -302,6 +302,24 @@ TEST_F(SmtpMailerTest, RefusesAServerWhoseCertificateIsNotTrusted) {
   EXPECT_FALSE(server.delivered(1));
 }
 
+// A socket listening on a free loopback port (with the given receive buffer
+// when not 0); -1 when none could be made.
+int loopbackListener(uint16_t* port, int receiveBuffer = 0) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receiveBuffer) setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0) {
+    close(listener);
+    return -1;
+  }
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return listener;
+}
+
 // A scripted server on loopback for replies a real server does not give.
 // Each reply is a list of chunks written one by one with a pause between
 // them; an absent entry answers with the default, "" means no answer at all.
@@ -479,16 +497,9 @@ TEST(SmtpMailerScriptTest, EhloNamesTheClientNotTheSender) {
 // transfer lasts far longer than one step's time limit, and each block comes
 // well within it.
 TEST(SmtpMailerScriptTest, ALargeMessageOverASlowLinkIsSentWhileItMoves) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int small = 64 * 1024;
-  setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  uint16_t port = 0;
+  const int listener = loopbackListener(&port, 64 * 1024);
+  ASSERT_GE(listener, 0);
   std::atomic<size_t> messageBytes{0};
   std::thread server([&] {
     const int client = accept(listener, nullptr, nullptr);
@@ -532,7 +543,7 @@ TEST(SmtpMailerScriptTest, ALargeMessageOverASlowLinkIsSentWhileItMoves) {
   std::string body;
   const std::string line(99, 'x');
   while (body.size() < (4u << 20)) body += line + "\n";
-  SmtpMailer mailer("127.0.0.1", std::to_string(ntohs(address.sin_port)), "", "", {1s, ""});
+  SmtpMailer mailer("127.0.0.1", std::to_string(port), "", "", {1s, ""});
   Diagnostics diagnostics;
   mailer.setDiagnosticSink(diagnostics.sink());
   const auto start = std::chrono::steady_clock::now();
@@ -546,15 +557,10 @@ TEST(SmtpMailerScriptTest, ALargeMessageOverASlowLinkIsSentWhileItMoves) {
 TEST(SmtpMailerScriptTest, GivesUpOnAServerThatNeverAnswers) {
   // A listening socket that accepts the connection into its backlog and says
   // nothing: the greeting never comes.
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  SmtpMailer mailer("127.0.0.1", std::to_string(ntohs(address.sin_port)), "", "", {500ms, ""});
+  uint16_t port = 0;
+  const int listener = loopbackListener(&port);
+  ASSERT_GE(listener, 0);
+  SmtpMailer mailer("127.0.0.1", std::to_string(port), "", "", {500ms, ""});
   Diagnostics diagnostics;
   mailer.setDiagnosticSink(diagnostics.sink());
   const auto start = std::chrono::steady_clock::now();
