@@ -1,8 +1,8 @@
 // SearchRequest: one search as the index engine evaluates it. The search
 // thread fills the criteria texts, the fuzzy switch and the date and size
-// bounds; IndexDatabase::prepareQuery folds the texts and fills the word
-// lists; IndexDatabase::search evaluates it against one index and asks
-// matchesFile about each candidate file.
+// bounds; prepareQuery folds the texts and fills the word lists;
+// evaluateQuery evaluates it against one index and asks matchesFile about
+// each candidate file.
 //
 // Sizes are 64-bit byte counts, so bounds beyond 2 GB work. Dates are
 // FILETIME counts (100 ns since 1601, UTC).
