@@ -7,6 +7,10 @@
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "core/user_idle_source.h"
+#include "core/wait_cursor.h"
 
 namespace {
 
@@ -15,7 +19,21 @@ namespace {
 class ToolkitApp : public wxApp {
  public:
   bool OnInit() override { return true; }
+  // Every key and mouse event counts as the user's input (for the idle
+  // throttle of index work).
+  int FilterEvent(wxEvent& event) override {
+    if (dynamic_cast<wxKeyEvent*>(&event) || dynamic_cast<wxMouseEvent*>(&event)) noteUserInput();
+    return Event_Skip;
+  }
 };
+
+// The busy cursor is the toolkit's, and only the main thread may touch it.
+void showBusyCursor() {
+  if (wxIsMainThread()) wxBeginBusyCursor();
+}
+void restoreCursor() {
+  if (wxIsMainThread() && wxIsBusy()) wxEndBusyCursor();
+}
 
 }  // namespace
 
@@ -37,6 +55,7 @@ bool Toolkit::start(const char* programPath, std::string* error) {
     return false;
   }
   wxTheApp->CallOnInit();
+  WaitCursor::setCursorControl(showBusyCursor, restoreCursor);
   running_ = true;
   return true;
 }
@@ -44,6 +63,7 @@ bool Toolkit::start(const char* programPath, std::string* error) {
 void Toolkit::stop() {
   if (!running_) return;
   running_ = false;
+  WaitCursor::setCursorControl(nullptr, nullptr);
   wxTheApp->OnExit();
   wxEntryCleanup();
 }

@@ -19,10 +19,14 @@ std::mutex stopMutex;
 std::condition_variable stopBegun;
 int stopWaits = 0;
 
+}  // namespace
+
 bool isMainThreadWaitingForWorkers() {
   std::lock_guard lock(stopMutex);
   return stopWaits > 0;
 }
+
+namespace {
 
 std::optional<std::string> given(const char* text) {
   return text ? std::optional<std::string>(text) : std::nullopt;

@@ -53,6 +53,7 @@ class WorkerBoxesUnanswered {
   WorkerBoxesUnanswered(const WorkerBoxesUnanswered&) = delete;
   WorkerBoxesUnanswered& operator=(const WorkerBoxesUnanswered&) = delete;
 };
+bool isMainThreadWaitingForWorkers();
 // For a runner called on a worker: waits for the main thread's answer to
 // the box; nothing when the main thread began to wait for the workers
 // before it answered (the worker then takes the default answer).
