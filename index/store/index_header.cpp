@@ -1,5 +1,6 @@
 #include "index/store/index_header.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -57,4 +58,14 @@ IndexHeader IndexHeader::decode(const uint8_t* in) {
   h.volumeLabel = getText(in + 160, 33);
   h.rootFolderTime = filebytes::loadU64(in + 196);
   return h;
+}
+
+// The GUID is stored in its Windows byte order: the first three groups
+// little-endian.
+std::string IndexHeader::guidText() const {
+  const auto& g = guid;
+  char text[40];
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", g[3], g[2],
+                g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+  return text;
 }

@@ -29,14 +29,6 @@ void appendFormat(std::string& out, const char* format, ...) {
   va_end(again);
 }
 
-// The text form of a GUID stored in its Windows byte order.
-std::string guidText(const std::array<uint8_t, 16>& g) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", g[3], g[2],
-                g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
-  return text;
-}
-
 // A FILETIME as a calendar date and a 24-hour time, without a change of
 // time zone.
 std::string fileTimeText(uint64_t fileTime) {
@@ -92,7 +84,7 @@ std::string IndexDatabase::statistics(const char* path) {
                static_cast<unsigned long>(header_.volumeSerial & 0xFFFF));
   appendFormat(out, "time: %s\n", fileTimeText(header_.rootFolderTime).c_str());
   appendFormat(out, "label: %s\n", header_.volumeLabel.c_str());
-  appendFormat(out, "GUID: {%s}\n", guidText(header_.guid).c_str());
+  appendFormat(out, "GUID: {%s}\n", header_.guidText().c_str());
   static const char* const kPositionNames[kIndexTableCount] = {"bvIndPos",  "bvIndUpdPos",  "bvFNindPos",
                                                                "bvFNpos",   "bvWLpos",      "bvWordPos",
                                                                "bvWordUpdPos", "bvHeadPos", "bvArrPos"};
