@@ -321,10 +321,34 @@ TEST_F(DamagedIndexTest, AFailedMoveIsReportedAndTheProgramStartsWithoutTheIndex
   EXPECT_FALSE(openLocalIndex(indexPath(), &error));
   EXPECT_FALSE(error.empty());
 
+  // The new main window finds the file and refreshes: the refused index is
+  // not reported again, and the window is not built again (no endless loop).
+  restartRequested = false;
+  setStatusLine("", 2);
+  startIndexRefresh(false);
+  EXPECT_FALSE(restartRequested);
+  EXPECT_EQ(stops_, 1);
+  EXPECT_EQ(messages_.of(platform::WM_COMMAND).size(), 1u);
+  EXPECT_EQ(getStatusLine(2), "");
+
   // A full build puts a new index in place, which is opened again.
   runIndexThread(nullptr);
   EXPECT_FALSE(isLocalIndexRefused());
   EXPECT_EQ(filesWith(mainIndex(), "COMMON"), (std::set<std::string>{a_, b_, c_}));
+}
+
+// Before the first build there is no local index: a refresh (the nightly
+// one, say) finds nothing damaged, moves nothing and restarts nothing.
+TEST_F(DamagedIndexTest, NoLocalIndexYetIsNoDamage) {
+  ASSERT_FALSE(std::filesystem::exists(indexPath()));
+  ASSERT_FALSE(theApp.theMainIndex);
+  startIndexRefresh(false);
+  EXPECT_FALSE(restartRequested);
+  EXPECT_EQ(stops_, 0);
+  EXPECT_TRUE(messages_.of(platform::WM_COMMAND).empty());
+  EXPECT_NE(getStatusLine(2), LangString().Get(kTextIndexDamaged));
+  EXPECT_FALSE(isLocalIndexRefused());
+  EXPECT_FALSE(std::filesystem::exists(getOldIndexPath()));
 }
 
 TEST_F(DamagedIndexTest, TheScheduleThreadLeavesTheSettingAsideToTheMainThread) {
