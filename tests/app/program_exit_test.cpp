@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "core/warning_box.h"
-#include "index/index_database.h"
-#include "index/index_error.h"
+#include "index/store/index_database.h"
+#include "index/store/index_error.h"
 #include "tests/core/app_start_fixture.h"
 
 namespace {
