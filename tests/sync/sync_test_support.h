@@ -88,35 +88,35 @@ class ScriptedBoxes {
   std::function<void()> onBox;
 };
 
-// A progress window that reports Cancel from the `cancelAt`-th question on.
-class CancellingProgress : public ProgressWindow {
- public:
-  explicit CancellingProgress(int* questions, int cancelAt) : questions_(questions), cancelAt_(cancelAt) {}
-  void setRange(const std::string&, int64_t lower, int64_t upper, int64_t) override {
-    upper_ = upper;
-    position_ = lower;
-  }
-  void setPos(int64_t position) override { position_ = position < 0 ? position_ - position : position; }
-  bool isCancelled() const override { return cancelAt_ > 0 && ++*questions_ >= cancelAt_; }
-  int64_t upper_ = 0, position_ = 0;
-
- private:
-  int* questions_;
-  int cancelAt_;
-};
-
+// Progress windows that report Cancel from the `cancelAt`-th question on
+// (never for 0), and note their last range and position.
 class ProgressFactory {
  public:
-  explicit ProgressFactory(int cancelAt = 0) {
-    installProgressWindowFactory([this, cancelAt] {
-      auto window = std::make_unique<CancellingProgress>(&questions, cancelAt);
-      last = window.get();
-      return window;
-    });
+  explicit ProgressFactory(int cancelAt = 0) : cancelAt_(cancelAt) {
+    installProgressWindowFactory([this] { return std::make_unique<Window>(this); });
   }
   ~ProgressFactory() { installProgressWindowFactory(nullptr); }
   int questions = 0;
-  CancellingProgress* last = nullptr;
+  int64_t upper = -1;
+  int64_t position = 0;
+
+ private:
+  class Window : public ProgressWindow {
+   public:
+    explicit Window(ProgressFactory* owner) : owner_(owner) {}
+    void setRange(const std::string&, int64_t lower, int64_t upper, int64_t) override {
+      owner_->upper = upper;
+      owner_->position = lower;
+    }
+    void setPos(int64_t position) override {
+      owner_->position = position < 0 ? owner_->position - position : position;
+    }
+    bool isCancelled() const override { return owner_->cancelAt_ > 0 && ++owner_->questions >= owner_->cancelAt_; }
+
+   private:
+    ProgressFactory* owner_;
+  };
+  int cancelAt_;
 };
 
 // The real file layer with faults on cue: an errno for a listed folder, a
