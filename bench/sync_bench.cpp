@@ -7,6 +7,7 @@
 //   sync_bench run DIR [ROUNDS]   ROUNDS previews, then ROUNDS runs, of the
 //                                 pair DIR/a -> DIR/b (one-way, deleting,
 //                                 subfolders); prints the median seconds
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
