@@ -19,6 +19,7 @@
 #include "ui/kit/control_anchor.h"
 #include "ui/kit/control_listing.h"
 #include "ui/kit/dialog_template.h"
+#include "ui/kit/skin_background.h"
 #include "ui/kit/window_drag.h"
 #include "ui/kit/window_routing.h"
 
@@ -29,7 +30,7 @@ inline constexpr int kDialogGridId = 1129;
 // The close box of the skinned dialogs.
 inline constexpr int kCloseBoxId = 1101;
 
-class CBVDialog : public wxDialog {
+class CBVDialog : public wxDialog, public SkinnedSurface {
  public:
   CBVDialog(DialogTemplate dialogTemplate, wxWindow* parent);
   ~CBVDialog() override;
@@ -39,7 +40,7 @@ class CBVDialog : public wxDialog {
   bool CreateDialog();
   // Runs the dialog modally (made first when needed) and returns its answer
   // (IDOK, IDCANCEL, ...).
-  int DoModal();
+  virtual int DoModal();
   // Ends the dialog with `result`: a modal one returns it, a modeless one is
   // destroyed.
   void EndDialog(int result);
@@ -93,5 +94,7 @@ class CBVDialog : public wxDialog {
   WindowDrag drag_;
   WindowRoute route_;
   bool created_ = false;
+  bool shownOnce_ = false;
+  wxSize initialSize_;
   int result_ = 0;
 };

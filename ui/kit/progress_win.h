@@ -40,6 +40,7 @@ class ProgressWin : public CBVDialog {
   int current_ = 0;
   bool cancelled_ = false;
   int redraws_ = 0;
+  int rangeLower_ = 0;
 };
 
 // Makes core's createProgressWindow give shown ProgressWins (main thread).

@@ -23,3 +23,34 @@ SkinColours skinColours();
 void installSkinColours(std::function<SkinColours()> colours);
 
 void paintSkinBackground(wxDC& dc, const wxRect& client, const SkinColours& colours);
+
+class wxImage;
+
+// The skin colours a header picture gives: the middle colour is its pixel
+// (2, 2), the bottom colour its pixel (width - 2, height - 2), the top colour
+// the middle one lightened (each channel 255 - (255 - c) / 4). `lightHeader`
+// tells whether two or three channels of the middle colour lie above 128.
+SkinColours skinColoursOfHeader(const wxImage& header, bool* lightHeader = nullptr);
+// The header picture's id: the setting MainScreenBmp, 534 before the
+// settings are open.
+int headerBitmapId();
+// Takes the skin colours from the header picture (the setting
+// MainScreenBmp) into the settings, and makes the buttons' default caption
+// colour dark blue on a light header, white on a dark one. Nothing changes
+// when the picture can't be loaded.
+void loadSkinColors();
+
+class wxWindow;
+
+// A window that paints the skin background; its children that draw their
+// own background (skinned buttons, sizer bars) paint the part under them.
+class SkinnedSurface {
+ public:
+  virtual ~SkinnedSurface() = default;
+  virtual SkinColours surfaceColours() const { return skinColours(); }
+};
+
+// Paints, in `child`'s client coordinates, what its skinned top-level
+// window shows under it; the parent's background colour when the window is
+// not skinned.
+void paintBackgroundUnder(wxDC& dc, const wxWindow& child);

@@ -101,7 +101,7 @@ class CSystemTray : public wxEvtHandler {
  private:
   void onBackendMouse(std::int64_t mouseMessage);
   void onBalloonTimer(wxTimerEvent& event);
-  wxMenu makeTemplateMenu() const;
+  std::unique_ptr<wxMenu> makeTemplateMenu() const;
   int defaultCommand(const wxMenu& menu) const;
 
   std::unique_ptr<TrayBackend> backend_;
@@ -117,4 +117,5 @@ class CSystemTray : public wxEvtHandler {
   bool defaultByPosition_ = true;
   bool balloonShown_ = false;
   wxTimer balloonTimer_;
+  std::unique_ptr<wxMenu> shownMenu_;  // kept while the desktop shows it
 };

@@ -40,6 +40,8 @@ class CWarningDlg : public CBVDialog {
   void setToolTips() override;
   // The start-up splash (kind 8): made modeless and shown.
   bool showSplash();
+  // Kind 0 answers IDCANCEL without showing anything.
+  int DoModal() override;
 
  protected:
   bool OnInitDialog() override;
@@ -47,6 +49,8 @@ class CWarningDlg : public CBVDialog {
  private:
   void onButton(wxCommandEvent& event);
   void fitToText();
+  void layoutLines();
+  void placeButtons();
 
   int kind_ = 2;
   int message1Id_ = kNoTextId;

@@ -94,6 +94,12 @@ class WButton : public wxControl, public ListedControl {
   bool IsDown() const { return down_; }
   bool IsHot() const { return hot_; }
   void Redraw();
+  // Whether the button takes the keyboard focus (a caption or picture
+  // that is never clicked doesn't).
+  void SetTakesFocus(bool takes) { takesFocus_ = takes; }
+  bool AcceptsFocus() const override { return takesFocus_ && wxControl::AcceptsFocus(); }
+  // Sets the caption without resizing (the window text).
+  void SetLabel(const wxString& label) override;
 
   // Sets the caption and, unless the size is fixed, resizes the button to
   // fit bitmap and caption (wrapping a caption too wide for the window).
@@ -106,6 +112,10 @@ class WButton : public wxControl, public ListedControl {
   void SetFixedSize(bool fixed) { fixedSize_ = fixed; }
   // Puts the image above the caption instead of to its left.
   void SetImageAbove(bool above);
+
+  // The size the caption takes in its normal font and text format when it
+  // has `width` pixels.
+  wxSize CaptionExtent(int width) const;
 
   // The bitmap drawn in the current state, -1 none.
   int drawnBitmapId() const;
@@ -139,6 +149,8 @@ class WButton : public wxControl, public ListedControl {
   void onLeave(wxMouseEvent& event);
   void onCaptureLost(wxMouseCaptureLostEvent& event);
   void onTimer(wxTimerEvent& event);
+  void onKeyUp(wxKeyEvent& event);
+  void postClick();
 
   bool down_ = false;
   bool pressedHere_ = false;  // the left button went down on this button
@@ -161,5 +173,7 @@ class WButton : public wxControl, public ListedControl {
   bool fixedSize_ = false;
   bool imageAbove_ = false;
   std::string text_;
+  bool takesFocus_ = true;
+  mutable std::map<int, wxBitmap> loaded_;  // the skin's bitmaps by id
   mutable std::map<int, wxBitmap> tinted_;  // hot looks made from normal bitmaps
 };

@@ -44,7 +44,7 @@ class WCombo : public wxComboBox, public ListedControl {
   // Appends an item; nothing when either is null.
   void AddItem(const char* key, const char* text);
   void ResetContent();
-  int GetCount() const { return static_cast<int>(keys_.size()); }
+  // GetCount is the list's own (its items and keys stay paired).
   int GetCurSel() const;
   // Nothing for an index outside the list, or when nothing is selected.
   std::optional<std::string> GetItemKey(int index) const;
@@ -80,6 +80,8 @@ class WCombo : public wxComboBox, public ListedControl {
   void describe(ControlInfo& info) const override;
 
  private:
+  int count() const { return static_cast<int>(keys_.size()); }
+
   bool changed_ = false;
   std::vector<std::string> keys_;
   std::string* key_ = nullptr;

@@ -69,6 +69,9 @@ class WGridReport : public wxGrid, public ListedControl {
   void StretchColumns(std::span<const int> columns);
   void StretchColumns(const int* columns, int n) { StretchColumns(std::span<const int>(columns, n > 0 ? n : 0)); }
   void StretchColumn(int column) { StretchColumns(std::span<const int>(&column, 1)); }
+  // Widens or narrows every column in proportion so that they fill the
+  // grid's width.
+  void ExpandColumnsToFit();
   // The first cell, row by row, whose state has any of `state`'s bits;
   // -1, -1 and false when none.
   bool FindCellWithState(int& row, int& column, std::uint32_t state) const;
