@@ -73,6 +73,16 @@ class DesktopTray : public TrayBackend {
 
 }  // namespace
 
+int menuItemId(int command) {
+  if (command == 0xE141) return wxID_EXIT;
+  return command >= 0x7000 ? command - 0x7000 : command;
+}
+
+int commandOfMenuItem(int menuItemId) {
+  if (menuItemId == wxID_EXIT) return 0xE141;
+  return menuItemId >= 0x1000 && menuItemId < wxID_LOWEST ? menuItemId + 0x7000 : menuItemId;
+}
+
 std::unique_ptr<TrayBackend> makeDesktopTrayBackend() { return std::make_unique<DesktopTray>(); }
 
 CSystemTray::CSystemTray(std::unique_ptr<TrayBackend> backend)
@@ -155,11 +165,11 @@ void CSystemTray::onBackendMouse(std::int64_t mouseMessage) {
 // The tray menu 140 as it stands before CustomizeMenu.
 std::unique_ptr<wxMenu> CSystemTray::makeTemplateMenu() const {
   auto menu = std::make_unique<wxMenu>();
-  menu->Append(32771, "Maximize");
-  menu->Append(32773, "Start index");
-  menu->Append(32774, "Cancel index");
+  menu->Append(menuItemId(32771), "Maximize");
+  menu->Append(menuItemId(32773), "Start index");
+  menu->Append(menuItemId(32774), "Cancel index");
   menu->AppendSeparator();
-  menu->Append(57665, "Exit");
+  menu->Append(menuItemId(0xE141), "Exit");
   return menu;
 }
 
@@ -167,7 +177,7 @@ int CSystemTray::defaultCommand(const wxMenu& menu) const {
   if (!defaultByPosition_) return defaultItem_;
   const auto& items = menu.GetMenuItems();
   if (defaultItem_ < 0 || static_cast<std::size_t>(defaultItem_) >= items.size()) return 0;
-  return items[static_cast<std::size_t>(defaultItem_)]->GetId();
+  return commandOfMenuItem(items[static_cast<std::size_t>(defaultItem_)]->GetId());
 }
 
 int CSystemTray::OnTrayNotification(std::uint64_t wParam, std::int64_t lParam) {
@@ -180,7 +190,7 @@ int CSystemTray::OnTrayNotification(std::uint64_t wParam, std::int64_t lParam) {
     // The desktop sends the chosen command to the tray; it goes on to the
     // target as the target's own menu command.
     shownMenu_->Bind(wxEVT_MENU, [target](wxCommandEvent& event) {
-      wxCommandEvent command(wxEVT_MENU, event.GetId());
+      wxCommandEvent command(wxEVT_MENU, commandOfMenuItem(event.GetId()));
       wxPostEvent(target, command);
     });
     backend_->popupMenu(*shownMenu_);

@@ -33,6 +33,12 @@ inline constexpr int NIIF_NONE = 0, NIIF_INFO = 1, NIIF_WARNING = 2, NIIF_ERROR 
 inline constexpr int kTrayAnimationTimerId = 4567;
 inline constexpr int kTrayBalloonTimerId = 4568;
 
+// The program's menu commands (32771 and up, 0xE141 for exit) lie beyond
+// the ids a menu item may have here: menu items carry menuItemId(command)
+// and their events are turned back into the command.
+int menuItemId(int command);
+int commandOfMenuItem(int menuItemId);
+
 // What the tray needs of the desktop. The real one is a wxTaskBarIcon with
 // wxNotificationMessage balloons; tests put in a fake.
 class TrayBackend {
@@ -85,7 +91,8 @@ class CSystemTray : public wxEvtHandler {
   // button up shows the menu after CustomizeMenu; a left button up sends
   // the default item's command to the menu target. 1 when handled.
   virtual int OnTrayNotification(std::uint64_t wParam, std::int64_t lParam);
-  // Rebuilds the menu before it is shown; the base keeps the template.
+  // Rebuilds the menu before it is shown (items by menuItemId); the base
+  // keeps the template.
   virtual void CustomizeMenu(wxMenu& menu);
 
   // Hides the window from the taskbar into the tray, or iconises it where

@@ -14,19 +14,19 @@ bool ComboCommitState::onCloseUp() {
 
 WCombo::WCombo(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
     : wxComboBox(parent, id, wxEmptyString, pos, size, 0, nullptr, wxCB_READONLY | wxCB_DROPDOWN) {
-  Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& e) {
+  wxComboBox::Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& e) {
     onSelectionChange();
     e.Skip();
   });
-  Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent& e) {
+  wxComboBox::Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent& e) {
     onDropDown();
     e.Skip();
   });
-  Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent& e) {
+  wxComboBox::Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent& e) {
     onCloseUp();
     e.Skip();
   });
-  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+  wxComboBox::Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
     onFocusLost();
     e.Skip();
   });

@@ -35,7 +35,7 @@ class WCombo : public wxComboBox, public ListedControl {
  public:
   WCombo(wxWindow* parent, int id, const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
 
-  using wxComboBox::Bind;  // event binding stays reachable
+  // Hides wxEvtHandler::Bind; events are bound as wxComboBox::Bind(...).
   // `key` (may be null) receives the committed item's key; the callback
   // runs after each commit. Both belong to the dialog and must outlive the
   // combo's use of them.

@@ -21,9 +21,9 @@ class WEdit : public wxTextCtrl, public ListedControl {
   // `size` counts the terminating zero of the stored form: the bound text
   // holds at most size - 1 bytes.
   void BindBuffer(std::string* buffer, std::size_t size, std::function<void(WEdit&)> onChange);
-  // The size is the edit's text limit + 1.
+  // The size is the edit's text limit + 1. Hides wxEvtHandler::Bind;
+  // events are bound as wxTextCtrl::Bind(...).
   void Bind(std::string* buffer, std::function<void(WEdit&)> onChange);
-  using wxTextCtrl::Bind;  // event binding stays reachable
 
   // The text limit in bytes (30000 by default).
   void SetLimitText(std::size_t limit);

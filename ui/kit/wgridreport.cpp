@@ -34,7 +34,7 @@ WGridReport::WGridReport(wxWindow* parent, int id, const wxRect& rect, long styl
 
 void WGridReport::setTable(ReportTable* table) {
   table_ = table;
-  SetTable(table, false, GetSelectionMode());
+  SetTable(table, false, selectionMode_);
   shownRows_ = table ? table->rowCount() : 0;
   shownColumns_ = table ? table->columnCount() : 0;
   ForceRefresh();
@@ -59,7 +59,10 @@ void WGridReport::refreshRows() {
   ForceRefresh();
 }
 
-void WGridReport::SetListMode(bool on) { SetSelectionMode(on ? wxGridSelectRows : wxGridSelectCells); }
+void WGridReport::SetListMode(bool on) {
+  selectionMode_ = on ? wxGridSelectRows : wxGridSelectCells;
+  if (table_) SetSelectionMode(selectionMode_);
+}
 
 void WGridReport::SortBy(int column, bool ascending) {
   if (!table_ || !table_->sortRows(column, ascending)) return;

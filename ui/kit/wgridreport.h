@@ -83,6 +83,7 @@ class WGridReport : public wxGrid, public ListedControl {
   void onGridMotion(wxMouseEvent& event);
 
   ReportTable* table_ = nullptr;
+  wxGridSelectionModes selectionMode_ = wxGridSelectCells;
   int shownRows_ = 0;
   int shownColumns_ = 0;
   bool headerSort_ = false;

@@ -17,6 +17,9 @@ WSizer::WSizer(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
   Bind(wxEVT_LEFT_UP, &WSizer::onMouse, this);
   Bind(wxEVT_MOTION, &WSizer::onMouse, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &WSizer::onCaptureLost, this);
+  Bind(wxEVT_MOUSE_CAPTURE_CHANGED, [this](wxMouseCaptureChangedEvent& event) {
+    if (event.GetCapturedWindow() != this) captureGone();
+  });
 }
 
 void WSizer::SetNeighbours(int leftId, int rightId, MovedCallback moved) {
@@ -50,7 +53,9 @@ void WSizer::onPaint(wxPaintEvent&) {
 
 void WSizer::onMouse(wxMouseEvent& event) {
   event.Skip();
+  const bool wasDragging = dragging_;
   dragTo(event.GetX(), event.LeftIsDown());
+  if (dragging_ && !wasDragging && !HasCapture()) CaptureMouse();
 }
 
 // A drag starts only when both neighbours exist: a neighbour id that names
@@ -67,7 +72,6 @@ void WSizer::dragTo(int x, bool buttonDown) {
     left_ = leftWindow_->GetRect();
     right_ = rightWindow_->GetRect();
     dragging_ = true;
-    if (!HasCapture()) CaptureMouse();
     return;
   }
   if (!buttonDown) {
@@ -97,7 +101,9 @@ void WSizer::endDrag() {
   if (moved_) moved_(false, leftWindow_, rightWindow_);
 }
 
-void WSizer::onCaptureLost(wxMouseCaptureLostEvent&) {
+void WSizer::onCaptureLost(wxMouseCaptureLostEvent&) { captureGone(); }
+
+void WSizer::captureGone() {
   // Another window took the mouse mid-drag: the drag ends as on release.
   if (!dragging_) return;
   dragging_ = false;

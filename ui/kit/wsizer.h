@@ -33,6 +33,7 @@ class WSizer : public wxWindow, public ListedControl {
   void onPaint(wxPaintEvent& event);
   void onMouse(wxMouseEvent& event);
   void onCaptureLost(wxMouseCaptureLostEvent& event);
+  void captureGone();
 
   bool dragging_ = false;
   int leftId_ = 0;

@@ -23,8 +23,12 @@ void expectComplete(const std::vector<ControlInfo>& controls, const std::set<int
                     const std::set<int>& tipped) {
   for (const ControlInfo& c : controls) {
     if (!c.shown) continue;
-    if (captioned.count(c.id)) EXPECT_FALSE(c.text.empty()) << "control " << c.id;
-    if (tipped.count(c.id)) EXPECT_FALSE(c.toolTip.empty()) << "control " << c.id;
+    if (captioned.count(c.id)) {
+      EXPECT_FALSE(c.text.empty()) << "control " << c.id;
+    }
+    if (tipped.count(c.id)) {
+      EXPECT_FALSE(c.toolTip.empty()) << "control " << c.id;
+    }
     if (c.kind == "WButton" && c.id != kWarnLine1Id && c.id != kWarnLine2Id && c.id != kProgressTextId) {
       EXPECT_NE(c.bitmapId, -1) << "control " << c.id;
       EXPECT_TRUE(Skin::exists(c.bitmapId)) << "bitmap " << c.bitmapId;

@@ -21,6 +21,12 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
+// A failed wx check fails the running test instead of opening a dialog.
+void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+  ADD_FAILURE_AT(file.utf8_str(), line) << "wx check failed in " << func.utf8_str() << ": " << cond.utf8_str() << " "
+                                        << msg.utf8_str();
+}
+
 class KitTestApp : public wxApp {
  public:
   bool OnInit() override { return true; }
@@ -32,6 +38,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
+  wxSetAssertHandler(failOnAssert);
   wxApp::SetInstance(new KitTestApp);
   if (!wxEntryStart(argc, argv)) return 1;
   wxTheApp->CallOnInit();
