@@ -7,7 +7,6 @@
 
 #include "core/brisvane_app.h"
 #include "ui/kit/skin.h"
-#include "ui/kit/wbutton.h"
 
 namespace {
 
@@ -100,18 +99,4 @@ int headerBitmapId() {
   } catch (const std::exception&) {
   }
   return id > 0 ? id : 534;
-}
-
-void loadSkinColors() {
-  const wxImage header = Skin::image(headerBitmapId());
-  if (!header.IsOk()) return;
-  bool light = false;
-  const SkinColours colours = skinColoursOfHeader(header, &light);
-  try {
-    theApp.settings.setBgColors(static_cast<std::int32_t>(colours.top), static_cast<std::int32_t>(colours.middle),
-                                static_cast<std::int32_t>(colours.bottom));
-  } catch (const std::exception&) {
-    installSkinColours([colours] { return colours; });  // no settings yet: the windows use them directly
-  }
-  WButton::SetDefaultTextColour(light ? 0x684500 : 0xFFFFFF);
 }

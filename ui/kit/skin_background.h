@@ -30,15 +30,12 @@ class wxImage;
 // (2, 2), the bottom colour its pixel (width - 2, height - 2), the top colour
 // the middle one lightened (each channel 255 - (255 - c) / 4). `lightHeader`
 // tells whether two or three channels of the middle colour lie above 128.
+// (The program stores them in the settings at start-up; the windows use
+// this only before the settings are open.)
 SkinColours skinColoursOfHeader(const wxImage& header, bool* lightHeader = nullptr);
 // The header picture's id: the setting MainScreenBmp, 534 before the
 // settings are open.
 int headerBitmapId();
-// Takes the skin colours from the header picture (the setting
-// MainScreenBmp) into the settings, and makes the buttons' default caption
-// colour dark blue on a light header, white on a dark one. Nothing changes
-// when the picture can't be loaded.
-void loadSkinColors();
 
 class wxWindow;
 

@@ -11,6 +11,8 @@
 #include "core/registered_messages.h"
 #include "tests/ui/kit/gui_test_support.h"
 #include "ui/kit/progress_win.h"
+#include "ui/kit/skin.h"
+#include "ui/kit/wbutton.h"
 #include "ui/kit/skin_background.h"
 #include "ui/kit/warning_dlg.h"
 #include "ui/kit/window_kit.h"
@@ -63,7 +65,10 @@ int main(int argc, char** argv) {
     LangString::SetModuleFolder(BRISVANE_LANG_DIR);
     LangString::SetDefaultName("BVLang" + language + ".lng");
     installWindowKit(BRISVANE_SKIN_DIR);
-    loadSkinColors();
+    bool lightHeader = false;
+    const SkinColours colours = skinColoursOfHeader(Skin::image(headerBitmapId()), &lightHeader);
+    installSkinColours([colours] { return colours; });
+    WButton::SetDefaultTextColour(lightHeader ? 0x684500 : 0xFFFFFF);
     showBox("warning-question", 6,
             "Replace the file \"report.odt\" in the folder \"Documents\" with the newer one from the stick?",
             "The file in the folder was changed on 12 March; the one on the stick on 14 March.", nullptr);
