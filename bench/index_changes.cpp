@@ -7,12 +7,13 @@
 #include <utility>
 
 #include "core/work_queue.h"
-#include "index/changed_file.h"
-#include "index/file_line.h"
-#include "index/index_builder.h"
-#include "index/index_database.h"
-#include "index/index_update_state.h"
-#include "index/local_index.h"
+#include "index/build/index_builder.h"
+#include "index/live/changed_file.h"
+#include "index/live/index_update.h"
+#include "index/live/index_update_state.h"
+#include "index/live/local_index.h"
+#include "index/store/file_line.h"
+#include "index/store/index_database.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ IndexUpdateRun applyIndexChanges(const std::string& indexPath, const std::vector
   setForceIndexUpdate(true);
   IndexBuilder builder;
   const auto start = std::chrono::steady_clock::now();
-  const bool cancelled = builder.updateHTable(&queue, index.get());
+  const bool cancelled = updateHTable(builder, &queue, index.get());
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   setForceIndexUpdate(false);
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/data_source_list.h"
-#include "index/index_build.h"
-#include "index/index_builder.h"
+#include "index/build/index_build.h"
+#include "index/build/index_builder.h"
 
 class TreeIndexBuild {
  public:
