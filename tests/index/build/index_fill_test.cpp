@@ -295,9 +295,9 @@ TEST_F(TracedFillTest, TraceLinesStatisticsAndKeptWorkFiles) {
 }
 
 TEST_F(TracedFillTest, AGrowingIndexReportsEachEnlargedCopy) {
-  ::unlink(getTempPath("integrity.txt").c_str());
+  const size_t reported = readText(getTempPath("integrity.txt")).size();
   fillATooSmallIndex(6);
-  const std::string integrity = readText(getTempPath("integrity.txt"));
+  const std::string integrity = readText(getTempPath("integrity.txt")).substr(reported);
   EXPECT_NE(integrity.find("--------------------AFTER RESIZE----"), std::string::npos) << integrity;
   EXPECT_NE(integrity.find("--------------------AFTER EXPAND----"), std::string::npos) << integrity;
   EXPECT_EQ(integrity.find("ERRORS DETECTED"), std::string::npos) << integrity;
