@@ -5,10 +5,13 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,6 +64,18 @@ class EnvironmentOverride {
 inline std::string sourceFolder() {
   const std::string data = BRISVANE_TEST_DATA;
   return data.substr(0, data.rfind("/tests/"));
+}
+
+// Asks `condition` again every 20 ms until it holds or `timeout` passes;
+// for states that another process or a thread brings about.
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 }  // namespace testsupport
