@@ -113,7 +113,9 @@ GrowingIndexFile growingIndexFile(const std::string& indexPath) {
   file.path = indexPath;
   file.workPath = expansionWorkPath(indexPath);
   if (isTraceEnabled()) file.traceFolders = {getTempPath(), getTraceFolder()};
-  file.memoryBudget = getMaxMemToUse(theApp.settings.getMaxMemoryPercentageToUse());
+  // A setting that gives no percentage (none read yet) takes its default, 25.
+  const int32_t percentage = theApp.settings.getMaxMemoryPercentageToUse();
+  file.memoryBudget = getMaxMemToUse(percentage > 0 && percentage <= 100 ? percentage : 25);
   return file;
 }
 
