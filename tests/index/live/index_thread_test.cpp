@@ -107,6 +107,7 @@ TEST_F(IndexThreadTest, WatchedChangesReachTheQueriesOnceTheUserIsIdle) {
   EXPECT_EQ(finished[0].window, kMainWindow);
   EXPECT_EQ(finished[0].wParam, kIndexingFinishedCommand);
   ASSERT_TRUE(theUpdateThread.isRunning());
+  ASSERT_TRUE(waitUntil([] { return theUpdateThread.isWatching(); }));
 
   const std::string d = put("d.txt", "delta\n");
   std::ofstream(a_) << "alpha echo\n";
@@ -220,6 +221,16 @@ TEST_F(IndexThreadTest, ASearchKeepsTheReplacedIndexUntilItLetsGo) {
   EXPECT_EQ(filesWith(*held, "ALPHA"), std::set<std::string>{a_});
   EXPECT_TRUE(filesWith(*held, "INDIA").empty());
   EXPECT_EQ(filesWith(mainIndex(), "INDIA"), std::set<std::string>{a_});
+}
+
+TEST_F(IndexThreadTest, AReplacedIndexIsLetGoOnceNobodyUsesIt) {
+  buildLocalIndex();
+  std::weak_ptr<IndexDatabase> first = theApp.theMainIndex.get();
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  runIndexThread(nullptr);
+  ASSERT_NE(theApp.theMainIndex.get(), first.lock());
+  EXPECT_TRUE(first.expired());
 }
 
 TEST_F(IndexThreadTest, AnUpdateAsksNothingOfABusyThreadOrDuringAWizardsIndexing) {
