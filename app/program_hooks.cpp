@@ -16,6 +16,7 @@
 #include "index/store/index_error.h"
 #include "index/store/index_trace.h"
 #include "index/store/source_list_headers.h"
+#include "wlib/registry_value.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ std::vector<std::string> heldMessages;
 
 void showBox(const std::string& text, const std::string& title) {
   showWarningDlg(kNoTextId, kNoTextId, 3, nullptr, text.c_str(), nullptr, title.c_str(), nullptr);
+}
+
+// The settings files and the source list report while they hold their own
+// lock, on whichever thread changed a value: their box only informs, so a
+// worker hands it to the main thread and goes on.
+void showInformingBox(const std::string& text, const std::string& title) {
+  WarningRequest request;
+  request.kind = 3;
+  request.firstLine = text;
+  request.title = title;
+  request.waitForAnswer = false;
+  showWarningBox(request, nullptr);
 }
 
 void showIndexError(int line, std::string_view text) {
@@ -50,7 +63,7 @@ void showUserMessage(const std::string& message) {
       return;
     }
   }
-  showBox(message, getProductName());
+  showInformingBox(message, getProductName());
 }
 
 void showHeldUserMessages() {
@@ -60,7 +73,7 @@ void showHeldUserMessages() {
     showAtOnce = true;
     messages.swap(heldMessages);
   }
-  for (const std::string& message : messages) showBox(message, getProductName());
+  for (const std::string& message : messages) showInformingBox(message, getProductName());
 }
 
 void installEngineHooks() {
@@ -71,6 +84,7 @@ void installEngineHooks() {
   installFolderWatcherControl();
   installSourceListHeaderReader();
   DataSourceList::setErrorHandler(showUserMessage);
+  RegistryValue::setErrorHandler(showUserMessage);
   // Changes the watcher could not queue are found by comparing the index
   // with the folders again.
   theUpdateThread.setChangesLostHandler([] { startIndexRefresh(false); });

@@ -387,13 +387,16 @@ int runFromWorker(const WarningRequest& request, bool* applyToAll) {
   {
     std::lock_guard lock(pendingMutex);
     if (!runnerInstalled || !wxTheApp) return defaultWarningAnswer(request.kind);
-    pendingBoxes.insert(pending);
+    if (request.waitForAnswer) pendingBoxes.insert(pending);
     wxTheApp->CallAfter([pending, request] {
       bool all = false;
       const int answer = runBox(request, &all);
       finish(pending, answer, all);
     });
   }
+  // A box that only informs is handed to the main thread: the worker may
+  // hold a lock the main thread needs, so it never waits for the answer.
+  if (!request.waitForAnswer) return IDOK;
   std::unique_lock lock(pending->mutex);
   pending->answered.wait(lock, [&] { return pending->done; });
   {
