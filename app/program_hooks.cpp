@@ -24,19 +24,16 @@ std::mutex heldMutex;
 bool showAtOnce = false;
 std::vector<std::string> heldMessages;
 
-void showBox(const std::string& text, const std::string& title) {
-  showWarningDlg(kNoTextId, kNoTextId, 3, nullptr, text.c_str(), nullptr, title.c_str(), nullptr);
-}
-
-// The settings files and the source list report while they hold their own
-// lock, on whichever thread changed a value: their box only informs, so a
-// worker hands it to the main thread and goes on.
-void showInformingBox(const std::string& text, const std::string& title) {
+// An informing box (kind 3). The settings files and the source list report
+// while they hold their own lock, on whichever thread changed a value: their
+// box is handed to the main thread without waiting for it.
+enum class Wait { ForAnswer, No };
+void showBox(const std::string& text, const std::string& title, Wait wait = Wait::ForAnswer) {
   WarningRequest request;
   request.kind = 3;
   request.firstLine = text;
   request.title = title;
-  request.waitForAnswer = false;
+  request.waitForAnswer = wait == Wait::ForAnswer;
   showWarningBox(request, nullptr);
 }
 
@@ -63,7 +60,7 @@ void showUserMessage(const std::string& message) {
       return;
     }
   }
-  showInformingBox(message, getProductName());
+  showBox(message, getProductName(), Wait::No);
 }
 
 void showHeldUserMessages() {
@@ -73,7 +70,7 @@ void showHeldUserMessages() {
     showAtOnce = true;
     messages.swap(heldMessages);
   }
-  for (const std::string& message : messages) showInformingBox(message, getProductName());
+  for (const std::string& message : messages) showBox(message, getProductName(), Wait::No);
 }
 
 void installEngineHooks() {
