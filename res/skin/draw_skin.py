@@ -218,6 +218,11 @@ def g_cancel(c, s, state):
     c.flat(segment(s * 0.3, s * 0.5, s * 0.7, s * 0.5, max(1.6, s * 0.14)), WHITE)
 
 
+def g_back(c, s, state):
+    badge(c, s, BLUE, state)
+    c.flat(arrow(s * 0.7, s * 0.5, s * 0.3, s * 0.5, s), WHITE)
+
+
 def g_stop(c, s, state):
     halo(c, s, state)
     c.fill(regular(s / 2, s / 2, s / 2 - 1, 8, math.pi / 8), state_colour(RED, state))
@@ -846,6 +851,9 @@ pair(666, 658, g_direction("right"), 32)
 pair(663, 664, g_direction("both"), 32)
 pair(678, 673, g_direction("never"), 32)
 SKIN[695] = icon(g_pencil, 32)
+pair(698, 696, g_back, 24)                            # pair wizard: back
+pair(701, 699, g_ok, 24)                              # finish
+SKIN[700] = icon(g_ok, 24, "off")                     # finish, not yet possible
 pair(1210, 1211, usb_with(None), 40)
 SKIN[1220] = icon(g_direction("left"), 40)
 SKIN[1221] = icon(g_direction("both"), 40)
