@@ -693,10 +693,11 @@ def header(w=800, h=120):
             t = x / (w - 1)
             col = mix(MID, BOTTOM, min(1.0, max(0.0, (t - 0.02) * 1.2)))
             c.px[y][x] = list(col) + [255]
-    # soft waves across the band
+    # soft waves across the band, clear of the mark (the progress window
+    # shows the band's left end only)
     for k, (amp, off, colour, a) in enumerate(((10, 0.55, WHITE, 0.35), (7, 0.72, SKY, 0.25), (5, 0.85, WHITE, 0.3))):
         wave = lambda x, y, amp=amp, off=off, k=k: abs(y - (h * off + amp * math.sin(x / (60.0 + 20 * k) + k))) - 2.5
-        c.fill(wave, colour, width=0, light=False, alpha=a, box=(120, 0, w, h))
+        c.fill(wave, colour, width=0, light=False, alpha=a, box=(160, 0, w, h))
     logo = Canvas(96, 96)
     g_logo(logo, 96, "normal")
     paste(c, logo, 10, (h - 96) // 2)
