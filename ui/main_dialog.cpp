@@ -69,6 +69,8 @@ CBrisvaneDlg::CBrisvaneDlg(wxWindow* parent)
       savedSearchImages_(18, 16, true, 24),
       fixedSelectionImages_(18, 16, true, 24) {
   windowIcon_ = Skin::icon(128);
+  // Caption-less, but resized by its edges.
+  extraStyle_ = wxRESIZE_BORDER;
   startMainWindowWorkers(countdown_, theIconThread, &theIndexThread.control);
 }
 

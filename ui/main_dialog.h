@@ -185,7 +185,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   void onPaint(wxPaintEvent& event);
   void paintBackground(wxDC& dc) const;
   // What the skinned controls show under them: the window's background.
-  void paintSurface(wxDC& dc, const wxRect& client) const;
+  void paintSurface(wxDC& dc, const wxRect& client) const override;
   void onSize(wxSizeEvent& event);
   void onLeftDown(wxMouseEvent& event);
   void onMotion(wxMouseEvent& event);

@@ -62,9 +62,10 @@ void CBrisvaneDlg::onPaint(wxPaintEvent&) {
 }
 
 void CBrisvaneDlg::paintSurface(wxDC& dc, const wxRect& client) const {
-  dc.SetDeviceOrigin(client.x, client.y);
+  const wxPoint origin = dc.GetDeviceOrigin();
+  dc.SetDeviceOrigin(origin.x + client.x, origin.y + client.y);
   paintBackground(dc);
-  dc.SetDeviceOrigin(0, 0);
+  dc.SetDeviceOrigin(origin.x, origin.y);
 }
 
 void CBrisvaneDlg::paintBackground(wxDC& dc) const {

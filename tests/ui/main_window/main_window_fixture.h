@@ -88,6 +88,12 @@ inline void settleEvents(int rounds = 20) {
   }
 }
 
+// Dispatches events until `done` holds or two seconds passed.
+inline bool pumpUntilTrue(const std::function<bool()>& done) {
+  for (int i = 0; i < 200 && !done(); ++i) settleEvents(1);
+  return done();
+}
+
 class MainWindowTest : public AppStart {
  protected:
   void SetUp() override {
@@ -107,6 +113,7 @@ class MainWindowTest : public AppStart {
   void putLocalIndex() {
     const std::string docs = dir_ + "/home/docs";
     std::filesystem::create_directories(docs);
+    std::ofstream(docs + "/note.txt") << "a note about tea\n";
     DataSourceList list;
     list.load(getSourceListPath(), std::nullopt, true);
     list.RemoveAll();

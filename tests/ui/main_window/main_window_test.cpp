@@ -133,6 +133,7 @@ TEST_F(MainWindowTest, UpdateProgressStatesShowTheirTextsAndBoxes) {
   ASSERT_TRUE(startInstalled());
   CBrisvaneDlg& window = open();
   const LangString texts;
+  boxes_.texts.clear();
   EXPECT_EQ(send(UWM_PROGUPDATE_PROGRESS, 0, 0), UWM_PROGUPDATE_PROGRESS);
   EXPECT_EQ(static_cast<int>(boxes_.texts.size()), 1);
   send(UWM_PROGUPDATE_PROGRESS, 5, 1034218);
@@ -203,11 +204,13 @@ TEST_F(MainWindowTest, MinimumSizesMaximiseAndRestore) {
   window.setViewMode(kSearchPage);
   window.SetViewMode();
   window.SetSize(100, 100);
+  settleEvents();
   EXPECT_EQ(window.GetSize(), wxSize(600, 315));
   window.OnAdvancedBtn();
   EXPECT_EQ(window.GetMinSize(), wxSize(600, 560));
   EXPECT_GE(window.GetSize().y, 560);
   window.OnAdvancedBtn();
+  settleEvents();
   const wxRect before = window.GetRect();
   window.OnMaximizeBtn();
   settleEvents();
@@ -218,7 +221,7 @@ TEST_F(MainWindowTest, MinimumSizesMaximiseAndRestore) {
   EXPECT_EQ(window.GetSize(), work.GetSize());
   window.OnMaximizeBtn();
   settleEvents();
-  EXPECT_EQ(window.GetRect(), before);
+  EXPECT_TRUE(pumpUntilTrue([&] { return window.GetRect() == before; })) << window.GetRect().width;
   EXPECT_EQ(item(MaximizeButton)->bitmapId, 133);
 }
 

@@ -1,0 +1,40 @@
+// Screenshots of the main window for a person to look at: each page in each
+// language, written as PNG files into the folder BRISVANE_SHOTS names.
+// Run with --gtest_also_run_disabled_tests.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/ui/main_window/main_window_fixture.h"
+#include "ui/kit/wcombo.h"
+#include "ui/view_modes.h"
+
+using namespace mainids;
+
+namespace {
+
+void shoot(const std::string& file) {
+  settleEvents(60);
+  const std::string command = "xwd -root -display \"$DISPLAY\" | convert xwd:- \"" + file + "\"";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, DISABLED_Screenshots) {
+  const char* folder = std::getenv("BRISVANE_SHOTS");
+  ASSERT_NE(folder, nullptr);
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  for (const char* code : {"EN", "FR", "ES"}) {
+    window.control<WCombo>(Language)->SelectKey(code);
+    for (int mode : {kBuildIndexPage, kWelcomePage, kSearchPage}) {
+      window.setViewMode(mode);
+      window.SetViewMode();
+      shoot(std::string(folder) + "/main-" + code + "-" + std::to_string(mode) + ".png");
+    }
+    window.OnAdvancedBtn();
+    shoot(std::string(folder) + "/main-" + code + "-advanced.png");
+    window.OnAdvancedBtn();
+  }
+}
