@@ -11,6 +11,8 @@
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "ui/kit/warning_dlg.h"
 #include "ui/kit/wcombo.h"
+#include "ui/kit/wedit.h"
+#include <wx/uiaction.h>
 #include "ui/view_modes.h"
 #include "wlib/langstring.h"
 
@@ -231,4 +233,57 @@ TEST_F(MainWindowTest, StoppingShowsOneMarkPerStoppedWorker) {
   window.stopAllThreads();
   EXPECT_EQ(window.statusLineText(1), LangString().Get(33) + " ......." "*");
   EXPECT_FALSE(theApp.theMainIndex);
+}
+
+TEST_F(MainWindowTest, ClosingWhileASearchRunsStopsItFirst) {
+  ASSERT_TRUE(startInstalled());
+  putLocalIndex();
+  CBrisvaneDlg& window = open();
+  copyCriteriaText(window.criteria().AllWords, SearchCriteria::kTextSize, "tea");
+  window.searchThread().start(getSourceListPath(), &window.results(), &window.criteria(), &window.highlightWords());
+  window.searchThread().control().resume(false);
+  // The window goes while the search may still run; its threads stop
+  // before the results they fill are freed.
+  window_.get()->Destroy();
+  settleEvents();
+  EXPECT_FALSE(window_);
+}
+
+TEST_F(MainWindowTest, DraggingTheBodyKeepsSeventeenPixelsOnScreen) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  window.Move(200, 200);
+  settleEvents();
+  wxUIActionSimulator input;
+  const wxRect before = window.GetScreenRect();
+  // A point of the body: left of the grid, below the criteria panel.
+  const wxPoint body(before.x + 100, before.GetBottom() - 8);
+  input.MouseMove(body);
+  settleEvents();
+  input.MouseDown();
+  settleEvents();
+  for (const wxPoint& to : {wxPoint(body.x - 50, body.y - 50), wxPoint(-2000, -2000)}) {
+    input.MouseMove(to);
+    settleEvents();
+  }
+  input.MouseUp();
+  settleEvents();
+  const wxRect after = window.GetScreenRect();
+  EXPECT_GE(after.GetRight() + 1, 17);
+  EXPECT_GE(after.GetBottom() + 1, 17);
+  EXPECT_LT(after.x, before.x);
+}
+
+TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  window.setViewMode(kSearchPage);
+  window.SetViewMode();
+  window.control<WEdit>(AllWords)->SetFocus();
+  settleEvents();
+  wxUIActionSimulator input;
+  input.Char(WXK_ESCAPE);
+  settleEvents();
+  EXPECT_TRUE(window_);
+  EXPECT_TRUE(window.IsShown());
 }
