@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "core/data_source_list.h"
-#include "index/index_build.h"
-#include "index/index_builder.h"
-#include "index/index_database.h"
-#include "index/index_error.h"
-#include "index/search_request.h"
+#include "index/build/index_build.h"
+#include "index/build/index_builder.h"
+#include "index/query/query_evaluation.h"
+#include "index/query/query_preparation.h"
+#include "index/query/search_request.h"
+#include "index/store/index_database.h"
+#include "index/store/index_error.h"
 #include "platform/volumes.h"
 
 namespace {
@@ -103,14 +105,14 @@ std::optional<uint64_t> dayStart(const char* text, int days = 0) {
 // result limit; the count starts far below 0, so that every match counts.
 std::vector<std::string> runSearch(IndexDatabase& db, SearchRequest& request) {
   std::vector<std::string> paths;
-  db.prepareQuery(request);
+  prepareQuery(db, request);
   int running = INT_MIN / 2;
-  db.search(request, &paths, nullptr,
-            [](void* data, const char* fileText, QueryWordList*, const char*, const char*, const char*) {
-              const std::string text(fileText);
-              static_cast<std::vector<std::string>*>(data)->push_back(text.substr(0, text.find('\t')));
-            },
-            &running, nullptr);
+  evaluateQuery(db, request, &paths, nullptr,
+                [](void* data, const char* fileText, QueryWordList*, const char*, const char*, const char*) {
+                  const std::string text(fileText);
+                  static_cast<std::vector<std::string>*>(data)->push_back(text.substr(0, text.find('\t')));
+                },
+                &running, nullptr);
   return paths;
 }
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "index/file_words.h"
-#include "index/index_growth.h"
-#include "index/index_trace.h"
+#include "index/store/index_growth.h"
+#include "index/store/index_trace.h"
+#include "index/text/file_words.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,7 @@
 #include "core/brisvane_app.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "core/app_paths.h"
 #include "wlib/langstring.h"
@@ -9,7 +10,7 @@ CBrisvaneApp theApp;
 
 CBrisvaneApp::~CBrisvaneApp() = default;
 
-bool CBrisvaneApp::init(const ProgramStart& start) {
+bool CBrisvaneApp::init(const ProgramStart& start, ParFile::ErrorHandler onSettingsError) {
   release();
   initRunMode(start);
   forgetAppPaths();
@@ -30,7 +31,7 @@ bool CBrisvaneApp::init(const ProgramStart& start) {
   }
   const std::string dataFolder = getDataFolder();
   settings.init(isU3Mode() || isPortableMode() || isCDViewerMode(), dataFolder + "/FixedPars.xml",
-                dataFolder + "/UserPars.xml");
+                dataFolder + "/UserPars.xml", std::move(onSettingsError));
   // The language modules lie beside the program and are read from there only.
   LangString::SetModuleFolder(getExeFolder());
   getUILanguage();

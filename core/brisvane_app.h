@@ -35,8 +35,9 @@ class CBrisvaneApp {
   // run mode, opens the settings in the data folder, chooses the language,
   // sets the process locale and lists the installed languages. False, with
   // `startupFailed` set, when a U3 start has no device or no data folder;
-  // the settings are then left unopened.
-  bool init(const ProgramStart& start);
+  // the settings are then left unopened. A damaged or unreadable settings
+  // file is reported through `onSettingsError`.
+  bool init(const ProgramStart& start, ParFile::ErrorHandler onSettingsError = {});
   // Releases what init took (the language module, the language list, the
   // file icons).
   void release();

@@ -1,8 +1,11 @@
 #include "core/warning_box.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 
+#include "core/message_pump.h"
 #include "wlib/langstring.h"
 
 namespace {
@@ -10,6 +13,20 @@ namespace {
 std::mutex boxMutex;
 WarningBoxRunner boxRunner;
 TextById textById;
+
+// How many waits of the main thread for the workers are under way.
+std::mutex stopMutex;
+std::condition_variable stopBegun;
+int stopWaits = 0;
+
+}  // namespace
+
+bool isMainThreadWaitingForWorkers() {
+  std::lock_guard lock(stopMutex);
+  return stopWaits > 0;
+}
+
+namespace {
 
 std::optional<std::string> given(const char* text) {
   return text ? std::optional<std::string>(text) : std::nullopt;
@@ -22,6 +39,30 @@ std::string shownText(const std::optional<std::string>& text, int id, const Text
 }
 
 }  // namespace
+
+WorkerBoxesUnanswered::WorkerBoxesUnanswered() {
+  {
+    std::lock_guard lock(stopMutex);
+    ++stopWaits;
+  }
+  stopBegun.notify_all();
+}
+
+WorkerBoxesUnanswered::~WorkerBoxesUnanswered() {
+  std::lock_guard lock(stopMutex);
+  --stopWaits;
+}
+
+std::optional<int> waitForMainThreadAnswer(std::future<int>& answer) {
+  // The future gives no wake-up of its own when the stop begins: look at it
+  // in short steps while no stop has begun.
+  for (;;) {
+    if (answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) return answer.get();
+    std::unique_lock lock(stopMutex);
+    if (stopWaits > 0) return std::nullopt;
+    stopBegun.wait_for(lock, std::chrono::milliseconds(20));
+  }
+}
 
 void installWarningBox(WarningBoxRunner runner) {
   std::lock_guard lock(boxMutex);
@@ -65,7 +106,8 @@ int showWarningDlg(int textId, int titleId, int kind, CWarningDlg** openBox, con
     runner = boxRunner;
     texts = textById;
   }
-  if (runner) return runner(request, applyToAll);
+  const bool unanswered = !isMainThread() && isMainThreadWaitingForWorkers();
+  if (runner && !unanswered) return runner(request, applyToAll);
 
   const std::string heading = shownText(request.title, titleId, texts);
   const std::string first = shownText(request.firstLine, textId, texts);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,23 @@ struct WarningRequest {
 // box and waits for its answer.
 using WarningBoxRunner = std::function<int(const WarningRequest& request, bool* applyToAll)>;
 void installWarningBox(WarningBoxRunner runner);
+
+// While the main thread waits for the workers to end (at the program's end,
+// on a shutdown request) it shows no box: a box that a worker asks for
+// meanwhile gets its default answer, so the wait never hangs on it. The
+// waiting main thread holds one of these for as long as it waits.
+class WorkerBoxesUnanswered {
+ public:
+  WorkerBoxesUnanswered();
+  ~WorkerBoxesUnanswered();
+  WorkerBoxesUnanswered(const WorkerBoxesUnanswered&) = delete;
+  WorkerBoxesUnanswered& operator=(const WorkerBoxesUnanswered&) = delete;
+};
+bool isMainThreadWaitingForWorkers();
+// For a runner called on a worker: waits for the main thread's answer to
+// the box; nothing when the main thread began to wait for the workers
+// before it answered (the worker then takes the default answer).
+std::optional<int> waitForMainThreadAnswer(std::future<int>& answer);
 
 // The texts given by string id come from the language module (LangString);
 // tests may install their own lookup (null restores the language module).

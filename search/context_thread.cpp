@@ -9,7 +9,7 @@
 #include "core/registered_messages.h"
 #include "core/run_mode.h"
 #include "core/status_line.h"
-#include "index/query_word.h"
+#include "index/query/query_word.h"
 #include "platform/message_bus.h"
 #include "search/drive_list.h"
 #include "search/result_list.h"

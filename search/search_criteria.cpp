@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "index/search_request.h"
-#include "index/utf8_text.h"
+#include "index/query/search_request.h"
+#include "index/text/utf8_text.h"
 #include "platform/volumes.h"
 
 SearchCriteria::SearchCriteria() { setDefaults(); }

@@ -15,8 +15,10 @@
 #include "core/run_mode.h"
 #include "core/status_line.h"
 #include "core/volume_id.h"
-#include "index/index_database.h"
-#include "index/search_request.h"
+#include "index/query/query_evaluation.h"
+#include "index/query/query_preparation.h"
+#include "index/query/search_request.h"
+#include "index/store/index_database.h"
 #include "platform/message_bus.h"
 #include "platform/user_locale.h"
 #include "platform/volumes.h"
@@ -57,12 +59,13 @@ int searchIndex(IndexDatabase& index, SearchRequest& request, SearchHitSink& sin
   }
   auto read = shared ? index.readLock() : std::shared_lock<std::shared_mutex>();
   theSearchedIndex.set(&index);
-  index.prepareQuery(request);
+  prepareQuery(index, request);
   if (highlight) {
     mergeHighlightWords(*highlight, request.wordsToHighlight);
     request.highlightTarget = highlight;
   }
-  const int hits = index.search(request, &sink, postResultCount, &SearchThread::resUpdate, runningCount, prefix);
+  const int hits =
+      evaluateQuery(index, request, &sink, postResultCount, &SearchThread::resUpdate, runningCount, prefix);
   theSearchedIndex.clear();
   return hits;
 }

@@ -71,8 +71,8 @@ class SearchThread {
   ThreadControl& control() { return control_; }
 
   static void run(SearchThreadParams* params);
-  // The result callback of IndexDatabase::search; `userData` is a
-  // SearchHitSink. Also adds single files for the main window.
+  // The result callback of evaluateQuery; `userData` is a SearchHitSink.
+  // Also adds single files for the main window.
   static void resUpdate(void* userData, const char* fileText, QueryWordList* highlight, const char* description,
                         const char* label, const char* volumeId);
 
@@ -83,7 +83,7 @@ class SearchThread {
   friend void runOneSearch(SearchThread* thread);
 };
 
-// The count callback of IndexDatabase::search: UWM_UPDATE_RESULT_COUNT (0, n).
+// The count callback of evaluateQuery: UWM_UPDATE_RESULT_COUNT (0, n).
 void postResultCount(int count);
 
 // Adds to `target` a copy of each word of `source` that it lacks, at its

@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "core/error_report.h"
-#include "index/document_filters.h"
-#include "index/query_word.h"
-#include "index/text_extraction_options.h"
-#include "index/text_file.h"
-#include "index/text_folds.h"
-#include "index/utf8_text.h"
+#include "index/query/query_word.h"
+#include "index/text/document_filters.h"
+#include "index/text/text_extraction_options.h"
+#include "index/text/text_file.h"
+#include "index/text/text_folds.h"
+#include "index/text/utf8_text.h"
 #include "wlib/langstring.h"
 #include "wlib/path_text.h"
 

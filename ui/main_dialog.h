@@ -30,7 +30,7 @@
 
 #include "core/main_window_services.h"
 #include "core/search_countdown.h"
-#include "index/query_word.h"
+#include "index/query/query_word.h"
 #include "search/context_thread.h"
 #include "search/result_list.h"
 #include "search/search_criteria.h"

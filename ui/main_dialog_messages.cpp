@@ -2,8 +2,6 @@
 // instances: the search button, the result count, the status lines, the
 // tray icon and its balloons, the update progress and the worker boxes.
 // Every handler of a registered message answers with the message's number.
-#include <thread>
-
 #include <wx/stattext.h>
 
 #include "core/brisvane_app.h"
@@ -11,14 +9,9 @@
 #include "core/message_pump.h"
 #include "core/registered_messages.h"
 #include "core/status_line.h"
-#include "core/icon_thread.h"
-#include "core/update_check_thread.h"
-#include "index/index_schedule_thread.h"
-#include "index/index_update_state.h"
-#include "index/refresh_thread.h"
-#include "index/update_thread.h"
-#include "index/index_starters.h"
-#include "index/index_thread.h"
+#include "index/program_workers.h"
+#include "index/live/index_starters.h"
+#include "index/live/index_thread.h"
 #include "ui/kit/system_tray.h"
 #include "ui/kit/wbutton.h"
 #include "ui/kit/wgridreport.h"
@@ -86,16 +79,9 @@ void CBrisvaneDlg::OnAreYouMe(std::uint64_t wParam, std::int64_t) {
 }
 
 void CBrisvaneDlg::OnShutdown() {
-  // The program's workers stop as at the program's end, in the same order;
-  // nothing else ends.
-  theIconThread.control().stop(true);
-  setUpdateIndexDelay(kStopIndexWork);
-  theIndexThread.control.stop(true);
-  theUpdateThread.cancel(true);
-  theRefreshThread.control.stop(true);
-  theUpdateCheckThread.control().stop(true);
-  theIndexScheduleThread.control().stop(true);
-  std::this_thread::yield();
+  // CBrisvaneApp::OnShutdown: the program's workers stop as at its end, in
+  // the same order; nothing else ends.
+  stopProgramWorkers();
 }
 
 void CBrisvaneDlg::OnUpdateSearchBtn(std::int64_t look) {

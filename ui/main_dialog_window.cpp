@@ -9,7 +9,7 @@
 
 #include "core/app_paths.h"
 #include "core/run_mode.h"
-#include "index/index_thread.h"
+#include "index/live/index_thread.h"
 #include "ui/kit/lang_window.h"
 #include "ui/kit/skin.h"
 #include "ui/kit/system_tray.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/data_source_list.h"
-#include "index/index_database.h"
-#include "index/index_error.h"
-#include "scratch_file.h"
+#include "index/store/index_database.h"
+#include "index/store/index_error.h"
+#include "tests/index/scratch_file.h"
 
 // While it lives, the calling thread reads folders with the permissions of
 // an ordinary user, also when the tests run as root (capabilities belong to

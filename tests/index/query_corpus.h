@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "index/index_database.h"
-#include "index/query_word.h"
-#include "index/search_request.h"
-#include "index/text_folds.h"
-#include "word_index_fixture.h"
+#include "index/query/query_evaluation.h"
+#include "index/query/query_preparation.h"
+#include "index/query/query_word.h"
+#include "index/query/search_request.h"
+#include "index/store/index_database.h"
+#include "index/text/text_folds.h"
+#include "tests/index/word_index_fixture.h"
 
 struct CorpusFile {
   std::string name;
@@ -86,9 +88,9 @@ class QueryCorpusTest : public WordIndexTest {
   // files found, in the order of the results.
   std::vector<std::string> find(SearchRequest& request, const char* devicePrefix = nullptr) {
     found_.clear();
-    db.prepareQuery(request);
+    prepareQuery(db, request);
     int running = 0;
-    db.search(request, this, nullptr, &QueryCorpusTest::collect, &running, devicePrefix);
+    evaluateQuery(db, request, this, nullptr, &QueryCorpusTest::collect, &running, devicePrefix);
     return found_;
   }
 

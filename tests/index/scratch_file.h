@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "index/file_bytes.h"
+#include "index/store/file_bytes.h"
 
 class ScratchFolder {
  public:

@@ -1,4 +1,4 @@
-#include "text_test_files.h"
+#include "tests/index/text_test_files.h"
 
 #include <sys/stat.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "index/text_file.h"
-#include "index/text_reader.h"
+#include "index/text/text_file.h"
+#include "index/text/text_reader.h"
 
 class TestFolder {
  public:

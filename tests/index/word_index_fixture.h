@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "index/index_database.h"
-#include "index/index_error.h"
-#include "scratch_file.h"
+#include "index/store/index_database.h"
+#include "index/store/index_error.h"
+#include "tests/index/scratch_file.h"
 
 struct IndexSizes {
   uint64_t words = 1000;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "index/search_request.h"
+#include "index/query/search_request.h"
 #include "platform/volumes.h"
 #include "tests/test_support.h"
 

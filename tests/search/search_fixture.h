@@ -15,9 +15,9 @@
 
 #include "core/data_source_list.h"
 #include "core/volume_id.h"
-#include "index/index_database.h"
-#include "index/index_error.h"
-#include "index/query_word.h"
+#include "index/query/query_word.h"
+#include "index/store/index_database.h"
+#include "index/store/index_error.h"
 #include "platform/volumes.h"
 #include "search/drive_list.h"
 #include "tests/core/app_start_fixture.h"

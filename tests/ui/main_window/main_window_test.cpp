@@ -7,7 +7,7 @@
 
 #include "core/icon_thread.h"
 #include "core/status_line.h"
-#include "index/update_thread.h"
+#include "index/live/update_thread.h"
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "ui/kit/warning_dlg.h"
 #include "ui/kit/wcombo.h"

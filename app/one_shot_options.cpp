@@ -1,0 +1,92 @@
+#include "app/one_shot_options.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/app_paths.h"
+#include "core/brisvane_app.h"
+#include "core/instance_search.h"
+#include "core/program_update_run.h"
+#include "core/registered_messages.h"
+#include "core/run_mode.h"
+#include "index/index_database.h"
+#include "platform/files.h"
+#include "platform/named_mutex.h"
+#include "platform/process_watch.h"
+
+void writeVersionFile(const std::string& path) {
+  if (path.empty()) return;
+  platform::writeFileAtomically(path, std::to_string(theApp.getVersionNumber()) + "\n");
+}
+
+void writeIndexStatisticsFile(const std::string& path) {
+  if (path.empty()) return;
+  const std::string indexPath = getIndexFilePath(getLocalIndexBase());
+  IndexDatabase index;
+  // A failed open is reported by the index; the file then gets the empty
+  // report of an index that is not open.
+  index.openFile(indexPath, true);
+  const std::string dashes(68, '-');
+  platform::writeFileAtomically(path, dashes + "\n" + index.statistics(indexPath.c_str()) + dashes + "\n");
+}
+
+std::string languageCodeOfLanguageId(int languageId) {
+  switch (languageId) {
+    case 1036:
+      return "FR";
+    case 1040:
+    case 3082:
+      return "ES";
+    default:
+      return "EN";
+  }
+}
+
+void storeU3HostLanguage() { theApp.settings.setUserLanguage(languageCodeOfLanguageId(theU3Environment.language)); }
+
+void stopRunningInstance(const std::string& instanceName, std::chrono::milliseconds gracePeriod) {
+  platform::NamedMutex probe;
+  if (probe.create(instanceName) == platform::NamedMutex::Outcome::Created) return;
+  probe.release();
+  setAreYouMeParams(1, 0);
+  const std::optional<pid_t> pid = findRunningInstance(instanceName);
+  if (!pid) return;
+  platform::ProcessWatch instance(*pid);
+  postToRunningInstance(instanceName, UWM_SHUTDOWN, 0, 0);
+  postToRunningInstance(instanceName, platform::WM_CLOSE, 0, 0);
+  postToRunningInstance(instanceName, platform::WM_COMMAND, ID_APP_EXIT, 0);
+  // The instance's own shutdown waits for its index work; killing it
+  // meanwhile could leave its index half written.
+  if (!instance.waitForEnd(gracePeriod)) instance.kill();
+}
+
+void killRunningInstance(const std::string& instanceName) {
+  setAreYouMeParams(1, 0);
+  if (const std::optional<pid_t> pid = findRunningInstance(instanceName)) platform::ProcessWatch(*pid).kill();
+}
+
+void runOneShotOption(OneShotOption option, const std::string& textAfterOption, const std::string& instanceName) {
+  switch (option) {
+    case OneShotOption::Version:
+      writeVersionFile(textAfterOption);
+      break;
+    case OneShotOption::Install:
+      storeU3HostLanguage();
+      break;
+    case OneShotOption::Stop:
+      stopRunningInstance(instanceName);
+      break;
+    case OneShotOption::Cleanup:
+      killRunningInstance(instanceName);
+      break;
+    case OneShotOption::Stats:
+      writeIndexStatisticsFile(textAfterOption);
+      break;
+    case OneShotOption::ProgUpdate:
+      runProgUpdateOption(textAfterOption, instanceName);
+      break;
+    case OneShotOption::IFilter:
+    case OneShotOption::None:
+      break;
+  }
+}

@@ -1,0 +1,84 @@
+#include "app/program_hooks.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "core/app_paths.h"
+#include "core/data_source_list.h"
+#include "core/location_kind.h"
+#include "core/message_pump.h"
+#include "core/user_idle_source.h"
+#include "core/warning_box.h"
+#include "index/index_error.h"
+#include "index/index_starters.h"
+#include "index/index_trace.h"
+#include "index/source_list_headers.h"
+#include "index/update_thread.h"
+
+namespace {
+
+std::mutex heldMutex;
+bool showAtOnce = false;
+std::vector<std::string> heldMessages;
+
+void showBox(const std::string& text, const std::string& title) {
+  showWarningDlg(kNoTextId, kNoTextId, 3, nullptr, text.c_str(), nullptr, title.c_str(), nullptr);
+}
+
+void showIndexError(int line, std::string_view text) {
+  showBox(std::string(text), "Err-wfdb(" + std::to_string(line) + ")");
+}
+
+void appendIndexTrace(std::string_view line) {
+  const std::optional<std::string> path = getTraceFilePath("TraceIndex.tmp");
+  if (!path) return;
+  if (FILE* trace = std::fopen(path->c_str(), "ae")) {
+    std::fprintf(trace, "%.*s\n", int(line.size()), line.data());
+    std::fclose(trace);
+  }
+}
+
+}  // namespace
+
+void showUserMessage(const std::string& message) {
+  {
+    std::lock_guard lock(heldMutex);
+    if (!showAtOnce) {
+      heldMessages.push_back(message);
+      return;
+    }
+  }
+  showBox(message, getProductName());
+}
+
+void showHeldUserMessages() {
+  std::vector<std::string> messages;
+  {
+    std::lock_guard lock(heldMutex);
+    showAtOnce = true;
+    messages.swap(heldMessages);
+  }
+  for (const std::string& message : messages) showBox(message, getProductName());
+}
+
+void installEngineHooks() {
+  setMainThread();
+  installPumpThrottle(programPumpThrottle());
+  setIndexErrorHandler(showIndexError);
+  setIndexTraceSink(appendIndexTrace);
+  installFolderWatcherControl();
+  installSourceListHeaderReader();
+  DataSourceList::setErrorHandler(showUserMessage);
+  // Changes the watcher could not queue are found by comparing the index
+  // with the folders again.
+  theUpdateThread.setChangesLostHandler([] { startIndexRefresh(false); });
+}
+
+void removeEngineHooks() {
+  theUpdateThread.setChangesLostHandler(nullptr);
+  freeLocationImageTable();
+  setIndexTraceSink(nullptr);
+  setIndexErrorHandler(nullptr);
+}

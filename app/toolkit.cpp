@@ -1,0 +1,77 @@
+#include "app/toolkit.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "core/user_idle_source.h"
+#include "core/wait_cursor.h"
+
+namespace {
+
+// The program's own start-up runs outside the toolkit's OnInit; this one
+// only says yes (the base class would parse the command line as its own).
+class ToolkitApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+  // Every key and mouse event counts as the user's input (for the idle
+  // throttle of index work).
+  int FilterEvent(wxEvent& event) override {
+    if (dynamic_cast<wxKeyEvent*>(&event) || dynamic_cast<wxMouseEvent*>(&event)) noteUserInput();
+    return Event_Skip;
+  }
+};
+
+// The busy cursor is the toolkit's, and only the main thread may touch it.
+void showBusyCursor() {
+  if (wxIsMainThread()) wxBeginBusyCursor();
+}
+void restoreCursor() {
+  if (wxIsMainThread() && wxIsBusy()) wxEndBusyCursor();
+}
+
+}  // namespace
+
+bool Toolkit::start(const char* programPath, std::string* error) {
+  if (running_) return true;
+  // Window placement, dragging and the tray icon need X11 (also XWayland).
+  ::setenv("GDK_BACKEND", "x11", 0);
+  // The toolkit sets the process locale from the environment; the program
+  // has chosen its own already, with numbers in the "C" form.
+  const char* current = std::setlocale(LC_ALL, nullptr);
+  const std::string locale = current ? current : "C";
+  wxApp::SetInstance(new ToolkitApp);
+  int argc = 1;
+  char* argv[] = {const_cast<char*>(programPath), nullptr};
+  const bool started = wxEntryStart(argc, argv);
+  std::setlocale(LC_ALL, locale.c_str());
+  if (!started) {
+    if (error) *error = "cannot open the display";
+    return false;
+  }
+  wxTheApp->CallOnInit();
+  WaitCursor::setCursorControl(showBusyCursor, restoreCursor);
+  running_ = true;
+  return true;
+}
+
+void Toolkit::stop() {
+  if (!running_) return;
+  running_ = false;
+  WaitCursor::setCursorControl(nullptr, nullptr);
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+}
+
+void showSystemBox(const Toolkit& toolkit, const std::string& text, const std::string& caption) {
+  if (toolkit.isRunning()) {
+    wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK);
+    return;
+  }
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}

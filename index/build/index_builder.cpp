@@ -1,0 +1,227 @@
+#include "index/build/index_builder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "core/data_source_list.h"
+#include "core/status_line.h"
+#include "core/wait_cursor.h"
+#include "index/build/walk_priority.h"
+#include "index/store/file_line.h"
+#include "index/store/index_trace.h"
+#include "index/text/text_file.h"
+#include "index/text/text_front_source.h"
+#include "platform/files.h"
+#include "wlib/langstring.h"
+
+namespace {
+
+constexpr uint32_t kTextScanningFolders = 1050;
+
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+using OwnedFile = std::unique_ptr<FILE, FileCloser>;
+
+// A work file of the walk, new and empty. An old one is removed first, so
+// that a file that cannot be written now is never taken for this walk's.
+OwnedFile openWorkFile(const char* path, std::string* error) {
+  if (::unlink(path) != 0 && errno != ENOENT) {
+    *error = std::string("cannot remove the old work file ") + path + ": " + platform::errnoText(errno);
+    return nullptr;
+  }
+  OwnedFile file(std::fopen(path, "we"));
+  if (!file) *error = std::string("cannot write the work file ") + path + ": " + platform::errnoText(errno);
+  return file;
+}
+
+// A folder's entries by name; the directory is read whole before any of
+// them is looked at, so the walk holds one descriptor per level only while
+// it reads.
+bool readFolder(const std::string& folder, int* fd, std::vector<std::string>* names) {
+  *fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (*fd < 0) return false;
+  const int listFd = ::dup(*fd);
+  DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+  if (!dir) {
+    if (listFd >= 0) ::close(listFd);
+    ::close(*fd);
+    *fd = -1;
+    return false;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    names->emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+}  // namespace
+
+void IndexBuilder::setSource(const std::string& key, DataSourceList* list) {
+  sourceKey = key;
+  sources = list;
+}
+
+const TextSourceOpener& IndexBuilder::textOpener() {
+  if (!textOpener_) textOpener_ = textFrontOpener();
+  return textOpener_;
+}
+
+int32_t IndexBuilder::makeFileList(const char* listPath, const char* wordPath, ScanCallback callback, void* data,
+                                   int64_t* textKilobytes) {
+  WalkPriority lowPriority;
+  lastError_.clear();
+  OwnedFile listFile, wordFile;
+  if (listPath && !(listFile = openWorkFile(listPath, &lastError_))) return -1;
+  if (wordPath && !(wordFile = openWorkFile(wordPath, &lastError_))) return -1;
+  if (listPath || wordPath) setStatusLine(LangString().Get(kTextScanningFolders).c_str(), 2);
+
+  WaitCursor busy;
+  fileCount = 0;
+  totalBytes = 0;
+  textEstimate = 0;
+  skippedNames_ = 0;
+  foldersEntered_.clear();
+  sourceRoots_.clear();
+  if (sources) {
+    for (ListNode* node = sources->GetHead(); node; node = node->GetNext())
+      sourceRoots_.emplace(withoutTrailingSlash(static_cast<DataSourceBase*>(node)->getPath()));
+  }
+
+  for (ListNode* node = sources ? sources->GetHead() : nullptr; node; node = node->GetNext()) {
+    auto* source = static_cast<DataSourceBase*>(node);
+    if (!source->isSelected() || !source->isIndexed()) continue;
+    if (callback && callback(data, nullptr)) return 0;
+    if (!sourceKey || source->getSourceKey() != *sourceKey) continue;
+    const std::optional<std::string>& extensions = source->getExtensionListUpper();
+    if (!extensions) continue;
+    // The root itself may be a link the user chose; below it none is followed.
+    const std::string root(withoutTrailingSlash(source->getPath()));
+    struct stat status;
+    if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
+    // A medium is walked on its own file system only.
+    walkDevice_.reset();
+    if (source->getType() == 'E') walkDevice_ = status.st_dev;
+    if (!enterFolder(root, status)) continue;
+    if (scanFolder(true, root, *extensions, listFile.get(), wordFile.get(), callback, data)) return 0;
+  }
+
+  if (listFile && std::fflush(listFile.get()) != 0) {
+    lastError_ = std::string("cannot write the work file ") + listPath + ": " + platform::errnoText(errno);
+    return -1;
+  }
+  if (wordFile && std::fflush(wordFile.get()) != 0) {
+    lastError_ = std::string("cannot write the work file ") + wordPath + ": " + platform::errnoText(errno);
+    return -1;
+  }
+  if (textKilobytes) *textKilobytes = static_cast<int64_t>(textEstimate / 1024);
+  return fileCount;
+}
+
+bool IndexBuilder::enterFolder(const std::string& path, const struct stat& status) {
+  if (walkDevice_ && status.st_dev != *walkDevice_) return false;
+  if (!foldersEntered_.emplace(status.st_dev, status.st_ino).second) {
+    traceIndex("folder passed over, it was entered before (a bind mount): " + path);
+    return false;
+  }
+  return true;
+}
+
+bool IndexBuilder::scanFolder(bool recurse, const std::string& folder, const std::string& extensions,
+                              FILE* listFile, FILE* wordFile, ScanCallback callback, void* data) {
+  if (listFile) setStatusLine(folder.c_str(), 2);
+  int fd = -1;
+  std::vector<std::string> names;
+  if (!readFolder(folder, &fd, &names)) return false;
+  std::this_thread::yield();
+
+  bool cancelled = false;
+  for (const std::string& name : names) {
+    std::this_thread::yield();
+    if (callback && callback(data, nullptr)) {
+      cancelled = true;
+      break;
+    }
+    struct stat status;
+    // A link is looked at, never through; an entry gone since the folder was
+    // read is passed over.
+    if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const bool isFolder = S_ISDIR(status.st_mode);
+    if (!isFolder && !S_ISREG(status.st_mode)) continue;
+    if (isFolder && !recurse) continue;
+    const std::string path = joinPath(folder, name);
+    if (breaksFileLine(name)) {
+      ++skippedNames_;
+      traceIndex("name passed over, it holds a tab or a line break: " + path);
+      continue;
+    }
+
+    if (isFolder) {
+      if (sourceRoots_.count(path)) continue;  // another source's root: it belongs to that source
+      if (!enterFolder(path, status)) continue;
+      ++fileCount;
+      const std::string line = makeFileLine(path, status);
+      if (listFile) std::fprintf(listFile, "%s\n", line.c_str());
+      if (callback) callback(data, line.c_str());
+      if (scanFolder(true, path, extensions, listFile, wordFile, callback, data)) {
+        cancelled = true;
+        break;
+      }
+      continue;
+    }
+
+    const std::string extension = extensionKey(name);
+    if (!extensionListTakes(extensions, extension)) continue;
+    ++fileCount;
+    const auto size = static_cast<uint64_t>(status.st_size);
+    totalBytes += static_cast<double>(size);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) textEstimate += estimateTextSize(name.substr(dot + 1), static_cast<double>(size));
+    const std::string line = makeFileLine(path, status);
+    if (wordFile) {
+      std::this_thread::yield();
+      std::fprintf(wordFile, "%s\n", line.c_str());
+      if (extractFileWords(path, wordFile, false, callback, data, textOpener())) {
+        cancelled = true;
+        break;
+      }
+    }
+    if (listFile) std::fprintf(listFile, "%s\n", line.c_str());
+    if (callback && callback(data, line.c_str())) {
+      cancelled = true;
+      break;
+    }
+    extensionStats.addFile(extension, Int64Value::fromU64(size));
+  }
+  ::close(fd);
+  return cancelled;
+}
+
+void IndexBuilder::addExtensionStats(const std::string& extension, Int64Value textBytes) {
+  if (ExtensionStats* node = extensionStats.find(extension)) node->textBytes += textBytes;
+}
+
+void IndexBuilder::writeExtensionStats(FILE* file) {
+  extensionStats.Sort();
+  if (!file) return;
+  Int64Value files, bytes, text;
+  for (ListNode* node = extensionStats.GetHead(); node; node = node->GetNext()) {
+    const auto* stats = static_cast<const ExtensionStats*>(node);
+    std::fprintf(file, "%s | %s %s %s\n", stats->extension.c_str(), stats->files.Format().c_str(),
+                 stats->bytes.Format().c_str(), stats->textBytes.Format().c_str());
+    files += stats->files;
+    bytes += stats->bytes;
+    text += stats->textBytes;
+  }
+  std::fprintf(file, "%s | %s %s %s\n", "TOTAL", files.Format().c_str(), bytes.Format().c_str(),
+               text.Format().c_str());
+}

@@ -1,0 +1,400 @@
+// IndexBuilder::createIndex and IndexBuilder::fillIndex: a new index file
+// sized from the walk and filled file by file from its word file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+
+#include "core/app_paths.h"
+#include "core/brisvane_app.h"
+#include "core/error_report.h"
+#include "core/guid_string.h"
+#include "core/message_pump.h"
+#include "core/registered_messages.h"
+#include "core/run_mode.h"
+#include "core/status_line.h"
+#include "index/build/index_builder.h"
+#include "index/store/file_line.h"
+#include "index/store/index_database.h"
+#include "index/store/index_growth.h"
+#include "index/store/index_trace.h"
+#include "index/store/index_trace_file.h"
+#include "index/text/text_file.h"
+#include "platform/files.h"
+#include "platform/message_bus.h"
+#include "platform/volumes.h"
+#include "wlib/langstring.h"
+
+namespace {
+
+constexpr uint32_t kTextFillCancelled = 1052;
+constexpr uint32_t kTextIndexLost = 1053;
+constexpr uint32_t kTextIndexReady = 1056;
+constexpr uint32_t kTextIndexReadyTitle = 1057;
+constexpr int kFillKeyLength = 30;
+// The longest line of a work file: a longer one is not a line the walk wrote.
+constexpr size_t kLongestLine = 29998;
+// How often one file may make the index grow before the fill gives up.
+constexpr int kGrowAttempts = 3;
+const std::string kDashes(68, '-');
+
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+using OwnedFile = std::unique_ptr<FILE, FileCloser>;
+
+uint64_t fileSize(const char* path) {
+  struct stat status;
+  if (!path || ::stat(path, &status) != 0) return 0;
+  return static_cast<uint32_t>(status.st_size);  // the low 32 bits, as the sizes are kept
+}
+
+void showStatus(uint32_t textId) { setStatusLine(LangString().Get(textId).c_str(), 2); }
+
+void post(uint32_t message, uint64_t wParam, int64_t lParam) {
+  if (message != 0) platform::postMessage(platform::HWND_BROADCAST, message, wParam, lParam);
+}
+
+// The next line of a work file without its line break; false at the end or
+// for a line longer than any the walk writes (`tooLong` then set).
+bool readWorkLine(FILE* file, std::string* line, bool* tooLong) {
+  char* buffer = nullptr;
+  size_t capacity = 0;
+  const ssize_t length = ::getline(&buffer, &capacity, file);
+  if (length < 0) {
+    std::free(buffer);
+    return false;
+  }
+  line->assign(buffer, static_cast<size_t>(length));
+  std::free(buffer);
+  while (!line->empty() && (line->back() == '\n' || line->back() == '\r')) line->pop_back();
+  if (line->size() > kLongestLine) {
+    *tooLong = true;
+    return false;
+  }
+  return true;
+}
+
+// Passes over the rest of a file's words, up to and with its "<>" line.
+void skipToEntryEnd(FILE* wordFile) {
+  std::string line;
+  bool tooLong = false;
+  while (readWorkLine(wordFile, &line, &tooLong) && line != "<>") {
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The path without its extension of a dot and three characters; nothing
+// when it has none.
+std::optional<std::string> withoutIndexExtension(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || path.size() - dot != 4)
+    return std::nullopt;
+  return path.substr(0, dot);
+}
+
+}  // namespace
+
+std::string expansionWorkPath(const std::string& indexPath) {
+  return withoutIndexExtension(indexPath).value_or(indexPath) + ".bvd";
+}
+
+namespace {
+
+// The path kept in the index for a file line.
+class StoredPaths {
+ public:
+  explicit StoredPaths(StoredPathMode mode) : mode_(mode) {}
+  std::string make(const std::string& line) {
+    if (mode_ == StoredPathMode::DevicePlaceholder) {
+      std::string stored = line;
+      replaceDeviceDrive(stored, false);
+      return stored;
+    }
+    if (mode_ != StoredPathMode::OnMedium) return line;
+    const std::string_view path = linePath(line);
+    // The files of one folder lie on one volume: it is looked up once per folder.
+    const std::string_view folder = withoutTrailingSlash(path.substr(0, path.rfind('/') + 1));
+    if (folder != folder_) {
+      folder_ = folder;
+      const std::optional<platform::VolumeInfo> volume = platform::volumeOfPath(folder_);
+      mountPoint_ = volume ? volume->mountPoint : std::string("/");
+    }
+    if (mountPoint_ == "/" || !isSameOrBelow(path, mountPoint_)) return line;
+    std::string stored = line.substr(mountPoint_.size());
+    if (stored.empty() || stored[0] != '/') stored.insert(0, "/");
+    return stored;
+  }
+
+ private:
+  StoredPathMode mode_;
+  std::string folder_;
+  std::string mountPoint_ = "/";
+};
+
+struct CancelCheck {
+  FillCancelCallback cancel;
+  void* data;
+};
+
+// IndexDatabase::addFile asks for every text line; its answer does not stop
+// the file, but lets the callback wait while the user is busy.
+void askCancel(void* data) {
+  auto* check = static_cast<CancelCheck*>(data);
+  if (check->cancel) check->cancel(check->data);
+}
+
+}  // namespace
+
+NewIndexSizes computeNewIndexSizes(int64_t distinctWords, uint64_t sideFileSize, uint64_t wordFileSize,
+                                   int64_t textKilobytes, int32_t fileCount) {
+  NewIndexSizes sizes;
+  if (distinctWords >= 1) {
+    sizes.words = static_cast<uint64_t>(distinctWords);
+  } else if (sideFileSize > 0) {
+    sizes.words = sideFileSize / 5;
+  } else {
+    const double kilobytes = textKilobytes > 0 ? static_cast<double>(textKilobytes) : 0.0;
+    sizes.words = static_cast<uint64_t>(static_cast<int64_t>(std::sqrt(kilobytes) * 3000 + 1000) / 10);
+  }
+  sizes.files = static_cast<uint32_t>(std::max<int32_t>(fileCount, 50));
+  sizes.postingBytes = sideFileSize > 0 && wordFileSize > 0 ? static_cast<uint32_t>(sizes.words * 300)
+                                                            : sizes.files * 1000u;
+  return sizes;
+}
+
+bool IndexBuilder::createIndex(const char* listPath, const char* wordPath, const char* newIndexPath,
+                               int64_t textKilobytes, ScanCallback cancel, void* data, const char* description,
+                               const char* rootPath) {
+  theApp.progress.reset();
+  lastError_.clear();
+  const uint64_t listSize = fileSize(listPath);
+  const uint64_t wordSize = fileSize(wordPath);
+
+  // The side file: the distinct words of the whole word file.
+  int64_t distinctWords = 0;
+  uint64_t sideSize = 0;
+  if (wordPath && *wordPath) {
+    std::string sidePath = wordPath;
+    sidePath.back() = 'u';
+    OwnedFile side(std::fopen(sidePath.c_str(), "we"));
+    if (side && extractFileWords(wordPath, side.get(), true, cancel, data)) return true;
+    side.reset();
+    sideSize = fileSize(sidePath.c_str());
+    if (OwnedFile in{std::fopen(sidePath.c_str(), "re")}) {
+      char head[100] = {};
+      const size_t got = std::fread(head, 1, 99, in.get());
+      head[got] = '\0';
+      int count = 0, tokens = 0;
+      if (std::sscanf(head, "%d %d", &count, &tokens) >= 1) distinctWords = count;
+    }
+    if (!isTraceEnabled()) ::unlink(sidePath.c_str());
+  }
+
+  NewIndexSizes sizes = computeNewIndexSizes(distinctWords, sideSize, wordSize, textKilobytes, fileCount);
+  // A walk that found only folders gives no words; the tables still get
+  // room for a few, so that the index can take files later.
+  if (sizes.words < 100) sizes.words = 100;
+  if (sizes.postingBytes < 30000) sizes.postingBytes = 30000;
+
+  IndexOrigin origin;
+  origin.description = description ? description : "Data";
+  origin.guid = GuidString().getGuid();
+  const std::string root = rootPath ? rootPath : "/";
+  if (const std::optional<platform::VolumeInfo> volume = platform::volumeOfPath(root)) {
+    origin.volumeSerial = volume->serial;
+    origin.volumeLabel = volume->label;
+  }
+  origin.rootFolderTime = platform::folderTime(root).value_or(0);
+  std::string error;
+  if (!IndexDatabase::create(newIndexPath, origin, Int64Value(10), Int64Value::fromU64(sizes.words), sizes.files,
+                             static_cast<uint32_t>(listSize), sizes.postingBytes, &error))
+    lastError_ = error;
+  return false;
+}
+
+bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const char* newIndexPath, bool compact,
+                             int32_t filesTotal, FillCancelCallback cancel, void* data, StoredPathMode pathMode) {
+  using Clock = std::chrono::steady_clock;
+  const std::string indexPath = newIndexPath;
+  const Clock::time_point fillStart = Clock::now();
+  const Clock::time_point progressStart = fillStart;
+  const std::string createError = lastError_;
+  lastError_.clear();
+  if (filesTotal < 1) filesTotal = 1;
+  post(UWM_HOLD_UPDATE_INDEX, 1, 0);
+
+  bool failed = false;
+  int32_t done = 0;
+  {
+    IndexDatabase db;
+    GrowingIndexFile growing;
+    growing.path = indexPath;
+    growing.workPath = expansionWorkPath(indexPath);
+    growing.wordMatch = wordMatch_;
+    growing.matchData = matchData_;
+    growing.keyLength = kFillKeyLength;
+    const auto fail = [&](std::string why) {
+      if (lastError_.empty()) lastError_ = std::move(why);
+      failed = true;
+    };
+
+    OwnedFile listFile, wordFile;
+    IndexTraceFile trace;
+    if (!db.open(indexPath, false, nullptr, wordMatch_, matchData_, kFillKeyLength, true)) {
+      fail(!createError.empty() ? createError : "cannot open the new index: " + db.lastError());
+    } else if (!(listFile.reset(listPath ? std::fopen(listPath, "re") : nullptr), listFile)) {
+      fail(std::string("cannot read the list file ") + (listPath ? listPath : "") + ": " +
+           platform::errnoText(errno));
+    }
+    CancelCheck check{cancel, data};
+    if (!failed) {
+      db.setFilesInList(filesTotal);
+      if (wordPath) wordFile.reset(std::fopen(wordPath, "re"));
+      trace.stamped("open: ");
+      if (!db.addFile(askCancel, &check, 0, "<", "<", nullptr, nullptr, textOpener()))
+        fail("the new index has no room for its first entry");
+    }
+
+    FILE* const entries = wordFile ? wordFile.get() : listFile.get();
+    StoredPaths storedPaths(pathMode);
+    std::string line;
+    while (!failed) {
+      if (cancel && cancel(data)) {
+        showStatus(kTextFillCancelled);
+        fail("the build was cancelled");
+        break;
+      }
+      bool tooLong = false;
+      if (!readWorkLine(entries, &line, &tooLong)) {
+        if (tooLong) fail("the work file of the build is damaged: a line is too long");
+        break;
+      }
+      setStatusLine(line.c_str(), 2);
+      const Clock::time_point fileStart = Clock::now();
+      if (trace) {
+        trace.write("================\n" + line + "\n================\n");
+        trace.stamped("");
+      }
+
+      Int64Value textBytes;
+      try {
+        const std::string stored = storedPaths.make(line);
+        int attempt = 0;
+        for (;;) {
+          textBytes = Int64Value();
+          db.clearRoomNeed();
+          if (db.addFile(askCancel, &check, done, line.c_str(), stored.c_str(), &textBytes, wordFile.get(),
+                         textOpener()))
+            break;
+          writeIntegrityReport(db);
+          if (++attempt > kGrowAttempts) {
+            fail("the index cannot grow to take " + std::string(linePath(line)));
+            break;
+          }
+          enlargeIndex(db, growing);
+          if (!db.isOpen()) {
+            showStatus(kTextIndexLost);
+            fail("the grown index cannot be opened again: " + db.lastError());
+            break;
+          }
+        }
+      } catch (const std::exception& exception) {
+        // The file's words are passed over, so the next entry is read from
+        // its own line; the file stays out of the index.
+        std::string text;
+        int answer = 0;
+        reportError(__FILE__, __LINE__, (std::string(exception.what()) + ": " + line).c_str(), &text, &answer, 3,
+                    0);
+        traceIndex("file left out after an error (" + std::string(exception.what()) + "): " + line);
+        if (wordFile) skipToEntryEnd(wordFile.get());
+      }
+      if (failed) break;
+
+      addExtensionStats(extensionKey(linePath(line)), textBytes);
+      if (trace) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - fileStart).count();
+        char text[100];
+        std::snprintf(text, sizeof text, "==== %d ms, %.0lf text ====\n", static_cast<int>(ms),
+                      takeTextByteCount());
+        trace.write(text);
+      }
+
+      ++done;
+      const double elapsed =
+          static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - progressStart).count());
+      const double ratio = static_cast<double>(done) / filesTotal;
+      const double estimate = elapsed * filesTotal / done * ((1 - ratio) * 0.5 + 1);
+      theApp.progress.filesDone = done;
+      theApp.progress.filesTotal = filesTotal;
+      theApp.progress.elapsedMs = static_cast<int32_t>(elapsed);
+      theApp.progress.remainingMs = static_cast<int32_t>(estimate);
+      post(UWM_UPDATE_TRAY_ICON, 0, static_cast<int64_t>(done) * 100 / filesTotal);
+      // A wizard's fill lets the window's messages run between files.
+      if (pathMode != StoredPathMode::AsWalked) pumpMessages(false);
+    }
+    trace.stamped("close: ");
+
+    if (db.isOpen()) {
+      if (failed) {
+        db.abandon();
+      } else if (!db.close(compact)) {
+        fail("cannot write the new index: " + db.lastError());
+      }
+    } else if (!failed) {
+      fail("the new index was lost: " + db.lastError());
+    }
+  }
+
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - fillStart).count();
+  if (!failed) {
+    char text[100];
+    std::snprintf(text, sizeof text, "%ld Files indexed, Time: %ld:%02ld", static_cast<long>(done),
+                  static_cast<long>(seconds / 60), static_cast<long>(seconds % 60));
+    setStatusLine(text, 2);
+  }
+  post(UWM_UPDATE_TRAY_ICON, 0, -1);
+
+  if (!failed && isTraceEnabled()) writeStatisticsFile(indexPath);
+  post(UWM_HOLD_UPDATE_INDEX, 0, 0);
+  if (!failed) {
+    const std::string ready = LangString().Get(kTextIndexReady);
+    setStatusLine(ready.c_str(), 2);
+    setStatusBalloon(LangString().Get(kTextIndexReadyTitle).c_str(), ready.c_str());
+  }
+  return failed;
+}
+
+void IndexBuilder::writeStatisticsFile(const std::string& indexPath) {
+  const std::optional<std::string> base = withoutIndexExtension(indexPath);
+  if (!base) return;
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* text = ::open_memstream(&buffer, &size);
+  if (!text) return;
+  writeExtensionStats(text);
+  std::fprintf(text, "%s\n", kDashes.c_str());
+  {
+    IndexDatabase finished;
+    if (finished.openFile(indexPath, true)) {
+      const std::string statistics = finished.statistics(indexPath.c_str());
+      std::fwrite(statistics.data(), 1, statistics.size(), text);
+    }
+  }
+  std::fprintf(text, "%s\n", kDashes.c_str());
+  std::fclose(text);
+  const std::string contents(buffer, size);
+  std::free(buffer);
+  std::string error;
+  if (!platform::writeFileAtomically(getIndexStatsPath(*base), contents, &error))
+    traceIndex("cannot write the index statistics: " + error);
+}

@@ -1,0 +1,132 @@
+#include "index/live/index_starters.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "core/app_paths.h"
+#include "core/brisvane_app.h"
+#include "core/error_report.h"
+#include "core/message_pump.h"
+#include "core/restart_request.h"
+#include "core/run_mode.h"
+#include "core/status_line.h"
+#include "core/wait_cursor.h"
+#include "core/warning_box.h"
+#include "index/live/index_thread.h"
+#include "index/live/index_update_state.h"
+#include "index/live/refresh_thread.h"
+#include "index/live/update_thread.h"
+#include "index/store/index_database.h"
+#include "platform/files.h"
+#include "platform/message_bus.h"
+#include "wlib/langstring.h"
+
+namespace {
+
+std::atomic<bool> localIndexRefused{false};
+
+void showText(uint32_t textId) { setStatusLine(LangString().Get(textId).c_str(), 2); }
+
+// The integrity check of the open local index, with its report appended to
+// "integrity.txt". It holds the index exclusively, so no update writes it
+// meanwhile and no search reads it half-checked.
+bool isLocalIndexSound(IndexDatabase* index) {
+  if (!index) return false;
+  FILE* report = std::fopen(getTempPath("integrity.txt").c_str(), "ae");
+  int faults = 0;
+  {
+    auto lock = index->writeLock();
+    faults = index->isOpen() ? index->checkIntegrity(report, 3) : 1;
+  }
+  if (report) std::fclose(report);
+  return faults == 0;
+}
+
+}  // namespace
+
+bool startIndexThread(const std::vector<WorkQueue*>* queues) {
+  ThreadControl& control = theIndexThread.control;
+  if (queues && control.isBusy()) return false;
+  if (theApp.extSourceIndexRunning) return false;
+  WaitCursor busy;
+  control.pause(true);
+  IndexThreadParams& params = theIndexThread.params;
+  if (!queues) {
+    params.reloadSources = true;
+    theUpdateThread.cancel(true);
+  }
+  params.updateMode = queues != nullptr;
+  params.changeQueues = queues ? *queues : std::vector<WorkQueue*>();
+  params.idleMs = indexIdleMsFromSettings();
+  params.sourceListPath = getSourceListPath();
+  params.sourceKey = getLocalIndexBase();
+  params.reloadIdleSettings = true;
+  control.resume(true);
+  return true;
+}
+
+void cancelIndexThread(bool wait) {
+  theRefreshThread.control.pause(wait);
+  theIndexThread.control.pause(wait);
+}
+
+bool isIndexBuildRunning() {
+  return (theIndexThread.control.isBusy() && !theIndexThread.params.updateMode) ||
+         theRefreshThread.control.isBusy();
+}
+
+bool isIndexWorkRunning() { return theIndexThread.control.isBusy() || theRefreshThread.control.isBusy(); }
+
+bool isIndexThreadStopping() {
+  return theIndexThread.control.isBusy() && theIndexThread.control.isInterrupted();
+}
+
+void startIndexRefresh(bool rebuild) {
+  if (!rebuild && theIndexThread.control.isBusy()) return;
+  const std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
+  if (!rebuild && isLocalIndexSound(index.get())) {
+    showText(kTextIndexSound);
+    theRefreshThread.start(getSourceListPath(), getLocalIndexBase(), index);
+    theRefreshThread.control.resume(true);
+    return;
+  }
+  // Stopping the main window's work waits for the worker threads, the
+  // schedule thread among them: it is done on the main thread.
+  const IndexWindowHooks hooks = indexWindowHooks();
+  if (!isMainThread() && hooks.runOnMainThread) hooks.runOnMainThread([rebuild] { setAsideLocalIndex(rebuild); });
+  else setAsideLocalIndex(rebuild);
+}
+
+void setAsideLocalIndex(bool rebuild) {
+  showText(kTextIndexDamaged);
+  const IndexWindowHooks hooks = indexWindowHooks();
+  if (hooks.stopAllThreads) hooks.stopAllThreads();
+  // Our own reference goes; the file is closed when the last user lets go.
+  theApp.theMainIndex.reset();
+
+  const std::string oldPath = getOldIndexPath();
+  const std::string indexPath = getIndexFilePath(getLocalIndexBase());
+  ::unlink(oldPath.c_str());
+  if (rebuild) {
+    ::unlink(indexPath.c_str());
+  } else {
+    std::string error;
+    if (!platform::replaceFile(indexPath, oldPath, &error)) {
+      const int code = errno != 0 ? errno : EIO;
+      std::string text;
+      int answer = 0;
+      reportError(__FILE__, __LINE__, (indexPath + ": " + error).c_str(), &text, &answer, 3, code);
+      localIndexRefused = true;
+    }
+  }
+  restartRequested = true;
+  if (hooks.mainWindow != 0) platform::postMessage(hooks.mainWindow, platform::WM_COMMAND, IDCANCEL, 0);
+}
+
+bool isLocalIndexRefused() { return localIndexRefused; }
+void clearLocalIndexRefused() { localIndexRefused = false; }
+
+std::string getOldIndexPath() { return getDataFolder() + "/index.old"; }

@@ -1,0 +1,183 @@
+// Live updates of the local index from queued changes (updateHTable).
+
+#include "index/live/index_update.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "core/brisvane_app.h"
+#include "core/error_report.h"
+#include "core/message_pump.h"
+#include "core/run_mode.h"
+#include "core/status_line.h"
+#include "core/thread_control.h"
+#include "core/work_queue.h"
+#include "index/build/index_builder.h"
+#include "index/live/changed_file.h"
+#include "index/live/index_update_state.h"
+#include "index/store/file_line.h"
+#include "index/store/index_database.h"
+#include "index/store/index_growth.h"
+#include "index/store/index_trace.h"
+#include "index/store/index_trace_file.h"
+#include "index/text/text_file.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kDelayPoll{500};
+constexpr std::chrono::milliseconds kQueueWait{50};
+
+bool threadStopped(const ThreadControl* control) { return control && control->isStopRequested(); }
+
+// The user must have been idle this long before a record is applied.
+uint64_t requiredIdleMs() {
+  const int32_t ms = theApp.settings.getIndexBuildIdleTime();
+  return ms > 0 ? static_cast<uint64_t>(ms) : 0;
+}
+
+// What became of one record.
+enum class RecordResult { Applied, KeepQueued, IndexLost };
+
+}  // namespace
+
+bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index, const ThreadControl* control) {
+  setIndexUpdateRunning(true);
+  bool cancelled = false;
+  IndexTraceFile trace;
+  // A stop asked of the update: through the counter (which the update then
+  // acknowledges) or of the calling thread.
+  const auto stopAsked = [&](int32_t delay) {
+    if (delay < -1) {
+      acknowledgeIndexStop(delay);
+      return true;
+    }
+    return threadStopped(control);
+  };
+
+  // Held for the whole run: producers queue into the overflow meanwhile, and
+  // no newer change is ever merged into a record while it is applied.
+  bool held = false;
+  while (!(held = queue->tryLock())) {
+    if (stopAsked(getUpdateIndexDelay())) break;
+    std::this_thread::sleep_for(kQueueWait);
+  }
+  if (!held) {
+    setIndexUpdateRunning(false);
+    setStatusLine("***", 2);
+    return true;
+  }
+  if (trace) trace.write("open - Count(" + std::to_string(queue->GetCount()) + ")");
+
+  GrowingIndexFile growing;
+  growing.path = index->path();
+  growing.workPath = expansionWorkPath(index->path());
+  {
+    auto lock = index->writeLock();
+    index->getWordCallback(&growing.wordMatch, &growing.matchData);
+  }
+
+  ListNode* node = queue->GetHead();
+  while (node) {
+    auto* record = static_cast<ChangedFile*>(node);
+    trace.stamped("");
+    setStatusLine(record->path.c_str(), 3);
+    const Clock::time_point start = Clock::now();
+    if (trace) trace.write("================\n" + record->path + "\n================\n");
+
+    if (isForceIndexUpdate()) std::this_thread::yield();
+    else if (getUserIdleTime() < requiredIdleMs()) break;  // the user is active: the rest waits
+
+    if (stopAsked(getUpdateIndexDelay())) {
+      cancelled = true;
+      break;
+    }
+    if (getUpdateIndexDelay() > 0) {
+      {
+        auto lock = index->writeLock();
+        index->flush();
+      }
+      // Stop always wins, also while the main window holds updates.
+      for (;;) {
+        const int32_t delay = getUpdateIndexDelay();
+        if (stopAsked(delay)) {
+          cancelled = true;
+          break;
+        }
+        if (delay <= 0 && !isIndexHoldSet()) break;
+        if (trace) trace.write("delay\n");
+        std::this_thread::sleep_for(kDelayPoll);
+        std::this_thread::yield();
+      }
+      if (cancelled) break;
+    }
+
+    std::string realPath = record->path;
+    replaceDeviceDrive(realPath, true);
+    std::string errorText;
+    RecordResult result = RecordResult::Applied;
+    struct stat status;
+    if (::stat(realPath.c_str(), &status) == 0) {
+      const std::string line = makeFileLine(realPath, status);
+      const std::string storedLine = makeFileLine(record->path, status);
+      auto lock = index->writeLock();
+      index->deleteFile(record->path.c_str());
+      for (int attempt = 0;; ++attempt) {
+        index->clearRoomNeed();
+        if (index->addFile(nullptr, nullptr, 0, line.c_str(), storedLine.c_str(), nullptr, nullptr,
+                           builder.textOpener()))
+          break;
+        writeIntegrityReport(*index);
+        if (attempt == kMaxFileRetries) {
+          traceIndex("file left out, the index has no room for it: " + realPath);
+          break;
+        }
+        enlargeIndex(*index, growing);
+        if (!index->isOpen()) {
+          result = RecordResult::IndexLost;
+          break;
+        }
+      }
+    } else {
+      const int error = errno;
+      int answer = 0;
+      reportError(__FILE__, __LINE__, realPath.c_str(), &errorText, &answer, 0, error);
+      // A file that is gone leaves the index; any other failure (a folder
+      // on its path that is not one, no access) leaves it as it was.
+      if (error == ENOENT) {
+        std::string stored = realPath;
+        replaceDeviceDrive(stored, false);
+        auto lock = index->writeLock();
+        index->deleteFile(stored.c_str());
+      }
+    }
+    if (trace) {
+      if (!errorText.empty()) trace.write("==== " + errorText + " ====\n");
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      char text[100];
+      std::snprintf(text, sizeof text, "==== %d ms, %.0lf text ====\n", static_cast<int>(ms), takeTextByteCount());
+      trace.write(text);
+    }
+    if (result == RecordResult::IndexLost) {
+      cancelled = true;
+      break;
+    }
+    node = queue->Remove(record, true);
+  }
+
+  if (index->isOpen()) {
+    auto lock = index->writeLock();
+    index->flush();
+  }
+  if (trace)
+    trace.write("end - unprocessed(" + std::to_string(queue->GetCount()) + "), cancelled(" +
+                (cancelled ? "true" : "false") + ")\n");
+  queue->unlock();
+  setIndexUpdateRunning(false);
+  setStatusLine("***", 2);
+  return cancelled;
+}

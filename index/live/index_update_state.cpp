@@ -1,0 +1,48 @@
+#include "index/live/index_update_state.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::atomic<int32_t> updateIndexDelay{0};
+std::atomic<bool> forceIndexUpdate{false};
+std::atomic<bool> indexUpdateRunning{false};
+
+std::mutex hooksMutex;
+IndexWindowHooks hooks;
+
+}  // namespace
+
+void setUpdateIndexDelay(int32_t value) { updateIndexDelay = value; }
+
+int32_t getUpdateIndexDelay() {
+  // Only a positive value is counted down, in one step with its reading, so
+  // a stop written by the main thread meanwhile is never overwritten.
+  int32_t value = updateIndexDelay.load();
+  while (value > 0 && !updateIndexDelay.compare_exchange_weak(value, value - 1)) {
+  }
+  return value > 0 ? value - 1 : value;
+}
+
+void acknowledgeIndexStop(int32_t stopValue) { updateIndexDelay.compare_exchange_strong(stopValue, kDelayAfterAbort); }
+
+void setForceIndexUpdate(bool force) { forceIndexUpdate = force; }
+bool isForceIndexUpdate() { return forceIndexUpdate; }
+bool isIndexUpdateRunning() { return indexUpdateRunning; }
+void setIndexUpdateRunning(bool running) { indexUpdateRunning = running; }
+
+void installIndexWindowHooks(IndexWindowHooks newHooks) {
+  std::lock_guard lock(hooksMutex);
+  hooks = std::move(newHooks);
+}
+
+IndexWindowHooks indexWindowHooks() {
+  std::lock_guard lock(hooksMutex);
+  return hooks;
+}
+
+bool isIndexHoldSet() {
+  const IndexWindowHooks current = indexWindowHooks();
+  return current.isIndexHoldSet && current.isIndexHoldSet();
+}

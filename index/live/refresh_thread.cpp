@@ -1,0 +1,189 @@
+#include "index/live/refresh_thread.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "core/brisvane_app.h"
+#include "core/registered_messages.h"
+#include "core/run_mode.h"
+#include "core/status_line.h"
+#include "index/build/index_builder.h"
+#include "index/build/pass_loop.h"
+#include "index/live/changed_file.h"
+#include "index/store/file_line.h"
+#include "index/store/index_database.h"
+#include "platform/message_bus.h"
+#include "wlib/langstring.h"
+
+RefreshThread theRefreshThread;
+
+namespace {
+
+// Room for the longest stored line: a path of PATH_MAX bytes, a tab and two
+// 20-digit numbers.
+constexpr size_t kStoredLineRoom = 4096 + 64;
+
+void broadcast(uint32_t message, uint64_t wParam, int64_t lParam) {
+  if (message != 0) platform::postMessage(platform::HWND_BROADCAST, message, wParam, lParam);
+}
+
+bool interrupted(const RefreshThreadParams& params) { return params.control && params.control->isInterrupted(); }
+
+std::string storedLine(IndexDatabase& index, int entry) {
+  std::vector<char> buffer(kStoredLineRoom);
+  const char* line = index.getFilePath(entry, buffer.data(), buffer.size());
+  return line ? std::string(line) : std::string();
+}
+
+// The source whose root is the longest one that holds the folder, by whole
+// path components.
+DataSourceBase* sourceOfFolder(DataSourceList& sources, const std::string& folder) {
+  DataSourceBase* best = nullptr;
+  size_t bestLength = 0;
+  for (ListNode* node = sources.GetHead(); node; node = node->GetNext()) {
+    auto* source = static_cast<DataSourceBase*>(node);
+    const std::string_view root = withoutTrailingSlash(source->getPath());
+    if (source->getPath().empty() || !isSameOrBelow(folder, root)) continue;
+    if (!best || root.size() > bestLength) {
+      best = source;
+      bestLength = root.size();
+    }
+  }
+  return best;
+}
+
+// One pass; the thread pauses after it in every case.
+void runRefreshPass(RefreshThread& thread) {
+  RefreshThreadParams& params = thread.params;
+  if (params.reloadSources) {
+    thread.sources.RemoveAll();
+    if (!thread.sources.load(params.sourceListPath, params.sourceKey, true, false, false, true) &&
+        !thread.sources.getLoadError().empty())
+      return;
+    params.reloadSources = false;
+  }
+  if (!thread.sources.hasIndexedLocalSource()) return;
+  IndexBuilder builder(params.sourceKey, &thread.sources);
+  params.builder = &builder;
+  struct BuilderReset {
+    RefreshThreadParams& params;
+    ~BuilderReset() { params.builder = nullptr; }
+  } reset{params};
+  if (!params.index) return;
+  {
+    auto lock = params.index->readLock();
+    if (!params.index->isOpen()) return;
+  }
+  const std::string text = LangString().Get(kTextRefreshingIndex);
+  setStatusLine(text.c_str(), 2);
+  theApp.progress.setText(text);
+  if (RefreshThread::removeMissing(thread.sources, &params)) {
+    theApp.progress.setText({});
+    return;
+  }
+  params.pendingCount = 0;
+  builder.makeFileList(nullptr, nullptr, refreshCollector, &params, nullptr);
+  theApp.progress.setText({});
+  if (params.pendingCount <= 0) return;
+  if (theApp.settings.getIsIndexBuiltAutoOnChangedFiles()) {
+    broadcast(UWM_HOLD_UPDATE_INDEX, 0, 0);
+    broadcast(UWM_UPDATE_INDEX, 0, 1);
+  }
+  broadcast(UWM_UPDATE_FORCE_IDX_ICON, 0, 1);
+}
+
+}  // namespace
+
+std::thread::id RefreshThread::start(const std::string& sourceListPath, const std::string& indexBase,
+                                     std::shared_ptr<IndexDatabase> index) {
+  if (control.isRunning()) control.pause(true);
+  params.sourceListPath = sourceListPath;
+  params.sourceKey = indexBase;
+  params.index = std::move(index);
+  params.reloadSources = true;
+  // The findings of an earlier pass that the index thread has not taken are
+  // found again by the next pass.
+  while (!params.changes.tryLock()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  params.changes.RemoveAll();
+  params.changes.unlock();
+  params.builder = nullptr;
+  params.pendingCount = 0;
+  return control.startRoutine([this] { refreshThread(this); }, &params.control, kRefreshThreadId);
+}
+
+void refreshThread(RefreshThread* thread) {
+  runPassLoop(thread->control, [thread] {
+    runRefreshPass(*thread);
+    setStatusLine("*", 2);
+  });
+  // The index is let go with the thread, so a replaced one is not kept.
+  thread->params.index.reset();
+}
+
+bool refreshCollector(void* data, const char* line) {
+  auto* params = static_cast<RefreshThreadParams*>(data);
+  if (interrupted(*params) || !line) return interrupted(*params);
+  const std::string path(linePath(line));
+  struct stat status;
+  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return interrupted(*params);
+
+  std::string copy = line;
+  replaceDeviceDrive(copy, false);
+  const std::string stored(linePath(copy));
+  int32_t action = 0;
+  {
+    // Table look-ups may open a table of the shared index: exclusive.
+    auto lock = params->index->writeLock();
+    const int entry = params->index->findFile(stored.c_str());
+    if (entry < 0) action = kFileActionAdded;
+    else if (storedLine(*params->index, entry) != copy) action = kFileActionModified;
+  }
+  if (action != 0) {
+    ++params->pendingCount;
+    params->changes.insertSorted(new ChangedFile(stored, action));
+  }
+  return interrupted(*params);
+}
+
+bool RefreshThread::removeMissing(DataSourceList& sources, RefreshThreadParams* params) {
+  IndexDatabase& index = *params->index;
+  int count = 0;
+  {
+    auto lock = index.writeLock();
+    count = index.fileEntryCount();
+  }
+  for (int entry = 1; entry < count && !interrupted(*params); ++entry) {
+    std::string text;
+    {
+      auto lock = index.writeLock();
+      text = storedLine(index, entry);
+    }
+    replaceDeviceDrive(text, true);
+    if (text.empty() || text.back() == '/' || text.back() == ':') continue;
+    const size_t tab = text.rfind('\t');
+    const std::string path = tab == std::string::npos ? text : text.substr(0, tab);
+    if (path.empty() || path.back() == '/') continue;
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+
+    bool remove = false;
+    DataSourceBase* source = sourceOfFolder(sources, std::string(withoutTrailingSlash(folder)));
+    if (!source || !source->isIndexed()) {
+      remove = true;
+    } else {
+      const std::optional<std::string>& list = source->getExtensionListUpper();
+      if (list && !extensionListTakes(*list, extensionKey(path))) remove = true;
+    }
+    struct stat status;
+    // Only a file that is gone is removed; another failure (a folder on its
+    // path that is not one, no access) keeps the entry.
+    if (!remove && ::stat(path.c_str(), &status) != 0 && errno == ENOENT) remove = true;
+    if (remove) {
+      auto lock = index.writeLock();
+      index.deleteFileEntry(entry);
+    }
+  }
+  return interrupted(*params);
+}

@@ -1,0 +1,240 @@
+#include "index/live/update_thread.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/brisvane_app.h"
+#include "core/error_report.h"
+#include "core/registered_messages.h"
+#include "core/run_mode.h"
+#include "core/special_folders.h"
+#include "platform/folder_watch.h"
+#include "platform/message_bus.h"
+#include "wlib/langstring.h"
+#include "wlib/path_text.h"
+
+UpdateThread theUpdateThread;
+
+namespace {
+
+// "The folder %s cannot be watched for changes."
+constexpr uint32_t kTextCannotWatchFolder = 150;
+// A little below the other threads, as the watcher only queues work.
+constexpr int kWatcherNiceness = 2;
+
+std::string withoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Whether `path` is `folder` or lies below it, by whole names.
+bool isInFolder(const std::string& path, const std::string& folder) {
+  if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
+  return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
+}
+
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string formatWithPath(std::string format, const std::string& path) {
+  const size_t place = format.find("%s");
+  if (place == std::string::npos) return format.empty() ? path : format + " " + path;
+  return format.replace(place, 2, path);
+}
+
+void reportCannotWatch(const std::string& folder, int error) {
+  const std::string context = formatWithPath(LangString().Get(kTextCannotWatchFolder), folder);
+  reportError(__FILE__, __LINE__, context.c_str(), nullptr, nullptr, 3, error);
+}
+
+}  // namespace
+
+void installFolderWatcherControl() {
+  BrisvaneSettings::setFolderWatcherControl({[] { theUpdateThread.init(); }, [] { theUpdateThread.cancel(true); }});
+}
+
+UpdateThread::UpdateThread() = default;
+
+UpdateThread::~UpdateThread() { cancel(true); }
+
+void UpdateThread::setChangesLostHandler(ChangesLostHandler handler) {
+  std::lock_guard lock(handlerMutex_);
+  changesLost_ = std::move(handler);
+}
+
+void UpdateThread::notifyChangesLost() {
+  ChangesLostHandler handler;
+  {
+    std::lock_guard lock(handlerMutex_);
+    handler = changesLost_;
+  }
+  if (handler) handler();
+}
+
+void UpdateThread::init() {
+  std::lock_guard lock(controlMutex_);
+  releaseAll();
+
+  if (!sources_.load(std::nullopt, getLocalIndexBase(), true) || !sources_.hasIndexedLocalSource()) {
+    sources_.RemoveAll();
+    return;
+  }
+  skippedFolders_.clear();
+  for (const std::optional<std::string>& folder :
+       {std::optional<std::string>(getDataFolder()), getInternetCacheFolder(),
+        std::optional<std::string>(getTempPath()), getWindowsFolder()}) {
+    if (folder && !folder->empty()) skippedFolders_.push_back(withoutTrailingSlash(*folder));
+  }
+
+  auto watch = std::make_unique<platform::FolderWatch>();
+  int error = 0;
+  bool opened = false;
+  bool limitReported = false;
+  for (ListNode* node = sources_.GetHead(); node; node = node->GetNext()) {
+    auto* source = static_cast<DataSourceBase*>(node);
+    if (!source->isSelected() || source->getType() != 'L' || !source->isLocalPath()) continue;
+    if (!opened && !(opened = watch->open(&error))) {
+      reportCannotWatch(source->getPath(), error);
+      break;
+    }
+    const std::string root = withoutTrailingSlash(source->getPath());
+    error = watch->watchTree(root);
+    if (error == 0) {
+      watchedFolders.push_back(root);
+    } else if (error == ENOSPC || error == ENOMEM) {
+      // Out of watches: the folder can't be watched at all.
+      reportCannotWatch(root, error);
+      limitReported = true;
+      continue;
+    } else {
+      continue;  // a folder that can't be opened is not watched
+    }
+    if (watch->takeChangesLost()) {
+      // Some folders below the root got no watch of their own.
+      if (!limitReported) reportCannotWatch(root, ENOSPC);
+      limitReported = true;
+    }
+  }
+  if (limitReported) notifyChangesLost();
+  if (watchedFolders.empty()) {
+    // Nothing to wait for: no thread, and cancel finds nothing to end.
+    sources_.RemoveAll();
+    return;
+  }
+
+  watch_ = std::move(watch);
+  cancelling_ = false;
+  threadEnded_ = false;
+  try {
+    thread_ = std::thread([this] { watchChanges(); });
+  } catch (const std::system_error& failure) {
+    reportError(__FILE__, __LINE__, "watcher thread", nullptr, nullptr, 3, failure.code().value());
+    watch_.reset();
+    watchedFolders.clear();
+    sources_.RemoveAll();
+    return;
+  }
+  running_ = true;
+}
+
+void UpdateThread::cancel(bool /*wait*/) {
+  std::lock_guard lock(controlMutex_);
+  releaseAll();
+}
+
+void UpdateThread::releaseAll() {
+  if (!running_) return;
+  cancelling_ = true;
+  watch_->cancelWait();
+  // The thread may have ended on its own already; it is joined all the same.
+  if (thread_.joinable()) thread_.join();
+  watch_.reset();
+  watchedFolders.clear();
+  sources_.RemoveAll();
+  // The index thread may be applying the pending changes: they are deleted
+  // once it has let go of them.
+  while (!pendingChanges.tryLock()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  pendingChanges.RemoveAll();
+  pendingChanges.unlock();
+  running_ = false;
+  cancelling_ = false;
+}
+
+void UpdateThread::watchChanges() {
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kWatcherNiceness);
+  if (sources_.hasIndexedLocalSource()) {
+    std::vector<platform::FolderChange> changes;
+    for (;;) {
+      changes.clear();
+      const platform::FolderWatch::Wait result = watch_->waitForChanges(&changes);
+      if (cancelling_ || result != platform::FolderWatch::Wait::Changes) break;
+      bool queued = false;
+      for (const platform::FolderChange& change : changes) queued |= queueChange(change);
+      if (watch_->takeChangesLost()) notifyChangesLost();
+      if (queued || pendingChanges.hasChanges()) {
+        if (theApp.settings.getIsIndexBuiltAutoOnChangedFiles()) {
+          platform::postMessage(platform::HWND_BROADCAST, UWM_HOLD_UPDATE_INDEX, 0, 0);
+          platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_INDEX, 0, 0);
+        }
+        platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_FORCE_IDX_ICON, 0, 1);
+      }
+      // Every watched folder is gone: nothing is left to wait for.
+      if (watch_->watchCount() == 0) break;
+    }
+  }
+  threadEnded_ = true;
+}
+
+bool UpdateThread::isSkippedPath(const std::string& path) const {
+  if (path.find("NTUSER.DAT") != std::string::npos || path.find("ntuser.dat") != std::string::npos) return true;
+  for (const std::string& folder : skippedFolders_)
+    if (isInFolder(path, folder)) return true;
+  return false;
+}
+
+bool UpdateThread::queueChange(const platform::FolderChange& change) {
+  const std::string& path = change.path;
+  if (isSkippedPath(path)) return false;
+  // The index keeps a file as a line "path TAB time size": such a name can't
+  // be indexed (the builder passes over it too).
+  if (path.find_first_of("\t\r\n") != std::string::npos) return false;
+
+  const size_t slash = path.rfind('/');
+  const size_t dot = extensionDotOf(path);
+  const bool hasExtension = dot != std::string::npos;
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+
+  // The source with the longest root that holds the folder decides.
+  DataSourceBase* owner = nullptr;
+  size_t ownerLength = 0;
+  for (ListNode* node = sources_.GetHead(); node; node = node->GetNext()) {
+    auto* source = static_cast<DataSourceBase*>(node);
+    if (!source->isSelected() || !source->isLocalPath()) continue;
+    const std::string root = withoutTrailingSlash(source->getPath());
+    if (!isInFolder(folder.empty() ? "/" : folder, root)) continue;
+    if (!owner || root.size() > ownerLength) {
+      owner = source;
+      ownerLength = root.size();
+    }
+  }
+  if (!owner) return false;
+
+  const std::optional<std::string>& extensions = owner->getExtensionListUpper();
+  if (!extensions || extensions->empty()) return false;
+  if (extensions->size() < 2 || (*extensions)[1] != '*') {
+    // A name without an extension is taken only by a source of all types.
+    if (!hasExtension) return false;
+    std::string wanted = path.substr(dot) + ".";
+    for (char& c : wanted) c = upperAscii(c);
+    if (extensions->find(wanted) == std::string::npos) return false;
+  }
+
+  std::string stored = path;
+  replaceDeviceDrive(stored, false);
+  pendingChanges.addOrReplace(new ChangedFile(std::move(stored), change.action));
+  return true;
+}

@@ -1,0 +1,94 @@
+// UpdateThread: the folder change watcher. It watches every selected local
+// data-source folder and turns each change of a file whose type its source
+// indexes into a ChangedFile record in its pending-change list, which the
+// index thread applies. After each batch it tells the main window, which
+// decides when the changes are applied.
+//
+// There is one watcher, `theUpdateThread`. init (re)starts it with the
+// folders of the source list as they are then; cancel ends it and drops the
+// changes not yet applied. Both may be called from any thread (the main
+// thread and the index thread both do): one runs at a time.
+//
+// Changes the system could not deliver (its event queue overflowed, or the
+// number of folders exceeds the user's watch limit) are not lost silently:
+// the watcher calls its changes-lost handler, whose owner has the folders
+// compared with the index.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/data_source_list.h"
+#include "index/live/pending_change_list.h"
+
+namespace platform {
+class FolderWatch;
+struct FolderChange;
+}  // namespace platform
+
+class UpdateThread {
+ public:
+  UpdateThread();
+  // Cancels the watcher (with waiting).
+  ~UpdateThread();
+  UpdateThread(const UpdateThread&) = delete;
+  UpdateThread& operator=(const UpdateThread&) = delete;
+
+  // Cancels a running watcher, then loads the source list and watches the
+  // folders of its selected local sources. Nothing is watched when the list
+  // can't be loaded or holds no selected, indexed local source with file
+  // types, or when none of the folders can be watched.
+  void init();
+  // Ends the watcher and releases its folders and pending changes; returns
+  // once the watcher thread has ended, also when it had ended on its own.
+  // A watcher that was never started returns at once. A cancel that comes
+  // while another thread starts or cancels the watcher waits for it first;
+  // `wait` is kept for the callers that name it.
+  void cancel(bool wait);
+  // True from a successful init until the next cancel.
+  bool isRunning() const { return running_; }
+
+  PendingChangeList& getPendingChanges() { return pendingChanges; }
+
+  // Called (on the watcher's or the starting thread) whenever changes were
+  // lost; an empty handler removes it.
+  using ChangesLostHandler = std::function<void()>;
+  void setChangesLostHandler(ChangesLostHandler handler);
+
+  // For tests: the watcher thread has ended (on its own or cancelled).
+  bool hasThreadEnded() const { return threadEnded_; }
+
+ private:
+  void watchChanges();
+  // Queues one change when its source takes the file; true when queued.
+  bool queueChange(const platform::FolderChange& change);
+  bool isSkippedPath(const std::string& path) const;
+  void notifyChangesLost();
+  void releaseAll();
+
+  std::mutex controlMutex_;  // init and cancel
+  std::unique_ptr<platform::FolderWatch> watch_;
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> cancelling_{false};
+  std::atomic<bool> threadEnded_{false};
+  std::vector<std::string> watchedFolders;
+  // Written by init before the thread starts, then read by the thread only.
+  DataSourceList sources_;
+  std::vector<std::string> skippedFolders_;
+  PendingChangeList pendingChanges;
+
+  std::mutex handlerMutex_;
+  ChangesLostHandler changesLost_;
+};
+
+extern UpdateThread theUpdateThread;
+
+// Lets the setting isIndexBuiltAutoOnChangedFiles start and cancel
+// theUpdateThread; the start-up installs it once.
+void installFolderWatcherControl();

@@ -1,0 +1,431 @@
+// Capacity of an index: the enlarged copy written when a table is full, the
+// moving of tables inside the file, and the write-back at close, which after
+// a full build gives all spare room back.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "index/store/file_bytes.h"
+#include "index/store/index_database.h"
+#include "index/store/index_error.h"
+#include "index/store/posting_list.h"
+#include "platform/files.h"
+#include "wlib/crc32.h"
+
+namespace {
+
+constexpr size_t kCopyBlock = 65536;
+constexpr size_t kMoveBlock = 4096;
+constexpr uint32_t kLongestWord = 100;  // bytes read of a word-list entry
+constexpr size_t kPathBuffer = 2100;
+
+// The amount a rule asks for, raised to cover what a failed addition needed
+// beyond what is free: then at least by the rule's usual step.
+uint64_t cover(uint64_t amount, uint64_t needed, uint64_t available, uint64_t step) {
+  if (needed <= available || needed - available <= amount) return amount;
+  return std::max<uint64_t>(needed - available, std::max(amount, step));
+}
+
+}  // namespace
+
+CapacityGrowth planGrowth(const CapacityMeasures& m, const RoomNeed& need) {
+  CapacityGrowth g;
+  if (m.wordCapacity < uint64_t{m.wordCount} + 5000 || m.wordPercentUsed > 75.0) {
+    if (m.wordCapacity < uint64_t{m.wordCount} + 10000) g.moreWordEntries = 100000;
+    if (m.wordPercentUsed > 50.0) g.moreWordText = std::max<uint64_t>(m.wordTableSize, 100000);
+  }
+  const uint64_t freeWordEntries = m.wordCapacity > m.wordCount ? m.wordCapacity - m.wordCount : 0;
+  g.moreWordEntries = cover(g.moreWordEntries, need.wordEntries, freeWordEntries, 100000);
+  g.moreWordText = cover(g.moreWordText, need.wordText, m.wordFreeText, 100000);
+  const uint64_t wordTarget = (m.wordCapacity + g.moreWordEntries) * 5 / 4;
+  if (m.wordSlots < wordTarget) g.moreWordSlots = wordTarget - m.wordSlots;
+  const uint64_t freeSlots = m.wordSlots > m.wordCount ? m.wordSlots - m.wordCount : 0;
+  g.moreWordSlots = cover(g.moreWordSlots, need.wordSlots, freeSlots, 100000);
+
+  if (m.nameCapacity < uint64_t{m.nameCount} + 1000 || m.namePercentUsed > 75.0) {
+    if (m.nameCapacity < uint64_t{m.nameCount} + 10000) g.moreNameEntries = 100000;
+    if (m.namePercentUsed > 50.0) g.moreNameText = std::max<uint64_t>(m.nameTableSize, 100000);
+  }
+  const uint64_t freeNameEntries = m.nameCapacity > m.nameCount ? m.nameCapacity - m.nameCount : 0;
+  g.moreNameEntries = cover(g.moreNameEntries, need.nameEntries, freeNameEntries, 100000);
+  if (need.nameSlots) g.moreNameEntries = std::max<uint64_t>(g.moreNameEntries, 100000);
+  g.moreNameText = cover(g.moreNameText, need.nameText, m.nameFreeText, 100000);
+
+  const uint64_t headStep = m.headSize / 20 + 10000;
+  if (m.headLargestFree < 1000 || m.headLargestFree / 20 < g.moreWordSlots)
+    g.headGrowth = std::max<uint64_t>(20 * g.moreWordSlots, headStep);
+  g.headGrowth = cover(g.headGrowth, need.headBytes, m.headLargestFree, headStep);
+  const uint64_t postingStep = m.postingSize / 5 + 10000;
+  if (m.postingLargestFree < 1000 || m.postingLargestFree < m.postingSize / 10) g.postingGrowth = postingStep;
+  g.postingGrowth = cover(g.postingGrowth, need.postingBytes, m.postingLargestFree, postingStep);
+  return g;
+}
+
+bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTraceFolders& folders,
+                                   uint64_t memoryBudget) {
+  if (!isOpen() || readOnly_) return false;
+  flush();
+
+  CapacityMeasures measures;
+  Int64Value wordTableSize, nameTableSize;
+  wordListStats(&measures.wordCapacity, &measures.wordCount, &measures.wordPercentUsed, &wordTableSize);
+  fileNameStats(&measures.nameCapacity, &measures.nameCount, &measures.namePercentUsed, &nameTableSize);
+  if (!openTable(IndexTable::bvWord, loadTables_) || !openTable(IndexTable::bvFNind, loadTables_) ||
+      !openTable(IndexTable::bvHead, true) || !openTable(IndexTable::bvArr, true))
+    return false;
+  measures.wordTableSize = wordTableSize.U64();
+  measures.nameTableSize = nameTableSize.U64();
+  bvWL_.statistics(nullptr, nullptr, nullptr, nullptr, nullptr, &measures.wordFreeText);
+  bvFN_.statistics(nullptr, nullptr, nullptr, nullptr, nullptr, &measures.nameFreeText);
+  measures.wordSlots = bvWord_.slotCount().U64();
+  const uint64_t wordSlots = measures.wordSlots;
+  const uint64_t nameSlots = bvFNind_.slotCount().U64();
+  measures.headLargestFree = bvHead_.largestFreeItem(nullptr);
+  measures.headSize = bvHead_.size();
+  measures.postingLargestFree = bvArr_.largestFreeItem(nullptr);
+  measures.postingSize = bvArr_.size();
+
+  const CapacityGrowth growth = planGrowth(measures, roomNeed_);
+  if (!growth.any()) return false;
+  const uint64_t moreWordEntries = growth.moreWordEntries, moreWordText = growth.moreWordText;
+  const uint64_t moreWordSlots = growth.moreWordSlots, moreNameEntries = growth.moreNameEntries;
+  const uint64_t moreNameText = growth.moreNameText, headGrowth = growth.headGrowth;
+  const uint64_t postingGrowth = growth.postingGrowth;
+
+  const HashMatchFn wordMatch = bvWord_.matchFn();
+  void* const wordData = bvWord_.matchData();
+  const uint16_t wordSlotSize = bvWord_.slotSize();
+  const uint16_t nameSlotSize = bvFNind_.slotSize();
+  if (!flush()) return false;
+  std::array<uint64_t, kIndexTableCount> sizes{};
+  sectionSizes(&sizes, nullptr);
+  auto newSizes = sizes;
+  newSizes[2] += nameSlotSize * moreNameEntries;
+  newSizes[3] += moreNameText + 4 * moreNameEntries;
+  newSizes[4] += moreWordText + 4 * moreWordEntries;
+  newSizes[5] += wordSlotSize * moreWordSlots;
+  newSizes[7] += headGrowth;
+  newSizes[8] += postingGrowth;
+  if (newSizes[3] > UINT32_MAX || newSizes[4] > UINT32_MAX || newSizes[7] > BVlist::kMaxSize ||
+      newSizes[8] > BVlist::kMaxSize)
+    return fail(__LINE__, "the index file " + path_ + " cannot grow further: a table would exceed its format");
+
+  const int fd = ::open(workPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(__LINE__, "cannot create " + workPath + ": " + platform::errnoText(errno));
+  if (!expandTables(fd, newSizes)) {
+    ::close(fd);
+    ::unlink(workPath.c_str());
+    return false;
+  }
+  IndexDatabase work;
+  work.path_ = workPath;
+  if (!work.openWithMemoryBudget(fd, false, nullptr, wordMatch, wordData, 30, memoryBudget)) {
+    ::unlink(workPath.c_str());
+    return fail(__LINE__, work.lastError());
+  }
+  work.traceReport(folders, "AFTER RESIZE");
+
+  bool grown = true;
+  if (moreWordEntries || moreWordText) {
+    grown &= work.openLoaded(IndexTable::bvWL);
+    if (grown) work.bvWL_.grow(static_cast<uint32_t>(moreWordEntries), static_cast<uint32_t>(moreWordText));
+    grown &= work.bvWL_.close();
+  }
+  if (moreNameEntries || moreNameText) {
+    grown &= work.openLoaded(IndexTable::bvFN);
+    if (grown) work.bvFN_.grow(static_cast<uint32_t>(moreNameEntries), static_cast<uint32_t>(moreNameText));
+    grown &= work.bvFN_.close();
+  }
+  if (grown && moreWordSlots) {
+    HashIndex larger;
+    grown = work.openLoaded(IndexTable::bvWL) &&
+            larger.createInMemory(wordSlotSize, Int64Value::fromU64(wordSlots + moreWordSlots), wordMatch, wordData);
+    if (grown) {
+      work.copyWords(larger);
+      work.bvWord_.discard();
+      grown = larger.closeAt(work.fd_, work.positions_[5]).U64() != 0 && work.bvWL_.close();
+    }
+  }
+  if (grown && moreNameEntries) {
+    HashIndex larger;
+    grown = work.openLoaded(IndexTable::bvFN) &&
+            larger.createInMemory(nameSlotSize, Int64Value::fromU64(nameSlots + moreNameEntries),
+                                  compareFileNameEntry, &work.bvFN_);
+    if (grown) {
+      work.bvFNind_.discard();
+      work.rebuildFileNameHash(larger, folders.traceFolder);
+      grown = larger.closeAt(work.fd_, work.positions_[2]).U64() != 0 && work.bvFN_.close();
+    }
+  }
+  std::array<uint64_t, kIndexTableCount> workSizes{};
+  work.sectionSizes(&workSizes, nullptr);
+  if (grown && headGrowth) {
+    grown = work.openLoaded(IndexTable::bvHead);
+    if (grown) work.bvHead_.trimTail(static_cast<uint32_t>(workSizes[7]));
+  }
+  if (grown && postingGrowth) {
+    grown = work.openLoaded(IndexTable::bvArr);
+    if (grown) work.bvArr_.trimTail(static_cast<uint32_t>(workSizes[8]));
+  }
+  work.traceReport(folders, "AFTER EXPAND");
+  grown &= work.close(false);
+  if (!grown) {
+    ::unlink(workPath.c_str());
+    return fail(__LINE__, "the enlarged copy " + workPath + " could not be written");
+  }
+  roomNeed_ = RoomNeed();
+  return true;
+}
+
+bool IndexDatabase::expandTables(int targetFd, const std::array<uint64_t, kIndexTableCount>& newSizes) {
+  if (!isOpen()) return false;
+  if (targetFd == fd_) return relocateTables(newSizes);
+  std::array<uint64_t, kIndexTableCount> sizes{};
+  sectionSizes(&sizes, nullptr);
+  for (int i = 0; i < kIndexTableCount; ++i)
+    if (newSizes[i] < sizes[i]) return fail(__LINE__, "an index table cannot be copied into less room");
+
+  // The length field, the header and the positions (written last).
+  const uint64_t positionsAt = positions_[0].U64() - 8 * kIndexTableCount;
+  std::vector<uint8_t> block(kCopyBlock);
+  if (!filebytes::readAt(fd_, 0, block.data(), positionsAt) || !filebytes::writeAt(targetFd, 0, block.data(), positionsAt) ||
+      !filebytes::fill(targetFd, positionsAt, 0, 8 * kIndexTableCount))
+    return fail(__LINE__, "cannot copy the header of " + path_);
+  std::array<FilePos, kIndexTableCount> positions{};
+  uint64_t end = positions_[0].U64();
+  for (int i = 0; i < kIndexTableCount; ++i) {
+    positions[i] = FilePos::fromU64(end);
+    for (uint64_t done = 0; done < sizes[i];) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kCopyBlock, sizes[i] - done));
+      if (!filebytes::readAt(fd_, positions_[i].U64() + done, block.data(), n) ||
+          !filebytes::writeAt(targetFd, end + done, block.data(), n))
+        return fail(__LINE__, std::string("cannot copy the table ") + indexTableName(IndexTable(i)) + " of " + path_);
+      done += n;
+    }
+    if (newSizes[i] > sizes[i] && !filebytes::fill(targetFd, end + sizes[i], 0, newSizes[i] - sizes[i]))
+      return fail(__LINE__, "cannot enlarge the copy of " + path_);
+    end += newSizes[i];
+  }
+  uint8_t bytes[8 * kIndexTableCount];
+  for (int i = 0; i < kIndexTableCount; ++i) filebytes::storeU64(bytes + 8 * i, positions[i].U64());
+  if (!filebytes::writeAt(targetFd, positionsAt, bytes, sizeof bytes) || !filebytes::sync(targetFd))
+    return fail(__LINE__, "cannot write the table positions of the copy of " + path_);
+  return true;
+}
+
+bool IndexDatabase::relocateTables(const std::array<uint64_t, kIndexTableCount>& newSizes) {
+  if (!isOpen()) return false;
+  std::array<uint64_t, kIndexTableCount> sizes{};
+  sectionSizes(&sizes, nullptr);
+  bool growing = false, shrinking = false;
+  for (int i = 0; i < kIndexTableCount; ++i) {
+    growing |= newSizes[i] > sizes[i];
+    shrinking |= newSizes[i] < sizes[i];
+  }
+  if (growing && shrinking) return fail(__LINE__, "index tables cannot grow and shrink in one move");
+  std::array<FilePos, kIndexTableCount> target = positions_;
+  for (int i = 1; i < kIndexTableCount; ++i) target[i] = FilePos::fromU64(target[i - 1].U64() + newSizes[i - 1]);
+  bool moved = true;
+  if (!growing) {
+    for (int i = 1; i < kIndexTableCount && moved; ++i)
+      moved = moveSection(positions_[i].U64(), target[i].U64(), newSizes[i]);
+  } else {
+    for (int i = kIndexTableCount - 1; i >= 1 && moved; --i)
+      moved = moveSection(positions_[i].U64(), target[i].U64(), sizes[i]);
+  }
+  if (!moved) return false;
+  positions_ = target;
+  return filebytes::sync(fd_);
+}
+
+bool IndexDatabase::moveSection(uint64_t from, uint64_t to, uint64_t count) {
+  if (from == to || count == 0) return true;
+  uint8_t block[kMoveBlock];
+  const auto copy = [&](uint64_t offset, size_t n) {
+    if (filebytes::readAt(fd_, from + offset, block, n) && filebytes::writeAt(fd_, to + offset, block, n)) return true;
+    return fail(__LINE__, "cannot move a table inside " + path_);
+  };
+  const uint64_t whole = count / kMoveBlock * kMoveBlock;
+  const size_t rest = static_cast<size_t>(count - whole);
+  if (to < from) {
+    for (uint64_t offset = 0; offset < whole; offset += kMoveBlock)
+      if (!copy(offset, kMoveBlock)) return false;
+    if (rest && !copy(whole, rest)) return false;
+  } else {
+    // Upwards the end goes first, so that no byte is overwritten unread.
+    for (uint64_t offset = count; offset >= kMoveBlock; offset -= kMoveBlock)
+      if (!copy(offset - kMoveBlock, kMoveBlock)) return false;
+    if (rest && !copy(0, rest)) return false;
+  }
+  return filebytes::sync(fd_);
+}
+
+void IndexDatabase::copyWords(HashIndex& target) {
+  if (!openWordTables()) return;
+  char word[kLongestWord + 1];
+  const int count = bvWL_.count();
+  for (int i = 0; i < count; ++i) {
+    if (!bvWL_.get(i, word, kLongestWord) || !*word) continue;
+    const uint32_t crc = StringCrc32(word);
+    const uint32_t id = findWordHashed(crc);
+    if (id == 0) continue;
+    HashKey key;
+    key.text = word;
+    key.value = id;
+    target.lookupHashed(crc, key, HashIndex::Insert, nullptr, nullptr);
+  }
+}
+
+void IndexDatabase::rebuildFileNameHash(HashIndex& target, const std::string& traceFolder) {
+  if (!bvFN_.isInMemory() && !openLoaded(IndexTable::bvFN)) return;
+  char buffer[kPathBuffer];
+  const int count = bvFN_.count();
+  if (!traceFolder.empty()) {
+    std::string listing;
+    for (int i = 0; i < count; ++i) {
+      const char* path = bvFN_.getPath(i, buffer, sizeof buffer);
+      if (!path || !*path) continue;
+      char number[16];
+      std::snprintf(number, sizeof number, "%6d ", i);
+      listing.append(number).append(path).append("\n");
+    }
+    platform::writeFileAtomically(traceFolder + "/dupFNindTable.txt", listing);
+  }
+  for (int i = 0; i < count; ++i) {
+    char* path = bvFN_.getPath(i, buffer, sizeof buffer);
+    if (!path || !*path) continue;
+    if (char* tab = std::strchr(path, '\t')) *tab = '\0';
+    HashKey key;
+    key.text = path;
+    // A path met twice keeps its first live entry.
+    if (target.lookup(key, HashIndex::Find) == 1) continue;
+    key.value = static_cast<uint32_t>(i);
+    target.lookup(key, HashIndex::Insert);
+  }
+}
+
+bool IndexDatabase::close(bool compact) {
+  if (!isOpen()) return true;
+  if (readOnly_) compact = false;
+  // Compaction moves tables through their images: each one it moves is
+  // first loaded.
+  for (IndexTable table : {IndexTable::bvWL, IndexTable::bvWord, IndexTable::bvWordUpd, IndexTable::bvHead,
+                           IndexTable::bvArr})
+    if (compact && !openLoaded(table)) compact = false;
+  const bool wordListChanged = bvWL_.isDirty() || wordsChanged_;
+  const bool heapsChanged = bvHead_.isDirty() || bvArr_.isDirty() || wordsChanged_;
+  const bool wordHashChanged = bvWord_.isDirty() || wordsChanged_;
+  const bool changed = wordListChanged || heapsChanged || compact;
+  bool ok = filebytes::sync(fd_) || readOnly_;
+  std::array<uint64_t, kIndexTableCount> sizes{};
+  sectionSizes(&sizes, nullptr);
+  std::array<FilePos, kIndexTableCount> target = positions_;
+
+  for (HashIndex* table : {&bvInd_, &bvIndUpd_, &bvFNind_})
+    if (table->isOpen() || table->isInMemory()) ok &= table->close().U64() != 0;
+  ok &= bvFN_.close();
+
+  // The word list, sorted for the prefix and fuzzy searches; compacted it
+  // never outgrows its place, so the tables behind it only move down.
+  if (wordListChanged && bvWL_.isInMemory()) {
+    bvWL_.sort();
+    uint32_t capacity = 0, count = 0, freeText = 0;
+    Int64Value tableSize;
+    bvWL_.statistics(&capacity, &count, nullptr, nullptr, &tableSize, &freeText);
+    if (compact && uint64_t{capacity} >= uint64_t{count} + 10) {
+      const uint64_t next = tableSize.U64() - 1 - freeText;
+      const uint64_t kept = next - uint64_t{4} * (capacity - count - 10);
+      const uint64_t spare = std::min<uint64_t>(100, sizes[4] > kept ? sizes[4] - kept : 0);
+      bvWL_.compact(10, static_cast<uint32_t>(spare));
+      const int64_t delta = static_cast<int64_t>(sizes[4]) - static_cast<int64_t>(bvWL_.tableSize());
+      if (delta > 0)
+        for (int i = 5; i < kIndexTableCount; ++i) target[i] = FilePos::fromU64(positions_[i].U64() - uint64_t(delta));
+    }
+  }
+
+  // The word hash, rebuilt smaller when it is oversized; a rebuilt hash
+  // always keeps free slots.
+  int64_t hashDelta = 0;
+  if (compact && wordHashChanged && bvWord_.isInMemory()) {
+    const uint64_t words = static_cast<uint64_t>(bvWL_.count());
+    const uint64_t slots = bvWord_.slotCount().U64();
+    const uint64_t newSlots = std::max<uint64_t>(words * 5 / 4, words + 16);
+    if (slots > words * 3 / 2 && newSlots < slots) {
+      HashIndex smaller;
+      if (smaller.createInMemory(bvWord_.slotSize(), Int64Value::fromU64(newSlots), bvWord_.matchFn(),
+                                 bvWord_.matchData())) {
+        copyWords(smaller);
+        hashDelta = int64_t(bvWord_.tableSize()) - int64_t(smaller.tableSize());
+        bvWord_.discard();
+        ok &= smaller.closeAt(fd_, target[5]).U64() != 0;
+      }
+    }
+  }
+  if (bvWord_.isOpen() || bvWord_.isInMemory()) ok &= bvWord_.closeAt(fd_, target[5]).U64() != 0;
+  ok &= bvWL_.close();
+  if (bvWordUpd_.isOpen() || bvWordUpd_.isInMemory()) ok &= bvWordUpd_.closeAt(fd_, target[6]).U64() != 0;
+
+  if (heapsChanged && bvHead_.isInMemory() && bvArr_.isInMemory()) {
+    BVlist packed;
+    if (compact) {
+      // Every posting block is copied into a new heap at exactly its used
+      // size; the heads follow their blocks.
+      bvArr_.trimTail(0);
+      if (packed.createInMemory(bvArr_.size())) {
+        WordHeadList heads(bvHead_);
+        heads.rewind();
+        WordHead head;
+        uint32_t offset = 0;
+        while (heads.nextHead(&head, &offset)) {
+          const BVlist::Block block = bvArr_.read(static_cast<uint32_t>(head.blockOffset), static_cast<uint32_t>(head.used));
+          const uint32_t moved = block ? packed.allocateAndWrite(static_cast<uint32_t>(head.used), block.data()) : 0;
+          if (moved == 0) {
+            ok = fail(__LINE__, "the posting lists of " + path_ + " could not be compacted");
+            break;
+          }
+          head.blockOffset = static_cast<int32_t>(moved);
+          head.allocated = head.used;
+          heads.writeHead(offset, head);
+        }
+        packed.trimTail(0);
+        bvArr_.discard();
+      } else {
+        compact = false;
+      }
+      bvHead_.trimTail(0);
+    }
+    const FilePos headEnd = bvHead_.closeAt(fd_, target[7]);
+    ok &= headEnd.U64() != 0;
+    target[8] = headEnd;
+    const FilePos heapEnd = packed.isInMemory() ? packed.closeAt(fd_, target[8]) : bvArr_.closeAt(fd_, target[8]);
+    ok &= heapEnd.U64() != 0;
+    if (ok && filebytes::sizeOf(fd_) > heapEnd.U64()) ok &= ::ftruncate(fd_, static_cast<off_t>(heapEnd.U64())) == 0;
+    if (ok && compact && hashDelta > 0) {
+      // The tables behind the smaller word hash move down to meet it.
+      positions_ = target;
+      std::array<uint64_t, kIndexTableCount> moved{};
+      sectionSizes(&moved, nullptr);
+      moved[5] -= uint64_t(hashDelta);
+      ok &= relocateTables(moved);
+      target = positions_;
+      ok &= ::ftruncate(fd_, static_cast<off_t>(target[8].U64() + moved[8])) == 0;
+    }
+  } else {
+    if (bvHead_.isOpen()) ok &= bvHead_.closeAt(fd_, target[7]).U64() != 0;
+    if (bvArr_.isOpen()) ok &= bvArr_.closeAt(fd_, target[8]).U64() != 0;
+  }
+  if (changed && !readOnly_) {
+    positions_ = target;
+    ok &= writeTablePositions(fd_, positions_);
+  }
+  if (!readOnly_) ok &= filebytes::sync(fd_);
+  wordsChanged_ = false;
+  roomNeed_ = RoomNeed();
+  closeFile();
+  if (!ok) fail(__LINE__, "the index file " + path_ + " could not be written back completely");
+  return ok;
+}

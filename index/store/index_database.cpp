@@ -1,0 +1,367 @@
+#include "index/store/index_database.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "index/store/file_bytes.h"
+#include "index/store/index_error.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr const char* kTableNames[kIndexTableCount] = {"bvInd",  "bvIndUpd", "bvFNind", "bvFN", "bvWL",
+                                                       "bvWord", "bvWordUpd", "bvHead", "bvArr"};
+
+// Header length field values beyond this are no index file of ours.
+constexpr uint32_t kLongestHeader = 1u << 20;
+
+void closeDescriptor(int fd) {
+  if (fd < 0) return;
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+}
+
+}  // namespace
+
+const char* indexTableName(IndexTable table) { return kTableNames[static_cast<int>(table)]; }
+
+uint64_t getMaxMemToUse(int percentage) {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0 || percentage <= 0) return 0;
+  return uint64_t(pages) * uint64_t(pageSize) / 100 * uint64_t(percentage);
+}
+
+IndexDatabase::IndexDatabase(const std::string& path) { openFile(path, true); }
+
+IndexDatabase::~IndexDatabase() {
+  if (!closed_.load() && isOpen()) close();
+}
+
+int IndexDatabase::openIndexFile(const std::string& path, bool readOnly, std::string* error) {
+  const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = "cannot open " + path + ": " + platform::errnoText(errno);
+    return -1;
+  }
+  // No sharing: one opener at a time, in this process or another.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::close(fd);
+    if (error)
+      *error = "cannot open " + path + ": " +
+               (e == EWOULDBLOCK ? std::string("the index is in use") : platform::errnoText(e));
+    return -1;
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+  return fd;
+}
+
+bool IndexDatabase::fail(int line, std::string text) {
+  reportIndexError(line, text);
+  lastError_ = std::move(text);
+  return false;
+}
+
+bool IndexDatabase::writeTablePositions(int fd, const std::array<FilePos, kIndexTableCount>& positions) {
+  uint8_t bytes[8 * kIndexTableCount];
+  for (int i = 0; i < kIndexTableCount; ++i) filebytes::storeU64(bytes + 8 * i, positions[i].U64());
+  return filebytes::writeAt(fd, tablePositionOffset(0).U64(), bytes, sizeof bytes);
+}
+
+bool IndexDatabase::create(const std::string& path, const IndexOrigin& origin, Int64Value tokenSlots,
+                           Int64Value words, uint32_t files, uint32_t nameBytes, uint32_t postingBytes,
+                           std::string* error) {
+  auto refuse = [&](int line, std::string text) {
+    reportIndexError(line, text);
+    if (error) *error = std::move(text);
+    return false;
+  };
+  const uint64_t W = words.U64();
+  const uint64_t T = tokenSlots.U64();
+  const uint64_t F = files;
+  // Sizes the table formats cannot hold are refused before anything is written.
+  if (T > (uint64_t{1} << 40) || W > UINT32_MAX / 16 || 20 * W > BVlist::kMaxSize || postingBytes > BVlist::kMaxSize ||
+      16 + 8 * F + nameBytes > UINT32_MAX || 5 * F > (uint64_t{1} << 40))
+    return refuse(__LINE__, "cannot create " + path + ": the expected sizes are too large for an index file");
+
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return refuse(__LINE__, "cannot create " + path + ": " + platform::errnoText(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return refuse(__LINE__, "cannot create " + path + ": the index is in use");
+  }
+  auto abandonFile = [&](int line, const std::string& what) {
+    closeDescriptor(fd);
+    ::unlink(path.c_str());
+    return refuse(line, "cannot create " + path + ": " + what);
+  };
+  if (::ftruncate(fd, 0) != 0) return abandonFile(__LINE__, platform::errnoText(errno));
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+
+  IndexHeader header;
+  header.version = IndexHeader::kVersion;
+  header.tableCount = kIndexTableCount;
+  header.tokenIndex = 0;
+  header.minWordLength = 2;
+  header.maxWordLength = 25;
+  header.drivelessPaths = 1;
+  header.guid = origin.guid;
+  header.description = origin.description;
+  header.volumeSerial = origin.volumeSerial;
+  header.volumeLabel = origin.volumeLabel;
+  header.rootFolderTime = origin.rootFolderTime;
+
+  uint8_t start[kFirstTablePosition] = {};
+  filebytes::storeU32(start, kHeaderLength);
+  header.encode(start + 4);
+  if (!filebytes::writeAt(fd, 0, start, sizeof start)) return abandonFile(__LINE__, "cannot write the header");
+
+  std::array<FilePos, kIndexTableCount> positions{};
+  FilePos end = FilePos(kFirstTablePosition);
+  for (int i = 0; i < kIndexTableCount; ++i) {
+    positions[i] = end;
+    switch (static_cast<IndexTable>(i)) {
+      case IndexTable::bvInd: end = HashIndex::create(fd, end, 2, Int64Value::fromU64(T)); break;
+      case IndexTable::bvIndUpd: end = HashIndex::create(fd, end, 2, Int64Value::fromU64(T / 10)); break;
+      case IndexTable::bvFNind: end = HashIndex::create(fd, end, 4, Int64Value::fromU64(5 * F)); break;
+      case IndexTable::bvFN: end = StringTable::create(fd, end, static_cast<uint32_t>(2 * F), nameBytes); break;
+      case IndexTable::bvWL:
+        end = StringTable::create(fd, end, static_cast<uint32_t>(W), static_cast<uint32_t>(12 * W));
+        break;
+      case IndexTable::bvWord: end = HashIndex::create(fd, end, 4, Int64Value::fromU64(W)); break;
+      case IndexTable::bvWordUpd: end = HashIndex::create(fd, end, 4, Int64Value::fromU64(W / 10)); break;
+      case IndexTable::bvHead: end = BVlist::create(fd, end, static_cast<uint32_t>(20 * W)); break;
+      case IndexTable::bvArr: end = BVlist::create(fd, end, postingBytes); break;
+    }
+    // A table that cannot be written ends the creation: the next one would
+    // otherwise be laid over the header at offset 0.
+    if (end.U64() == 0) return abandonFile(__LINE__, std::string("cannot write the table ") + kTableNames[i]);
+  }
+  if (!writeTablePositions(fd, positions) || !filebytes::sync(fd))
+    return abandonFile(__LINE__, "cannot write the table positions");
+  closeDescriptor(fd);
+  return true;
+}
+
+bool IndexDatabase::openFile(const std::string& path, bool readOnly) {
+  if (isOpen()) {
+    lastError_ = "the database is already open";
+    return false;
+  }
+  std::string error;
+  const int fd = openIndexFile(path, readOnly, &error);
+  if (fd < 0) return fail(__LINE__, error);
+  path_ = path;
+  readOnly_ = readOnly;
+  return readHeader(fd);
+}
+
+bool IndexDatabase::readHeader(int fd) {
+  auto refuse = [&](int line, const std::string& why) {
+    closeDescriptor(fd);
+    fd_ = -1;
+    return fail(line, "the index file " + path_ + " cannot be used: " + why);
+  };
+  const uint64_t size = filebytes::sizeOf(fd);
+  uint8_t lengthBytes[4];
+  if (!filebytes::readAt(fd, 0, lengthBytes, 4)) return refuse(__LINE__, "its header cannot be read");
+  const uint32_t length = filebytes::loadU32(lengthBytes);
+  if (length < kHeaderLength || length > kLongestHeader || 4 + uint64_t{length} + 8 * kIndexTableCount > size)
+    return refuse(__LINE__, "it is no index file (header length " + std::to_string(length) + ")");
+  uint8_t headerBytes[IndexHeader::kSize];
+  if (!filebytes::readAt(fd, 4, headerBytes, sizeof headerBytes)) return refuse(__LINE__, "its header cannot be read");
+  IndexHeader header = IndexHeader::decode(headerBytes);
+  if (!header.versionAccepted())
+    return refuse(__LINE__, "its version " + std::to_string(header.version) + " is not supported");
+  uint8_t positionBytes[8 * kIndexTableCount];
+  if (!filebytes::readAt(fd, 4 + uint64_t{length}, positionBytes, sizeof positionBytes))
+    return refuse(__LINE__, "its table positions cannot be read");
+  std::array<FilePos, kIndexTableCount> positions{};
+  for (int i = 0; i < kIndexTableCount; ++i) positions[i] = FilePos::fromU64(filebytes::loadU64(positionBytes + 8 * i));
+  // Table 0 follows the positions; the tables ascend and lie inside the file.
+  if (positions[0].U64() != 4 + uint64_t{length} + 8 * kIndexTableCount)
+    return refuse(__LINE__, "its first table is not in its place");
+  for (int i = 1; i < kIndexTableCount; ++i)
+    if (positions[i] <= positions[i - 1]) return refuse(__LINE__, "its table positions do not ascend");
+  if (positions[kIndexTableCount - 1].U64() >= size) return refuse(__LINE__, "its tables run past the end of the file");
+  fd_ = fd;
+  header_ = std::move(header);
+  positions_ = positions;
+  lastError_.clear();
+  closed_.store(false);
+  return true;
+}
+
+FilePos IndexDatabase::sectionEnd(int table) const {
+  if (table + 1 < kIndexTableCount) return positions_[table + 1];
+  return FilePos::fromU64(filebytes::sizeOf(fd_));
+}
+
+uint64_t IndexDatabase::sectionSizes(std::array<uint64_t, kIndexTableCount>* sizes,
+                                     std::array<FilePos, kIndexTableCount>* positions) const {
+  if (!isOpen()) return 0;
+  const uint64_t fileSize = filebytes::sizeOf(fd_);
+  if (positions) *positions = positions_;
+  if (sizes)
+    for (int i = 0; i < kIndexTableCount; ++i) (*sizes)[i] = sectionEnd(i).U64() - positions_[i].U64();
+  return fileSize;
+}
+
+bool IndexDatabase::openTableAt(int table, bool load, int keyLength) {
+  std::string why;
+  const FilePos base = positions_[table];
+  const FilePos end = sectionEnd(table);
+  bool opened = false;
+  switch (static_cast<IndexTable>(table)) {
+    case IndexTable::bvInd:
+      opened = bvInd_.isOpen() || bvInd_.open(fd_, base, indMatch_, matchData_, keyLength, load, end, &why);
+      break;
+    case IndexTable::bvIndUpd:
+      opened = bvIndUpd_.isOpen() || bvIndUpd_.open(fd_, base, indMatch_, matchData_, keyLength, load, end, &why);
+      break;
+    case IndexTable::bvFNind:
+      opened = bvFNind_.isOpen() || bvFNind_.open(fd_, base, compareFileNameEntry, &bvFN_, keyLength, load, end, &why);
+      break;
+    case IndexTable::bvFN: opened = bvFN_.isOpen() || bvFN_.open(fd_, base, load, end, &why); break;
+    case IndexTable::bvWL: opened = bvWL_.isOpen() || bvWL_.open(fd_, base, load, end, &why); break;
+    case IndexTable::bvWord:
+      opened = bvWord_.isOpen() || bvWord_.open(fd_, base, wordMatch_, wordMatchData_, keyLength, load, end, &why);
+      break;
+    case IndexTable::bvWordUpd:
+      opened = bvWordUpd_.isOpen() || bvWordUpd_.open(fd_, base, wordMatch_, wordMatchData_, keyLength, load, end, &why);
+      break;
+    case IndexTable::bvHead: opened = bvHead_.isOpen() || bvHead_.open(fd_, base, load, end, &why); break;
+    case IndexTable::bvArr: opened = bvArr_.isOpen() || bvArr_.open(fd_, base, load, end, &why); break;
+  }
+  if (!opened)
+    return fail(__LINE__, "the index file " + path_ + " is damaged: table " + kTableNames[table] + ": " + why);
+  return true;
+}
+
+bool IndexDatabase::openTable(IndexTable table, bool load, int keyLength) {
+  if (!isOpen()) return false;
+  return openTableAt(static_cast<int>(table), load, keyLength);
+}
+
+bool IndexDatabase::open(const std::string& path, bool readOnly, HashMatchFn indMatch, HashMatchFn wordMatch,
+                         void* matchData, int keyLength, bool loadTables) {
+  if (!openFile(path, readOnly)) return false;
+  indMatch_ = indMatch;
+  wordMatch_ = wordMatch;
+  matchData_ = matchData;
+  wordMatchData_ = matchData;
+  loadTables_ = loadTables;
+  for (int i = 0; i < kIndexTableCount; ++i) {
+    if (!openTableAt(i, true, keyLength)) {
+      const std::string error = lastError_;
+      abandon();
+      lastError_ = error;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IndexDatabase::openWithMemoryBudget(int fd, bool readOnly, HashMatchFn indMatch, HashMatchFn wordMatch,
+                                         void* matchData, int keyLength, uint64_t budget) {
+  if (isOpen()) {
+    closeDescriptor(fd);
+    lastError_ = "the database is already open";
+    return false;
+  }
+  readOnly_ = readOnly;
+  if (!readHeader(fd)) return false;
+  indMatch_ = indMatch;
+  wordMatch_ = wordMatch;
+  matchData_ = matchData;
+  wordMatchData_ = matchData;
+  loadTables_ = !readOnly;
+  bool load = loadTables_;
+  std::array<uint64_t, kIndexTableCount> sizes{};
+  sectionSizes(&sizes, nullptr);
+  uint64_t used = 0;
+  auto openOne = [&](IndexTable table, bool counted) {
+    const int i = static_cast<int>(table);
+    if (counted && load) {
+      used += sizes[i];
+      load = budget > used;
+    }
+    return openTableAt(i, load, keyLength);
+  };
+  // bvWordUpd follows bvWord's choice and, like the two token tables, is not counted.
+  const bool opened = openOne(IndexTable::bvInd, false) && openOne(IndexTable::bvIndUpd, false) &&
+                      openOne(IndexTable::bvFNind, true) && openOne(IndexTable::bvFN, true) &&
+                      openOne(IndexTable::bvWL, true) && openOne(IndexTable::bvWord, true) &&
+                      openOne(IndexTable::bvWordUpd, false) && openOne(IndexTable::bvHead, true) &&
+                      openOne(IndexTable::bvArr, true);
+  if (!opened) {
+    const std::string error = lastError_;
+    abandon();
+    lastError_ = error;
+  }
+  return opened;
+}
+
+bool IndexDatabase::flush() {
+  bool written = true;
+  written &= bvFNind_.flush();
+  written &= bvFN_.flush();
+  written &= bvWL_.flush();
+  written &= bvWord_.flush();
+  written &= bvHead_.flush();
+  written &= bvArr_.flush();
+  if (!written) lastError_ = "the index file " + path_ + " cannot be written";
+  return written;
+}
+
+void IndexDatabase::abandon() {
+  closed_.store(true);
+  bvInd_.discard();
+  bvIndUpd_.discard();
+  bvFNind_.discard();
+  bvFN_.discard();
+  bvWL_.discard();
+  bvWord_.discard();
+  bvWordUpd_.discard();
+  bvHead_.discard();
+  bvArr_.discard();
+  closeFile();
+}
+
+void IndexDatabase::closeFile() {
+  closeDescriptor(fd_);
+  fd_ = -1;
+}
+
+char* IndexDatabase::getFilePath(int entry, char* buffer, size_t size) {
+  if (!bvFN_.isInMemory()) {
+    bvFN_.close();
+    if (!openTable(IndexTable::bvFN, true)) return nullptr;
+  }
+  return bvFN_.getPath(entry, buffer, size);
+}
+
+int IndexDatabase::fileEntryCount() {
+  if (!bvFN_.isInMemory()) {
+    bvFN_.close();
+    if (!openTable(IndexTable::bvFN, true)) return 0;
+  }
+  return bvFN_.count();
+}
+
+void IndexDatabase::getWordCallback(HashMatchFn* match, void** data) {
+  if (!bvWord_.isOpen() && isOpen()) openTable(IndexTable::bvWord, loadTables_, kOnDemandKeyLength);
+  if (match) *match = bvWord_.matchFn();
+  if (data) *data = bvWord_.matchData();
+}
+
+void IndexDatabase::setWordCallback(HashMatchFn match, void* data) {
+  wordMatch_ = match;
+  wordMatchData_ = data;
+  bvWord_.setMatch(match, data);
+}

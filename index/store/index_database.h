@@ -1,0 +1,312 @@
+// IndexDatabase: one open index file: its descriptor, a copy of its header,
+// its nine tables and their positions, and the state words that the threads
+// using it share.
+//
+// File layout (little-endian): u32 header length (204), the IndexHeader,
+// nine u64 table positions at offset 208, then the nine tables back to back
+// from offset 280 in table order; the last runs to the end of the file.
+// Everything read from a file is checked before use: index files of
+// external sources come from removable media, and a damaged or foreign file
+// is refused with a clear error (lastError()).
+//
+// Sharing: an index file is held by one IndexDatabase at a time (an
+// exclusive flock; a second opener fails). Threads that share one database
+// (the local index: main thread, search thread, index thread) hold
+// readLock() while they read it and writeLock() while they change it
+// (indexing, table growth, close, reopen). The operations themselves take no
+// lock, so that one lock can span a sequence of them; a database used by a
+// single thread needs none. The state flags are atomic. Cursors and
+// collectors belong to each call, never to the database.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "index/store/bvlist.h"
+#include "index/store/capacity_plan.h"
+#include "index/store/hash_index.h"
+#include "index/store/index_header.h"
+#include "index/store/string_table.h"
+#include "index/text/text_line_source.h"
+#include "wlib/int64value.h"
+
+// The tables of an index file, in file order.
+enum class IndexTable { bvInd, bvIndUpd, bvFNind, bvFN, bvWL, bvWord, bvWordUpd, bvHead, bvArr };
+inline constexpr int kIndexTableCount = 9;
+const char* indexTableName(IndexTable table);
+
+// What a new index file records about its origin. The caller takes the
+// volume values of the indexed root from the volume layer (the root folder
+// time is the FILETIME as it is to be stored) and a new GUID, in its 16-byte
+// Windows form.
+struct IndexOrigin {
+  std::string description;
+  std::array<uint8_t, 16> guid{};
+  uint32_t volumeSerial = 0;
+  std::string volumeLabel;
+  uint64_t rootFolderTime = 0;
+};
+
+// Where the diagnostics of an index go: "integrity.txt" into `tempFolder`
+// and "dupFNindTable.txt" into `traceFolder`; both are written only when a
+// trace folder is set.
+struct IndexTraceFolders {
+  std::string tempFolder;
+  std::string traceFolder;
+};
+
+// Called once per text line while a file is added.
+using IndexProgressFn = void (*)(void* data);
+
+// The memory budget for loading tables: the given percentage of physical
+// memory (the MaxMemoryPercentageToUse setting).
+uint64_t getMaxMemToUse(int percentage);
+
+class IndexDatabase {
+ public:
+  static constexpr uint32_t kHeaderLength = 204;
+  static constexpr uint32_t kFirstTablePosition = 4 + kHeaderLength + 8 * kIndexTableCount;  // 280
+  // The key length of tables opened on demand.
+  static constexpr int kOnDemandKeyLength = 30000;
+
+  IndexDatabase() = default;
+  // A closed database, which then opens `path` read-only (header only).
+  explicit IndexDatabase(const std::string& path);
+  IndexDatabase(const IndexDatabase&) = delete;
+  IndexDatabase& operator=(const IndexDatabase&) = delete;
+  ~IndexDatabase();
+
+  // Creates a new index file (an existing one is replaced) with tables for
+  // T token slots, W words, F files, N bytes of file-name text and P bytes
+  // of postings. On any failure the partial file is deleted and false
+  // returned, with the reason in `error`.
+  static bool create(const std::string& path, const IndexOrigin& origin, Int64Value tokenSlots, Int64Value words,
+                     uint32_t files, uint32_t nameBytes, uint32_t postingBytes, std::string* error = nullptr);
+
+  // Opens an index file for reading, or reading and writing, without
+  // sharing; -1 (with `error`) when it cannot be opened or is held by
+  // another opener.
+  static int openIndexFile(const std::string& path, bool readOnly, std::string* error = nullptr);
+
+  static uint32_t headerLength() { return kHeaderLength; }
+  static FilePos tablePositionOffset(int table) { return FilePos::fromU64(4 + kHeaderLength + 8 * uint64_t(table)); }
+  static bool writeTablePositions(int fd, const std::array<FilePos, kIndexTableCount>& positions);
+
+  // Opens the file and reads its header and positions; no table is opened.
+  // False when this database is already open.
+  bool openFile(const std::string& path, bool readOnly);
+  // Adopts an open descriptor and reads header and positions; on failure
+  // the descriptor is closed.
+  bool readHeader(int fd);
+  // openFile, then all nine tables loaded into memory. A damaged table
+  // closes the file again and fails.
+  bool open(const std::string& path, bool readOnly, HashMatchFn indMatch, HashMatchFn wordMatch, void* matchData,
+            int keyLength, bool loadTables);
+  // Adopts an open descriptor and opens the tables, loading them in file
+  // order while they fit `budget` bytes; the rest are worked on disk.
+  bool openWithMemoryBudget(int fd, bool readOnly, HashMatchFn indMatch, HashMatchFn wordMatch, void* matchData,
+                            int keyLength, uint64_t budget);
+  // Opens one table if it is not open (for operations that need it), with
+  // the database's match functions; loaded when `load` is set.
+  bool openTable(IndexTable table, bool load, int keyLength = kOnDemandKeyLength);
+
+  bool isOpen() const { return fd_ >= 0; }
+  // Writes every table back (the word list sorted) and closes the file;
+  // false when a write failed. With `compact` (after a full build) the
+  // spare room is given back first: the word list keeps 10 spare entries
+  // and 100 spare bytes, an oversized word hash is rebuilt at 5/4 of the
+  // word count, every posting block is cut to its content and the heaps
+  // keep 100 free bytes.
+  bool close(bool compact = false);
+  // Writes the dirty images of bvFNind, bvFN, bvWL, bvWord, bvHead and
+  // bvArr back; all stay open.
+  bool flush();
+  // Drops every table without writing and closes the file.
+  void abandon();
+
+  // The size of each table's place in the file and their positions; returns
+  // the file size (0 when closed).
+  uint64_t sectionSizes(std::array<uint64_t, kIndexTableCount>* sizes,
+                        std::array<FilePos, kIndexTableCount>* positions) const;
+  FilePos tablePosition(IndexTable table) const { return positions_[static_cast<int>(table)]; }
+
+  const IndexHeader& header() const { return header_; }
+  bool tokenIndexEnabled() const { return header_.tokenIndex != 0; }
+  const std::string& path() const { return path_; }
+  bool isReadOnly() const { return readOnly_; }
+  int fileDescriptor() const { return fd_; }
+  const std::string& lastError() const { return lastError_; }
+
+  // The file-name table, opened loaded on demand.
+  char* getFilePath(int entry, char* buffer, size_t size);
+  int fileEntryCount();
+
+  // --- Words and posting lists ---
+  // Like every operation here these take no lock. Those that add or grow
+  // change the database, and so does opening a table on demand (which any
+  // of them may do): on a shared database they need writeLock(); look-ups
+  // need only readLock() once the tables they use are open.
+  // Folds the line in place and enters each of its words with the file id;
+  // false when a table had no room (roomNeed() tells what was missing) or
+  // the id cannot be stored. The words entered before stay.
+  bool addWords(int fileId, char* line);
+  // The word's bvWL entry, -1 when bvWL is full.
+  int addWordText(const char* word);
+  // A new word head with an empty 300-byte block; its id, 0 when a heap has
+  // no room.
+  uint32_t newWordHead(uint32_t crc);
+  // Adds the file id to the word's list, growing its block when needed;
+  // false when the block cannot grow or the id cannot be stored.
+  bool appendPosting(uint32_t wordId, int32_t fileId);
+  int lookupInd(HashKey& key, int mode);
+  // The id of a (folded) word, 0 when the index has none. This look-up
+  // accepts a slot by the word head's CRC alone and collects nothing.
+  uint32_t findWord(const char* word);
+  // The file ids of a word's list, read through a cursor of this call.
+  bool readPostings(uint32_t wordId, std::vector<int32_t>* ids);
+
+  // --- Files ---
+  // Registers a file or folder line ("path TAB time SP size"; a folder's
+  // path ends with '/') under `storedName` and indexes the words of its name
+  // and its text: the lines that follow in `wordFile` up to "<>", or else
+  // the text `openText` gives for the path (by default the text front of
+  // the text handlers). False when a table had no room;
+  // the word file is then set back to this file's first line.
+  bool addFile(IndexProgressFn progress, void* progressData, int filesDone, const char* fileLine,
+               const char* storedName, Int64Value* textSize, FILE* wordFile,
+               const TextSourceOpener& openText = {});
+  // The short form: `path` is the file line and the stored name.
+  bool addFile(IndexProgressFn progress, void* progressData, int filesDone, const char* path) {
+    return addFile(progress, progressData, filesDone, path, path, nullptr, nullptr);
+  }
+  int addFileNameEntry(int parent, const char* component);
+  int lookupFileName(HashKey& key, int mode);
+  // Flags a file's entry as deleted; folder entries are never deleted, as
+  // the paths below them are built from them.
+  void deleteFile(const char* path);
+  void deleteFileEntry(int entry);
+  // The file id of a stored path (cut at its TAB), -1 when none is live.
+  int findFile(const char* path);
+
+  // --- Capacity, expansion and consolidation ---
+  // Writes an enlarged copy of the index into the new file `workPath` when
+  // some table is short of room (by the fill rules and by roomNeed());
+  // false, with no file written, when nothing is short or the copy fails.
+  bool ensureCapacity(const std::string& workPath, const IndexTraceFolders& folders = {},
+                      uint64_t memoryBudget = UINT64_MAX);
+  bool expandTables(int targetFd, const std::array<uint64_t, kIndexTableCount>& newSizes);
+  bool relocateTables(const std::array<uint64_t, kIndexTableCount>& newSizes);
+  bool moveSection(uint64_t from, uint64_t to, uint64_t count);
+  void copyWords(HashIndex& target);
+  void rebuildFileNameHash(HashIndex& target, const std::string& traceFolder = {});
+  const RoomNeed& roomNeed() const { return roomNeed_; }
+  void clearRoomNeed() { roomNeed_ = RoomNeed(); }
+
+  // --- Statistics and integrity ---
+  std::string statistics(const char* path = nullptr);
+  // 1: a heap's free list is corrupt; 2: the word hash or list cannot be
+  // opened or holds a value out of range; their sum, 0 when sound.
+  int checkIntegrity(FILE* report, int level = 3);
+  bool checkHeadIntegrity(FILE* report);
+  bool checkArrIntegrity(FILE* report);
+  bool checkWordHeads(FILE* report);
+  void fileNameStats(uint32_t* capacity, uint32_t* count, double* percentUsed, Int64Value* tableSize);
+  void wordListStats(uint32_t* capacity, uint32_t* count, double* percentUsed, Int64Value* tableSize);
+
+  // --- The tables a search reads ---
+  // Like the word look-ups these take no lock: the search thread holds
+  // readLock() from prepareQuery to the end of evaluateQuery (index/query/).
+  // The tables are opened on first use, which changes the database;
+  // openQueryTables opens them all at once (the word and file-name lists
+  // loaded), so that on a shared database it is done once under writeLock()
+  // and the queries after it only read.
+  bool openQueryTables();
+  // The word at a position of bvWL copied into the buffer; null past the end.
+  char* getWord(int position, char* buffer, size_t size);
+
+  void getWordCallback(HashMatchFn* match, void** data);
+  void setWordCallback(HashMatchFn match, void* data);
+
+  // The tables.
+  HashIndex& bvInd() { return bvInd_; }
+  HashIndex& bvIndUpd() { return bvIndUpd_; }
+  HashIndex& bvFNind() { return bvFNind_; }
+  StringTable& bvFN() { return bvFN_; }
+  StringTable& bvWL() { return bvWL_; }
+  HashIndex& bvWord() { return bvWord_; }
+  HashIndex& bvWordUpd() { return bvWordUpd_; }
+  BVlist& bvHead() { return bvHead_; }
+  BVlist& bvArr() { return bvArr_; }
+
+  // Shared state of the threads that use the database.
+  std::shared_lock<std::shared_mutex> readLock() const { return std::shared_lock(mutex_); }
+  std::unique_lock<std::shared_mutex> writeLock() const { return std::unique_lock(mutex_); }
+  bool isCancelled() const { return cancelled_.load(); }
+  void setCancelled(bool cancelled) { cancelled_.store(cancelled); }
+  bool isSearching() const { return searching_.load() != 0; }
+  void setSearching(bool searching) { searching_.store(searching ? 1 : 0); }
+  bool isBusy() const { return busy_.load(); }
+  void setBusy(bool busy) { busy_.store(busy); }
+  bool isWaitingForIdle() const { return waitingForIdle_.load(); }
+  void setWaitingForIdle(bool waiting) { waitingForIdle_.store(waiting); }
+  bool loadTables() const { return loadTables_; }
+  void setFilesInList(int files) { filesInList_.store(files); }
+  int filesInList() const { return filesInList_.load(); }
+  void setFilesDone(int files) { filesDone_.store(files); }
+  int filesDone() const { return filesDone_.load(); }
+  // The index of an external source: its paths are relative to the mount
+  // point of its medium. Set by whoever opens it for a search.
+  void setExternal(bool external) { external_ = external; }
+  bool isExternal() const { return external_; }
+
+ private:
+  bool fail(int line, std::string text);
+  // Opens a table loaded into memory, reopening it when it is open on disk.
+  bool openLoaded(IndexTable table, int keyLength = kOnDemandKeyLength);
+  bool openWordTables();
+  uint32_t findWordHashed(uint32_t crc);
+  bool addFileText(IndexProgressFn progress, void* progressData, int fileId, const char* path, uint64_t size,
+                   Int64Value* textSize, FILE* wordFile, const TextSourceOpener& openText);
+  int registerFileName(const char* storedName);
+  bool addNameWords(int fileId, std::string_view name, Int64Value* textSize);
+  void traceReport(const IndexTraceFolders& folders, const char* title);
+  FilePos sectionEnd(int table) const;
+  bool openTableAt(int table, bool load, int keyLength);
+  void closeFile();
+
+  HashIndex bvInd_, bvIndUpd_, bvFNind_;
+  StringTable bvFN_, bvWL_;
+  HashIndex bvWord_, bvWordUpd_;
+  BVlist bvHead_, bvArr_;
+  IndexHeader header_;
+  int fd_ = -1;
+  std::string path_;
+  bool readOnly_ = false;
+  std::array<FilePos, kIndexTableCount> positions_{};
+  uint64_t fileSize_ = 0;
+  HashMatchFn indMatch_ = nullptr;
+  HashMatchFn wordMatch_ = nullptr;
+  void* matchData_ = nullptr;
+  void* wordMatchData_ = nullptr;
+  bool loadTables_ = false;
+  bool wordsChanged_ = false;
+  RoomNeed roomNeed_;
+  std::string lastError_;
+
+  mutable std::shared_mutex mutex_;
+  std::atomic<bool> closed_{false};
+  std::atomic<bool> cancelled_{false};
+  std::atomic<int> searching_{0};
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> waitingForIdle_{false};
+  std::atomic<int> filesInList_{0};
+  std::atomic<int> filesDone_{0};
+  bool external_ = false;
+};

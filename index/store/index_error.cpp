@@ -1,0 +1,20 @@
+#include "index/store/index_error.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+void writeToStandardError(int line, std::string_view text) {
+  std::fprintf(stderr, "Err-wfdb(%d): %.*s\n", line, static_cast<int>(text.size()), text.data());
+}
+
+std::atomic<IndexErrorHandler> currentHandler{&writeToStandardError};
+
+}  // namespace
+
+IndexErrorHandler setIndexErrorHandler(IndexErrorHandler handler) {
+  return currentHandler.exchange(handler ? handler : &writeToStandardError);
+}
+
+void reportIndexError(int line, std::string_view text) { currentHandler.load()(line, text); }

@@ -1,0 +1,38 @@
+// Adding files to an index that is being filled, enlarging the index file
+// when a table runs full: the enlarged copy is written to a work file, the
+// database is closed, the copy moved over the index file and opened again,
+// and the file is repeated. A file that still does not fit after a few
+// enlargements is skipped with a trace line, and the fill goes on.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "index/store/index_database.h"
+
+struct GrowingIndexFile {
+  std::string path;      // the index file
+  std::string workPath;  // where the enlarged copy is written (".bvd")
+  HashMatchFn indMatch = nullptr;
+  HashMatchFn wordMatch = nullptr;
+  void* matchData = nullptr;
+  int keyLength = 30;
+  IndexTraceFolders traceFolders;
+  uint64_t memoryBudget = UINT64_MAX;
+};
+
+enum class AddOutcome { Added, Skipped, IndexLost };
+
+inline constexpr int kMaxFileRetries = 3;
+
+// Writes the enlarged copy and reopens the database on it (all tables
+// loaded). False when nothing was short or the copy failed (the database
+// stays open as it was), and also when the reopening failed (then it is
+// closed: see db.isOpen()).
+bool enlargeIndex(IndexDatabase& db, const GrowingIndexFile& file);
+
+// IndexDatabase::addFile with up to kMaxFileRetries enlargements. A skipped
+// file's lines in the word file are passed over.
+AddOutcome addFileGrowing(IndexDatabase& db, const GrowingIndexFile& file, IndexProgressFn progress,
+                          void* progressData, int filesDone, const char* fileLine, const char* storedName,
+                          Int64Value* textSize, FILE* wordFile, const TextSourceOpener& openText = {});

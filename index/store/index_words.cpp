@@ -1,0 +1,238 @@
+// The words of an index: entering the words of a text line with the file
+// that holds them, reading a word's file ids back, and opening the tables a
+// search reads.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "index/store/index_database.h"
+#include "index/store/index_error.h"
+#include "index/store/posting_list.h"
+#include "index/text/text_folds.h"
+#include "wlib/crc32.h"
+
+namespace {
+
+// The match of the index side's word look-ups: a slot belongs to the word
+// when its head carries the word's CRC and at least one posting. Nothing is
+// collected, so a look-up costs one head read whatever the list's length.
+struct WordCrcMatch {
+  BVlist* heads;
+  uint32_t crc;
+};
+
+int matchWordCrc(uint32_t slotValue, const HashKey&, void* data) {
+  auto* match = static_cast<WordCrcMatch*>(data);
+  const BVlist::Block block = match->heads->read(slotValue, WordHead::kSize);
+  if (!block) return 0;
+  const WordHead head = WordHead::load(block.data());
+  return head.crc == match->crc && head.used > 0;
+}
+
+void growNeed(uint32_t& need, uint64_t amount) {
+  need = static_cast<uint32_t>(std::max<uint64_t>(need, std::min<uint64_t>(amount, UINT32_MAX)));
+}
+
+}  // namespace
+
+bool IndexDatabase::openLoaded(IndexTable table, int keyLength) {
+  if (!isOpen()) return false;
+  const int i = static_cast<int>(table);
+  bool inMemory = false;
+  switch (table) {
+    case IndexTable::bvInd: inMemory = bvInd_.isInMemory(); break;
+    case IndexTable::bvIndUpd: inMemory = bvIndUpd_.isInMemory(); break;
+    case IndexTable::bvFNind: inMemory = bvFNind_.isInMemory(); break;
+    case IndexTable::bvFN: inMemory = bvFN_.isInMemory(); break;
+    case IndexTable::bvWL: inMemory = bvWL_.isInMemory(); break;
+    case IndexTable::bvWord: inMemory = bvWord_.isInMemory(); break;
+    case IndexTable::bvWordUpd: inMemory = bvWordUpd_.isInMemory(); break;
+    case IndexTable::bvHead: inMemory = bvHead_.isInMemory(); break;
+    case IndexTable::bvArr: inMemory = bvArr_.isInMemory(); break;
+  }
+  if (inMemory) return true;
+  // A table on disk has nothing unwritten: it is opened again, loaded.
+  switch (table) {
+    case IndexTable::bvInd: bvInd_.discard(); break;
+    case IndexTable::bvIndUpd: bvIndUpd_.discard(); break;
+    case IndexTable::bvFNind: bvFNind_.discard(); break;
+    case IndexTable::bvFN: bvFN_.discard(); break;
+    case IndexTable::bvWL: bvWL_.discard(); break;
+    case IndexTable::bvWord: bvWord_.discard(); break;
+    case IndexTable::bvWordUpd: bvWordUpd_.discard(); break;
+    case IndexTable::bvHead: bvHead_.discard(); break;
+    case IndexTable::bvArr: bvArr_.discard(); break;
+  }
+  return openTableAt(i, true, keyLength);
+}
+
+// The tables a line's words go into. The heaps are written only in memory.
+bool IndexDatabase::openWordTables() {
+  if (!isOpen()) return false;
+  if (!bvWord_.isOpen() && !openTable(IndexTable::bvWord, loadTables_)) return false;
+  if (!bvWL_.isInMemory() && !openLoaded(IndexTable::bvWL)) return false;
+  if (!bvHead_.isInMemory() && !openLoaded(IndexTable::bvHead)) return false;
+  if (!bvArr_.isInMemory() && !openLoaded(IndexTable::bvArr)) return false;
+  return true;
+}
+
+uint32_t IndexDatabase::findWordHashed(uint32_t crc) {
+  WordCrcMatch match{&bvHead_, crc};
+  HashKey key;
+  return bvWord_.lookupHashed(crc, key, HashIndex::Find, matchWordCrc, &match) == 1 ? key.value : 0;
+}
+
+uint32_t IndexDatabase::findWord(const char* word) {
+  if (!word || !isOpen()) return 0;
+  // A look-up needs the hash and the heads only, which may stay on disk.
+  if (!bvWord_.isOpen() && !openTable(IndexTable::bvWord, loadTables_)) return 0;
+  if (!bvHead_.isOpen() && !openTable(IndexTable::bvHead, loadTables_)) return 0;
+  return findWordHashed(StringCrc32(word));
+}
+
+int IndexDatabase::addWordText(const char* word) {
+  if (!bvWL_.isInMemory() && !openLoaded(IndexTable::bvWL)) return -1;
+  const int entry = bvWL_.add(word);
+  if (entry < 0) {
+    growNeed(roomNeed_.wordEntries, 1);
+    growNeed(roomNeed_.wordText, std::strlen(word) + 1);
+  } else {
+    wordsChanged_ = true;
+  }
+  return entry;
+}
+
+uint32_t IndexDatabase::newWordHead(uint32_t crc) {
+  if (!openWordTables()) return 0;
+  const uint32_t block = PostingHeap(bvArr_).allocateBlock(PostingHeap::kNewBlockSize);
+  if (block == 0) {
+    growNeed(roomNeed_.postingBytes, PostingHeap::kNewBlockSize + 100);
+    return 0;
+  }
+  WordHead head;
+  head.blockOffset = static_cast<int32_t>(block);
+  head.crc = crc;
+  head.allocated = PostingHeap::kNewBlockSize;
+  const uint32_t id = WordHeadList(bvHead_).addHead(head);
+  if (id == 0) {
+    bvArr_.free(block, PostingHeap::kNewBlockSize);
+    growNeed(roomNeed_.headBytes, WordHead::kSize + 100);
+    return 0;
+  }
+  wordsChanged_ = true;
+  return id;
+}
+
+bool IndexDatabase::appendPosting(uint32_t wordId, int32_t fileId) {
+  WordHeadList heads(bvHead_);
+  WordHead head;
+  if (!heads.readHead(wordId, &head)) return fail(__LINE__, "the index file " + path_ + " has a damaged word head");
+  PostingHeap postings(bvArr_);
+  PostingCursor::Append result = postings.append(head, fileId);
+  if (result == PostingCursor::Append::NoRoom) {
+    const uint32_t newSize = PostingHeap::grownSize(static_cast<uint32_t>(head.allocated), filesInList(), filesDone());
+    const uint32_t moved = postings.growBlock(head, newSize);
+    if (moved == 0) {
+      growNeed(roomNeed_.postingBytes, uint64_t{newSize} + 100);
+      return false;
+    }
+    head.blockOffset = static_cast<int32_t>(moved);
+    head.allocated = static_cast<int32_t>(newSize);
+    result = postings.append(head, fileId);
+  }
+  if (result == PostingCursor::Append::Refused)
+    return fail(__LINE__, "the file id " + std::to_string(fileId) + " cannot be stored after " +
+                              std::to_string(head.lastId) + " in " + path_);
+  if (result != PostingCursor::Append::Stored) return false;
+  wordsChanged_ = true;
+  return heads.writeHead(wordId, head);
+}
+
+bool IndexDatabase::addWords(int fileId, char* line) {
+  if (!line) return true;
+  const char* end = normalizeWordChars(line);
+  const uint32_t length = static_cast<uint32_t>(end - line);
+  if (!openWordTables()) return false;
+
+  // Room for the line's words, checked before any of them is entered, so
+  // that most full tables are met between lines.
+  uint32_t count = 0, freeEntries = 0, freeText = 0;
+  bvWL_.statistics(nullptr, &count, &freeEntries, nullptr, nullptr, &freeText);
+  const uint64_t freeSlots = bvWord_.slotCount().U64() > count ? bvWord_.slotCount().U64() - count : 0;
+  if (freeText < length || freeEntries < length / 5 || freeSlots < length / 5) {
+    if (freeText < length) growNeed(roomNeed_.wordText, length);
+    if (freeEntries < length / 5) growNeed(roomNeed_.wordEntries, length / 5);
+    if (freeSlots < length / 5) growNeed(roomNeed_.wordSlots, length / 5);
+    return false;
+  }
+
+  const size_t shortest = header_.minWordLength;
+  const size_t longest = header_.maxWordLength;
+  char* p = line;
+  while (*p) {
+    while (*p && isWordSeparator(*p)) ++p;
+    if (!*p) break;
+    char* word = p;
+    while (*p && !isWordSeparator(*p)) ++p;
+    const size_t wordLength = static_cast<size_t>(p - word);
+    if (wordLength < shortest || wordLength > longest) continue;
+    const uint32_t crc = StringCrc32(std::string_view(word, wordLength));
+    uint32_t id = findWordHashed(crc);
+    if (id == 0) {
+      const char saved = *p;
+      *p = '\0';
+      const int entry = addWordText(word);
+      *p = saved;
+      if (entry < 0) return false;
+      id = newWordHead(crc);
+      if (id == 0) return false;
+      // The first posting goes in before the word is made findable, so
+      // that no live head is ever left without postings.
+      if (!appendPosting(id, fileId)) return false;
+      HashKey key;
+      key.value = id;
+      if (bvWord_.lookupHashed(crc, key, HashIndex::Insert, nullptr, nullptr) != 1) {
+        growNeed(roomNeed_.wordSlots, 1);
+        return false;
+      }
+      continue;
+    }
+    if (!appendPosting(id, fileId)) return false;
+  }
+  return true;
+}
+
+int IndexDatabase::lookupInd(HashKey& key, int mode) {
+  if (!bvInd_.isOpen() && !openTable(IndexTable::bvInd, loadTables_, kOnDemandKeyLength)) return 0;
+  return bvInd_.lookup(key, mode, nullptr, nullptr);
+}
+
+bool IndexDatabase::readPostings(uint32_t wordId, std::vector<int32_t>* ids) {
+  ids->clear();
+  if (!isOpen()) return false;
+  if (!bvHead_.isOpen() && !openTable(IndexTable::bvHead, loadTables_)) return false;
+  if (!bvArr_.isOpen() && !openTable(IndexTable::bvArr, loadTables_)) return false;
+  WordHead head;
+  if (!WordHeadList(bvHead_).readHead(wordId, &head)) return false;
+  BVlist::Block block;
+  PostingCursor cursor;
+  if (!PostingHeap(bvArr_).attach(head, &block, &cursor)) return false;
+  while (!cursor.atEnd()) ids->push_back(cursor.next());
+  return true;
+}
+
+bool IndexDatabase::openQueryTables() {
+  if (!isOpen()) return false;
+  if (!bvWL_.isInMemory() && !openLoaded(IndexTable::bvWL)) return false;
+  if (!bvFN_.isInMemory() && !openLoaded(IndexTable::bvFN)) return false;
+  if (!bvWord_.isOpen() && !openTable(IndexTable::bvWord, loadTables_)) return false;
+  if (!bvHead_.isOpen() && !openTable(IndexTable::bvHead, loadTables_)) return false;
+  return bvArr_.isOpen() || openTable(IndexTable::bvArr, loadTables_);
+}
+
+char* IndexDatabase::getWord(int position, char* buffer, size_t size) {
+  if (!isOpen() || size == 0) return nullptr;
+  if (!bvWL_.isOpen() && !openLoaded(IndexTable::bvWL)) return nullptr;
+  return bvWL_.get(position, buffer, size);
+}

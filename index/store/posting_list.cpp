@@ -1,0 +1,135 @@
+#include "index/store/posting_list.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "index/store/file_bytes.h"
+#include "index/store/packed_number.h"
+
+using filebytes::loadU32;
+using filebytes::storeU32;
+
+WordHead WordHead::load(const uint8_t* bytes) {
+  WordHead head;
+  head.blockOffset = static_cast<int32_t>(loadU32(bytes));
+  head.crc = loadU32(bytes + 4);
+  head.lastId = static_cast<int32_t>(loadU32(bytes + 8));
+  head.used = static_cast<int32_t>(loadU32(bytes + 12));
+  head.allocated = static_cast<int32_t>(loadU32(bytes + 16));
+  return head;
+}
+
+void WordHead::store(uint8_t* bytes) const {
+  storeU32(bytes, static_cast<uint32_t>(blockOffset));
+  storeU32(bytes + 4, crc);
+  storeU32(bytes + 8, static_cast<uint32_t>(lastId));
+  storeU32(bytes + 12, static_cast<uint32_t>(used));
+  storeU32(bytes + 16, static_cast<uint32_t>(allocated));
+}
+
+uint32_t WordHeadList::addHead(const WordHead& head) {
+  uint8_t bytes[WordHead::kSize];
+  head.store(bytes);
+  return heap_.allocateAndWrite(WordHead::kSize, bytes);
+}
+
+bool WordHeadList::readHead(uint32_t offset, WordHead* head) {
+  const BVlist::Block block = heap_.read(offset, WordHead::kSize);
+  if (!block) return false;
+  *head = WordHead::load(block.data());
+  return true;
+}
+
+bool WordHeadList::writeHead(uint32_t offset, const WordHead& head) {
+  uint8_t bytes[WordHead::kSize];
+  head.store(bytes);
+  return heap_.write(offset, bytes);
+}
+
+void WordHeadList::setDirty() {
+  heap_.markDirty();
+}
+
+bool WordHeadList::nextHead(WordHead* head, uint32_t* offset) {
+  if (uint64_t{cursor_} + WordHead::kSize > heap_.size() || !readHead(cursor_, head) || head->used <= 0) return false;
+  if (offset) *offset = cursor_;
+  cursor_ += WordHead::kSize;
+  return true;
+}
+
+void PostingCursor::attach(std::span<uint8_t> block, int32_t used, int32_t lastId) {
+  block_ = block;
+  used_ = used < 0 ? 0 : std::min<int32_t>(used, static_cast<int32_t>(block.size()));
+  lastId_ = lastId;
+  read_ = 0;
+  runningId_ = 0;
+  dirty_ = false;
+}
+
+int32_t PostingCursor::next() {
+  if (atEnd()) return runningId_;
+  uint32_t difference = 0;
+  const size_t length =
+      PackedNumber::decode(block_.data() + read_, static_cast<size_t>(used_ - read_), &difference);
+  if (length == 0) {  // a damaged block ends inside a code
+    read_ = used_;
+    return runningId_;
+  }
+  read_ += static_cast<int32_t>(length);
+  runningId_ += static_cast<int32_t>(difference);
+  return runningId_;
+}
+
+PostingCursor::Append PostingCursor::append(int32_t id) {
+  if (id < lastId_ || id < 0) return Append::Refused;
+  uint8_t code[PackedNumber::kMaxBytes];
+  const size_t length = PackedNumber::encode(static_cast<uint32_t>(id - lastId_), code);
+  if (length == 0) return Append::Refused;
+  if (int64_t{used_} + int64_t(length) >= int64_t(block_.size())) return Append::NoRoom;
+  std::copy(code, code + length, block_.data() + used_);
+  used_ += static_cast<int32_t>(length);
+  lastId_ = id;
+  dirty_ = true;
+  return Append::Stored;
+}
+
+PostingCursor::Append PostingHeap::append(WordHead& head, int32_t id) {
+  if (head.used > 0 && id == head.lastId) return PostingCursor::Append::Stored;
+  if (head.used > 0 && id < head.lastId) return PostingCursor::Append::Refused;
+  if (head.allocated <= 0 || head.blockOffset <= 0) return PostingCursor::Append::Refused;
+  BVlist::Block block = heap_.read(static_cast<uint32_t>(head.blockOffset), static_cast<uint32_t>(head.allocated));
+  if (!block) return PostingCursor::Append::Refused;
+  PostingCursor cursor;
+  cursor.attach(block.bytes(), head.used, head.used > 0 ? head.lastId : 0);
+  const PostingCursor::Append result = cursor.append(id);
+  if (result != PostingCursor::Append::Stored) return result;
+  // In memory the bytes changed in place; on disk the copy is written back.
+  if (!heap_.write(static_cast<uint32_t>(head.blockOffset), block.bytes())) return PostingCursor::Append::Refused;
+  head.used = cursor.used();
+  head.lastId = cursor.lastId();
+  return result;
+}
+
+uint32_t PostingHeap::growBlock(const WordHead& head, uint32_t newSize) {
+  if (head.blockOffset <= 0 || head.allocated <= 0) return 0;
+  return heap_.reallocate(nullptr, static_cast<uint32_t>(head.blockOffset), static_cast<uint32_t>(head.allocated),
+                          newSize);
+}
+
+bool PostingHeap::attach(const WordHead& head, BVlist::Block* block, PostingCursor* cursor) {
+  cursor->detach();
+  if (head.blockOffset <= 0 || head.allocated <= 0) return false;
+  *block = heap_.read(static_cast<uint32_t>(head.blockOffset), static_cast<uint32_t>(head.allocated));
+  if (!*block) return false;
+  cursor->attach(block->bytes(), head.used, head.lastId);
+  return true;
+}
+
+uint32_t PostingHeap::grownSize(uint32_t allocated, int filesInList, int filesDone) {
+  uint64_t size;
+  if (filesDone > 0 && filesDone < filesInList)
+    size = static_cast<uint64_t>(std::trunc(double(allocated) * double(filesInList) / double(filesDone))) + 100;
+  else
+    size = uint64_t{allocated} * 7 / 4 + 4;
+  return static_cast<uint32_t>(std::min<uint64_t>(size, BVlist::kMaxSize));
+}

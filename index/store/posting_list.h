@@ -1,0 +1,113 @@
+// The word side of an index file: one WordHead per word in the heap bvHead
+// (its offset there is the word id) and one posting block per word in the
+// heap bvArr, holding the ascending ids of the files that contain the word.
+//
+// WordHead, 20 bytes, little-endian:
+//   0 i32 block offset in bvArr   4 u32 CRC-32 of the word
+//   8 i32 last file id (0 while empty)   12 i32 bytes used   16 i32 bytes allocated
+//
+// A posting block stores each id as its difference to the id before it (the
+// first to 0) in the PackedNumber code. An append is made only while
+// used + its length < allocated, so the last byte of a block is never
+// written. Ids only ever ascend: a smaller id, or a difference beyond the
+// code, is refused without writing.
+//
+// Cursors belong to one call: reading and appending threads never share one.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "index/store/bvlist.h"
+
+struct WordHead {
+  static constexpr uint32_t kSize = 20;
+  int32_t blockOffset = 0;
+  uint32_t crc = 0;
+  int32_t lastId = 0;
+  int32_t used = 0;
+  int32_t allocated = 0;
+
+  static WordHead load(const uint8_t* bytes);
+  void store(uint8_t* bytes) const;
+};
+
+// The heads of bvHead, allocated one after another from offset 8; a walk
+// steps by 20 and ends at the first head with no bytes used.
+class WordHeadList {
+ public:
+  static constexpr uint32_t kFirstHead = BVlist::kHeaderSize;
+
+  explicit WordHeadList(BVlist& heap) : heap_(heap) {}
+
+  // The new head's offset (the word id), 0 when bvHead has no room.
+  uint32_t addHead(const WordHead& head);
+  // False when the offset holds no whole head inside the heap.
+  bool readHead(uint32_t offset, WordHead* head);
+  bool writeHead(uint32_t offset, const WordHead& head);
+  void setDirty();
+
+  void rewind() { cursor_ = kFirstHead; }
+  // The next live head and its offset; false at the end of the walk.
+  bool nextHead(WordHead* head, uint32_t* offset = nullptr);
+
+ private:
+  BVlist& heap_;
+  uint32_t cursor_ = kFirstHead;
+};
+
+// One walk over, or appends to, one word's posting block.
+class PostingCursor {
+ public:
+  enum class Append { Stored, NoRoom, Refused };
+
+  void attach(std::span<uint8_t> block, int32_t used, int32_t lastId);
+  void detach() { *this = PostingCursor(); }
+
+  bool atEnd() const { return read_ >= used_; }
+  // The next file id; at the end the id read last.
+  int32_t next();
+  // Encodes one id's difference (see the file comment).
+  Append append(int32_t id);
+
+  int32_t used() const { return used_; }
+  int32_t lastId() const { return lastId_; }
+  bool isDirty() const { return dirty_; }
+
+ private:
+  std::span<uint8_t> block_;
+  int32_t used_ = 0;
+  int32_t lastId_ = 0;
+  int32_t read_ = 0;
+  int32_t runningId_ = 0;
+  bool dirty_ = false;
+};
+
+// The posting blocks of bvArr.
+class PostingHeap {
+ public:
+  static constexpr uint32_t kNewBlockSize = 300;
+
+  explicit PostingHeap(BVlist& heap) : heap_(heap) {}
+
+  uint32_t allocateBlock(uint32_t size, const void* bytes = nullptr) { return heap_.allocateAndWrite(size, bytes); }
+  // Appends one id to the head's block and updates the head's counters. An
+  // id equal to the head's last id is stored once only.
+  PostingCursor::Append append(WordHead& head, int32_t id);
+  // Moves the head's block into a new block of `newSize` bytes (the old one
+  // is freed); the new offset, or 0 when there is no room. The head is not
+  // changed.
+  uint32_t growBlock(const WordHead& head, uint32_t newSize);
+
+  // Attaches `cursor` to the head's block for reading; `block` keeps the
+  // bytes (a copy when the heap is on disk). False when the block cannot be
+  // read.
+  bool attach(const WordHead& head, BVlist::Block* block, PostingCursor* cursor);
+
+  // The size a full block grows to: extrapolated from the build's progress
+  // when 0 < filesDone < filesInList, else by 7/4.
+  static uint32_t grownSize(uint32_t allocated, int filesInList, int filesDone);
+
+ private:
+  BVlist& heap_;
+};

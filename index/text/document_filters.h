@@ -1,0 +1,36 @@
+// The document-filter handler and our filter table, in place of a system's
+// filter registrations: for each extension, the filter that gives the text
+// of such files. HTML and RTF are read in process, Word, Excel, PowerPoint
+// and PDF by their converter tools, MP3 tags through id3lib, and every
+// plain-text type (txt, c, cpp, h, hpp, url and each extension whose
+// content type the desktop knows as a kind of text/plain) as plain text.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "index/text/text_extraction_options.h"
+#include "index/text/text_reader.h"
+
+enum class DocumentFilter { None, PlainText, Html, Rtf, Doc, Xls, Ppt, Pdf, Mp3 };
+
+// The lower-case form of an extension (ASCII letters only).
+std::string lowerCaseExtension(const std::string& extension);
+
+// The filter of an extension (without its dot, any case), whether or not
+// its tool is installed.
+DocumentFilter documentFilterFor(const std::string& extension);
+
+// The gate of `fileOpen`: true when the extension has a filter that can run
+// here (its converter tool is installed). Plain-text types always have one.
+bool hasRegisteredFilter(const std::string& extension, const TextExtractionOptions& options);
+
+// `ifilterOpen`: opens the file's text through the filter of its extension
+// (the extension of the file name, never a dot in a folder name). None when
+// there is no filter or it gives no text; `gaveUp` is set when a converter
+// was killed on its time limit, so that the file is not tried again.
+std::unique_ptr<TextReader> ifilterOpen(const std::string& path, const TextExtractionOptions& options,
+                                        bool* gaveUp = nullptr);
+
+// `ifilterEstimate`: size x 0.25.
+double ifilterEstimate(double size);

@@ -1,0 +1,106 @@
+#include "index/text/mp3_tags.h"
+
+#include <id3/tag.h>
+#include <unistd.h>
+
+#include "index/text/utf8_text.h"
+#include "platform/regular_file.h"
+
+namespace {
+
+const ID3_FrameID kFirstFrames[] = {
+    ID3FID_ALBUM,     ID3FID_LEADARTIST, ID3FID_COMMENT,   ID3FID_TITLE,     ID3FID_TRACKNUM, ID3FID_YEAR,
+    ID3FID_COMPOSER,  ID3FID_COPYRIGHT,  ID3FID_ENCODEDBY, ID3FID_ORIGARTIST, ID3FID_WWWUSER,
+};
+
+// id3lib numbers its frames from 0; the walk covers the first 96.
+constexpr int kFrameIdCount = 96;
+
+std::string latin1ToUtf8(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p) appendCp1252AsUtf8(static_cast<unsigned char>(*p), out);
+  return out;
+}
+
+// Hands out the whole tag text once, cut to the buffer.
+class Mp3TextReader : public TextReader {
+ public:
+  explicit Mp3TextReader(std::string text) : text_(std::move(text)) {}
+  bool readLine(char* buffer, size_t length) override {
+    if (handedOut_ || text_.empty() || length < 2) return false;
+    handedOut_ = true;
+    copyPiece(std::string_view(text_).substr(0, utf8CutLength(text_, length - 1)), buffer);
+    return true;
+  }
+
+ private:
+  std::string text_;
+  bool handedOut_ = false;
+};
+
+}  // namespace
+
+Mp3TagReader::Mp3TagReader() = default;
+Mp3TagReader::~Mp3TagReader() = default;
+
+bool Mp3TagReader::open(const std::string& path) {
+  close();
+  path_ = path;
+  try {
+    tag_ = std::make_unique<ID3_Tag>();
+    tag_->Link(path_.c_str(), static_cast<flags_t>(0xFFFF));
+    ok_ = tag_->GetMp3HeaderInfo() != nullptr;
+  } catch (...) {
+    ok_ = false;
+  }
+  if (!ok_) close();
+  return ok_;
+}
+
+void Mp3TagReader::close() {
+  ok_ = false;
+  tag_.reset();
+}
+
+std::optional<std::string> Mp3TagReader::frameText(int frameId) const {
+  if (!tag_) return std::nullopt;
+  ID3_Frame* frame = tag_->Find(static_cast<ID3_FrameID>(frameId));
+  if (!frame || !frame->Contains(ID3FN_TEXTENC)) return std::nullopt;
+  ID3_Field* field = frame->Contains(ID3FN_TEXT) ? frame->GetField(ID3FN_TEXT)
+                     : frame->Contains(ID3FN_URL) ? frame->GetField(ID3FN_URL)
+                                                  : nullptr;
+  if (!field) return std::nullopt;
+  field->SetEncoding(ID3TE_ISO8859_1);
+  const char* raw = field->GetRawText();
+  if (!raw) return std::nullopt;
+  return latin1ToUtf8(raw);
+}
+
+void Mp3TagReader::writeText(std::string& out) {
+  if (!ok_) return;
+  try {
+    for (ID3_FrameID id : kFirstFrames) {
+      if (auto text = frameText(id)) out += *text + ' ';
+    }
+    for (int id = 0; id < kFrameIdCount; ++id) {
+      if (id == ID3FID_PICTURE || id == ID3FID_GENERALOBJECT) continue;
+      // A frame without text (a play counter, a rating ...) adds nothing:
+      // its field names are no words of the file.
+      if (auto text = frameText(id)) out += *text + ' ';
+    }
+  } catch (...) {
+    close();  // the text written so far stays
+  }
+}
+
+std::unique_ptr<TextReader> mp3Open(const std::string& path) {
+  int fd = platform::openRegularFile(path);
+  if (fd < 0) return nullptr;
+  ::close(fd);
+  std::string text;
+  Mp3TagReader reader;
+  if (reader.open(path)) reader.writeText(text);
+  return std::make_unique<Mp3TextReader>(std::move(text));
+}
+
+double mp3Estimate(double) { return 5000; }

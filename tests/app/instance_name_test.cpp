@@ -1,0 +1,75 @@
+#include "app/instance_name.h"
+
+#include <gtest/gtest.h>
+
+#include "core/guid_string.h"
+#include "core/program_update_run.h"
+#include "index/index_database.h"
+#include "index/index_error.h"
+#include "tests/core/app_start_fixture.h"
+
+namespace {
+
+class InstanceNameTest : public AppStart {
+ protected:
+  void SetUp() override {
+    AppStart::SetUp();
+    previousErrors_ = setIndexErrorHandler([](int, std::string_view) {});
+  }
+  void TearDown() override {
+    setIndexErrorHandler(previousErrors_);
+    AppStart::TearDown();
+  }
+  // A small index with its description and GUID.
+  IndexHeader makeIndex(const std::string& path) {
+    IndexOrigin origin;
+    origin.description = "Holiday photos";
+    origin.guid = GuidString().getGuid();
+    std::string error;
+    EXPECT_TRUE(IndexDatabase::create(path, origin, Int64Value(10), Int64Value(100), 10, 1000, 1000, &error)) << error;
+    IndexHeader header;
+    header.guid = origin.guid;
+    return header;
+  }
+  IndexErrorHandler previousErrors_ = nullptr;
+};
+
+TEST_F(InstanceNameTest, InstalledAndPortableStartsHaveTheirOwnNames) {
+  ASSERT_TRUE(startInstalled());
+  const InstanceName installed = makeInstanceName(CommandLine(std::vector<std::string>{}));
+  EXPECT_TRUE(installed.ok());
+  EXPECT_EQ(installed.name, kProgramMutexName);
+
+  ASSERT_TRUE(startPortable());
+  const InstanceName portable = makeInstanceName(CommandLine(std::vector<std::string>{}));
+  EXPECT_EQ(portable.name, std::string(kProgramMutexName) + "-" + getPortableDeviceSerial());
+  EXPECT_NE(portable.name, installed.name);
+}
+
+TEST_F(InstanceNameTest, CdViewerNamesItselfAfterItsIndex) {
+  const std::string path = dir_ + "/cd/BVindex.bvt";
+  std::filesystem::create_directories(dir_ + "/cd");
+  const IndexHeader header = makeIndex(path);
+  // A second argument is not part of the path.
+  ASSERT_TRUE(startInstalled({"brisvane", path, "more"}));
+  const InstanceName viewer = makeInstanceName(CommandLine({path, "more"}));
+  ASSERT_TRUE(viewer.ok());
+  EXPECT_EQ(viewer.name, std::string(kProgramMutexName) + "-" + header.guidText());
+  EXPECT_EQ(header.guidText().size(), 36u);
+  EXPECT_EQ(theApp.viewerIndexPath, path);
+  EXPECT_EQ(theApp.viewerIndexFolder, dir_ + "/cd");
+  EXPECT_EQ(theApp.viewerIndexDescription, "Holiday photos");
+}
+
+TEST_F(InstanceNameTest, CdViewerUnderAnotherNameDefaultsToTheIndexBesideTheProgram) {
+  ASSERT_TRUE(theApp.init(ProgramStart{program_ + "/viewer", {"viewer"}}));
+  EXPECT_EQ(cdViewerIndexPath(CommandLine(std::vector<std::string>{})), program_ + "/BVindex.bvt");
+  const InstanceName missing = makeInstanceName(CommandLine(std::vector<std::string>{}));
+  EXPECT_EQ(missing.unopenedIndex, program_ + "/BVindex.bvt");
+
+  makeIndex(program_ + "/BVindex.bvt");
+  EXPECT_TRUE(makeInstanceName(CommandLine(std::vector<std::string>{})).ok());
+  EXPECT_EQ(theApp.viewerIndexFolder, program_);
+}
+
+}  // namespace

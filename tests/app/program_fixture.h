@@ -1,0 +1,101 @@
+// The real brisvane program started by a test, in a home folder of its own
+// (settings, data and the private runtime folder), so that it never meets
+// the user's own instance.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/child_process.h"
+#include "tests/test_support.h"
+
+namespace {
+
+extern "C" char** environ;
+
+// The program running on by itself while the test goes on; killed at the
+// test's end when it is still there.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{BRISVANE_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
+  }
+  ~RunningProgram() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // The wait status once it has ended, waiting at most `timeout`.
+  std::optional<int> waitForEnd(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!status_ && pid_ > 0) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+      else if (std::chrono::steady_clock::now() > deadline) break;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  std::optional<int> status_;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(home_);
+    std::filesystem::create_directories(runtime_);
+    ::chmod(runtime_.c_str(), 0700);
+    env_.set("HOME", home_);
+    env_.set("XDG_DATA_HOME", home_ + "/.local/share");
+    env_.set("XDG_CONFIG_HOME", home_ + "/.config");
+    env_.set("XDG_RUNTIME_DIR", runtime_);
+    env_.set("LC_ALL", std::nullopt);
+    env_.set("LANG", "en_GB.UTF-8");
+  }
+  void withoutDisplay() {
+    env_.set("DISPLAY", std::nullopt);
+    env_.set("WAYLAND_DISPLAY", std::nullopt);
+  }
+  // Runs the program to its end; its standard error comes with its output.
+  platform::ChildRunResult run(const std::vector<std::string>& arguments,
+                               std::chrono::milliseconds timeLimit = std::chrono::seconds(60)) {
+    std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", BRISVANE_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    platform::ChildRunOptions options;
+    options.timeLimit = timeLimit;
+    return platform::runChildProcess(argv, options);
+  }
+  std::string dataFolder() const { return home_ + "/.local/share/brisvane"; }
+
+  testsupport::TempFolder temp_;
+  const std::string dir_ = temp_.path();
+  const std::string home_ = dir_ + "/home";
+  const std::string runtime_ = dir_ + "/run";
+  testsupport::EnvironmentOverride env_;
+};
+
+}  // namespace

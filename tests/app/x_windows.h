@@ -1,0 +1,89 @@
+// The top-level windows of the test's X display, as a user sees them: which
+// are mapped under a name, which lies on top, and lowering one. The tests
+// wait for a state by asking again until a deadline, never by sleeping a
+// fixed time.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class XWindows {
+ public:
+  XWindows() : display_(XOpenDisplay(nullptr)) {
+    // A window may go between two questions: such errors are no failure.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~XWindows() {
+    if (display_) XCloseDisplay(display_);
+  }
+  XWindows(const XWindows&) = delete;
+  XWindows& operator=(const XWindows&) = delete;
+  bool isOpen() const { return display_ != nullptr; }
+
+  // The mapped top-level windows named `name`, lowest first.
+  std::vector<Window> mapped(const std::string& name) {
+    std::vector<Window> found;
+    for (Window window : stack())
+      if (isViewable(window) && nameOf(window) == name) found.push_back(window);
+    return found;
+  }
+  // The window lies above every other mapped top-level window.
+  bool isTopmost(Window window) {
+    const std::vector<Window> windows = stack();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+      if (isViewable(*it)) return *it == window;
+    return false;
+  }
+  void lower(Window window) {
+    XLowerWindow(display_, window);
+    XSync(display_, False);
+  }
+  // Asks `condition` again every 50 ms until it holds or `timeout` passes.
+  static bool waitFor(const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+
+ private:
+  std::vector<Window> stack() {
+    XSync(display_, False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> windows;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+      windows.assign(children, children + count);
+      if (children) XFree(children);
+    }
+    return windows;
+  }
+  bool isViewable(Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+  }
+  std::string nameOf(Window window) {
+    XTextProperty property{};
+    std::string name;
+    if (XGetWMName(display_, window, &property) && property.value) {
+      name.assign(reinterpret_cast<const char*>(property.value), property.nitems);
+      XFree(property.value);
+    }
+    return name;
+  }
+
+  Display* display_;
+};
+
+}  // namespace

@@ -1,0 +1,349 @@
+// The index thread, the refresh thread, their starters and the damaged-index
+// check, on a real folder: a full build, changes seen by the folder change
+// watcher and applied once the user is idle, changes made while nothing
+// watched found by the refresh, and a corrupted index set aside.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "core/restart_request.h"
+#include "core/status_line.h"
+#include "core/warning_box.h"
+#include "index/live/changed_file.h"
+#include "index/live/index_starters.h"
+#include "index/live/index_thread.h"
+#include "index/live/refresh_thread.h"
+#include "index/live/update_thread.h"
+#include "tests/index/live_index_fixture.h"
+#include "wlib/langstring.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+template <class Condition>
+bool waitUntil(Condition condition, milliseconds timeout = milliseconds(20000)) {
+  const auto end = steady_clock::now() + timeout;
+  while (!condition()) {
+    if (steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return true;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The paths a queue holds, with their actions.
+std::map<std::string, int32_t> queuedChanges(WorkQueue& queue) {
+  std::map<std::string, int32_t> changes;
+  while (!queue.tryLock()) std::this_thread::sleep_for(milliseconds(10));
+  for (ListNode* node = queue.GetHead(); node; node = node->GetNext()) {
+    auto* record = static_cast<ChangedFile*>(node);
+    changes[record->path] = record->action;
+  }
+  queue.unlock();
+  return changes;
+}
+
+class IndexThreadTest : public LiveIndexTest {
+ protected:
+  void SetUp() override {
+    LiveIndexTest::SetUp();
+    a_ = put("a.txt", "alpha common\n");
+    b_ = put("b.txt", "bravo common\n");
+    c_ = put("c.txt", "charlie common\n");
+    installIndexWindowHooks({nullptr, [this] { ++stops_; }, kMainWindow, nullptr});
+    ASSERT_NE(theIndexThread.start(getSourceListPath(), getLocalIndexBase()), std::thread::id());
+  }
+  void TearDown() override {
+    theRefreshThread.control.stop(true);
+    theIndexThread.control.stop(true);
+    theUpdateThread.cancel(true);
+    theIndexThread.lastUpdatePass.reset();
+    restartRequested = false;
+    clearLocalIndexRefused();
+    LiveIndexTest::TearDown();
+  }
+  // Runs one pass of the index thread and waits for its end.
+  void runIndexThread(const std::vector<WorkQueue*>* queues) {
+    // The 3-second gap between update passes is not waited for here.
+    theIndexThread.lastUpdatePass.reset();
+    ASSERT_TRUE(startIndexThread(queues));
+    ASSERT_TRUE(waitUntil([] { return !theIndexThread.control.isBusy(); }));
+  }
+  IndexDatabase& mainIndex() {
+    index_ = theApp.theMainIndex.get();
+    EXPECT_TRUE(index_);
+    return *index_;
+  }
+
+  static constexpr platform::WindowHandle kMainWindow = 0x4242;
+  std::string a_, b_, c_;
+  std::shared_ptr<IndexDatabase> index_;
+  std::atomic<int> stops_{0};
+};
+
+TEST_F(IndexThreadTest, WatchedChangesReachTheQueriesOnceTheUserIsIdle) {
+  runIndexThread(nullptr);
+  EXPECT_EQ(filesWith(mainIndex(), "COMMON"), (std::set<std::string>{a_, b_, c_}));
+  EXPECT_EQ(getStatusLine(2), "**");
+  EXPECT_TRUE(messages_.waitFor(UWM_HOLD_UPDATE_INDEX, 1, milliseconds(1000)));
+  EXPECT_EQ(messages_.of(UWM_UPDATE_INDEX).at(0).lParam, 0);
+  const auto finished = messages_.of(platform::WM_COMMAND);
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].window, kMainWindow);
+  EXPECT_EQ(finished[0].wParam, kIndexingFinishedCommand);
+  ASSERT_TRUE(theUpdateThread.isRunning());
+
+  const std::string d = put("d.txt", "delta\n");
+  std::ofstream(a_) << "alpha echo\n";
+  const std::string renamed = docs_ + "/b2.txt";
+  std::filesystem::rename(b_, renamed);
+  ::unlink(c_.c_str());
+  PendingChangeList& pending = theUpdateThread.getPendingChanges();
+  ASSERT_TRUE(waitUntil([&] {
+    const auto changes = queuedChanges(pending);
+    return changes.count(d) && changes.count(a_) && changes.count(renamed) && changes.count(b_) && changes.count(c_);
+  }));
+  std::vector<WorkQueue*> queues{&pending, &theRefreshThread.params.changes};
+
+  idleMs_ = 1000;  // the user is active: nothing is applied
+  runIndexThread(&queues);
+  EXPECT_TRUE(filesWith(mainIndex(), "DELTA").empty());
+  EXPECT_TRUE(theIndexThread.params.changesRemain);
+  EXPECT_TRUE(messages_.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, milliseconds(1000)));
+
+  idleMs_ = 60000;
+  runIndexThread(&queues);
+  IndexDatabase& index = mainIndex();
+  EXPECT_EQ(filesWith(index, "DELTA"), std::set<std::string>{d});
+  EXPECT_EQ(filesWith(index, "ECHO"), std::set<std::string>{a_});
+  EXPECT_EQ(filesWith(index, "BRAVO"), std::set<std::string>{renamed});
+  EXPECT_TRUE(filesWith(index, "CHARLIE").empty());
+  EXPECT_EQ(filesWith(index, "COMMON"), std::set<std::string>{renamed});
+  EXPECT_FALSE(theIndexThread.params.changesRemain);
+  EXPECT_FALSE(isForceIndexUpdate());
+}
+
+TEST_F(IndexThreadTest, TheRefreshFindsChangesMadeWhileNothingWatched) {
+  buildLocalIndex();
+  theUpdateThread.cancel(true);
+  std::ofstream(a_) << "alpha foxtrot, longer than before\n";
+  const std::string d = put("d.txt", "delta\n");
+  ::unlink(c_.c_str());
+
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  EXPECT_EQ(getStatusLine(2), "*");
+  const auto changes = queuedChanges(theRefreshThread.params.changes);
+  EXPECT_EQ(changes, (std::map<std::string, int32_t>{{a_, kFileActionModified}, {d, kFileActionAdded}}));
+  EXPECT_EQ(mainIndex().findFile(c_.c_str()), -1);
+  EXPECT_TRUE(messages_.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, milliseconds(1000)));
+
+  std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
+  runIndexThread(&queues);
+  EXPECT_EQ(filesWith(mainIndex(), "FOXTROT"), std::set<std::string>{a_});
+  EXPECT_EQ(filesWith(mainIndex(), "DELTA"), std::set<std::string>{d});
+  EXPECT_EQ(filesWith(mainIndex(), "COMMON"), std::set<std::string>{b_});
+
+  // Nothing changed since: the next refresh queues nothing.
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  EXPECT_TRUE(queuedChanges(theRefreshThread.params.changes).empty());
+}
+
+TEST_F(IndexThreadTest, TheRefreshRemovesWhatNoSourceTakesAnyMore) {
+  // Sources /docs (".*") and /docs/Doc (".TXT"): a PDF under /docs/Docs is
+  // decided by /docs, whole folder names compared.
+  const std::string docs2 = docs_ + "/Docs";
+  std::filesystem::create_directories(docs2);
+  std::filesystem::create_directories(docs_ + "/Doc");
+  const std::string pdf = docs2 + "/report.pdf";
+  std::ofstream(pdf) << "golf\n";
+  const std::string noDot = docs2 + "/README";
+  std::ofstream(noDot) << "hotel\n";
+  DataSourceList list;
+  list.load(getSourceListPath());
+  static_cast<DataSourceBase*>(list.GetHead())->setFileTypes(".*");
+  list.Insert(nullptr, new DataSourceBase('L', true, false, false, true, getLocalIndexBase(), "doc", "", ".TXT",
+                                          docs_ + "/Doc", ""));
+  ASSERT_TRUE(list.save());
+  buildLocalIndex();
+  ASSERT_GE(mainIndex().findFile(pdf.c_str()), 0);
+
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  EXPECT_GE(mainIndex().findFile(pdf.c_str()), 0);
+  EXPECT_TRUE(queuedChanges(theRefreshThread.params.changes).empty());
+
+  // Now only text files: the PDF and the file without extension go.
+  list.load(getSourceListPath());
+  static_cast<DataSourceBase*>(list.GetHead())->setFileTypes(".TXT");
+  ASSERT_TRUE(list.save());
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  EXPECT_EQ(mainIndex().findFile(pdf.c_str()), -1);
+  EXPECT_EQ(mainIndex().findFile(noDot.c_str()), -1);
+  EXPECT_GE(mainIndex().findFile(a_.c_str()), 0);
+}
+
+TEST_F(IndexThreadTest, AWalkThatFindsNothingLeavesNoWorkFilesAndSaysSo) {
+  for (const std::string& path : {a_, b_, c_}) ::unlink(path.c_str());
+  runIndexThread(nullptr);
+  const IndexBuildFiles files = indexBuildFiles(getLocalIndexBase());
+  for (const std::string& path : {files.listPath, files.wordPath, files.newIndexPath, files.indexPath})
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  EXPECT_EQ(getStatusLine(2), LangString().Get(kTextNothingToIndex));
+  EXPECT_FALSE(theApp.theMainIndex);
+}
+
+TEST_F(IndexThreadTest, ASearchKeepsTheReplacedIndexUntilItLetsGo) {
+  buildLocalIndex();
+  const std::shared_ptr<IndexDatabase> held = theApp.theMainIndex.get();
+  std::ofstream(a_) << "alpha india\n";
+  runIndexThread(nullptr);
+  EXPECT_NE(theApp.theMainIndex.get(), held);
+  EXPECT_TRUE(held->isOpen());
+  EXPECT_EQ(filesWith(*held, "ALPHA"), std::set<std::string>{a_});
+  EXPECT_TRUE(filesWith(*held, "INDIA").empty());
+  EXPECT_EQ(filesWith(mainIndex(), "INDIA"), std::set<std::string>{a_});
+}
+
+TEST_F(IndexThreadTest, AnUpdateAsksNothingOfABusyThreadOrDuringAWizardsIndexing) {
+  std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
+  theApp.extSourceIndexRunning = true;
+  EXPECT_FALSE(startIndexThread(nullptr));
+  EXPECT_FALSE(startIndexThread(&queues));
+  theApp.extSourceIndexRunning = false;
+  EXPECT_FALSE(theIndexThread.control.isBusy());
+  EXPECT_FALSE(theIndexThread.params.updateMode);
+
+  // A pass that cannot run (an update without a local index) pauses the
+  // thread instead of trying again in a loop.
+  runIndexThread(&queues);
+  EXPECT_TRUE(theIndexThread.control.isInterrupted());
+  EXPECT_FALSE(isIndexWorkRunning());
+}
+
+TEST_F(IndexThreadTest, AnUnreadableSourceListEndsThePassPausedInsteadOfSpinning) {
+  std::ofstream(getSourceListPath()) << "<not a source list";
+  setStatusLine("", 2);
+  runIndexThread(nullptr);
+  EXPECT_TRUE(theIndexThread.control.isInterrupted());
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_FALSE(theIndexThread.control.isBusy());
+  EXPECT_NE(getStatusLine(2), "**");
+  EXPECT_FALSE(std::filesystem::exists(indexPath()));
+}
+
+TEST_F(IndexThreadTest, AnUpdateWaitsForTheGapAfterThePreviousPass) {
+  buildLocalIndex();
+  std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
+  theIndexThread.lastUpdatePass = steady_clock::now() - std::chrono::seconds(1);
+  const auto start = steady_clock::now();
+  ASSERT_TRUE(startIndexThread(&queues));
+  ASSERT_TRUE(waitUntil([] { return !theIndexThread.control.isBusy(); }));
+  const auto waited = steady_clock::now() - start;
+  EXPECT_GE(waited, milliseconds(1800));
+  EXPECT_LT(waited, milliseconds(3500));
+  // Both queues empty: the icon is updated, the force cleared, nothing
+  // asked again.
+  EXPECT_TRUE(messages_.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, milliseconds(1000)));
+  EXPECT_EQ(messages_.of(UWM_UPDATE_FORCE_IDX_ICON).at(0).lParam, 1);
+  EXPECT_FALSE(theIndexThread.params.changesRemain);
+}
+
+class DamagedIndexTest : public IndexThreadTest {
+ protected:
+  void corruptWordHash() {
+    std::array<uint64_t, kIndexTableCount> sizes;
+    std::array<FilePos, kIndexTableCount> positions;
+    mainIndex().sectionSizes(&sizes, &positions);
+    theApp.theMainIndex.reset();
+    index_.reset();
+    const int fd = ::open(indexPath().c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const std::vector<unsigned char> junk(48, 0xEE);
+    ASSERT_EQ(::pwrite(fd, junk.data(), junk.size(), positions[int(IndexTable::bvWord)].U64() + 16), 48);
+    ::close(fd);
+    theApp.theMainIndex.reset(openLocalIndex(indexPath()));
+    ASSERT_TRUE(theApp.theMainIndex);
+  }
+};
+
+TEST_F(DamagedIndexTest, ADamagedIndexIsMovedToTheDataFolderAndTheWindowBuiltAgain) {
+  buildLocalIndex();
+  corruptWordHash();
+  std::ofstream(getOldIndexPath()) << "an older one";
+  const std::string integrity = getTempPath("integrity.txt");
+  ::unlink(integrity.c_str());
+
+  startIndexRefresh(false);
+  EXPECT_EQ(getStatusLine(2), LangString().Get(kTextIndexDamaged));
+  EXPECT_EQ(stops_, 1);
+  EXPECT_FALSE(std::filesystem::exists(indexPath()));
+  EXPECT_GT(std::filesystem::file_size(getOldIndexPath()), 1000u);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "index.old"));
+  EXPECT_TRUE(restartRequested);
+  EXPECT_FALSE(theApp.theMainIndex);
+  const auto closes = messages_.of(platform::WM_COMMAND);
+  ASSERT_EQ(closes.size(), 1u);
+  EXPECT_EQ(closes[0].window, kMainWindow);
+  EXPECT_EQ(closes[0].wParam, uint64_t(IDCANCEL));
+  EXPECT_FALSE(readText(integrity).empty()) << integrity;
+  EXPECT_FALSE(theRefreshThread.control.isRunning());
+}
+
+TEST_F(DamagedIndexTest, AFailedMoveIsReportedAndTheProgramStartsWithoutTheIndex) {
+  buildLocalIndex();
+  corruptWordHash();
+  // "index.old" is a folder with content: neither deleted nor replaced.
+  std::filesystem::create_directories(getOldIndexPath() + "/inside");
+
+  startIndexRefresh(false);
+  EXPECT_TRUE(std::filesystem::exists(indexPath()));
+  EXPECT_TRUE(restartRequested);
+  EXPECT_TRUE(isLocalIndexRefused());
+  std::string error;
+  EXPECT_FALSE(openLocalIndex(indexPath(), &error));
+  EXPECT_FALSE(error.empty());
+
+  // A full build puts a new index in place, which is opened again.
+  runIndexThread(nullptr);
+  EXPECT_FALSE(isLocalIndexRefused());
+  EXPECT_EQ(filesWith(mainIndex(), "COMMON"), (std::set<std::string>{a_, b_, c_}));
+}
+
+TEST_F(DamagedIndexTest, TheScheduleThreadLeavesTheSettingAsideToTheMainThread) {
+  buildLocalIndex();
+  corruptWordHash();
+  std::vector<std::function<void()>> handedOver;
+  std::mutex handedMutex;
+  installIndexWindowHooks({nullptr, [this] { ++stops_; }, kMainWindow, [&](std::function<void()> call) {
+                             std::lock_guard lock(handedMutex);
+                             handedOver.push_back(std::move(call));
+                           }});
+  std::thread schedule([] { startIndexRefresh(false); });
+  schedule.join();
+  EXPECT_EQ(stops_, 0);
+  EXPECT_TRUE(std::filesystem::exists(indexPath()));
+  ASSERT_EQ(handedOver.size(), 1u);
+  handedOver[0]();
+  EXPECT_EQ(stops_, 1);
+  EXPECT_TRUE(std::filesystem::exists(getOldIndexPath()));
+}
+
+}  // namespace

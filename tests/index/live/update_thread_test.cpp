@@ -1,0 +1,246 @@
+#include "index/live/update_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/app_paths.h"
+#include "core/registered_messages.h"
+#include "platform/folder_watch.h"
+#include "tests/core/app_start_fixture.h"
+#include "tests/core/message_recorder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Records = std::vector<std::pair<std::string, int>>;
+
+class Watcher : public AppStart {
+ protected:
+  void SetUp() override {
+    AppStart::SetUp();
+    registerProgramMessages();
+    ASSERT_TRUE(startInstalled());
+    fs::create_directories(docs_ + "/Doc");
+    fs::create_directories(docs_ + "/Docs");
+  }
+  void TearDown() override {
+    watcher_.cancel(true);
+    platform::FolderWatch::setWatchLimit(0);
+    AppStart::TearDown();
+  }
+
+  // Writes the source list: each source is (selected, path, file types).
+  void writeSources(const std::vector<std::tuple<bool, std::string, std::string>>& sources) {
+    DataSourceList list;
+    list.load(std::nullopt, std::nullopt, false);
+    list.RemoveAll();
+    for (const auto& [selected, path, types] : sources)
+      list.Insert(nullptr, new DataSourceBase('L', selected, true, false, true, getLocalIndexBase(), "n", "", types,
+                                              path, ""));
+    ASSERT_TRUE(list.save());
+  }
+
+  Records pending() {
+    PendingChangeList& list = watcher_.getPendingChanges();
+    while (!list.tryLock()) std::this_thread::yield();
+    Records all;
+    for (ListNode* node = list.GetHead(); node; node = node->GetNext())
+      all.emplace_back(static_cast<ChangedFile*>(node)->path, static_cast<ChangedFile*>(node)->action);
+    list.unlock();
+    return all;
+  }
+  bool isPending(const std::string& path) {
+    for (const auto& record : pending())
+      if (record.first == path) return true;
+    return false;
+  }
+  // Waits until `path` is queued (two seconds at most).
+  bool waitForPending(const std::string& path) {
+    for (int i = 0; i < 200; ++i) {
+      if (isPending(path)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void write(const std::string& path, const std::string& text = "x") { std::ofstream(path) << text; }
+
+  const std::string docs_ = dir_ + "/docs";
+  UpdateThread watcher_;
+};
+
+TEST_F(Watcher, QueuesTheFilesOfTheTypesTheirSourceTakes) {
+  struct Case {
+    const char* file;
+    bool queued;
+  };
+  // The whole tree takes every type; "Doc" below it only documents; "Docs"
+  // (whose name begins like "Doc") is the whole tree's.
+  writeSources({{true, docs_, ".*"}, {true, docs_ + "/Doc", ":DOCS"}});
+  watcher_.init();
+  ASSERT_TRUE(watcher_.isRunning());
+  const std::vector<Case> cases = {
+      {"/Doc/report.txt", true}, {"/Doc/REPORT2.TXT", true}, {"/Doc/sheet.xls", false},
+      {"/Doc/photo.jpg", false}, {"/Doc/README", false},     {"/Doc/dotted.dir/README", false},
+      {"/Docs/photo.jpg", true}, {"/README", true},          {"/photo.jpg", true},
+      {"/tab\tin name.txt", false},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.file) == "/Doc/dotted.dir/README") fs::create_directories(docs_ + "/Doc/dotted.dir");
+    write(docs_ + c.file);
+  }
+  write(docs_ + "/Doc/last.txt");
+  ASSERT_TRUE(waitForPending(docs_ + "/Doc/last.txt"));
+  for (const Case& c : cases) EXPECT_EQ(isPending(docs_ + c.file), c.queued) << c.file;
+}
+
+TEST_F(Watcher, AFileWrittenThreeTimesWaitsOnceWithTheLastAction) {
+  write(docs_ + "/a.txt");
+  writeSources({{true, docs_, ":DOCS"}});
+  watcher_.init();
+  for (int i = 0; i < 3; ++i) write(docs_ + "/a.txt", std::to_string(i));
+  fs::rename(docs_ + "/a.txt", docs_ + "/b.txt");
+  ASSERT_TRUE(waitForPending(docs_ + "/b.txt"));
+  EXPECT_EQ(pending(), (Records{{docs_ + "/a.txt", 4}, {docs_ + "/b.txt", 5}}));
+  fs::remove(docs_ + "/b.txt");
+  write(docs_ + "/c.txt");
+  ASSERT_TRUE(waitForPending(docs_ + "/c.txt"));
+  EXPECT_EQ(pending()[1], (std::pair<std::string, int>{docs_ + "/b.txt", 2}));
+}
+
+TEST_F(Watcher, AFileOnTheProgramsOwnDeviceIsQueuedInStoredForm) {
+  ASSERT_TRUE(startPortable());
+  fs::create_directories(stick_ + "/Docs");
+  writeSources({{true, stick_ + "/Docs", ":DOCS"}});
+  watcher_.init();
+  write(stick_ + "/Docs/a.txt");
+  EXPECT_TRUE(waitForPending("3:/Docs/a.txt"));
+}
+
+TEST_F(Watcher, ChangesInTheProgramsOwnFoldersAreNeverQueued) {
+  // The home folder is watched whole; the data folder lies in it.
+  const std::string home = dir_ + "/home";
+  writeSources({{true, home, ".*"}});
+  watcher_.init();
+  write(getDataFolder() + "/notes.txt");
+  write(home + "/NTUSER.DAT.txt");
+  write(home + "/plain.txt");
+  ASSERT_TRUE(waitForPending(home + "/plain.txt"));
+  for (const auto& [path, action] : pending()) EXPECT_EQ(path, home + "/plain.txt");
+}
+
+TEST_F(Watcher, TellsTheMainWindowAfterEachBatch) {
+  writeSources({{true, docs_, ":DOCS"}});
+  for (const bool autoUpdate : {false, true}) {
+    SCOPED_TRACE(autoUpdate);
+    theApp.settings.boolValue(Setting::IsIndexBuiltAutoOnChangedFiles).Set(autoUpdate);
+    MessageRecorder messages;
+    watcher_.init();
+    write(docs_ + "/skipped.xls");
+    write(docs_ + "/a.txt");
+    ASSERT_TRUE(messages.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, std::chrono::seconds(2)));
+    const auto icon = messages.of(UWM_UPDATE_FORCE_IDX_ICON).front();
+    EXPECT_EQ(icon.window, platform::HWND_BROADCAST);
+    EXPECT_EQ(icon.wParam, 0u);
+    EXPECT_EQ(icon.lParam, 1);
+    EXPECT_EQ(messages.countOf(UWM_HOLD_UPDATE_INDEX) > 0, autoUpdate);
+    EXPECT_EQ(messages.countOf(UWM_UPDATE_INDEX) > 0, autoUpdate);
+    watcher_.cancel(true);
+    EXPECT_TRUE(pending().empty());  // a restart drops what was not applied
+  }
+}
+
+TEST_F(Watcher, StartsNothingWithoutAWatchableLocalSource) {
+  // Never started: returns at once.
+  watcher_.cancel(true);
+  for (const auto& sources : std::vector<std::vector<std::tuple<bool, std::string, std::string>>>{
+           {{false, docs_, ".*"}},              // not selected
+           {{true, docs_, ""}},                 // no file types
+           {{true, dir_ + "/missing", ".*"}}})  // a folder that can't be opened
+  {
+    writeSources(sources);
+    watcher_.init();
+    EXPECT_FALSE(watcher_.isRunning());
+    watcher_.cancel(true);
+  }
+}
+
+TEST_F(Watcher, CancelAfterTheThreadEndedOnItsOwnReturnsAndReleases) {
+  writeSources({{true, docs_, ".*"}});
+  watcher_.init();
+  ASSERT_TRUE(watcher_.isRunning());
+  fs::remove_all(docs_);  // nothing is left to watch
+  for (int i = 0; i < 200 && !watcher_.hasThreadEnded(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(watcher_.hasThreadEnded());
+  watcher_.cancel(true);
+  EXPECT_FALSE(watcher_.isRunning());
+  fs::create_directories(docs_);
+  watcher_.init();
+  write(docs_ + "/again.txt");
+  EXPECT_TRUE(waitForPending(docs_ + "/again.txt"));
+}
+
+TEST_F(Watcher, StartsAndCancelsFromTwoThreadsAtOnce) {
+  writeSources({{true, docs_, ".*"}});
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; !done; ++i) write(docs_ + "/f" + std::to_string(i % 20));
+  });
+  auto churn = [&] {
+    for (int i = 0; i < 15; ++i) {
+      watcher_.init();
+      watcher_.cancel(i % 2 == 0);
+    }
+  };
+  std::thread other(churn);
+  churn();
+  other.join();
+  watcher_.init();
+  done = true;
+  writer.join();
+  EXPECT_TRUE(watcher_.isRunning());
+  write(docs_ + "/final.txt");
+  EXPECT_TRUE(waitForPending(docs_ + "/final.txt"));
+}
+
+TEST_F(Watcher, TheSettingStartsAndCancelsTheProgramsWatcher) {
+  writeSources({{true, docs_, ".*"}});
+  installFolderWatcherControl();
+  theApp.settings.setIsIndexBuiltAutoOnChangedFiles(false);
+  EXPECT_FALSE(theUpdateThread.isRunning());
+  theApp.settings.setIsIndexBuiltAutoOnChangedFiles(true);
+  EXPECT_TRUE(theUpdateThread.isRunning());
+  theApp.settings.setIsIndexBuiltAutoOnChangedFiles(false);
+  EXPECT_FALSE(theUpdateThread.isRunning());
+  BrisvaneSettings::setFolderWatcherControl({});
+}
+
+TEST_F(Watcher, LostChangesAskForARefresh) {
+  fs::create_directories(docs_ + "/a/b");
+  writeSources({{true, docs_, ".*"}});
+  std::atomic<int> refreshes{0};
+  watcher_.setChangesLostHandler([&] { ++refreshes; });
+
+  // The watch limit reached at the start.
+  platform::FolderWatch::setWatchLimit(2);
+  watcher_.init();
+  EXPECT_TRUE(watcher_.isRunning());
+  EXPECT_EQ(refreshes, 1);
+  watcher_.cancel(true);
+  platform::FolderWatch::setWatchLimit(0);
+
+  // A new folder beyond the limit while watching (an overflow of the
+  // system's event queue is noted the same way, see FolderWatch).
+  watcher_.init();
+  platform::FolderWatch::setWatchLimit(5);  // docs, Doc, Docs, a, b
+  fs::create_directories(docs_ + "/new");
+  for (int i = 0; i < 200 && refreshes < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(refreshes, 2);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Stopping the program's workers while one of them waits for a box.
+#include "index/program_workers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <latch>
+#include <thread>
+
+#include "core/message_pump.h"
+#include "core/warning_box.h"
+#include "index/index_schedule_thread.h"
+
+namespace {
+
+TEST(ProgramWorkers, ABoxAWorkerAsksForWhileTheProgramStopsGetsItsDefaultAnswer) {
+  setMainThread();
+  // The main thread's side of a box: it would show the box once it returns
+  // to its event loop, which it does not while it waits for the workers.
+  std::promise<int> neverShown;
+  std::future<int> answer = neverShown.get_future();
+  std::latch boxAsked(1);
+  installWarningBox([&](const WarningRequest&, bool*) {
+    boxAsked.count_down();
+    return waitForMainThreadAnswer(answer).value_or(-1);
+  });
+
+  std::atomic<int> workerAnswer{0};
+  std::atomic<int> lateAnswer{0};
+  IndexScheduleThread& worker = theIndexScheduleThread;
+  worker.setClock([] { return 120000; });
+  worker.setAction([&] {
+    workerAnswer = showWarningDlg(kNoTextId, kNoTextId, 5, nullptr, "Delete?", nullptr, nullptr, nullptr);
+    // Asked once the stop has begun: the default answer at once.
+    lateAnswer = showWarningDlg(kNoTextId, kNoTextId, 4, nullptr, "Go on?", nullptr, nullptr, nullptr);
+  });
+  startIndexScheduleThread(120000);
+  worker.params().previousSample = 115959;
+  boxAsked.wait();
+
+  const auto started = std::chrono::steady_clock::now();
+  stopProgramWorkers();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_FALSE(worker.control().isRunning());
+  EXPECT_EQ(workerAnswer, -1);  // the runner gave up waiting
+  EXPECT_EQ(lateAnswer, IDCANCEL);
+
+  // Stopping twice returns at once.
+  stopProgramWorkers();
+  installWarningBox(nullptr);
+  worker.setClock(localTimeOfDay);
+  worker.setAction([] {});
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "index/store/bvlist.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/index/scratch_file.h"
+
+namespace {
+
+BVlist::ItemHeader item(const BVlist& heap, uint32_t offset) {
+  BVlist::ItemHeader header;
+  EXPECT_TRUE(heap.itemHeader(offset, &header));
+  return header;
+}
+
+TEST(BVlist, NewAreaLayout) {
+  ScratchFolder folder;
+  ScratchFile file(folder);
+  ASSERT_EQ(BVlist::create(file.fd(), FilePos(4), 1000).U64(), 1004u);
+  std::vector<uint8_t> expected = u32Bytes(1000);
+  for (uint32_t w : {8u, 0u, 992u}) {
+    const auto b = u32Bytes(w);
+    expected.insert(expected.end(), b.begin(), b.end());
+  }
+  EXPECT_EQ(file.bytes(4, 16), expected);
+  EXPECT_EQ(file.bytes(20, 984), std::vector<uint8_t>(984, 0));
+}
+
+TEST(BVlist, FirstFitKeepsAFreeTail) {
+  BVlist heap;
+  ASSERT_TRUE(heap.createInMemory(1000));
+  EXPECT_EQ(heap.allocate(800), 8u);
+  EXPECT_EQ(heap.allocate(100), 0u);  // the tail holds 192, fewer than 200
+
+  BVlist other;
+  ASSERT_TRUE(other.createInMemory(1000));
+  EXPECT_EQ(other.allocate(50), 8u);
+  EXPECT_EQ(other.freeListStart(), 58u);
+  EXPECT_EQ(item(other, 58).size, 942u);
+  other.free(8, 40);
+  EXPECT_EQ(other.freeListStart(), 8u);
+  EXPECT_EQ(item(other, 8).next, 58u);
+  other.free(100, 7);  // too small to return
+  EXPECT_EQ(other.freeListStart(), 8u);
+  uint32_t free = 0;
+  double percent = 0;
+  other.statistics(nullptr, &free, &percent, nullptr);
+  EXPECT_EQ(free, 982u);
+}
+
+TEST(BVlist, MiddleItemNeedsEighteenSpareBytes) {
+  for (uint32_t spare : {18u, 17u}) {
+    BVlist heap;
+    ASSERT_TRUE(heap.createInMemory(1000));
+    const uint32_t first = heap.allocate(30 + spare);
+    heap.allocate(10);
+    heap.free(first, 30 + spare);
+    const uint32_t got = heap.allocate(30);
+    if (spare == 18) {
+      EXPECT_EQ(got, first);
+      EXPECT_EQ(item(heap, first + 30).size, 18u);
+    } else {
+      EXPECT_NE(got, first);
+    }
+  }
+}
+
+TEST(BVlist, TrimTailAndStatistics) {
+  BVlist heap;
+  ASSERT_TRUE(heap.createInMemory(1000));
+  uint32_t free = 0;
+  double percent = 0;
+  heap.statistics(nullptr, &free, &percent, nullptr);
+  EXPECT_EQ(free, 992u);
+  EXPECT_NEAR(percent, 0.8, 1e-9);
+  heap.allocate(200);
+  EXPECT_EQ(heap.trimTail(0), 308u);
+  EXPECT_EQ(item(heap, 208).size, 100u);
+  EXPECT_EQ(heap.trimTail(2000), 2000u);
+  EXPECT_EQ(item(heap, 208).size, 1792u);
+  EXPECT_EQ(heap.largestFreeItem(nullptr), 1792u);
+}
+
+TEST(BVlist, BlocksInMemoryAndOnDisk) {
+  ScratchFolder folder;
+  ScratchFile file(folder);
+  BVlist::create(file.fd(), FilePos(), 500);
+  BVlist heap;
+  ASSERT_TRUE(heap.open(file.fd(), FilePos(), true));
+  const uint8_t bytes[] = {1, 2, 3, 4};
+  const uint32_t at = heap.allocateAndWrite(4, bytes);
+  BVlist::Block moved;
+  const uint32_t bigger = heap.reallocate(&moved, at, 4, 20);
+  ASSERT_NE(bigger, 0u);
+  EXPECT_EQ(std::vector<uint8_t>(moved.data(), moved.data() + 4), std::vector<uint8_t>(bytes, bytes + 4));
+  ASSERT_NE(heap.close().U64(), 0u);
+
+  ASSERT_TRUE(heap.open(file.fd(), FilePos(), false));  // on disk: read and write, never allocate
+  EXPECT_EQ(heap.allocate(10), 0u);
+  BVlist::Block block = heap.read(bigger, 4);
+  ASSERT_TRUE(block);
+  block.data()[0] = 9;
+  EXPECT_TRUE(heap.write(bigger, block.bytes()));
+  EXPECT_EQ(file.bytes(bigger, 2), (std::vector<uint8_t>{9, 2}));
+  EXPECT_FALSE(heap.read(490, 20));  // outside the area
+  EXPECT_FALSE(heap.write(4, block.bytes()));
+}
+
+// The item a plain first-fit walk from the start of the free list gives.
+uint32_t firstFit(const BVlist& heap, uint32_t n) {
+  for (uint32_t offset = heap.freeListStart(); offset != 0;) {
+    const BVlist::ItemHeader header = item(heap, offset);
+    if (header.size >= uint64_t{n} + (header.next == 0 ? 100 : 18)) return offset;
+    if (header.next == 0) return 0;
+    offset = header.next;
+  }
+  return 0;
+}
+
+TEST(BVlist, AllocationsAfterFreesAndGrowthGiveTheFirstFit) {
+  BVlist heap;
+  ASSERT_TRUE(heap.createInMemory(200000));
+  std::mt19937 random(7);
+  std::vector<std::pair<uint32_t, uint32_t>> blocks;
+  for (int step = 0; step < 4000; ++step) {
+    const int action = static_cast<int>(random() % 10);
+    if (action < 6 || blocks.empty()) {
+      // Mostly one size, as new word blocks are, now and then another.
+      const uint32_t n = action < 4 ? 300 : 20 + random() % 700;
+      const uint32_t expected = firstFit(heap, n);
+      const uint32_t offset = heap.allocate(n);
+      ASSERT_EQ(offset, expected) << "step " << step;
+      if (offset) blocks.emplace_back(offset, n);
+    } else if (action < 8) {
+      const size_t at = random() % blocks.size();
+      heap.free(blocks[at].first, blocks[at].second);
+      blocks.erase(blocks.begin() + static_cast<long>(at));
+    } else {
+      const size_t at = random() % blocks.size();
+      const uint32_t newSize = blocks[at].second * 7 / 4 + 4;
+      const uint32_t expected = firstFit(heap, newSize);
+      const uint32_t offset = heap.reallocate(nullptr, blocks[at].first, blocks[at].second, newSize);
+      ASSERT_EQ(offset, expected) << "step " << step;
+      if (offset) blocks[at] = {offset, newSize};
+    }
+  }
+  EXPECT_EQ(heap.checkArrIntegrity(nullptr, "bvArr"), 0);
+}
+
+TEST(BVlist, OpenChecksSizeAndFreeList) {
+  ScratchFolder folder;
+  ScratchFile file(folder);
+  BVlist::create(file.fd(), FilePos(), 1000);
+  auto openWith = [&](uint32_t at, uint32_t word) {
+    BVlist::create(file.fd(), FilePos(), 1000);
+    file.put(at, u32Bytes(word));
+    BVlist heap;
+    std::string why;
+    return heap.open(file.fd(), FilePos(), true, FilePos(), &why);
+  };
+  EXPECT_TRUE(openWith(12, 992));
+  EXPECT_FALSE(openWith(0, 1000000001));
+  EXPECT_FALSE(openWith(0, 1001));  // beyond the file
+  EXPECT_FALSE(openWith(0, 4));
+  EXPECT_FALSE(openWith(4, 996));   // the free item's header leaves the area
+  EXPECT_FALSE(openWith(12, 993));  // the free item runs past memSize
+  EXPECT_FALSE(openWith(8, 8));     // an item naming itself
+}
+
+TEST(BVlist, IntegrityCheckFindsAListThatTurnsBack) {
+  BVlist heap;
+  ASSERT_TRUE(heap.createInMemory(1000));
+  const uint32_t a = heap.allocate(40);
+  heap.allocate(40);
+  heap.free(a, 40);  // list: 8 -> 88
+  heap.writeItemHeader(88, {8, 912});
+  char buffer[512] = {};
+  FILE* report = fmemopen(buffer, sizeof buffer, "w");
+  EXPECT_EQ(heap.checkArrIntegrity(report, "bvArr"), 1);
+  std::fclose(report);
+  EXPECT_STREQ(buffer,
+               "---------BVlist::checkArrIntegrity(bvArr)---------\nmemSize: 1000\n"
+               "Free list corrupt: eInd=88, nextItem=8\n");
+  EXPECT_EQ(heap.allocate(2000), 0u);  // ends instead of walking around the loop
+  heap.free(900, 20);
+  uint32_t free = 0;
+  heap.statistics(nullptr, &free, nullptr, nullptr);
+}
+
+}  // namespace

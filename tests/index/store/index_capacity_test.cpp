@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "index/store/file_bytes.h"
+#include "index/store/index_growth.h"
+#include "index/store/index_trace.h"
+#include "index/store/posting_list.h"
+#include "tests/index/word_index_fixture.h"
+#include "wlib/crc32.h"
+
+namespace {
+
+uint64_t fileSize(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 ? uint64_t(status.st_size) : 0;
+}
+
+class CapacityTest : public WordIndexTest {
+ protected:
+  GrowingIndexFile growing() {
+    GrowingIndexFile file;
+    file.path = path;
+    file.workPath = folder.path("index.bvd");
+    return file;
+  }
+};
+
+TEST_F(CapacityTest, NothingShortWritesNoCopy) {
+  openNew({.words = 20000, .files = 20000, .nameBytes = 400000, .postingBytes = 100000});
+  // A new index's word hash has as many slots as words: it is enlarged to
+  // 5/4 of the word list's capacity, and then nothing is short.
+  ASSERT_TRUE(enlargeIndex(db, growing()));
+  EXPECT_EQ(db.bvWord().slotCount().U64(), 25000u);
+  EXPECT_FALSE(db.ensureCapacity(folder.path("index.bvd")));
+  EXPECT_EQ(fileSize(folder.path("index.bvd")), 0u);
+}
+
+// A block growth larger than the fill rules give: the posting heap of
+// 2 000 000 bytes keeps 250 000 free, which the rules find enough, but the
+// block asks for 300 100.
+TEST_F(CapacityTest, GrowthCoversWhatFailed) {
+  openNew({.words = 100, .postingBytes = 2000000});
+  const uint32_t word = db.newWordHead(StringCrc32("WORD"));
+  for (int32_t id = 1; id <= 299; ++id) ASSERT_TRUE(db.appendPosting(word, id));
+  ASSERT_NE(db.bvArr().allocate(2000000 - 8 - 300 - 250000), 0u);
+  db.setFilesInList(1000);
+  db.setFilesDone(1);
+  ASSERT_FALSE(db.appendPosting(word, 300));
+  EXPECT_EQ(db.roomNeed().postingBytes, 300200u);
+  std::array<uint64_t, kIndexTableCount> before{}, after{};
+  db.sectionSizes(&before, nullptr);
+  ASSERT_TRUE(enlargeIndex(db, growing()));
+  db.sectionSizes(&after, nullptr);
+  EXPECT_EQ(after[8], before[8] + 410000);  // the rule's step covers the need
+  ASSERT_TRUE(db.appendPosting(word, 300));
+  std::vector<int32_t> ids;
+  ASSERT_TRUE(db.readPostings(word, &ids));
+  EXPECT_EQ(ids.size(), 300u);
+}
+
+std::vector<std::string> traced;
+void keepTrace(std::string_view line) { traced.emplace_back(line); }
+
+TEST_F(CapacityTest, AFileThatCannotFitIsSkippedAfterBoundedRetries) {
+  openNew();
+  db.addFile(nullptr, nullptr, 0, "<");
+  const GrowingIndexFile file = growing();
+  FILE* words = std::tmpfile();
+  std::fputs("SHARED\n<>\nSHARED\n<>\nSHARED LATE\n<>\nNEXT\n<>\n", words);
+  std::rewind(words);
+  ASSERT_EQ(addFileGrowing(db, file, nullptr, nullptr, 1, "/a\t1 1", "/a\t1 1", nullptr, words), AddOutcome::Added);
+  ASSERT_EQ(addFileGrowing(db, file, nullptr, nullptr, 2, "/b\t1 1", "/b\t1 1", nullptr, words), AddOutcome::Added);
+  // The older file again, with a word whose list already holds a newer id:
+  // its id cannot be stored, no growth helps, and the file is passed over.
+  traced.clear();
+  const IndexTraceSink previous = setIndexTraceSink(keepTrace);
+  EXPECT_EQ(addFileGrowing(db, file, nullptr, nullptr, 3, "/a\t1 1", "/a\t1 1", nullptr, words), AddOutcome::Skipped);
+  setIndexTraceSink(previous);
+  // At most kMaxFileRetries enlargements, then one line for the skipped file.
+  ASSERT_FALSE(traced.empty());
+  EXPECT_LE(traced.size(), size_t(kMaxFileRetries) + 1);
+  EXPECT_EQ(traced.back(), "file skipped, the index has no room for it: /a\t1 1");
+  EXPECT_EQ(postings("SHARED"), (std::vector<int32_t>{db.findFile("/a"), db.findFile("/b")}));
+  // The fill goes on with the next file's own lines.
+  ASSERT_EQ(addFileGrowing(db, file, nullptr, nullptr, 4, "/c\t1 1", "/c\t1 1", nullptr, words), AddOutcome::Added);
+  EXPECT_EQ(postings("NEXT"), std::vector<int32_t>{db.findFile("/c")});
+  std::fclose(words);
+}
+
+// A build of generated files large enough to enlarge the index several
+// times, closed with compaction and opened again: every word of every file
+// is found with exactly the files that hold it.
+TEST_F(CapacityTest, ABuildGrowsCompactsAndReopensWithTheSameAnswers) {
+  openNew({.words = 1000, .files = 100, .nameBytes = 4000, .postingBytes = 20000});
+  std::mt19937 random(7);
+  std::vector<std::string> vocabulary;
+  std::set<uint32_t> crcs;
+  while (vocabulary.size() < 6000) {
+    std::string word;
+    const int length = 2 + int(random() % 10);
+    for (int i = 0; i < length; ++i) word += char('A' + random() % 26);
+    if (crcs.insert(StringCrc32(word)).second) vocabulary.push_back(word);
+  }
+  const int kFiles = 1500;
+  db.setFilesInList(kFiles + 1);
+  ASSERT_TRUE(db.addFile(nullptr, nullptr, 0, "<"));
+  FILE* wordFile = std::tmpfile();
+  std::map<std::string, std::set<int32_t>> expected;
+  std::vector<std::string> lines;
+  std::vector<std::vector<std::string>> fileWords(kFiles);
+  for (int f = 0; f < kFiles; ++f) {
+    lines.push_back("/data/d" + std::to_string(f % 37) + "/file" + std::to_string(f) + ".txt\t1 100");
+    const int count = 5 + int(random() % 120);
+    for (int i = 0; i < count; ++i) {
+      // Frequent words at the front of the vocabulary make long lists.
+      const size_t pick = (random() % 2) ? random() % 50 : random() % vocabulary.size();
+      fileWords[f].push_back(vocabulary[pick]);
+      std::fprintf(wordFile, "%s%s", vocabulary[pick].c_str(), (i % 11 == 10) ? " \n" : " ");
+    }
+    std::fputs("\n<>\n", wordFile);
+  }
+  std::rewind(wordFile);
+
+  const GrowingIndexFile file = growing();
+  int enlargements = 0;
+  for (int f = 0; f < kFiles; ++f) {
+    int attempts = 0;
+    while (!db.addFile(nullptr, nullptr, f + 1, lines[f].c_str(), lines[f].c_str(), nullptr, wordFile)) {
+      ASSERT_LT(++attempts, 3) << lines[f];
+      ASSERT_TRUE(enlargeIndex(db, file)) << db.lastError();
+      ++enlargements;
+    }
+    const int id = db.findFile(lines[f].c_str());
+    ASSERT_GT(id, 0);
+    for (const std::string& word : fileWords[f]) expected[word].insert(id);
+    expected["FILE" + std::to_string(f)].insert(id);
+  }
+  std::fclose(wordFile);
+  EXPECT_GE(enlargements, 3);
+  EXPECT_EQ(db.checkIntegrity(nullptr), 0);
+
+  const uint64_t before = fileSize(path);
+  ASSERT_TRUE(db.close(true)) << db.lastError();
+  EXPECT_LT(fileSize(path), before);
+  reopen();
+  EXPECT_EQ(db.checkIntegrity(nullptr), 0);
+
+  // Every word answers with its files, and the index holds no other word.
+  for (const auto& [word, ids] : expected)
+    ASSERT_EQ(postings(word.c_str()), std::vector<int32_t>(ids.begin(), ids.end())) << word;
+  std::set<std::string> listed;
+  for (int i = 0; i < db.bvWL().count(); ++i) listed.insert(std::string(db.bvWL().text(i)));
+  EXPECT_EQ(listed.size(), expected.size());
+  for (const std::string& word : listed) EXPECT_TRUE(expected.count(word)) << word;
+
+  // Compacted: the word list keeps 10 spare entries, every block is full,
+  // the word hash is 5/4 of the word count.
+  EXPECT_EQ(db.bvWL().capacity(), uint32_t(db.bvWL().count()) + 10);
+  EXPECT_EQ(db.bvWord().slotCount().U64(), uint64_t(db.bvWL().count()) * 5 / 4);
+  WordHeadList heads(db.bvHead());
+  heads.rewind();
+  WordHead head;
+  size_t headCount = 0;
+  while (heads.nextHead(&head)) {
+    ++headCount;
+    ASSERT_EQ(head.allocated, head.used);
+  }
+  EXPECT_EQ(headCount, expected.size());
+  std::array<uint64_t, kIndexTableCount> sizes{};
+  EXPECT_EQ(db.sectionSizes(&sizes, nullptr), fileSize(path));
+  EXPECT_EQ(sizes[8], db.bvArr().size());
+
+  // A compacted index has no spare room: the next line enlarges it, and
+  // the next posting of a word grows its full block.
+  const int32_t newest = kFiles + 10;
+  const auto addLine = [&](int32_t id, const char* text) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      std::string line = text;
+      if (db.addWords(id, line.data())) return true;
+      if (!enlargeIndex(db, file)) return false;
+    }
+    return false;
+  };
+  ASSERT_TRUE(addLine(newest, "ADDED FILE0"));
+  EXPECT_EQ(postings("FILE0").back(), newest);
+  EXPECT_EQ(postings("ADDED"), std::vector<int32_t>{newest});
+}
+
+TEST_F(CapacityTest, ANearlyFullWordListCompactsWithinItsPlace) {
+  openNew({.words = 20});  // 20 entries, 240 bytes of text
+  int file = 1;
+  for (;; ++file) {
+    std::string line = "W" + std::to_string(1000 + file) + "ABCDEFGHIJKLMNOPQRS";
+    if (!db.addWords(file, line.data())) break;
+  }
+  ASSERT_GT(file, 5);
+  ASSERT_TRUE(db.close(true));
+  reopen();
+  EXPECT_EQ(db.checkIntegrity(nullptr), 0);
+  for (int f = 1; f < file; ++f) {
+    const std::string word = "W" + std::to_string(1000 + f) + "ABCDEFGHIJKLMNOPQRS";
+    EXPECT_EQ(postings(word.c_str()), std::vector<int32_t>{f}) << word;
+  }
+  // A rebuilt word hash of a few words still has free slots.
+  EXPECT_GT(db.bvWord().slotCount().U64(), uint64_t(db.bvWL().count()));
+  char line[] = "ANOTHER";
+  EXPECT_FALSE(db.addWords(file, line));
+  ASSERT_TRUE(enlargeIndex(db, growing()));
+  char again[] = "ANOTHER";
+  EXPECT_TRUE(db.addWords(file, again));
+}
+
+TEST_F(CapacityTest, ARebuiltWordHashOfFewWordsKeepsFreeSlots) {
+  openNew({.words = 100});
+  char line[] = "ONE TWO THREE";
+  ASSERT_TRUE(db.addWords(1, line));
+  ASSERT_TRUE(db.close(true));
+  reopen();
+  EXPECT_EQ(db.bvWord().slotCount().U64(), 19u);  // 3 words + 16, not 3 * 5 / 4
+  for (const char* word : {"ONE", "TWO", "THREE"}) EXPECT_EQ(postings(word), std::vector<int32_t>{1}) << word;
+  EXPECT_EQ(db.findWord("FOUR"), 0u);
+  EXPECT_EQ(db.checkIntegrity(nullptr), 0);
+}
+
+TEST_F(CapacityTest, MovingASectionKeepsItsBytes) {
+  openNew();
+  const int fd = db.fileDescriptor();
+  std::vector<uint8_t> pattern(10000);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = uint8_t(i * 7 + 3);
+  for (const auto& [from, to] : std::vector<std::pair<uint64_t, uint64_t>>{{20000, 21000}, {21000, 17000}}) {
+    ASSERT_TRUE(filebytes::writeAt(fd, from, pattern.data(), pattern.size()));
+    ASSERT_TRUE(db.moveSection(from, to, pattern.size()));
+    std::vector<uint8_t> moved(pattern.size());
+    ASSERT_TRUE(filebytes::readAt(fd, to, moved.data(), moved.size()));
+    EXPECT_EQ(moved, pattern) << from << " to " << to;
+  }
+  db.abandon();
+}
+
+TEST_F(CapacityTest, StatisticsAndIntegrity) {
+  openNew({.postingBytes = 1000});
+  const uint32_t filler = db.bvArr().allocate(742);
+  ASSERT_NE(filler, 0u);
+  const std::string text = db.statistics("/the/index");
+  EXPECT_EQ(text.substr(0, 17), "File: /the/index\n");
+  EXPECT_NE(text.find("\nbvIndPos: 280, bvIndUpdPos: 310, "), std::string::npos) << text;
+  EXPECT_NE(text.find("\nbvArr: 1000 0 250 0 0 75.00% 1000\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nbvWL: 1000 0 "), std::string::npos) << text;
+  EXPECT_NE(text.find("\ndesc: Data\nvolSN: 0000-0000, time: "), std::string::npos) << text;
+  EXPECT_EQ(db.checkIntegrity(nullptr), 0);
+
+  db.bvArr().free(filler, 742);
+  char line[] = "one two";
+  ASSERT_TRUE(db.addWords(1, line));
+  HashKey key;
+  key.text = "stray";
+  key.value = 20 * 2 + 1;
+  ASSERT_EQ(db.bvWord().lookup(key, HashIndex::Insert), 1);
+  EXPECT_EQ(db.checkIntegrity(nullptr), 2);
+  FILE* report = std::tmpfile();
+  db.checkWordHeads(report);
+  std::rewind(report);
+  char reported[100] = "";
+  std::fgets(reported, sizeof reported, report);
+  EXPECT_STREQ(reported, "bvHead count, used, max=(2, 2, 600)\n");
+  std::fclose(report);
+}
+
+TEST_F(CapacityTest, VolumeSerialIsShownInTwoHalves) {
+  IndexOrigin origin;
+  origin.volumeSerial = 0x1A2B3C4D;
+  ASSERT_TRUE(IndexDatabase::create(path, origin, Int64Value(10), Int64Value(100), 10, 100, 1000));
+  ASSERT_TRUE(db.openFile(path, true));
+  const std::string text = db.statistics();
+  EXPECT_NE(text.find("volSN: 1A2B-3C4D, "), std::string::npos) << text;
+  EXPECT_NE(text.find("\nbvHead: 2000 0 1992 0 0 0.40% 2000\n"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "index/text/mp3_tags.h"
+
+#include <id3/tag.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "index/text/text_file.h"
+#include "tests/index/text_test_files.h"
+
+namespace {
+
+// Silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz, 417 bytes each).
+std::string mpegAudio(int frames = 20) {
+  std::string frame(417, '\0');
+  frame[0] = '\xFF';
+  frame[1] = '\xFB';
+  frame[2] = '\x90';
+  frame[3] = '\x44';
+  std::string audio;
+  for (int i = 0; i < frames; ++i) audio += frame;
+  return audio;
+}
+
+void addTextFrame(ID3_Tag& tag, ID3_FrameID id, const char* text) {
+  auto* frame = new ID3_Frame(id);
+  frame->GetField(ID3FN_TEXT)->Set(text);
+  tag.AttachFrame(frame);
+}
+
+// Writes an ID3v2 tag with id3lib in front of `file`'s audio.
+void tagFile(const std::string& file, bool withCounter) {
+  ID3_Tag tag;
+  tag.Link(file.c_str(), ID3TT_NONE);
+  addTextFrame(tag, ID3FID_TITLE, "Song");
+  addTextFrame(tag, ID3FID_LEADARTIST, "Band");
+  addTextFrame(tag, ID3FID_YEAR, "1999");
+  if (withCounter) {
+    auto* counter = new ID3_Frame(ID3FID_PLAYCOUNTER);
+    counter->GetField(ID3FN_COUNTER)->Set(7u);
+    tag.AttachFrame(counter);
+  }
+  tag.Update(ID3TT_ID3V2);
+}
+
+std::string mp3Text(const std::string& path, size_t length = 20000) {
+  auto reader = mp3Open(path);
+  if (!reader) return "<none>";
+  return joinPieces(readPieces(*reader, length));
+}
+
+}  // namespace
+
+TEST(Mp3Tags, TagTextInFrameOrderAndAgainInTheWalk) {
+  TestFolder folder;
+  std::string file = folder.write("song.mp3", mpegAudio());
+  tagFile(file, true);
+  std::string text = mp3Text(file);
+  EXPECT_EQ(text.rfind("Band Song 1999 ", 0), 0u) << text;
+  EXPECT_EQ(text.size(), 2 * std::string("Band Song 1999 ").size()) << text;
+  // The play counter has no text and adds none of its field names.
+  EXPECT_EQ(text.find("field"), std::string::npos);
+  EXPECT_EQ(text.find("Counter"), std::string::npos);
+
+  auto viaFront = fileOpen(file);
+  ASSERT_NE(viaFront, nullptr);
+  EXPECT_DOUBLE_EQ(fileEstimate(8000000, *viaFront), 5000);
+  EXPECT_EQ(joinPieces(readPieces(*viaFront, 20000)), text);
+  fileClose(std::move(viaFront));
+}
+
+TEST(Mp3Tags, LongTextIsHandedOutOnceCutToTheBuffer) {
+  TestFolder folder;
+  std::string file = folder.write("long.mp3", mpegAudio());
+  {
+    ID3_Tag tag;
+    tag.Link(file.c_str(), ID3TT_NONE);
+    addTextFrame(tag, ID3FID_TITLE, std::string(249, 'x').c_str());
+    tag.Update(ID3TT_ID3V2);
+  }
+  std::vector<std::string> pieces = readPieces(*mp3Open(file), 100);
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(pieces[0], std::string(99, 'x'));
+}
+
+TEST(Mp3Tags, NoMpegAudioGivesNoText) {
+  TestFolder folder;
+  std::string file = folder.write("noaudio.mp3", std::string(2000, 'z'));
+  tagFile(file, false);
+  EXPECT_EQ(mp3Text(file), "");
+  EXPECT_EQ(mp3Text(folder.path() + "/missing.mp3"), "<none>");
+}
+
+TEST(Mp3Tags, DamagedTagsNeitherCrashNorHang) {
+  TestFolder folder;
+  std::string good = folder.write("good.mp3", mpegAudio());
+  tagFile(good, true);
+  std::string tagged;
+  {
+    std::ifstream in(good, std::ios::binary);
+    tagged.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> damaged = {
+      tagged.substr(0, 20),                                              // cut inside the tag
+      std::string("ID3\x04\x00\x00\x7F\x7F\x7F\x7F", 10) + mpegAudio(),  // size past the end
+      std::string("ID3\x03\x00\x00\x00\x00\x01\x00", 10) + std::string(128, '\xFF') + mpegAudio(),
+      std::string("ID3\x03\x00\x40\x00\x00\x00\x20", 10) + std::string("\xFF\xFF\xFF\xFF\x00\x00", 6) +
+          std::string(26, 'A') + mpegAudio(),                               // extended header of absurd size
+      std::string("ID3\x03\x00\x00\x00\x00\x00\x30TIT2\x7F\xFF\xFF\xFF\x00\x00", 20) + std::string(38, 'b') +
+          mpegAudio(),                                                     // frame longer than the tag
+      mpegAudio(3) + "TAG" + std::string(125, '\xFF'),                    // ID3v1 of garbage
+  };
+  for (size_t i = 0; i < damaged.size(); ++i) {
+    std::string file = folder.write("bad" + std::to_string(i) + ".mp3", damaged[i]);
+    auto reading = std::async(std::launch::async, [file] { return mp3Text(file); });
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready) << i;
+    reading.get();
+  }
+}
