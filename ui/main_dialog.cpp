@@ -22,6 +22,7 @@
 #include "index/live/index_schedule_thread.h"
 #include "index/live/index_starters.h"
 #include "index/live/index_thread.h"
+#include "search/result_item.h"
 #include "index/live/index_update_state.h"
 #include "index/live/local_index.h"
 #include "index/live/refresh_thread.h"
@@ -76,6 +77,7 @@ CBrisvaneDlg::CBrisvaneDlg(wxWindow* parent)
 
 CBrisvaneDlg::~CBrisvaneDlg() {
   removeWindowHooks();
+  ResultItem::setQuestionBoxRecord(nullptr);
   // The threads that read the results and the words to highlight end
   // before those are emptied.
   stopSearchWork();
@@ -121,6 +123,8 @@ bool CBrisvaneDlg::OnInitDialog() {
   SetTitle("Brisvane");
   if (windowIcon_.IsOk()) SetIcon(windowIcon_);
   bindWindowEvents();
+
+  ResultItem::setQuestionBoxRecord(&engineBox_);
 
   // 3: the trace files of the last run.
   if (isTraceEnabled()) {
@@ -336,6 +340,7 @@ int CBrisvaneDlg::showBoxAsChild(int kind, int message1Id, int message2Id, const
 void CBrisvaneDlg::closeOpenChildren() {
   // Innermost first: each ends its own modal run, which unwinds once the
   // handler that is running returns.
+  if (engineBox_) engineBox_->OnCancel();
   for (auto it = openChildren_.rbegin(); it != openChildren_.rend(); ++it) (*it)->OnCancel();
 }
 

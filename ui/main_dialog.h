@@ -27,6 +27,7 @@
 #include <wx/bitmap.h>
 #include <wx/icon.h>
 #include <wx/imaglist.h>
+#include <wx/treebase.h>
 
 #include "core/main_window_services.h"
 #include "core/search_countdown.h"
@@ -41,6 +42,7 @@
 #include "ui/update_progress.h"
 
 class CSystemTray;
+class CWarningDlg;
 class TrayBackend;
 class WButton;
 class WCombo;
@@ -226,6 +228,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   // The trees (main_dialog_trees.cpp).
   void loadTrees();
   void selectRememberedTreeItems();
+  // The tip of a tree's item, made when the pointer reaches it.
+  std::string treeItemToolTip(int treeId, const wxTreeItemId& item);
+  void onTreeMotion(wxMouseEvent& event);
 
   // Members, in the order of their lives.
   wxImageList savedSearchImages_;
@@ -243,6 +248,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   SearchCriteria criteria_;
   QueryWordList highlight_;
   std::vector<CBVDialog*> openChildren_;
+  // A box that the engine shows for the window (the question for a medium).
+  CWarningDlg* engineBox_ = nullptr;
   bool savedSearchesShown_ = false;
   bool fixedSelectionsShown_ = false;
   std::int32_t resultCount_ = 0;
@@ -252,6 +259,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   std::string periodKey_;
   // What the criteria edits show; each change is copied into criteria_.
   std::map<int, std::string> criteriaTexts_;
+  wxTreeItemId savedSearchTipItem_;
+  wxTreeItemId fixedSelectionTipItem_;
   wxBitmap headerPicture_;
   wxBitmap overlayPicture_;
   wxBitmap mainPicture_;

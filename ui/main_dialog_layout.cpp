@@ -316,6 +316,7 @@ void CBrisvaneDlg::setUpTrees() {
     const int width = clampTreeWidth(static_cast<int>(stored), g.width);
     tree->SetSize(g.x, g.y, width, g.height);
     tree->SetImageList(id == SavedSearchTree ? &savedSearchImages_ : &fixedSelectionImages_);
+    tree->Bind(wxEVT_MOTION, &CBrisvaneDlg::onTreeMotion, this);
     tree->Hide();
   }
   loadTrees();
