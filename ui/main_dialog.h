@@ -52,12 +52,12 @@ class wxTreeCtrl;
 
 // Where the criteria panel stands, in pixels.
 struct MainPanelGeometry {
-  int left = 8, top = 64, width = 256;
+  int left = 8, top = 64, width = 272;
   int closedHeight = 222;  // down to the bottom of its frame while closed
   int advancedTop = 220;   // the first row of the advanced panel
   int rowHeight = 27;
   int openHeight = 482;    // down to the bottom of its frame while open
-  int gridLeft = 300;
+  int gridLeft = 316;
 };
 inline constexpr MainPanelGeometry kMainPanel{};
 

@@ -154,7 +154,9 @@ void CBrisvaneDlg::OnLanguageChanged() {
 
 void CBrisvaneDlg::OnAdvancedBtn() {
   advancedOpen_ = !advancedOpen_;
-  wxImage header = Skin::image(theApp.settings.getMainScreenBmp());
+  // A copy: the skin keeps its own image unchanged.
+  const wxImage loaded = Skin::image(theApp.settings.getMainScreenBmp());
+  wxImage header = loaded.IsOk() ? loaded.Copy() : wxImage();
   auto* button = control<WButton>(AdvancedButton);
   if (advancedOpen_) {
     // The header picture fades four fifths of the way to the bottom colour.

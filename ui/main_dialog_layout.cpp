@@ -59,7 +59,7 @@ void CBrisvaneDlg::createControls() {
   button(Contexts, cw - 32, 38, 24, 22);
   button(ContextMode, cw - 60, 38, 24, 22);
   new WCombo(this, Language, wxPoint(cw - 186, 36), wxSize(120, -1));
-  label(LanguageLabel, cw - 290, 38, 100, 22)->SetTextFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+  label(LanguageLabel, cw - 330, 38, 140, 22)->SetTextFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
   for (int id : {LanguageES, LanguageFR, LanguageEN}) button(id, 8, 36, 20, 14)->Hide();
   button(RunModeBadge, 8, 8, 48, 48);
 
@@ -94,7 +94,7 @@ void CBrisvaneDlg::createControls() {
 
   // The advanced panel: a label and its control on each row.
   int y = y0 + p.advancedTop;
-  const int lw = 92, cx = ix + lw + 4, cwidth = iw - lw - 4;
+  const int lw = 120, cx = ix + lw + 4, cwidth = iw - lw - 4;
   const std::pair<int, int> textRows[] = {{1012, ExactPhrase}, {1014, AnyWord}, {1017, NoneOfThoseWords},
                                           {1022, FileName}};
   for (const auto& [labelId, editId] : textRows) {
@@ -114,13 +114,13 @@ void CBrisvaneDlg::createControls() {
                        wxDP_DROPDOWN | wxDP_ALLOWNONE | wxDP_SHOWCENTURY);
   y += p.rowHeight;
   label(1029, ix, y, lw - 40, 24);
-  label(1030, ix + lw - 36, y, 36, 24)->SetTextFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-  new WEditNum(this, SizeFrom, wxPoint(cx, y), wxSize(70, 24));
-  label(1032, cx + 74, y, 40, 24);
+  label(1030, ix + lw - 40, y, 40, 24)->SetTextFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+  new WEditNum(this, SizeFrom, wxPoint(cx, y), wxSize(64, 24));
+  label(1032, cx + 68, y, 40, 24);
   y += p.rowHeight;
-  label(1031, ix + lw - 36, y, 36, 24)->SetTextFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-  new WEditNum(this, SizeTo, wxPoint(cx, y), wxSize(70, 24));
-  label(1035, cx + 74, y, 40, 24);
+  label(1031, ix + lw - 40, y, 40, 24)->SetTextFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+  new WEditNum(this, SizeTo, wxPoint(cx, y), wxSize(64, 24));
+  label(1035, cx + 68, y, 40, 24);
 
   // The results grid, the trees beside it and their buttons.
   const wxRect g(p.gridLeft, y0, cw - 8 - p.gridLeft, ch - 30 - y0);

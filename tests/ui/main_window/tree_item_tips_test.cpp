@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "search/search_criteria.h"
-#include "tests/ui/lang_fixture.h"
+#include "tests/ui/main_window/lang_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "search/search_criteria.h"
-#include "tests/ui/lang_fixture.h"
+#include "tests/ui/main_window/lang_fixture.h"
 
 TEST(PeriodList, OffersEveryPeriodButTwelveInItsOrderWithItsText) {
   TestLanguage language("84\tno period\n85\ttoday\n92\ttwo years\n94\tthis month\n106\tlast of all\n");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/lang_fixture.h"
+#include "tests/ui/main_window/lang_fixture.h"
 
 TEST(MainWindowTexts, PlaceholdersAreFilledNeverFormatted) {
   EXPECT_EQ(fillTextArgument("%d files", "7"), "7 files");
