@@ -6,7 +6,7 @@
 #include "core/brisvane_app.h"
 #include "core/program_update_run.h"
 #include "core/run_mode.h"
-#include "index/index_database.h"
+#include "index/store/index_database.h"
 
 std::string cdViewerIndexPath(const CommandLine& commandLine) {
   const auto& arguments = commandLine.arguments();

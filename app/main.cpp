@@ -3,7 +3,7 @@
 // children an index build starts stay cheap: no settings, no toolkit.
 #include "app/command_line.h"
 #include "app/program_start.h"
-#include "index/filter_process.h"
+#include "index/text/filter_process.h"
 
 int main(int argc, char** argv) {
   const CommandLine commandLine(argc, argv);

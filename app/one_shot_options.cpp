@@ -9,7 +9,7 @@
 #include "core/program_update_run.h"
 #include "core/registered_messages.h"
 #include "core/run_mode.h"
-#include "index/index_database.h"
+#include "index/store/index_database.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
 #include "platform/process_watch.h"

@@ -7,7 +7,7 @@
 #include "core/brisvane_app.h"
 #include "core/error_report.h"
 #include "core/program_update_run.h"
-#include "index/program_workers.h"
+#include "index/live/program_workers.h"
 
 void exitInstance() {
   stopProgramWorkers();

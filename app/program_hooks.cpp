@@ -11,11 +11,11 @@
 #include "core/message_pump.h"
 #include "core/user_idle_source.h"
 #include "core/warning_box.h"
-#include "index/index_error.h"
-#include "index/index_starters.h"
-#include "index/index_trace.h"
-#include "index/source_list_headers.h"
-#include "index/update_thread.h"
+#include "index/live/index_starters.h"
+#include "index/live/update_thread.h"
+#include "index/store/index_error.h"
+#include "index/store/index_trace.h"
+#include "index/store/source_list_headers.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "core/guid_string.h"
 #include "core/program_update_run.h"
-#include "index/index_database.h"
-#include "index/index_error.h"
+#include "index/store/index_database.h"
+#include "index/store/index_error.h"
 #include "tests/core/app_start_fixture.h"
 
 namespace {

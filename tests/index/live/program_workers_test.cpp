@@ -1,5 +1,5 @@
 // Stopping the program's workers while one of them waits for a box.
-#include "index/program_workers.h"
+#include "index/live/program_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "core/message_pump.h"
 #include "core/warning_box.h"
-#include "index/index_schedule_thread.h"
+#include "index/live/index_schedule_thread.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "index/program_workers.h"
+#include "index/live/program_workers.h"
 
 #include <thread>
 
 #include "core/icon_thread.h"
 #include "core/update_check_thread.h"
 #include "core/warning_box.h"
-#include "index/index_schedule_thread.h"
-#include "index/index_thread.h"
-#include "index/index_update_state.h"
-#include "index/refresh_thread.h"
-#include "index/update_thread.h"
+#include "index/live/index_schedule_thread.h"
+#include "index/live/index_thread.h"
+#include "index/live/index_update_state.h"
+#include "index/live/refresh_thread.h"
+#include "index/live/update_thread.h"
 
 void stopProgramWorkers() {
   WorkerBoxesUnanswered noBoxes;
