@@ -9,7 +9,7 @@
 #include "core/message_pump.h"
 #include "core/registered_messages.h"
 #include "core/status_line.h"
-#include "index/program_workers.h"
+#include "index/live/program_workers.h"
 #include "index/live/index_starters.h"
 #include "index/live/index_thread.h"
 #include "ui/kit/system_tray.h"
