@@ -228,12 +228,15 @@ void CBrisvaneDlg::installWindowHooks() {
   hooks.isIndexHoldSet = [this] { return indexHold_; };
   hooks.stopAllThreads = [this] { stopAllThreads(); };
   hooks.mainWindow = windowHandle();
+  hooksHandle_ = hooks.mainWindow;
   hooks.runOnMainThread = [this](std::function<void()> call) { CallAfter(std::move(call)); };
   installIndexWindowHooks(std::move(hooks));
 }
 
 void CBrisvaneDlg::removeWindowHooks() {
-  if (indexWindowHooks().mainWindow == windowHandle() && windowHandle() != 0) installIndexWindowHooks({});
+  // The handle is gone once the dialog has ended; the hooks still name it.
+  if (hooksHandle_ != 0 && indexWindowHooks().mainWindow == hooksHandle_) installIndexWindowHooks({});
+  hooksHandle_ = 0;
 }
 
 void CBrisvaneDlg::appendStatusProgress(const char* step) {

@@ -279,6 +279,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   wxRect resizeStartRect_;
   wxPoint resizeStartPointer_;
   bool gridRefreshQueued_ = false;
+  platform::WindowHandle hooksHandle_ = 0;  // lent to the index engine
   bool stopping_ = false;
   bool closing_ = false;
   ResultList results_;
