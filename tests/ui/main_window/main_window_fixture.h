@@ -85,6 +85,7 @@ inline void settleEvents(int rounds = 20) {
   for (int i = 0; i < rounds; ++i) {
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->DispatchTimeout(5);
     wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();  // windows destroyed meanwhile go
   }
 }
 
