@@ -16,6 +16,7 @@
 #include "index/store/index_error.h"
 #include "index/store/index_trace.h"
 #include "index/store/source_list_headers.h"
+#include "wlib/registry_value.h"
 
 namespace {
 
@@ -23,8 +24,17 @@ std::mutex heldMutex;
 bool showAtOnce = false;
 std::vector<std::string> heldMessages;
 
-void showBox(const std::string& text, const std::string& title) {
-  showWarningDlg(kNoTextId, kNoTextId, 3, nullptr, text.c_str(), nullptr, title.c_str(), nullptr);
+// An informing box (kind 3). The settings files and the source list report
+// while they hold their own lock, on whichever thread changed a value: their
+// box is handed to the main thread without waiting for it.
+enum class Wait { ForAnswer, No };
+void showBox(const std::string& text, const std::string& title, Wait wait = Wait::ForAnswer) {
+  WarningRequest request;
+  request.kind = 3;
+  request.firstLine = text;
+  request.title = title;
+  request.waitForAnswer = wait == Wait::ForAnswer;
+  showWarningBox(request, nullptr);
 }
 
 void showIndexError(int line, std::string_view text) {
@@ -50,7 +60,7 @@ void showUserMessage(const std::string& message) {
       return;
     }
   }
-  showBox(message, getProductName());
+  showBox(message, getProductName(), Wait::No);
 }
 
 void showHeldUserMessages() {
@@ -60,7 +70,7 @@ void showHeldUserMessages() {
     showAtOnce = true;
     messages.swap(heldMessages);
   }
-  for (const std::string& message : messages) showBox(message, getProductName());
+  for (const std::string& message : messages) showBox(message, getProductName(), Wait::No);
 }
 
 void installEngineHooks() {
@@ -71,6 +81,7 @@ void installEngineHooks() {
   installFolderWatcherControl();
   installSourceListHeaderReader();
   DataSourceList::setErrorHandler(showUserMessage);
+  RegistryValue::setErrorHandler(showUserMessage);
   // Changes the watcher could not queue are found by comparing the index
   // with the folders again.
   theUpdateThread.setChangesLostHandler([] { startIndexRefresh(false); });

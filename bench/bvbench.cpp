@@ -2,6 +2,7 @@
 //   bvbench index DIR OUT      builds OUT.bvt of every file under DIR
 //   bvbench query INDEX.bvt [criteria]   one search, the matching paths sorted
 //   bvbench search INDEX.bvt QUERIES [--repeat N]   all-words searches timed
+//   bvbench update INDEX.bvt CHANGES   the changes applied as the index thread does
 // See bench/README.md.
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,9 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "core/data_source_list.h"
-#include "index/build/index_build.h"
-#include "index/build/index_builder.h"
+#include "bench/index_changes.h"
+#include "bench/tree_index.h"
 #include "index/query/query_evaluation.h"
 #include "index/query/query_preparation.h"
 #include "index/query/search_request.h"
@@ -47,35 +47,28 @@ int usage() {
       "usage: bvbench index DIR OUT\n"
       "       bvbench query INDEX.bvt [--all TEXT] [--phrase TEXT] [--any TEXT] [--none TEXT] [--name PATTERNS]\n"
       "                     [--fuzzy] [--size-from KB] [--size-to KB] [--date-from YYYY-MM-DD] [--date-to YYYY-MM-DD]\n"
-      "       bvbench search INDEX.bvt QUERIES [--repeat N]\n",
+      "       bvbench search INDEX.bvt QUERIES [--repeat N]\n"
+      "       bvbench update INDEX.bvt CHANGES\n",
       stderr);
   return 2;
 }
 
 int runIndex(const std::string& folder, const std::string& out) {
-  DataSourceList sources;
-  sources.Insert(nullptr, new DataSourceBase('L', true, false, false, true, "bvbench", "bench", "", ".*", folder, ""));
-  IndexBuilder builder("bvbench", &sources);
-  const IndexBuildFiles files{out + ".bvx", out + ".bvw", out + ".bvp", out + ".bvt"};
-  IndexBuildOptions options;
-  options.compact = true;
-  options.rootPath = folder.c_str();
-  options.description = "bvbench";
-
+  TreeIndexBuild build(folder);
   const Clock::time_point start = Clock::now();
-  const IndexBuildResult result = buildIndexFile(builder, files, options);
+  const IndexBuildResult result = build.run(out);
   const double seconds = secondsSince(start);
   if (!result.built()) {
     std::fprintf(stderr, "bvbench: the build failed: %s\n", result.error.c_str());
     return 1;
   }
   uint64_t fileCount = 0;
-  for (ListNode* node = builder.extensionStats.GetHead(); node; node = node->GetNext())
+  for (ListNode* node = build.builder().extensionStats.GetHead(); node; node = node->GetNext())
     fileCount += static_cast<ExtensionStats*>(node)->files.U64();
   struct stat status {};
-  ::stat(files.indexPath.c_str(), &status);
+  ::stat((out + ".bvt").c_str(), &status);
   std::printf("files=%llu bytes=%.0f seconds=%.3f index_bytes=%lld peak_rss_kb=%ld\n",
-              static_cast<unsigned long long>(fileCount), builder.totalBytes, seconds,
+              static_cast<unsigned long long>(fileCount), build.builder().totalBytes, seconds,
               static_cast<long long>(status.st_size), peakRssKb());
   return 0;
 }
@@ -204,6 +197,19 @@ int runSearches(int argc, char** argv) {
   return 0;
 }
 
+int runUpdate(const std::string& indexPath, const std::string& changesPath) {
+  const IndexUpdateRun run = applyIndexChangesFile(indexPath, changesPath);
+  if (!run.applied) {
+    std::fprintf(stderr, "bvbench: %s\n", run.error.c_str());
+    return 1;
+  }
+  struct stat status {};
+  ::stat(indexPath.c_str(), &status);
+  std::printf("changes=%zu seconds=%.3f index_bytes=%lld peak_rss_kb=%ld\n", run.changes, run.seconds,
+              static_cast<long long>(status.st_size), peakRssKb());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,5 +219,6 @@ int main(int argc, char** argv) {
   if (command == "index" && argc == 4) return runIndex(argv[2], argv[3]);
   if (command == "query" && argc >= 3) return runQuery(argc, argv);
   if (command == "search" && argc >= 4) return runSearches(argc, argv);
+  if (command == "update" && argc == 4) return runUpdate(argv[2], argv[3]);
   return usage();
 }

@@ -66,7 +66,7 @@ std::string workFilePath(const std::string& base, const char* extension) {
   if (!isU3Mode() && !isPortableMode()) return base + extension;
   const size_t slash = base.rfind('/');
   const std::string name = slash == std::string::npos ? std::string("tmpIndex") : base.substr(slash + 1);
-  return getTempPath(name + extension);
+  return getWorkPath(name + extension);
 }
 
 }  // namespace

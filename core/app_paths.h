@@ -45,8 +45,10 @@ std::string getSyncPreviewPath();
 std::string getIndexFilePath(const std::string& base);
 std::string getIndexStatsPath(const std::string& base);
 // Work files of a build: beside the index in installed and CD-viewer mode;
-// in U3 and portable mode in the computer's temp folder, named after the
-// base's file name ("tmpIndex" when it has no folder). A work file then lies
+// in U3 and portable mode in the computer's work folder (getWorkPath: on
+// disk, never the runtime folder in memory), named after the base's file
+// name ("tmpIndex" when it has no folder); empty when that folder cannot be
+// had. A work file then lies
 // on another file system than the index: it is moved over the index with
 // platform::replaceFile, which copies, flushes and renames across them.
 std::string getRebuildIndexPath(const std::string& base);

@@ -21,6 +21,7 @@
 #include "core/run_mode.h"
 #include "core/special_folders.h"
 #include "core/volume_id.h"
+#include "core/xml_list_file.h"
 #include "platform/files.h"
 #include "platform/volumes.h"
 #include "wlib/markup.h"
@@ -70,8 +71,6 @@ bool isFolder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool isBlankOnly(const std::string& bytes) { return bytes.find_first_not_of(" \t\r\n") == std::string::npos; }
-
 std::string withoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
@@ -82,21 +81,8 @@ bool endsWithIgnoringCase(const std::string& text, const char* suffix) {
   return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
 }
 
-// The time of writing: "yyyy.mm.dd hh:mm:ss.ms GMT", the milliseconds as a
-// plain number.
-std::string utcStamp() {
-  timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  tm utc {};
-  ::gmtime_r(&now.tv_sec, &utc);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d.%02d.%02d %02d:%02d:%02d.%d GMT", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(now.tv_nsec / 1000000));
-  return text;
-}
-
-std::string yesNo(bool flag) { return flag ? "Y" : "N"; }
-bool isYes(const std::string& text) { return !text.empty() && text[0] == 'Y'; }
+std::string yesNo(bool flag) { return listFileYesNo(flag); }
+bool isYes(const std::string& text) { return isListFileYes(text); }
 
 std::string toStoredForm(std::string path) {
   replaceDeviceDrive(path, false);
@@ -158,25 +144,16 @@ void DataSourceList::setErrorHandler(ErrorHandler handler) {
 // ---------------------------------------------------------------- load
 
 DataSourceList::FileState DataSourceList::readFile(std::string* text) {
-  struct stat info {};
-  if (::stat(fileName_.c_str(), &info) != 0 && errno == ENOENT) return FileState::Missing;
-  std::string bytes, error;
-  if (!platform::readWholeFile(fileName_, &bytes, &error)) {
-    if (::stat(fileName_.c_str(), &info) != 0 && errno == ENOENT) return FileState::Missing;  // gone meanwhile
-    loadError_ = "it cannot be read (" + error + ")";
-    return FileState::Unreadable;
+  ListFileRead read = readListFile(fileName_);
+  loadError_ = read.error;
+  *text = std::move(read.text);
+  switch (read.state) {
+    case ListFileRead::State::Read: return FileState::Read;
+    case ListFileRead::State::Missing: return FileState::Missing;
+    case ListFileRead::State::Unreadable: return FileState::Unreadable;
+    case ListFileRead::State::Damaged: break;
   }
-  // An empty file holds nothing to keep.
-  if (isBlankOnly(bytes)) return FileState::Missing;
-  const std::string untilZero = bytes.substr(0, bytes.find('\0'));
-  // A file in a 16-bit encoding, or binary data, loses most of its length to
-  // its first zero byte.
-  if (static_cast<int64_t>(untilZero.size()) < static_cast<int64_t>(bytes.size() / 2) - 20) {
-    loadError_ = "it is not a text file";
-    return FileState::Damaged;
-  }
-  *text = untilZero;
-  return FileState::Read;
+  return FileState::Damaged;
 }
 
 bool DataSourceList::load(const std::optional<std::string>& fileName, const std::optional<std::string>& keyToKeep,
@@ -193,11 +170,7 @@ bool DataSourceList::load(const std::optional<std::string>& fileName, const std:
   FileState state = readFile(&text);
   if (state == FileState::Read) {
     MarkupDoc doc;
-    doc.SetDoc(text);
-    doc.ResetPos();
-    if (!doc.IsWellFormed() || !doc.FindElem() || doc.GetTagName() != kRootName) {
-      loadError_ = doc.IsWellFormed() ? "its root element is not " + std::string(kRootName)
-                                      : "it is not well formed: " + doc.GetError();
+    if (!parseListFile(doc, text, kRootName, &loadError_)) {
       state = FileState::Damaged;
     } else if (readSources(doc, keyToKeep, selectedOnly, externalOnly, localOnly)) {
       return true;
@@ -283,9 +256,7 @@ bool DataSourceList::save(const std::optional<std::string>& fileName) {
   const std::string target = fileName ? *fileName : !fileName_.empty() ? fileName_ : getSourceListPath();
 
   MarkupDoc doc;
-  doc.AddElem(kRootName);
-  doc.SetAttrib("Mod", utcStamp());
-  doc.SetAttrib("Ver", std::to_string(theApp.getVersionNumber()));
+  startListFile(doc, kRootName, theApp.getVersionNumber());
   for (ListNode* node = GetHead(); node; node = node->GetNext()) {
     const auto* source = static_cast<const DataSourceBase*>(node);
     if (source->isDeleted()) continue;
@@ -307,7 +278,7 @@ bool DataSourceList::save(const std::optional<std::string>& fileName) {
     doc.OutOfElem();
   }
   std::string error;
-  return platform::writeFileAtomically(target, markupFileImage(doc.GetDoc()), &error);
+  return writeListFile(target, doc, &error);
 }
 
 // ---------------------------------------------------------------- default list

@@ -30,26 +30,42 @@ std::string systemErrorText(int code) {
   return text ? text : "";
 }
 
-int reportError(const char* sourceFile, int line, const char* context, std::string* text, int* answer,
-                int boxKind, int code) {
+namespace {
+
+int reportErrorIn(const char* sourceFile, int line, const char* context, std::string* text, int* answer,
+                  int boxKind, int code, bool waitForAnswer) {
   if (code == 0) code = errno;
   const std::string tag = errorTag(sourceFile, line);
   const std::string systemText = systemErrorText(code);
-  std::string message;
-  if (!systemText.empty()) {
-    message = systemText;
-    if (boxKind != 0) {
-      const int result =
-          showWarningDlg(kNoTextId, kNoTextId, boxKind, nullptr, systemText.c_str(), context, tag.c_str(), nullptr);
-      if (answer) *answer = result;
+  const std::string message = systemText.empty() ? tag + " <" + std::to_string(code) + ">" : systemText;
+  if (boxKind != 0) {
+    // With a system text: that text, the context and the tag as title;
+    // without one: "tag <code>", "Error" and the context as title.
+    WarningRequest request;
+    request.kind = boxKind;
+    request.firstLine = message;
+    if (systemText.empty()) {
+      request.secondLine = "Error";
+      if (context) request.title = context;
+    } else {
+      if (context) request.secondLine = context;
+      request.title = tag;
     }
-  } else {
-    message = tag + " <" + std::to_string(code) + ">";
-    if (boxKind != 0) {
-      const int result = showWarningDlg(kNoTextId, kNoTextId, boxKind, nullptr, message.c_str(), "Error", context, nullptr);
-      if (answer) *answer = result;
-    }
+    request.waitForAnswer = waitForAnswer;
+    const int result = showWarningBox(request, nullptr);
+    if (answer) *answer = result;
   }
   if (text) *text = cutAtCharacter(message, kLongestText);
   return code;
+}
+
+}  // namespace
+
+int reportError(const char* sourceFile, int line, const char* context, std::string* text, int* answer,
+                int boxKind, int code) {
+  return reportErrorIn(sourceFile, line, context, text, answer, boxKind, code, true);
+}
+
+int reportErrorWithoutWaiting(const char* sourceFile, int line, const char* context, std::string* text, int code) {
+  return reportErrorIn(sourceFile, line, context, text, nullptr, 3, code, false);
 }

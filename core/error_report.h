@@ -15,3 +15,7 @@ std::string systemErrorText(int code);
 // (at most 499 bytes). Returns the code used.
 int reportError(const char* sourceFile, int line, const char* context, std::string* text, int* answer,
                 int boxKind, int code);
+// reportError with an informing box (kind 3) for a worker that must not wait
+// for the main thread: the box is handed over without waiting for it to be
+// closed (WarningRequest::waitForAnswer).
+int reportErrorWithoutWaiting(const char* sourceFile, int line, const char* context, std::string* text, int code);

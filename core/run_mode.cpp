@@ -3,11 +3,14 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <optional>
 
+#include "core/status_line.h"
 #include "platform/files.h"
 #include "platform/program_path.h"
 #include "platform/volumes.h"
@@ -29,6 +32,9 @@ struct RunModeState {
   ProgramStart start;
   std::optional<bool> cdViewer;
   std::string tempFolder;
+  std::string workFolder;
+  bool tempFolderReported = false;
+  bool workFolderReported = false;
 };
 
 RunModeState& state() {
@@ -117,6 +123,8 @@ void initRunMode(const ProgramStart& start) {
     state().start = start;
     state().cdViewer.reset();
     state().tempFolder.clear();
+    state().workFolder.clear();
+    state().tempFolderReported = state().workFolderReported = false;
   }
   theU3Environment = U3Environment();
   theU3Environment.readEnvironment();
@@ -158,22 +166,65 @@ bool isCDViewerMode() {
   return *s.cdViewer;
 }
 
-std::string getTempPath(const std::string& name) {
-  std::string folder;
+namespace {
+
+// Tells the user, once per start, that a private folder of the program
+// cannot be had; the paths in it come back empty rather than as bare names
+// in whatever folder is current.
+void reportMissingFolder(bool RunModeState::*reported, const std::string& what, const std::string& error) {
   {
     std::lock_guard lock(state().mutex);
-    if (state().tempFolder.empty()) {
-      if (isU3Mode()) {
-        const std::string u3Temp = withTrailingSlash(theU3Environment.hostExecPath) + "Temp";
-        if (::mkdir(u3Temp.c_str(), 0700) == 0 || fileExists(u3Temp)) state().tempFolder = u3Temp + "/";
-      } else {
-        const std::string privateFolder = platform::privateTempDir();
-        if (!privateFolder.empty()) state().tempFolder = privateFolder + "/";
-      }
-    }
-    folder = state().tempFolder;
+    if (state().*reported) return;
+    state().*reported = true;
   }
-  return name.empty() ? folder : folder + name;
+  const std::string text = "The program's " + what + " cannot be used (" + error + ").";
+  std::fprintf(stderr, "%s\n", text.c_str());
+  setStatusBalloon("Brisvane", text.c_str());
+}
+
+// The folder text (ending in '/') of `slot`, found by `find` on first use;
+// empty when it cannot be had.
+std::string privateFolder(std::string RunModeState::*slot, bool RunModeState::*reported, const char* what,
+                          const std::function<std::string(std::string* error)>& find) {
+  std::string error;
+  {
+    std::lock_guard lock(state().mutex);
+    if (!(state().*slot).empty()) return state().*slot;
+    const std::string folder = find(&error);
+    if (!folder.empty()) return state().*slot = withTrailingSlash(folder);
+  }
+  reportMissingFolder(reported, what, error);
+  return {};
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+  return folder.empty() || name.empty() ? folder : folder + name;
+}
+
+}  // namespace
+
+std::string getTempPath(const std::string& name) {
+  const std::string folder =
+      privateFolder(&RunModeState::tempFolder, &RunModeState::tempFolderReported, "temp folder",
+                    [](std::string* error) -> std::string {
+                      if (!isU3Mode()) return platform::privateTempDir(error);
+                      const std::string u3Temp = withTrailingSlash(theU3Environment.hostExecPath) + "Temp";
+                      if (::mkdir(u3Temp.c_str(), 0700) == 0) return u3Temp;
+                      const int code = errno;
+                      if (fileExists(u3Temp)) return u3Temp;
+                      *error = "cannot create " + u3Temp + ": " + platform::errnoText(code);
+                      return {};
+                    });
+  return inFolder(folder, name);
+}
+
+std::string getWorkPath(const std::string& name) {
+  if (isU3Mode()) return getTempPath(name);
+  const std::string folder = privateFolder(&RunModeState::workFolder, &RunModeState::workFolderReported,
+                                           "folder for work files", [](std::string* error) {
+                                             return platform::privateWorkDir(error);
+                                           });
+  return inFolder(folder, name);
 }
 
 std::string getU3DeviceSerial() { return theU3Environment.deviceSerial; }

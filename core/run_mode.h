@@ -68,8 +68,16 @@ bool isCDViewerMode();
 
 // The temp folder, ending in '/': in U3 mode the host's folder + "Temp/"
 // (created when missing), otherwise the program's private temp folder. With a
-// name, the path of that file in it. Empty folder when none can be had.
+// name, the path of that file in it. When no such folder can be had the
+// result is empty (never a bare name in the current folder), and the user is
+// told once per start.
 std::string getTempPath(const std::string& name = {});
+
+// The folder of large work files on the computer's disk, ending in '/': in U3
+// mode the temp folder, otherwise the program's private work folder
+// (platform::privateWorkDir). With a name, the path of that file in it. Empty,
+// and told once per start, when no such folder can be had.
+std::string getWorkPath(const std::string& name = {});
 
 std::string getU3DeviceSerial();
 std::string getU3AppDataPath();

@@ -4,8 +4,10 @@
 
 #include "core/app_paths.h"
 #include "core/mail_password.h"
+#include "core/registered_messages.h"
 #include "core/run_mode.h"
 #include "platform/autostart.h"
+#include "platform/message_bus.h"
 
 namespace {
 
@@ -53,6 +55,9 @@ void BrisvaneSettings::setIsIndexBuiltAutoOnChangedFiles(bool on) {
     if (control.cancel) control.cancel();
   } else if (!getIsIndexBuiltAutoOnChangedFiles()) {
     if (control.start) control.start();
+    // Releases the hold of automatic updates, so that changes queued before
+    // are applied without waiting for the watcher's next event.
+    platform::postMessage(platform::HWND_BROADCAST, UWM_HOLD_UPDATE_INDEX, 0, 0);
   }
   boolValue(Setting::IsIndexBuiltAutoOnChangedFiles).Set(on);
 }

@@ -121,6 +121,11 @@ void ThreadControl::nap(std::chrono::milliseconds duration) {
   changed_.wait_for(lock, duration, [this] { return stopRequest_.load(); });
 }
 
+void ThreadControl::napBetweenSteps(std::chrono::milliseconds duration) {
+  std::unique_lock lock(changeMutex_);
+  changed_.wait_for(lock, duration, [this] { return isInterrupted(); });
+}
+
 void ThreadControl::runWorkLoop(std::chrono::milliseconds idle, std::chrono::milliseconds stepInterval,
                                 const std::function<void()>& step) {
   for (;;) {
@@ -131,7 +136,7 @@ void ThreadControl::runWorkLoop(std::chrono::milliseconds idle, std::chrono::mil
     beginWorkPhase();
     while (!isInterrupted()) {
       step();
-      nap(stepInterval);
+      napBetweenSteps(stepInterval);
     }
     endWorkPhase();
   }

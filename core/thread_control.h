@@ -76,8 +76,13 @@ class ThreadControl {
   // Ends a work phase. pauseRequest is set before busy is cleared, so a
   // resume that waited for the phase to end is never undone by it.
   void endWorkPhase();
-  // Sleeps, ending early when the thread is asked to stop.
+  // Sleeps, ending early when the thread is asked to stop (for the idle
+  // waits, where the pause request stands).
   void nap(std::chrono::milliseconds duration);
+  // Sleeps between two steps of a work phase, ending early when the thread
+  // is asked to pause or to stop, so an owner that pauses the thread waits
+  // for the step at hand only.
+  void napBetweenSteps(std::chrono::milliseconds duration);
   // The common worker protocol: sleep `idle`, then when resumed run `step`
   // every `stepInterval` until paused or stopped; leave when stopped.
   void runWorkLoop(std::chrono::milliseconds idle, std::chrono::milliseconds stepInterval,

@@ -97,8 +97,11 @@ int showWarningDlg(int textId, int titleId, int kind, CWarningDlg** openBox, con
   request.secondLine = given(secondLine);
   request.title = given(title);
   request.openBox = openBox;
-  if (applyToAll) *applyToAll = false;
+  return showWarningBox(request, applyToAll);
+}
 
+int showWarningBox(const WarningRequest& request, bool* applyToAll) {
+  if (applyToAll) *applyToAll = false;
   WarningBoxRunner runner;
   TextById texts;
   {
@@ -107,12 +110,15 @@ int showWarningDlg(int textId, int titleId, int kind, CWarningDlg** openBox, con
     texts = textById;
   }
   const bool unanswered = !isMainThread() && isMainThreadWaitingForWorkers();
-  if (runner && !unanswered) return runner(request, applyToAll);
+  if (runner && !unanswered) {
+    const int answer = runner(request, applyToAll);
+    return request.waitForAnswer ? answer : IDOK;
+  }
 
-  const std::string heading = shownText(request.title, titleId, texts);
-  const std::string first = shownText(request.firstLine, textId, texts);
+  const std::string heading = shownText(request.title, request.titleId, texts);
+  const std::string first = shownText(request.firstLine, request.textId, texts);
   const std::string second = request.secondLine.value_or("");
   std::fprintf(stderr, "Brisvane%s%s: %s%s%s\n", heading.empty() ? "" : " - ", heading.c_str(), first.c_str(),
                second.empty() ? "" : " - ", second.c_str());
-  return defaultWarningAnswer(kind);
+  return defaultWarningAnswer(request.kind);
 }

@@ -33,6 +33,11 @@ struct WarningRequest {
   std::optional<std::string> title;
   // Points at the open box while it runs (so the main window can close it).
   CWarningDlg** openBox = nullptr;
+  // False for a box that only informs (kind 3) raised by a worker that must
+  // not wait for the main thread: it may hold a lock or a work phase that
+  // the main thread waits for. The runner then hands the box to the main
+  // thread and returns IDOK at once.
+  bool waitForAnswer = true;
 };
 
 // Runs the box modally and returns the button pressed; sets *applyToAll for
@@ -70,3 +75,5 @@ int defaultWarningAnswer(int kind);
 
 int showWarningDlg(int textId, int titleId, int kind, CWarningDlg** openBox, const char* firstLine,
                    const char* secondLine, const char* title, bool* applyToAll);
+// Runs the box of a prepared request (showWarningDlg builds one).
+int showWarningBox(const WarningRequest& request, bool* applyToAll);

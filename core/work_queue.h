@@ -24,6 +24,11 @@ class WorkQueue : public SortedList {
   // Merges the overflow list into the queue, then releases it.
   void unlock();
   bool isLocked() const { return locked_; }
+  // Asks the holder to give the queue back soon: a holder that waits for
+  // something else (the main window's hold) stops waiting, leaving what it
+  // has not done in the queue. Cleared when the queue is taken next.
+  void askToRelease() { releaseAsked_ = true; }
+  bool isReleaseAsked() const { return releaseAsked_; }
 
   // Into the queue at its sorted place (at the end without an order
   // function), or at the end of the overflow list while the queue is held.
@@ -52,4 +57,5 @@ class WorkQueue : public SortedList {
   mutable std::mutex inner_;
   SortedList overflow_;
   std::atomic<bool> locked_{false};
+  std::atomic<bool> releaseAsked_{false};
 };

@@ -185,19 +185,25 @@ ChildRunResult runChildProcess(const std::vector<std::string>& argv, const Child
     return result;
   }
 
-  int pipeEnds[2];
-  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-    result.error = "pipe: " + errnoText(errno);
-    return result;
+  FileDescriptor readEnd;
+  FileDescriptor writeEnd;
+  if (options.collectOutput) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+      result.error = "pipe: " + errnoText(errno);
+      return result;
+    }
+    readEnd.reset(pipeEnds[0]);
+    writeEnd.reset(pipeEnds[1]);
   }
-  FileDescriptor readEnd(pipeEnds[0]);
-  FileDescriptor writeEnd(pipeEnds[1]);
 
   SpawnSetup setup;
-  // The child's standard output is the pipe; its input and error output go
-  // nowhere, so a converter can neither wait for input nor fill a terminal.
+  // The child's standard output is the pipe (or nowhere); its input and
+  // error output go nowhere, so a converter can neither wait for input nor
+  // fill a terminal.
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 1);
+  if (options.collectOutput) posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 1);
+  else posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
 
   // Start from a clean signal state whatever this process blocks or ignores.
@@ -226,7 +232,7 @@ ChildRunResult runChildProcess(const std::vector<std::string>& argv, const Child
   const Clock::time_point deadline = Clock::now() + options.timeLimit;
   bool timedOut = false;
   char chunk[65536];
-  for (;;) {
+  while (readEnd.get() >= 0) {
     struct pollfd p = {readEnd.get(), POLLIN, 0};
     int ready = ::poll(&p, 1, millisecondsUntil(deadline));
     if (ready < 0) {
@@ -254,7 +260,8 @@ ChildRunResult runChildProcess(const std::vector<std::string>& argv, const Child
 
   int status = 0;
   if (!timedOut) {
-    // The output has ended; give the child the rest of its time to exit.
+    // The output has ended (or is not read); give the child the rest of its
+    // time to exit.
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
       pid_t r = waitForPid(pid, &status, WNOHANG);

@@ -23,6 +23,11 @@ struct ChildRunOptions {
   // kill reaches its own children too. A process that is itself such a child
   // passes false, so that its children stay in the group its parent kills.
   bool ownProcessGroup = true;
+  // Read the child's standard output. Without it the output goes to
+  // /dev/null and only the child's own exit is waited for: a program that it
+  // starts and that keeps running (a mail program started by a desktop
+  // helper) neither holds up the wait nor dies of a closed pipe later.
+  bool collectOutput = true;
 };
 
 struct ChildRunResult {

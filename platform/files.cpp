@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <vector>
 
 namespace platform {
@@ -94,12 +95,16 @@ std::string errnoText(int error) {
   return strerror_r(error, buffer, sizeof buffer);
 }
 
-std::string privateTempDir(std::string* error) {
-  std::string folder;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime == '/') folder = std::string(runtime) + "/brisvane";
-  else folder = "/tmp/brisvane-" + std::to_string(::getuid());
+namespace {
 
+// Makes `folder` (with its parents when `makeParents`) a folder of this
+// user that no one else may enter; empty, with `error` set, when it cannot
+// be had.
+std::string makePrivateFolder(const std::string& folder, bool makeParents, std::string* error) {
+  if (makeParents) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folderOf(folder), ignored);
+  }
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     setError(error, "cannot create " + folder + ": " + errnoText(errno));
     return {};
@@ -114,6 +119,32 @@ std::string privateTempDir(std::string* error) {
     return {};
   }
   return folder;
+}
+
+std::string environmentFolder(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value == '/' ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+std::string privateTempDir(std::string* error) {
+  const std::string runtime = environmentFolder("XDG_RUNTIME_DIR");
+  if (!runtime.empty()) return makePrivateFolder(runtime + "/brisvane", false, error);
+  return makePrivateFolder("/tmp/brisvane-" + std::to_string(::getuid()), false, error);
+}
+
+std::string privateWorkDir(std::string* error) {
+  std::string cache = environmentFolder("XDG_CACHE_HOME");
+  if (cache.empty()) {
+    const std::string home = environmentFolder("HOME");
+    if (home.empty()) {
+      setError(error, "neither XDG_CACHE_HOME nor HOME names a folder");
+      return {};
+    }
+    cache = home + "/.cache";
+  }
+  return makePrivateFolder(cache + "/brisvane", true, error);
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view data, std::string* error,

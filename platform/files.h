@@ -12,8 +12,15 @@ namespace platform {
 
 // The program's private temp folder: $XDG_RUNTIME_DIR/brisvane, else
 // /tmp/brisvane-<uid>, created with mode 0700 and checked to belong to this
-// user. Empty (with `error` set) when no such folder can be had.
+// user. Empty (with `error` set) when no such folder can be had. The runtime
+// folder lives in memory and is small: it holds sockets, locks and small
+// files only.
 std::string privateTempDir(std::string* error = nullptr);
+
+// The program's private folder on disk for large work files (those of index
+// builds): $XDG_CACHE_HOME/brisvane, else ~/.cache/brisvane, made and checked
+// as the temp folder is. Empty (with `error` set) when it cannot be had.
+std::string privateWorkDir(std::string* error = nullptr);
 
 // Writes `data` to a temporary file in the folder of `path`, flushes it and
 // renames it over `path`. An existing file keeps its permission bits; a new

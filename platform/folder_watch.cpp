@@ -105,6 +105,7 @@ void FolderWatch::addTree(const std::string& folder, std::vector<FolderChange>* 
   }
   ::closedir(listing);
   for (const std::string& subfolder : subfolders) {
+    if (cancelled_) return;
     bool isNew = false;
     if (addWatch(subfolder, &isNew) >= 0 && isNew) addTree(subfolder, added);
   }
@@ -188,6 +189,7 @@ void FolderWatch::handleEvents(const char* buffer, size_t length, std::vector<Fo
 }
 
 void FolderWatch::cancelWait() {
+  cancelled_ = true;
   if (wakeFd_ < 0) return;
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);

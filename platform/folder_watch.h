@@ -18,6 +18,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -52,7 +53,8 @@ class FolderWatch {
   // Waits for the next batch of changes and appends them to *changes.
   // Cancelled once cancelWait was called (and from then on).
   Wait waitForChanges(std::vector<FolderChange>* changes);
-  // Ends the current or next waitForChanges; safe from any thread.
+  // Ends the current or next waitForChanges, and a watchTree under way
+  // (which then leaves the rest of its tree unwatched); safe from any thread.
   void cancelWait();
 
   // True when changes were lost since the last call.
@@ -76,6 +78,7 @@ class FolderWatch {
   int wakeFd_ = -1;
   std::map<int, std::string> folders_;  // watch descriptor -> folder path
   bool changesLost_ = false;
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace platform

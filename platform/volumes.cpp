@@ -2,6 +2,7 @@
 
 #include <blkid/blkid.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -9,11 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "platform/files.h"
@@ -145,12 +148,6 @@ VolumeInfo describeMount(const MountEntry& mount) {
   return info;
 }
 
-std::vector<MountEntry> systemMounts() {
-  std::string text;
-  if (!readWholeFile("/proc/self/mountinfo", &text)) return {};
-  return parseMountInfo(text);
-}
-
 uint32_t parseTypeMask(std::string_view text) {
   if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
     return static_cast<uint32_t>(std::strtoul(std::string(text).c_str(), nullptr, 0));
@@ -208,6 +205,87 @@ std::optional<struct statx> statFolder(const std::string& path, unsigned mask) {
   if (::statx(AT_FDCWD, path.c_str(), 0, mask, &info) != 0) return std::nullopt;
   return info;
 }
+
+// The system's mount table, read again only when it has changed (the kernel
+// marks /proc/self/mountinfo with POLLPRI) or has been kept for a few
+// seconds, and each mount described (label, serial, drive type) once, when
+// first asked for: a look-up per search result then costs no file reads.
+class MountTableCache {
+ public:
+  static MountTableCache& instance() {
+    static MountTableCache cache;
+    return cache;
+  }
+
+  std::optional<VolumeInfo> volumeOf(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    refreshIfStale();
+    const Mount* found = longestContaining(mounts_, path, [](const Mount& m) { return m.entry.mountPoint; });
+    if (!found) return std::nullopt;
+    return describe(mounts_[static_cast<size_t>(found - mounts_.data())]);
+  }
+
+  std::vector<VolumeInfo> all() {
+    std::lock_guard lock(mutex_);
+    refreshIfStale();
+    std::vector<VolumeInfo> volumes;
+    for (Mount& mount : mounts_) volumes.push_back(describe(mount));
+    return volumes;
+  }
+
+  uint64_t reads() {
+    std::lock_guard lock(mutex_);
+    return reads_;
+  }
+
+ private:
+  struct Mount {
+    MountEntry entry;
+    std::optional<VolumeInfo> info;
+  };
+
+  MountTableCache() : fd_(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {}
+
+  static constexpr std::chrono::seconds kMaxAge{3};
+
+  bool changedSinceRead() const {
+    if (fd_ < 0) return true;
+    struct pollfd p = {fd_, POLLPRI, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR)) != 0;
+  }
+
+  void refreshIfStale() {
+    const auto now = std::chrono::steady_clock::now();
+    if (read_ && now - readAt_ < kMaxAge && !changedSinceRead()) return;
+    std::string text;
+    if (fd_ >= 0) {
+      // Reading the table through the polled descriptor clears its mark.
+      ::lseek(fd_, 0, SEEK_SET);
+      char buffer[16384];
+      ssize_t n;
+      while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    } else {
+      readWholeFile("/proc/self/mountinfo", &text);
+    }
+    mounts_.clear();
+    for (MountEntry& entry : parseMountInfo(text)) mounts_.push_back(Mount{std::move(entry), std::nullopt});
+    read_ = true;
+    readAt_ = now;
+    ++reads_;
+  }
+
+  static VolumeInfo describe(Mount& mount) {
+    if (!mount.info) mount.info = describeMount(mount.entry);
+    return *mount.info;
+  }
+
+  std::mutex mutex_;
+  int fd_ = -1;
+  bool read_ = false;
+  std::chrono::steady_clock::time_point readAt_;
+  uint64_t reads_ = 0;
+  std::vector<Mount> mounts_;
+};
 
 }  // namespace
 
@@ -269,18 +347,15 @@ std::optional<VolumeInfo> volumeOfPath(const std::string& path) {
             longestContaining(*simulated, path, [](const VolumeInfo& v) { return v.mountPoint; }))
       return *found;
   }
-  const std::vector<MountEntry> mounts = systemMounts();
-  const MountEntry* found = longestContaining(mounts, path, [](const MountEntry& m) { return m.mountPoint; });
-  if (!found) return std::nullopt;
-  return describeMount(*found);
+  return MountTableCache::instance().volumeOf(path);
 }
 
 std::vector<VolumeInfo> listVolumes() {
   if (auto simulated = simulatedVolumes()) return *simulated;
-  std::vector<VolumeInfo> volumes;
-  for (const MountEntry& mount : systemMounts()) volumes.push_back(describeMount(mount));
-  return volumes;
+  return MountTableCache::instance().all();
 }
+
+uint64_t mountTableReads() { return MountTableCache::instance().reads(); }
 
 uint64_t fileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
   const int64_t since1601 = seconds + static_cast<int64_t>(kSecondsFrom1601To1970);

@@ -57,7 +57,15 @@ struct VolumeInfo {
 std::optional<VolumeInfo> volumeOfPath(const std::string& path);
 
 // Every mounted volume (or every simulated one), in mount-table order.
+//
+// The system's mount table is kept between look-ups: it is read again when
+// the kernel marks it changed (a mount or unmount) and at least every few
+// seconds, and each volume's label, serial and drive type are found once per
+// reading.
 std::vector<VolumeInfo> listVolumes();
+
+// How many times the system's mount table has been read (for tests).
+uint64_t mountTableReads();
 
 // Serial of a volume from its file-system UUID: the first eight hexadecimal
 // digits, dashes ignored ("1A2B-3C4D" gives 0x1A2B3C4D); 0 when there are none.

@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint32_t kTextInsertMedium = 123;
 constexpr int kTextInsertMediumTitle = 122;
-constexpr int kTextNone = 138;
 constexpr int kBoxOk = 3;
 
 CWarningDlg** questionBoxRecord = nullptr;
@@ -121,7 +120,7 @@ std::optional<std::string> ResultItem::fullPath(bool folderForm, bool ask) {
   if (!root) {
     if (!ask) return std::nullopt;
     const std::string question = withArgument(LangString().Get(kTextInsertMedium), description_);
-    showWarningDlg(kTextNone, kTextInsertMediumTitle, kBoxOk, questionBoxRecord, question.c_str(), nullptr,
+    showWarningDlg(kNoTextId, kTextInsertMediumTitle, kBoxOk, questionBoxRecord, question.c_str(), nullptr,
                    nullptr, nullptr);
     root = findDriveBySerial(kRemovableOrCdRom, volumeId_);
     if (!root) return std::nullopt;

@@ -47,12 +47,12 @@ void SearchCriteria::set(const char* name, const char* allWords, const char* exa
                          const char* noneOfThoseWords, const char* fileName, const char* sizeFrom,
                          const char* sizeTo, bool hasDateFrom, bool hasDateTo, std::time_t dateFrom,
                          std::time_t dateTo, bool fuzzyOn, bool searchExternal, const char* periodKey) {
-  copyCriteriaText(Name, kTextSize, name);
-  copyCriteriaText(AllWords, kTextSize, allWords);
-  copyCriteriaText(ExactPhrase, kTextSize, exactPhrase);
-  copyCriteriaText(AnyWord, kTextSize, anyWord);
-  copyCriteriaText(NoneOfThoseWords, kTextSize, noneOfThoseWords);
-  copyCriteriaText(FileName, kTextSize, fileName);
+  copyCriteriaText(Name, kCriteriaTextSize, name);
+  copyCriteriaText(AllWords, kCriteriaTextSize, allWords);
+  copyCriteriaText(ExactPhrase, kCriteriaTextSize, exactPhrase);
+  copyCriteriaText(AnyWord, kCriteriaTextSize, anyWord);
+  copyCriteriaText(NoneOfThoseWords, kCriteriaTextSize, noneOfThoseWords);
+  copyCriteriaText(FileName, kCriteriaTextSize, fileName);
   copyCriteriaText(SizeFrom, kSizeTextSize, sizeFrom);
   copyCriteriaText(SizeTo, kSizeTextSize, sizeTo);
   copyCriteriaText(PeriodKey, kPeriodKeySize, periodKey);

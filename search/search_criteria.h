@@ -12,7 +12,7 @@ class SearchRequest;
 
 class SearchCriteria {
  public:
-  static constexpr int kTextSize = 128;  // 127 bytes and the NUL
+  static constexpr int kCriteriaTextSize = 128;  // 127 bytes and the NUL
   static constexpr int kSizeTextSize = 8;
   static constexpr int kPeriodKeySize = 3;
 
@@ -35,12 +35,12 @@ class SearchCriteria {
            bool hasDateFrom, bool hasDateTo, std::time_t dateFrom, std::time_t dateTo, bool fuzzyOn,
            bool searchExternal, const char* periodKey);
 
-  char Name[kTextSize] = {};
-  char AllWords[kTextSize] = {};
-  char ExactPhrase[kTextSize] = {};
-  char AnyWord[kTextSize] = {};
-  char NoneOfThoseWords[kTextSize] = {};
-  char FileName[kTextSize] = {};  // patterns separated by '|'
+  char Name[kCriteriaTextSize] = {};
+  char AllWords[kCriteriaTextSize] = {};
+  char ExactPhrase[kCriteriaTextSize] = {};
+  char AnyWord[kCriteriaTextSize] = {};
+  char NoneOfThoseWords[kCriteriaTextSize] = {};
+  char FileName[kCriteriaTextSize] = {};  // patterns separated by '|'
   char SizeFrom[kSizeTextSize] = {};  // kB
   char SizeTo[kSizeTextSize] = {};
   char PeriodKey[kPeriodKeySize] = {};

@@ -53,12 +53,15 @@ void parseDetails(const char* details, uint64_t* time, uint64_t* size) {
 // Searches one index and adds its hits; the number of hits accepted.
 int searchIndex(IndexDatabase& index, SearchRequest& request, SearchHitSink& sink, QueryWordList* highlight,
                 int* runningCount, const char* prefix, bool shared) {
+  // From here on a Stop reaches the search, also while it waits for the
+  // index and prepares its query.
+  index.setCancelled(false);
+  theSearchedIndex.set(&index);
   if (shared) {
     auto write = index.writeLock();
     index.openQueryTables();
   }
   auto read = shared ? index.readLock() : std::shared_lock<std::shared_mutex>();
-  theSearchedIndex.set(&index);
   prepareQuery(index, request);
   if (highlight) {
     mergeHighlightWords(*highlight, request.wordsToHighlight);

@@ -5,10 +5,15 @@
 
 #include <stdlib.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -57,10 +62,41 @@ class EnvironmentOverride {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// Makes, in `folder`, a locale whose numbers use a comma as the decimal
+// point and a point between thousands ("xx_XX", found with LOCPATH set to
+// `folder`). Nothing when localedef or its charmaps are missing.
+inline std::optional<std::string> commaDecimalLocale(const std::string& folder) {
+  const std::string source = folder + "/comma-numbers";
+  {
+    FILE* file = std::fopen(source.c_str(), "w");
+    if (!file) return std::nullopt;
+    std::fputs("LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n", file);
+    std::fclose(file);
+  }
+  // -c: the other categories stay undefined, which localedef only warns of.
+  const std::string command =
+      "localedef -c -i '" + source + "' -f ANSI_X3.4-1968 '" + folder + "/xx_XX' >/dev/null 2>&1";
+  if (std::system(command.c_str()) == -1) return std::nullopt;
+  if (!std::filesystem::exists(folder + "/xx_XX/LC_NUMERIC")) return std::nullopt;
+  return std::string("xx_XX");
+}
+
 // The top folder of the source tree (BRISVANE_TEST_DATA is <top>/tests/<layer>/data).
 inline std::string sourceFolder() {
   const std::string data = BRISVANE_TEST_DATA;
   return data.substr(0, data.rfind("/tests/"));
+}
+
+// Asks `condition` again every 20 ms until it holds or `timeout` passes;
+// for states that another process or a thread brings about.
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 }  // namespace testsupport

@@ -26,11 +26,11 @@ constexpr int kAdvancedControls[] = {1012, 1013, 1014, 1015, 1017, 1020, 1022, 1
 // The field of the criteria an edit writes, with its size.
 std::pair<char*, int> criteriaField(SearchCriteria& c, int id) {
   switch (id) {
-    case AllWords: return {c.AllWords, SearchCriteria::kTextSize};
-    case ExactPhrase: return {c.ExactPhrase, SearchCriteria::kTextSize};
-    case AnyWord: return {c.AnyWord, SearchCriteria::kTextSize};
-    case NoneOfThoseWords: return {c.NoneOfThoseWords, SearchCriteria::kTextSize};
-    case FileName: return {c.FileName, SearchCriteria::kTextSize};
+    case AllWords: return {c.AllWords, SearchCriteria::kCriteriaTextSize};
+    case ExactPhrase: return {c.ExactPhrase, SearchCriteria::kCriteriaTextSize};
+    case AnyWord: return {c.AnyWord, SearchCriteria::kCriteriaTextSize};
+    case NoneOfThoseWords: return {c.NoneOfThoseWords, SearchCriteria::kCriteriaTextSize};
+    case FileName: return {c.FileName, SearchCriteria::kCriteriaTextSize};
     case SizeFrom: return {c.SizeFrom, SearchCriteria::kSizeTextSize};
     case SizeTo: return {c.SizeTo, SearchCriteria::kSizeTextSize};
     default: return {nullptr, 0};

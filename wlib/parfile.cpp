@@ -82,6 +82,7 @@ bool ParFile::Open(const std::string& path, bool batch) {
   fileName_ = path;
   batch_ = batch;
   savingBlocked_ = false;
+  saveFailureReported_ = false;
   // What an earlier file held never carries over into this one.
   SetDoc();
 
@@ -186,7 +187,19 @@ void ParFile::WriteEntry(std::string_view section, std::string_view entry, std::
 bool ParFile::Save() {
   std::lock_guard guard(mutex_);
   if (fileName_.empty() || savingBlocked_) return false;
-  return platform::writeFileAtomically(fileName_, markupFileImage(GetDoc()), nullptr, kNewFileMode);
+  std::string error;
+  if (platform::writeFileAtomically(fileName_, markupFileImage(GetDoc()), &error, kNewFileMode)) {
+    saveFailureReported_ = false;
+    return true;
+  }
+  // Every change saves the whole file: one message stands for all the
+  // changes lost until a save works again.
+  if (!saveFailureReported_) {
+    saveFailureReported_ = true;
+    reportError("The settings file " + fileName_ + " cannot be saved (" + error +
+                "); changes of its settings last only until the program ends.");
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------- ParValue
@@ -211,6 +224,11 @@ void ParValue::Init(ParFile& file, std::string_view section, std::string_view en
   entry_ = entry;
   bound_ = true;
   loaded_ = false;
+  // A value bound anew reads its new entry only: what it held before (the
+  // same setting of an earlier start, say) must never stand in for an entry
+  // the new file lacks.
+  value_.clear();
+  default_.clear();
 }
 
 std::string ParValue::defaultText() const {

@@ -32,7 +32,7 @@
 class ParFile : public MarkupDoc {
  public:
   // Receives the text of an error that the user should hear of (a damaged
-  // or unreadable file).
+  // or unreadable file, a file that cannot be saved).
   using ErrorHandler = std::function<void(const std::string& message)>;
 
   ParFile();
@@ -59,7 +59,8 @@ class ParFile : public MarkupDoc {
   // with an empty value and an empty default is not created.
   void WriteEntry(std::string_view section, std::string_view entry, std::string_view value,
                   std::string_view defaultText);
-  // Writes the whole file; false when it could not be written.
+  // Writes the whole file; false when it could not be written. The first
+  // failure after a save that worked is reported through the error handler.
   bool Save();
 
   const std::string& fileName() const { return fileName_; }
@@ -77,6 +78,7 @@ class ParFile : public MarkupDoc {
   std::string fileName_;
   bool batch_ = true;
   bool savingBlocked_ = false;
+  bool saveFailureReported_ = false;
   ErrorHandler errorHandler_;
   std::recursive_mutex mutex_;
 };
@@ -88,6 +90,8 @@ class ParValue {
   ParValue(const ParValue& other) { *this = other; }
   ParValue& operator=(const ParValue& other);
 
+  // Binds the value to an entry, not yet read and without a default; nothing
+  // of an earlier binding is kept.
   void Init(ParFile& file, std::string_view section, std::string_view entry);
   // The value; read from the document on first use. A missing entry with a
   // default gets the default, which is written back.

@@ -1,10 +1,15 @@
 #include "wlib/registry_value.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/files.h"
 #include "wlib/hex_text.h"
@@ -12,11 +17,37 @@
 
 namespace {
 
-// One store file shared by every RegistryValue of the process; the lock
-// spans the read, change and write of one operation.
+// One store file shared by every RegistryValue of the process. The lock spans
+// one read of the store, or one read, change and write of it; it is never
+// held between an Open and its Close, so a value may be opened while another
+// is open on the same thread.
 std::mutex& storeMutex() {
   static std::mutex mutex;
   return mutex;
+}
+
+struct ErrorReporting {
+  std::mutex mutex;
+  RegistryValue::ErrorHandler handler;
+  std::string lastMessage;
+};
+
+ErrorReporting& errorReporting() {
+  static ErrorReporting reporting;
+  return reporting;
+}
+
+// Tells the user of a problem with the store, once for as long as it stays
+// the same problem.
+void reportStoreProblem(const std::string& message) {
+  ErrorReporting& reporting = errorReporting();
+  std::unique_lock guard(reporting.mutex);
+  if (message == reporting.lastMessage) return;
+  reporting.lastMessage = message;
+  const RegistryValue::ErrorHandler handler = reporting.handler;
+  guard.unlock();
+  if (handler) handler(message);
+  else std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 const char* rootName(RegistryRoot root) {
@@ -30,18 +61,19 @@ const char* rootName(RegistryRoot root) {
 
 bool isTextType(uint32_t type) { return type == kRegistryText || type == kRegistryExpandableText; }
 
+// One value: its type and bytes.
+using StoredValue = std::pair<uint32_t, std::string>;
+using KeyId = std::pair<std::string, std::string>;
 // The whole store: root name and key path to the key's values.
-using Store = std::map<std::pair<std::string, std::string>, std::map<std::string, std::pair<uint32_t, std::string>>>;
+using Store = std::map<KeyId, std::map<std::string, StoredValue>>;
 
-Store readStore() {
-  Store store;
-  std::string text;
-  if (!platform::readWholeFile(RegistryValue::storePath(), &text)) return store;
+// Parses the text of the store; false when it is not a store.
+bool parseStore(const std::string& text, Store* store) {
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return true;
   MarkupDoc doc;
-  if (!doc.SetDoc(text) || !doc.FindElem("Registry")) return store;
+  if (!doc.SetDoc(text) || !doc.FindElem("Registry")) return false;
   while (doc.FindChildElem("Key")) {
-    const auto keyId = std::make_pair(doc.GetChildAttrib("root"), doc.GetChildAttrib("path"));
-    auto& key = store[keyId];
+    auto& key = (*store)[KeyId(doc.GetChildAttrib("root"), doc.GetChildAttrib("path"))];
     doc.IntoElem();
     while (doc.FindChildElem("Value")) {
       const uint32_t type = static_cast<uint32_t>(std::strtoul(doc.GetChildAttrib("type").c_str(), nullptr, 10));
@@ -50,7 +82,35 @@ Store readStore() {
     }
     doc.OutOfElem();
   }
-  return store;
+  return true;
+}
+
+// Reads the store into `store` (a missing file is an empty store). A file
+// that does not parse is renamed aside and the store starts empty. False,
+// with the message for the user in `problem`, when the file may not be
+// written: it cannot be read, or it is damaged and could not be renamed.
+// Call with the store lock held.
+bool loadStore(Store* store, std::string* problem) {
+  const std::string path = RegistryValue::storePath();
+  std::string text, error;
+  if (!platform::readWholeFile(path, &text, &error)) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return true;
+    *problem = "The program's registry store " + path + " cannot be read (" + error +
+               "); it is left as it is and no value is stored in it during this run.";
+    return false;
+  }
+  if (parseStore(text, store)) return true;
+  store->clear();
+  const std::string aside = platform::moveAsideDamaged(path, &error);
+  if (aside.empty()) {
+    *problem = "The program's registry store " + path + " is damaged and " + error +
+               "; it is left as it is and no value is stored in it during this run.";
+    return false;
+  }
+  *problem = "The program's registry store " + path + " is damaged; it was renamed to " + aside +
+             " and starts anew.";
+  return true;
 }
 
 bool writeStore(const Store& store) {
@@ -78,18 +138,26 @@ bool writeStore(const Store& store) {
 
 }  // namespace
 
-// The store as read when the key was opened, and what this open changed.
+// The key's values as read when it was opened, with the changes of this
+// open; the changes alone are applied to the store at Close, so that a value
+// written meanwhile by another open is kept.
 struct RegistryValue::OpenKey {
-  Store store;
-  std::pair<std::string, std::string> keyId;
+  KeyId keyId;
+  std::map<std::string, StoredValue> values;
+  std::map<std::string, std::optional<StoredValue>> changes;  // nullopt: removed
   bool writable = false;
-  bool dirty = false;
+  bool createKey = false;
 };
 
 RegistryValue::RegistryValue(const char* path, RegistryRoot root) : root_(root) { SetPath(path); }
 
 RegistryValue::~RegistryValue() {
   if (open_) Close();
+}
+
+void RegistryValue::setErrorHandler(ErrorHandler handler) {
+  std::lock_guard guard(errorReporting().mutex);
+  errorReporting().handler = std::move(handler);
 }
 
 void RegistryValue::SetPath(const char* path) {
@@ -110,36 +178,53 @@ std::string RegistryValue::storePath() {
 
 bool RegistryValue::Open(bool forWrite) {
   if (open_) return true;
-  storeMutex().lock();
   auto key = std::make_unique<OpenKey>();
-  key->store = readStore();
   key->keyId = {rootName(root_), keyPath_};
-  if (forWrite) {
-    key->writable = true;
-    if (!key->store.count(key->keyId)) {
-      key->store[key->keyId];
-      key->dirty = true;
-    }
-  } else if (!key->store.count(key->keyId)) {
-    storeMutex().unlock();
-    return false;
+  key->writable = forWrite;
+  Store store;
+  std::string problem;
+  bool writable = false;
+  {
+    std::lock_guard guard(storeMutex());
+    writable = loadStore(&store, &problem);
   }
+  if (!problem.empty()) reportStoreProblem(problem);
+  const auto found = store.find(key->keyId);
+  if (found != store.end()) key->values = std::move(found->second);
+  if (forWrite ? !writable : found == store.end()) return false;
+  key->createKey = found == store.end();
   open_ = std::move(key);
   return true;
 }
 
-void RegistryValue::Close() {
-  if (!open_) return;
-  if (open_->writable && open_->dirty) writeStore(open_->store);
-  open_.reset();
-  storeMutex().unlock();
+void RegistryValue::Close() { commit(); }
+
+bool RegistryValue::commit() {
+  if (!open_) return false;
+  const std::unique_ptr<OpenKey> key = std::move(open_);
+  if (!key->writable || (!key->createKey && key->changes.empty())) return true;
+  std::string problem;
+  bool written = false;
+  {
+    std::lock_guard guard(storeMutex());
+    Store store;
+    if (loadStore(&store, &problem)) {
+      auto& values = store[key->keyId];
+      for (const auto& [name, change] : key->changes) {
+        if (change) values[name] = *change;
+        else values.erase(name);
+      }
+      written = writeStore(store);
+    }
+  }
+  if (!problem.empty()) reportStoreProblem(problem);
+  return written;
 }
 
 bool RegistryValue::Query(uint32_t* type, uint32_t* size, uint8_t* data) const {
   if (!open_) return false;
-  const auto& values = open_->store.at(open_->keyId);
-  const auto found = values.find(valueName_);
-  if (found == values.end()) return false;
+  const auto found = open_->values.find(valueName_);
+  if (found == open_->values.end()) return false;
   const std::string& bytes = found->second.second;
   if (data) {
     if (!size || *size < bytes.size()) return false;
@@ -152,8 +237,9 @@ bool RegistryValue::Query(uint32_t* type, uint32_t* size, uint8_t* data) const {
 
 bool RegistryValue::SetRaw(uint32_t type, uint32_t size, const uint8_t* data) {
   if (!open_ || !open_->writable) return false;
-  open_->store[open_->keyId][valueName_] = {type, std::string(reinterpret_cast<const char*>(data), size)};
-  open_->dirty = true;
+  const StoredValue value{type, std::string(reinterpret_cast<const char*>(data), size)};
+  open_->values[valueName_] = value;
+  open_->changes[valueName_] = value;
   return true;
 }
 
@@ -166,8 +252,7 @@ bool RegistryValue::Exists() {
 
 void RegistryValue::Remove() {
   if (!Open(true)) return;
-  auto& values = open_->store[open_->keyId];
-  if (values.erase(valueName_)) open_->dirty = true;
+  if (open_->values.erase(valueName_)) open_->changes[valueName_] = std::nullopt;
   Close();
 }
 
@@ -190,10 +275,7 @@ std::string RegistryString::Read() {
 bool RegistryString::Write(const std::string& text) {
   if (!Open(true)) return false;
   SetRaw(kRegistryText, static_cast<uint32_t>(text.size() + 1), reinterpret_cast<const uint8_t*>(text.c_str()));
-  const bool written = writeStore(open_->store);
-  open_->dirty = false;
-  Close();
-  return written;
+  return commit();
 }
 
 std::string expandEnvironmentReferences(const std::string& text) {

@@ -6,12 +6,16 @@
 //
 // Every operation opens the store, does its one step and closes it again,
 // so nothing stays open between calls. A write goes to the file at Close
-// (written whole and renamed over the old one). RegistryString reads and
+// (written whole and renamed over the old one); only the values this open
+// changed are written, over the store as it is then. A store that does not
+// parse is renamed aside and reported; one that cannot be read is reported
+// and never written. RegistryString reads and
 // writes text values; an expandable text (type 2) comes back with its
 // %NAME% references replaced by the environment's values.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +26,11 @@ inline constexpr uint32_t kRegistryExpandableText = 2;  // REG_EXPAND_SZ
 
 class RegistryValue {
  public:
+  // Receives the text of a problem with the store that the user should hear
+  // of; without a handler it is written to stderr.
+  using ErrorHandler = std::function<void(const std::string& message)>;
+  static void setErrorHandler(ErrorHandler handler);
+
   RegistryValue(const char* path, RegistryRoot root);
   RegistryValue(const RegistryValue&) = delete;
   RegistryValue& operator=(const RegistryValue&) = delete;
@@ -51,6 +60,9 @@ class RegistryValue {
 
  protected:
   struct OpenKey;
+
+  // Closes the key; false when what changed could not be written.
+  bool commit();
 
   RegistryRoot root_;
   std::string keyPath_;

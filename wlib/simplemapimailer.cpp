@@ -9,14 +9,18 @@ namespace {
 using namespace std::chrono_literals;
 
 // Runs a desktop helper with the time limit of the mailer. Only the helper
-// itself is killed on time-out: a mail program it started lives on.
+// itself is killed on time-out: a mail program it started lives on. Without
+// `readOutput` the helper's output goes to /dev/null and only its own exit
+// counts: the mail program it starts inherits that output and may keep it
+// open for as long as its window is open.
 platform::ChildRunResult runHelper(const std::string& program, std::vector<std::string> arguments,
-                                  std::chrono::milliseconds limit) {
+                                  std::chrono::milliseconds limit, bool readOutput) {
   arguments.insert(arguments.begin(), program);
   platform::ChildRunOptions options;
   options.timeLimit = limit;
   options.maxOutputBytes = 1 << 16;
   options.ownProcessGroup = false;
+  options.collectOutput = readOutput;
   return platform::runChildProcess(arguments, options);
 }
 
@@ -41,7 +45,7 @@ bool SimpleMapiMailer::findMailProgram() {
   if (platform::findProgramOnPath("xdg-email").empty()) return false;
   const std::string query = platform::findProgramOnPath("xdg-mime");
   if (query.empty()) return false;
-  const platform::ChildRunResult handler = runHelper(query, {"query", "default", "x-scheme-handler/mailto"}, 10s);
+  const platform::ChildRunResult handler = runHelper(query, {"query", "default", "x-scheme-handler/mailto"}, 10s, true);
   return handler.succeeded() && handler.output.find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
@@ -97,5 +101,5 @@ bool SimpleMapiMailer::Send(uint32_t /*flags*/) {
     error_ = kNoMailProgram;
     return false;
   }
-  return runHelper(program, commandArguments(), timeLimit_).succeeded();
+  return runHelper(program, commandArguments(), timeLimit_, false).succeeded();
 }

@@ -19,6 +19,7 @@ namespace {
 // A reply longer than this is no SMTP reply; the connection is given up.
 constexpr size_t kMaxReplyBytes = 64 * 1024;
 constexpr size_t kChunk = 16 * 1024;
+constexpr int kSendBufferBytes = 128 * 1024;
 
 std::string openSslErrorText() {
   std::string text;
@@ -98,6 +99,10 @@ bool SmtpConnection::connect(const std::string& host, uint16_t port, std::string
       *error = "Could not create a TCP socket: " + platform::errnoText(errno);
       continue;
     }
+    // A bounded send buffer: what the system still holds after the last
+    // write of a message must reach the server within the time limit of the
+    // reply, even over a slow link.
+    setsockopt(socket_, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
     if (::connect(socket_, address->ai_addr, address->ai_addrlen) == 0) break;
     if (errno == EINPROGRESS && waitFor(POLLOUT, stepDeadline(), error)) {
       int failure = 0;
@@ -232,15 +237,47 @@ bool SmtpConnection::startTls(const std::string& host, const std::string& caFile
 }
 
 bool SmtpConnection::sendAll(std::string_view data, std::string* error) {
-  const auto deadline = stepDeadline();
-  if (!ssl_) return sendRaw(data, deadline, error);
+  // The time limit is for a step without progress, not for the whole text:
+  // each chunk has the step time-out to go, so a large message over a slow
+  // link goes through while a stalled server is still given up on.
   while (!data.empty()) {
-    const int size = static_cast<int>(data.size() < kChunk ? data.size() : kChunk);
-    const int written = driveTls([&] { return SSL_write(ssl_, data.data(), size); }, deadline, error);
+    const size_t size = data.size() < kChunk ? data.size() : kChunk;
+    const auto deadline = stepDeadline();
+    if (!ssl_) {
+      if (!sendRaw(data.substr(0, size), deadline, error)) return false;
+      data.remove_prefix(size);
+      continue;
+    }
+    const int written =
+        driveTls([&] { return SSL_write(ssl_, data.data(), static_cast<int>(size)); }, deadline, error);
     if (written <= 0) return false;
     data.remove_prefix(static_cast<size_t>(written));
   }
   return true;
+}
+
+std::string SmtpConnection::clientName() const {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) == 0) {
+    const std::string_view text(name);
+    const bool domain = !text.empty() && text.front() != '-' && text.front() != '.' &&
+                        text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.") ==
+                            std::string_view::npos;
+    if (domain) return std::string(text);
+  }
+  // No usable name: the address of this end of the connection.
+  sockaddr_storage local{};
+  socklen_t length = sizeof local;
+  char text[INET6_ADDRSTRLEN] = {};
+  if (getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+    if (local.ss_family == AF_INET &&
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&local)->sin_addr, text, sizeof text))
+      return "[" + std::string(text) + "]";
+    if (local.ss_family == AF_INET6 &&
+        inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&local)->sin6_addr, text, sizeof text))
+      return "[IPv6:" + std::string(text) + "]";
+  }
+  return "localhost";
 }
 
 long SmtpConnection::receive(char* buffer, size_t size, Clock::time_point deadline, std::string* error) {

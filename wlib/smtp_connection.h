@@ -1,8 +1,8 @@
 // SmtpConnection: one TCP connection to a mail server for the SMTP mailer,
 // optionally switched to TLS by STARTTLS. It reads whole replies (every line
 // of a multi-line reply, however the server splits them into packets) and
-// bounds every step (connecting, each send, each reply, the TLS handshake)
-// by a time-out, so a silent server can never block the caller for ever.
+// bounds every step (connecting, each chunk of a send, each reply, the TLS
+// handshake) by a time-out, so a silent server can never block the caller for ever.
 //
 // TLS runs over memory buffers that this class moves to and from the socket
 // itself, so it sends with MSG_NOSIGNAL (a closed peer gives an error, not
@@ -41,7 +41,12 @@ class SmtpConnection {
   bool startTls(const std::string& host, const std::string& caFile, std::string* error);
   bool encrypted() const { return ssl_ != nullptr; }
 
+  // Sends the whole text; it fails when a step makes no progress within the
+  // step time-out, however long the whole text takes.
   bool sendAll(std::string_view data, std::string* error);
+  // The name this client gives in EHLO: the host name, else the address
+  // literal of this end of the connection.
+  std::string clientName() const;
   bool readReply(SmtpReply* reply, std::string* error);
 
   // Closes the socket; false when close() reports an error.

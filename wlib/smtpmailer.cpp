@@ -10,6 +10,7 @@
 
 #include "wlib/base64.h"
 #include "wlib/hmac_md5.h"
+#include "wlib/quoted_printable.h"
 #include "wlib/smtp_connection.h"
 
 namespace {
@@ -148,10 +149,11 @@ bool SmtpMailer::send_command(SmtpConnection& connection, const std::string& lin
   return true;
 }
 
-bool SmtpMailer::hello(SmtpConnection& connection, const std::string& from, std::string* offeredAuth,
-                       bool* offersTls) {
+bool SmtpMailer::hello(SmtpConnection& connection, std::string* offeredAuth, bool* offersTls) {
   SmtpReply reply;
-  if (!send_command(connection, "EHLO " + from + "\r\n", 250, &reply)) return false;
+  // EHLO names this client (a host name or an address literal), never the
+  // sender: servers that check its form refuse an '@'.
+  if (!send_command(connection, "EHLO " + connection.clientName() + "\r\n", 250, &reply)) return false;
   *offeredAuth = offeredMechanisms(reply, offersTls);
   return true;
 }
@@ -187,7 +189,7 @@ int SmtpMailer::send_mail(const std::string& from, const std::string& replyTo, c
 
   std::string offeredAuth;
   bool offersTls = false;
-  if (!hello(connection, from, &offeredAuth, &offersTls)) {
+  if (!hello(connection, &offeredAuth, &offersTls)) {
     diagnose("'EHLO:' command failed\n");
     return kCommandFailed;
   }
@@ -200,7 +202,7 @@ int SmtpMailer::send_mail(const std::string& from, const std::string& replyTo, c
       diagnose("TLS with " + server_ + " failed: " + error + "\n");
       return kConnectionFailed;
     }
-    if (!hello(connection, from, &offeredAuth, &offersTls)) {
+    if (!hello(connection, &offeredAuth, &offersTls)) {
       diagnose("'EHLO:' command failed\n");
       return kCommandFailed;
     }
@@ -309,15 +311,22 @@ bool SmtpMailer::authenticateLogin(SmtpConnection& connection) {
 bool SmtpMailer::send_mail_message(SmtpConnection& connection, const std::string& from, const std::string& to,
                                    const std::string& subject, const std::string& replyTo,
                                    const std::string& body) {
+  // A body with lines too long for SMTP or bytes beyond ASCII (file names
+  // in a sync log) travels quoted-printable, so it arrives unchanged.
+  const bool encoded = needsQuotedPrintable(body);
   const std::string header = "Date: " + mailDate(std::time(nullptr)) + "\r\nFrom: " + from + "\r\nTo: " + to +
                              "\r\nSubject: " + subject + "\r\nX-Mailer: " + kMailerName +
-                             "\r\nReply-To: " + replyTo + "\r\n\r\n";
+                             "\r\nReply-To: " + replyTo +
+                             (encoded ? "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8"
+                                        "\r\nContent-Transfer-Encoding: quoted-printable"
+                                      : "") +
+                             "\r\n\r\n";
   std::string error;
   if (!connection.sendAll(header, &error)) {
     diagnose("Could not send message header: " + error + "\n");
     return false;
   }
-  if (!connection.sendAll(dataText(body), &error)) {
+  if (!connection.sendAll(dataText(encoded ? encodeQuotedPrintable(body) : body), &error)) {
     diagnose("Could not send the message " + error + "\n");
     return false;
   }

@@ -11,6 +11,8 @@
 //   inside TLS; CRAM-MD5 (which sends only a keyed hash) also without;
 // - the password, its Base64 text and the CRAM digest never reach the
 //   diagnostics;
+// - a body with lines over 998 octets or bytes beyond ASCII goes out
+//   quoted-printable, so it arrives unchanged;
 // - body lines go out with CR LF and a leading dot doubled, so no line of the
 //   body can end the message early or be read as a command;
 // - every reply is read whole and judged by its code; every step has a
@@ -61,7 +63,7 @@ class SmtpMailer {
   void diagnose(const std::string& text) const;
   bool send_command(SmtpConnection& connection, const std::string& line, int expectedCode,
                     SmtpReply* reply = nullptr, Secret secret = Secret::kNone);
-  bool hello(SmtpConnection& connection, const std::string& from, std::string* offeredAuth, bool* offersTls);
+  bool hello(SmtpConnection& connection, std::string* offeredAuth, bool* offersTls);
   void authenticate(SmtpConnection& connection, const std::string& offeredAuth);
   bool authenticateCramMd5(SmtpConnection& connection);
   bool authenticatePlain(SmtpConnection& connection);

@@ -26,6 +26,7 @@
 
 #include "index/build/extension_stats.h"
 #include "index/store/hash_index.h"
+#include "index/store/index_growth.h"
 #include "index/text/file_words.h"
 #include "index/text/text_line_source.h"
 
@@ -58,6 +59,12 @@ NewIndexSizes computeNewIndexSizes(int64_t distinctWords, uint64_t sideFileSize,
 // it (".bvd" in place of its extension), so that two indexes filled at the
 // same time never share one.
 std::string expansionWorkPath(const std::string& indexPath);
+
+// How an index of the program grows: through its expansion work file, with
+// the trace reports of the growth when tracing is on, and loading the
+// enlarged copy's tables within the memory budget of the
+// MaxMemoryPercentageToUse setting. The caller adds the bvWord callback.
+GrowingIndexFile growingIndexFile(const std::string& indexPath);
 
 class IndexBuilder {
  public:

@@ -108,6 +108,17 @@ std::string expansionWorkPath(const std::string& indexPath) {
   return withoutIndexExtension(indexPath).value_or(indexPath) + ".bvd";
 }
 
+GrowingIndexFile growingIndexFile(const std::string& indexPath) {
+  GrowingIndexFile file;
+  file.path = indexPath;
+  file.workPath = expansionWorkPath(indexPath);
+  if (isTraceEnabled()) file.traceFolders = {getTempPath(), getTraceFolder()};
+  // A setting that gives no percentage (none read yet) takes its default, 25.
+  const int32_t percentage = theApp.settings.getMaxMemoryPercentageToUse();
+  file.memoryBudget = getMaxMemToUse(percentage > 0 && percentage <= 100 ? percentage : 25);
+  return file;
+}
+
 namespace {
 
 // The path kept in the index for a file line.
@@ -237,9 +248,7 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
   int32_t done = 0;
   {
     IndexDatabase db;
-    GrowingIndexFile growing;
-    growing.path = indexPath;
-    growing.workPath = expansionWorkPath(indexPath);
+    GrowingIndexFile growing = growingIndexFile(indexPath);
     growing.wordMatch = wordMatch_;
     growing.matchData = matchData_;
     growing.keyLength = kFillKeyLength;
@@ -310,11 +319,11 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
         }
       } catch (const std::exception& exception) {
         // The file's words are passed over, so the next entry is read from
-        // its own line; the file stays out of the index.
+        // its own line; the file stays out of the index. The box waits for
+        // nobody: the main thread may be waiting for this fill.
         std::string text;
-        int answer = 0;
-        reportError(__FILE__, __LINE__, (std::string(exception.what()) + ": " + line).c_str(), &text, &answer, 3,
-                    0);
+        reportErrorWithoutWaiting(__FILE__, __LINE__, (std::string(exception.what()) + ": " + line).c_str(), &text,
+                                  0);
         traceIndex("file left out after an error (" + std::string(exception.what()) + "): " + line);
         if (wordFile) skipToEntryEnd(wordFile.get());
       }

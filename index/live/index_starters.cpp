@@ -1,5 +1,6 @@
 #include "index/live/index_starters.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +30,11 @@ namespace {
 std::atomic<bool> localIndexRefused{false};
 
 void showText(uint32_t textId) { setStatusLine(LangString().Get(textId).c_str(), 2); }
+
+bool fileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
 
 // The integrity check of the open local index, with its report appended to
 // "integrity.txt". It holds the index exclusively, so no update writes it
@@ -87,6 +93,9 @@ bool isIndexThreadStopping() {
 void startIndexRefresh(bool rebuild) {
   if (!rebuild && theIndexThread.control.isBusy()) return;
   const std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
+  // No local index yet is no damage, and one that could not be set aside
+  // has been reported already: neither is moved, reported or restarted for.
+  if (!rebuild && !index && (isLocalIndexRefused() || !fileExists(getIndexFilePath(getLocalIndexBase())))) return;
   if (!rebuild && isLocalIndexSound(index.get())) {
     showText(kTextIndexSound);
     theRefreshThread.start(getSourceListPath(), getLocalIndexBase(), index);

@@ -32,7 +32,9 @@ bool isIndexThreadStopping();
 // Sound and no rebuild asked: the refresh thread compares it with the
 // folders. Otherwise it is set aside on the main thread (see
 // setAsideLocalIndex). Without rebuild nothing happens while the index
-// thread is busy.
+// thread is busy, when there is no local index file (no index yet is no
+// damage), and when the local index is refused (its failed move aside was
+// reported already).
 void startIndexRefresh(bool rebuild);
 // Stops all work of the main window, deletes the local index (rebuild) or
 // moves it to "index.old" in the data folder, and has the main window built

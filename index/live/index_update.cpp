@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "core/brisvane_app.h"
@@ -24,7 +27,9 @@
 #include "index/store/index_growth.h"
 #include "index/store/index_trace.h"
 #include "index/store/index_trace_file.h"
+#include "index/text/file_words.h"
 #include "index/text/text_file.h"
+#include "index/text/text_line_source.h"
 
 namespace {
 
@@ -43,6 +48,40 @@ uint64_t requiredIdleMs() {
 // What became of one record.
 enum class RecordResult { Applied, KeepQueued, IndexLost };
 
+// The words of one file, read into memory as the walk of a build writes
+// them into its word file, for IndexDatabase::addFile to take.
+class FileWordsInMemory {
+ public:
+  FileWordsInMemory() = default;
+  FileWordsInMemory(const FileWordsInMemory&) = delete;
+  FileWordsInMemory& operator=(const FileWordsInMemory&) = delete;
+  ~FileWordsInMemory() {
+    if (reader_) std::fclose(reader_);
+    std::free(text_);
+  }
+
+  // Reads the file's text; false when `interrupted` ended the reading.
+  bool read(const std::string& path, const TextSourceOpener& open, std::function<bool()> interrupted) {
+    FILE* writer = ::open_memstream(&text_, &size_);
+    if (!writer) return true;  // no words: the file is entered by its name
+    const bool cancelled = extractFileWords(path, writer, false, askInterrupted, &interrupted, open);
+    std::fclose(writer);
+    if (cancelled) return false;
+    if (size_ > 0) reader_ = ::fmemopen(text_, size_, "r");
+    return true;
+  }
+  // The word file, at the file's first line; null when nothing was read.
+  FILE* file() const { return reader_; }
+
+ private:
+  static bool askInterrupted(void* data, const char* /*path*/) {
+    return (*static_cast<std::function<bool()>*>(data))();
+  }
+  char* text_ = nullptr;
+  size_t size_ = 0;
+  FILE* reader_ = nullptr;
+};
+
 }  // namespace
 
 bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index, const ThreadControl* control) {
@@ -59,23 +98,30 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
     return threadStopped(control);
   };
 
+  // A pause of the calling thread, or the queue asked back by its owner,
+  // ends the run before its next step and leaves the record queued: the
+  // one who asks may be the main thread, which alone releases its hold.
+  const auto interrupted = [&] { return (control && control->isInterrupted()) || queue->isReleaseAsked(); };
+
   // Held for the whole run: producers queue into the overflow meanwhile, and
   // no newer change is ever merged into a record while it is applied.
   bool held = false;
   while (!(held = queue->tryLock())) {
-    if (stopAsked(getUpdateIndexDelay())) break;
+    if (stopAsked(getUpdateIndexDelay())) {
+      cancelled = true;
+      break;
+    }
+    if (control && control->isInterrupted()) break;
     std::this_thread::sleep_for(kQueueWait);
   }
   if (!held) {
     setIndexUpdateRunning(false);
     setStatusLine("***", 2);
-    return true;
+    return cancelled;
   }
   if (trace) trace.write("open - Count(" + std::to_string(queue->GetCount()) + ")");
 
-  GrowingIndexFile growing;
-  growing.path = index->path();
-  growing.workPath = expansionWorkPath(index->path());
+  GrowingIndexFile growing = growingIndexFile(index->path());
   {
     auto lock = index->writeLock();
     index->getWordCallback(&growing.wordMatch, &growing.matchData);
@@ -96,24 +142,28 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
       cancelled = true;
       break;
     }
+    if (interrupted()) break;
     if (getUpdateIndexDelay() > 0) {
       {
         auto lock = index->writeLock();
         index->flush();
       }
-      // Stop always wins, also while the main window holds updates.
+      // A stop always wins, also while the main window holds updates; a
+      // pause ends the wait as well.
+      bool paused = false;
       for (;;) {
         const int32_t delay = getUpdateIndexDelay();
         if (stopAsked(delay)) {
           cancelled = true;
           break;
         }
+        if ((paused = interrupted())) break;
         if (delay <= 0 && !isIndexHoldSet()) break;
         if (trace) trace.write("delay\n");
         std::this_thread::sleep_for(kDelayPoll);
         std::this_thread::yield();
       }
-      if (cancelled) break;
+      if (cancelled || paused) break;
     }
 
     std::string realPath = record->path;
@@ -124,12 +174,22 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
     if (::stat(realPath.c_str(), &status) == 0) {
       const std::string line = makeFileLine(realPath, status);
       const std::string storedLine = makeFileLine(record->path, status);
+      // The text is read before the index is locked, so that no search
+      // waits for a slow converter; the lock is taken to change the index.
+      const TextSourceOpener& open = builder.textOpener();
+      const auto size = static_cast<double>(status.st_size);
+      const TextSourceOpener gated = [&open, size](const std::string& path) -> std::unique_ptr<TextLineSource> {
+        std::unique_ptr<TextLineSource> source = open(path);
+        if (source && source->estimate(size) >= kLargestFileText) return nullptr;
+        return source;
+      };
+      FileWordsInMemory words;
+      if (!words.read(realPath, gated, interrupted)) break;
       auto lock = index->writeLock();
       index->deleteFile(record->path.c_str());
       for (int attempt = 0;; ++attempt) {
         index->clearRoomNeed();
-        if (index->addFile(nullptr, nullptr, 0, line.c_str(), storedLine.c_str(), nullptr, nullptr,
-                           builder.textOpener()))
+        if (index->addFile(nullptr, nullptr, 0, line.c_str(), storedLine.c_str(), nullptr, words.file(), open))
           break;
         writeIntegrityReport(*index);
         if (attempt == kMaxFileRetries) {

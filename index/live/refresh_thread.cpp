@@ -117,9 +117,11 @@ std::thread::id RefreshThread::start(const std::string& sourceListPath, const st
 void refreshThread(RefreshThread* thread) {
   runPassLoop(thread->control, [thread] {
     runRefreshPass(*thread);
+    // The index is let go after each pass (start hands the next pass its
+    // own): one that a full build replaces meanwhile is not kept open.
+    thread->params.index.reset();
     setStatusLine("*", 2);
   });
-  // The index is let go with the thread, so a replaced one is not kept.
   thread->params.index.reset();
 }
 

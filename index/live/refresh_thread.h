@@ -29,8 +29,9 @@ struct RefreshThreadParams {
   std::atomic<bool> reloadSources{false};
   // New and changed files found, in the order found (owned).
   WorkQueue changes;
-  // The local index to compare with; the thread's own reference, so the
-  // index lives while the pass uses it even when a build replaces it.
+  // The local index to compare with, for the next pass; the pass's own
+  // reference, so the index lives while the pass uses it even when a build
+  // replaces it. Let go when the pass ends.
   std::shared_ptr<IndexDatabase> index;
   IndexBuilder* builder = nullptr;  // the builder of the running pass
   int32_t pendingCount = 0;         // records queued by the running pass

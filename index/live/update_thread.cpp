@@ -1,10 +1,13 @@
 #include "index/live/update_thread.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <exception>
 #include <system_error>
 
 #include "core/app_paths.h"
@@ -46,9 +49,11 @@ std::string formatWithPath(std::string format, const std::string& path) {
   return format.replace(place, 2, path);
 }
 
+// Shown without waiting: the watcher may be asked to end by the main thread
+// meanwhile.
 void reportCannotWatch(const std::string& folder, int error) {
   const std::string context = formatWithPath(LangString().Get(kTextCannotWatchFolder), folder);
-  reportError(__FILE__, __LINE__, context.c_str(), nullptr, nullptr, 3, error);
+  reportErrorWithoutWaiting(__FILE__, __LINE__, context.c_str(), nullptr, error);
 }
 
 }  // namespace
@@ -59,7 +64,12 @@ void installFolderWatcherControl() {
 
 UpdateThread::UpdateThread() = default;
 
-UpdateThread::~UpdateThread() { cancel(true); }
+UpdateThread::~UpdateThread() {
+  // No destructor waits for a thread: the owner ends the watcher first.
+  if (!thread_.joinable()) return;
+  std::fprintf(stderr, "Brisvane: the folder watcher still runs while it is destroyed\n");
+  std::terminate();
+}
 
 void UpdateThread::setChangesLostHandler(ChangesLostHandler handler) {
   std::lock_guard lock(handlerMutex_);
@@ -89,56 +99,67 @@ void UpdateThread::init() {
         std::optional<std::string>(getTempPath()), getWindowsFolder()}) {
     if (folder && !folder->empty()) skippedFolders_.push_back(withoutTrailingSlash(*folder));
   }
-
-  auto watch = std::make_unique<platform::FolderWatch>();
-  int error = 0;
-  bool opened = false;
-  bool limitReported = false;
+  // The roots are only looked at here; their trees are watched on the
+  // watcher's own thread, as a large tree takes a while.
+  std::vector<std::string> roots;
   for (ListNode* node = sources_.GetHead(); node; node = node->GetNext()) {
     auto* source = static_cast<DataSourceBase*>(node);
     if (!source->isSelected() || source->getType() != 'L' || !source->isLocalPath()) continue;
-    if (!opened && !(opened = watch->open(&error))) {
-      reportCannotWatch(source->getPath(), error);
-      break;
-    }
+    struct stat status;
     const std::string root = withoutTrailingSlash(source->getPath());
-    error = watch->watchTree(root);
-    if (error == 0) {
-      watchedFolders.push_back(root);
-    } else if (error == ENOSPC || error == ENOMEM) {
+    if (::stat(root.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) roots.push_back(root);
+  }
+  if (roots.empty()) {
+    sources_.RemoveAll();
+    return;
+  }
+
+  auto watch = std::make_unique<platform::FolderWatch>();
+  int error = 0;
+  if (!watch->open(&error)) {
+    reportCannotWatch(roots.front(), error);
+    sources_.RemoveAll();
+    return;
+  }
+  watch_ = std::move(watch);
+  cancelling_ = false;
+  threadEnded_ = false;
+  watching_ = false;
+  try {
+    thread_ = std::thread([this, roots = std::move(roots)] {
+      ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kWatcherNiceness);
+      watchTrees(roots);
+      watchChanges();
+    });
+  } catch (const std::system_error& failure) {
+    reportErrorWithoutWaiting(__FILE__, __LINE__, "watcher thread", nullptr, failure.code().value());
+    watch_.reset();
+    sources_.RemoveAll();
+    return;
+  }
+  running_ = true;
+}
+
+void UpdateThread::watchTrees(const std::vector<std::string>& roots) {
+  bool limitReported = false;
+  for (const std::string& root : roots) {
+    if (cancelling_) break;
+    const int error = watch_->watchTree(root);
+    if (error == ENOSPC || error == ENOMEM) {
       // Out of watches: the folder can't be watched at all.
       reportCannotWatch(root, error);
       limitReported = true;
       continue;
-    } else {
-      continue;  // a folder that can't be opened is not watched
     }
-    if (watch->takeChangesLost()) {
+    if (error != 0) continue;  // a folder that can't be opened is not watched
+    if (watch_->takeChangesLost()) {
       // Some folders below the root got no watch of their own.
       if (!limitReported) reportCannotWatch(root, ENOSPC);
       limitReported = true;
     }
   }
   if (limitReported) notifyChangesLost();
-  if (watchedFolders.empty()) {
-    // Nothing to wait for: no thread, and cancel finds nothing to end.
-    sources_.RemoveAll();
-    return;
-  }
-
-  watch_ = std::move(watch);
-  cancelling_ = false;
-  threadEnded_ = false;
-  try {
-    thread_ = std::thread([this] { watchChanges(); });
-  } catch (const std::system_error& failure) {
-    reportError(__FILE__, __LINE__, "watcher thread", nullptr, nullptr, 3, failure.code().value());
-    watch_.reset();
-    watchedFolders.clear();
-    sources_.RemoveAll();
-    return;
-  }
-  running_ = true;
+  watching_ = true;
 }
 
 void UpdateThread::cancel(bool /*wait*/) {
@@ -153,11 +174,14 @@ void UpdateThread::releaseAll() {
   // The thread may have ended on its own already; it is joined all the same.
   if (thread_.joinable()) thread_.join();
   watch_.reset();
-  watchedFolders.clear();
   sources_.RemoveAll();
   // The index thread may be applying the pending changes: they are deleted
-  // once it has let go of them.
-  while (!pendingChanges.tryLock()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // once it has let go of them, which it does at once when asked (it may
+  // be waiting for the main window, which may be the caller).
+  while (!pendingChanges.tryLock()) {
+    pendingChanges.askToRelease();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   pendingChanges.RemoveAll();
   pendingChanges.unlock();
   running_ = false;
@@ -165,8 +189,8 @@ void UpdateThread::releaseAll() {
 }
 
 void UpdateThread::watchChanges() {
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kWatcherNiceness);
-  if (sources_.hasIndexedLocalSource()) {
+  // Without a folder watched there is nothing to wait for.
+  if (!cancelling_ && watch_->watchCount() > 0 && sources_.hasIndexedLocalSource()) {
     std::vector<platform::FolderChange> changes;
     for (;;) {
       changes.clear();

@@ -34,15 +34,19 @@ struct FolderChange;
 class UpdateThread {
  public:
   UpdateThread();
-  // Cancels the watcher (with waiting).
+  // Never waits: a watcher still running when it is destroyed is its
+  // owner's fault and ends the program (the program's shut-down cancels it
+  // in the order of its workers).
   ~UpdateThread();
   UpdateThread(const UpdateThread&) = delete;
   UpdateThread& operator=(const UpdateThread&) = delete;
 
-  // Cancels a running watcher, then loads the source list and watches the
-  // folders of its selected local sources. Nothing is watched when the list
-  // can't be loaded or holds no selected, indexed local source with file
-  // types, or when none of the folders can be watched.
+  // Cancels a running watcher, then loads the source list and starts the
+  // watcher on the folders of its selected local sources; the watches of
+  // their trees are set up on the watcher's thread. Nothing is started when
+  // the list can't be loaded or holds no selected, indexed local source with
+  // file types and an existing folder; the watcher ends on its own when
+  // none of the trees can be watched.
   void init();
   // Ends the watcher and releases its folders and pending changes; returns
   // once the watcher thread has ended, also when it had ended on its own.
@@ -62,8 +66,12 @@ class UpdateThread {
 
   // For tests: the watcher thread has ended (on its own or cancelled).
   bool hasThreadEnded() const { return threadEnded_; }
+  // For tests: the watches of the start are set up.
+  bool isWatching() const { return watching_; }
 
  private:
+  // On the watcher's thread: watches the trees, then waits for changes.
+  void watchTrees(const std::vector<std::string>& roots);
   void watchChanges();
   // Queues one change when its source takes the file; true when queued.
   bool queueChange(const platform::FolderChange& change);
@@ -77,7 +85,7 @@ class UpdateThread {
   std::atomic<bool> running_{false};
   std::atomic<bool> cancelling_{false};
   std::atomic<bool> threadEnded_{false};
-  std::vector<std::string> watchedFolders;
+  std::atomic<bool> watching_{false};
   // Written by init before the thread starts, then read by the thread only.
   DataSourceList sources_;
   std::vector<std::string> skippedFolders_;

@@ -164,7 +164,6 @@ int evaluateQuery(IndexDatabase& index, SearchRequest& request, void* userData, 
   int& running = runningCount ? *runningCount : ownCount;
   const int limit = maxResultFiles();
   if (running >= limit || !index.openQueryTables()) return 0;
-  index.setCancelled(false);
   index.setSearching(true);
 
   SetBuilder sets(index, request);

@@ -10,7 +10,10 @@ class IndexDatabase;
 
 // Evaluates the request against the index and hands each matching file to
 // `resultCallback` until `*runningCount` reaches the MaxNumResultFiles
-// setting (see query_evaluation.cpp). Returns the hits of this call.
+// setting (see query_evaluation.cpp). Returns the hits of this call. A
+// cancel request of the index (IndexDatabase::setCancelled) stops it, also
+// one made before it began: whoever lets others cancel a search clears the
+// request before that (the search thread before it publishes the index).
 int evaluateQuery(IndexDatabase& index, SearchRequest& request, void* userData, SearchCountFn countCallback,
                   SearchResultFn resultCallback, int* runningCount, const char* devicePrefix);
 

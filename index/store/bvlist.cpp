@@ -75,8 +75,7 @@ bool BVlist::open(int fd, FilePos base, bool load, FilePos sectionEnd, std::stri
   base_ = base;
   fd_ = fd;
   if (load) {
-    image_.resize(memSize_);
-    if (!filebytes::readAt(fd, base.U64(), image_.data(), image_.size())) {
+    if (!loadImage(fd, base, memSize_)) {
       reportIndexError(__LINE__, "list heap: cannot load the heap");
       return refuse("a list heap cannot be loaded");
     }

@@ -86,8 +86,7 @@ bool HashIndex::open(int fd, FilePos base, HashMatchFn match, void* data, int lo
   matchData_ = data;
   longestKeyLength_ = longestKeyLength;
   if (load) {
-    image_.resize(tableBytes());
-    if (!filebytes::readAt(fd, base.U64(), image_.data(), image_.size())) {
+    if (!loadImage(fd, base, tableBytes())) {
       reportIndexError(__LINE__, "hash table: cannot load the table");
       return refuse("a hash table cannot be loaded");
     }

@@ -163,12 +163,13 @@ bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTrace
   }
   std::array<uint64_t, kIndexTableCount> workSizes{};
   work.sectionSizes(&workSizes, nullptr);
+  // The heaps grow where they are, in memory or, beyond the budget, on disk.
   if (grown && headGrowth) {
-    grown = work.openLoaded(IndexTable::bvHead);
+    grown = work.bvHead_.isOpen() || work.openTable(IndexTable::bvHead, false);
     if (grown) work.bvHead_.trimTail(static_cast<uint32_t>(workSizes[7]));
   }
   if (grown && postingGrowth) {
-    grown = work.openLoaded(IndexTable::bvArr);
+    grown = work.bvArr_.isOpen() || work.openTable(IndexTable::bvArr, false);
     if (grown) work.bvArr_.trimTail(static_cast<uint32_t>(workSizes[8]));
   }
   work.traceReport(folders, "AFTER EXPAND");
@@ -190,8 +191,10 @@ bool IndexDatabase::expandTables(int targetFd, const std::array<uint64_t, kIndex
     if (newSizes[i] < sizes[i]) return fail(__LINE__, "an index table cannot be copied into less room");
 
   // The length field, the header and the positions (written last).
+  // A header may be longer than a copy block (readHeader takes up to 1 MiB):
+  // it is copied whole.
   const uint64_t positionsAt = positions_[0].U64() - 8 * kIndexTableCount;
-  std::vector<uint8_t> block(kCopyBlock);
+  std::vector<uint8_t> block(std::max<uint64_t>(kCopyBlock, positionsAt));
   if (!filebytes::readAt(fd_, 0, block.data(), positionsAt) || !filebytes::writeAt(targetFd, 0, block.data(), positionsAt) ||
       !filebytes::fill(targetFd, positionsAt, 0, 8 * kIndexTableCount))
     return fail(__LINE__, "cannot copy the header of " + path_);
@@ -265,7 +268,12 @@ bool IndexDatabase::moveSection(uint64_t from, uint64_t to, uint64_t count) {
 }
 
 void IndexDatabase::copyWords(HashIndex& target) {
-  if (!openWordTables()) return;
+  // A look-up needs the hash and the word heads only: tables left on disk
+  // (beyond a memory budget) are read there.
+  if (!isOpen()) return;
+  if (!bvWL_.isOpen() && !openTable(IndexTable::bvWL, loadTables_)) return;
+  if (!bvWord_.isOpen() && !openTable(IndexTable::bvWord, loadTables_)) return;
+  if (!bvHead_.isOpen() && !openTable(IndexTable::bvHead, loadTables_)) return;
   char word[kLongestWord + 1];
   const int count = bvWL_.count();
   for (int i = 0; i < count; ++i) {

@@ -70,7 +70,9 @@ bool IndexDatabase::fail(int line, std::string text) {
 bool IndexDatabase::writeTablePositions(int fd, const std::array<FilePos, kIndexTableCount>& positions) {
   uint8_t bytes[8 * kIndexTableCount];
   for (int i = 0; i < kIndexTableCount; ++i) filebytes::storeU64(bytes + 8 * i, positions[i].U64());
-  return filebytes::writeAt(fd, tablePositionOffset(0).U64(), bytes, sizeof bytes);
+  // The positions lie right before table 0, which never moves: behind the
+  // header, whose length a file may give longer than ours.
+  return filebytes::writeAt(fd, positions[0].U64() - sizeof bytes, bytes, sizeof bytes);
 }
 
 bool IndexDatabase::create(const std::string& path, const IndexOrigin& origin, Int64Value tokenSlots,

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "index/store/index_database.h"
+#include "index/text/file_words.h"
 #include "index/text/text_front_source.h"
 #include "index/text/word_pair_tokenizer.h"
 
 namespace {
 
 constexpr size_t kLongestLine = 20000;  // a text line holds at most 19 999 characters
-constexpr double kLargestText = 10000000.0;
 
 std::string_view beforeTab(std::string_view text) { return text.substr(0, text.find('\t')); }
 
@@ -65,10 +65,10 @@ int IndexDatabase::findFile(const char* path) {
 
 void IndexDatabase::deleteFileEntry(int entry) {
   if (entry < 0 || entry >= fileEntryCount()) return;
-  char buffer[kLongestLine];
-  // Only a file's entry holds a TAB; a folder's entry is the parent of the
-  // paths below it and stays.
-  if (!bvFN_.get(entry, buffer, sizeof buffer) || !std::strchr(buffer, '\t')) return;
+  // Only a file's name holds a TAB; a folder's entry is the parent of the
+  // paths below it and stays. The name is taken behind the delta to the
+  // parent, whose bytes may be anything, a 0 or a TAB too.
+  if (bvFN_.childName(entry, kLongestLine).find('\t') == std::string::npos) return;
   bvFN_.setByte(entry, 0, 0);
   bvFN_.setByte(entry, 0, 1);
 }
@@ -179,7 +179,7 @@ bool IndexDatabase::addFileText(IndexProgressFn progress, void* progressData, in
   if (!wordFile) {
     source = openText ? openText(path) : textFrontOpener()(path);
     if (!source) return true;
-    if (source->estimate(double(size)) >= kLargestText) {
+    if (source->estimate(double(size)) >= kLargestFileText) {
       if (textSize) *textSize = Int64Value();
       return true;
     }

@@ -12,14 +12,16 @@ bool enlargeIndex(IndexDatabase& db, const GrowingIndexFile& file) {
   const int filesInList = db.filesInList();
   db.close(false);
   std::string error;
-  if (!platform::replaceFile(file.workPath, file.path, &error)) {
+  const bool replaced = platform::replaceFile(file.workPath, file.path, &error);
+  if (!replaced) {
     traceIndex("cannot put the enlarged index in place: " + error);
     ::unlink(file.workPath.c_str());
   }
+  // The index is open again in either case, enlarged or as it was.
   if (!db.open(file.path, false, file.indMatch, file.wordMatch, file.matchData, file.keyLength, true)) return false;
   db.setFilesInList(filesInList);
-  traceIndex("index enlarged: " + file.path);
-  return true;
+  if (replaced) traceIndex("index enlarged: " + file.path);
+  return replaced;
 }
 
 AddOutcome addFileGrowing(IndexDatabase& db, const GrowingIndexFile& file, IndexProgressFn progress,

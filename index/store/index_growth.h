@@ -26,9 +26,9 @@ enum class AddOutcome { Added, Skipped, IndexLost };
 inline constexpr int kMaxFileRetries = 3;
 
 // Writes the enlarged copy and reopens the database on it (all tables
-// loaded). False when nothing was short or the copy failed (the database
-// stays open as it was), and also when the reopening failed (then it is
-// closed: see db.isOpen()).
+// loaded). False when nothing was short, the copy failed or could not be
+// put in place of the index file (the database is open as it was), and
+// also when the reopening failed (then it is closed: see db.isOpen()).
 bool enlargeIndex(IndexDatabase& db, const GrowingIndexFile& file);
 
 // IndexDatabase::addFile with up to kMaxFileRetries enlargements. A skipped

@@ -11,7 +11,16 @@
 #include "wlib/int64value.h"
 
 class SectionImage {
+ public:
+  // The bytes of sections the calling thread has loaded into memory so far
+  // (what a memory budget keeps small).
+  static uint64_t bytesLoadedByThisThread();
+
  protected:
+  // Reads `bytes` bytes of the section at `base` of `fd` into the image.
+  // False when they cannot be read.
+  bool loadImage(int fd, FilePos base, size_t bytes);
+
   // Writes a loaded, changed image back at the base and syncs it. True when
   // nothing needed writing (a table held only in memory has no descriptor
   // yet); a failed write is reported with `failure`.

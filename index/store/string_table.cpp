@@ -64,8 +64,7 @@ bool StringTable::open(int fd, FilePos base, bool load, FilePos sectionEnd, std:
     return refuse("a string table's header does not describe a table in its place");
   base_ = base;
   if (load) {
-    image_.resize(tableSize());
-    if (!filebytes::readAt(fd, base.U64(), image_.data(), image_.size())) {
+    if (!loadImage(fd, base, tableSize())) {
       reportIndexError(__LINE__, "string table: cannot load the table");
       return refuse("a string table cannot be loaded");
     }
@@ -164,6 +163,16 @@ char* StringTable::get(int index, char* buffer, size_t size) const {
 std::string_view StringTable::text(int index) const {
   if (!inMemory_ || index < 0) return {};
   return textOf(rawEntry(static_cast<uint32_t>(index), {}));
+}
+
+std::string StringTable::childName(int index, size_t longest) const {
+  if (index < 0 || static_cast<uint32_t>(index) >= count_) return {};
+  std::vector<uint8_t> scratch(inMemory_ ? 0 : longest + PackedNumber::kMaxBytes + 1);
+  const std::span<const uint8_t> raw = rawEntry(static_cast<uint32_t>(index), scratch);
+  uint32_t delta = 0;
+  const size_t codeLength = PackedNumber::decode(raw.data(), raw.size(), &delta);
+  if (codeLength == 0) return {};
+  return std::string(textOf(raw.subspan(codeLength)));
 }
 
 char* StringTable::getPath(int index, char* buffer, size_t size) const {

@@ -57,6 +57,10 @@ class StringTable : private SectionImage {
   // The text of an entry of a table held in memory, without copying (empty
   // for an index out of range or a table on disk).
   std::string_view text(int index) const;
+  // The name of a chained entry (its text behind the delta to its parent);
+  // empty for an index out of range or a damaged entry. A table on disk
+  // reads at most `longest` bytes of it.
+  std::string childName(int index, size_t longest = 2100) const;
   // Rebuilds the path of a chained entry at the end of the buffer and
   // returns its first character; null for an index out of range, a damaged
   // chain or a path that does not fit.

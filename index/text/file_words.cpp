@@ -160,6 +160,8 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
       }
     }
     const size_t filled = carried + got;
+    // An empty line of the handler is no end of its text.
+    if (got == 0 && !wholeFile && !textEnded) continue;
     if (got == 0) {  // the end: the carried rest is the last piece
       buffer[filled] = '\0';
       cancelled = !takePiece(buffer.get());

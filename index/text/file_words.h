@@ -15,6 +15,10 @@
 
 #include "index/text/text_line_source.h"
 
+// A file whose text handler estimates this much text or more is indexed by
+// its name only.
+inline constexpr double kLargestFileText = 10000000.0;
+
 // The builder's walk callback; true cancels.
 using ScanCallback = bool (*)(void* data, const char* path);
 

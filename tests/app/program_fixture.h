@@ -27,13 +27,18 @@ extern "C" char** environ;
 // test's end when it is still there.
 class RunningProgram {
  public:
-  explicit RunningProgram(const std::vector<std::string>& arguments) {
+  // Runs in `folder` (the CD viewer keeps its settings in the current one).
+  RunningProgram(const std::vector<std::string>& arguments, const std::string& folder) {
     std::vector<std::string> words{BRISVANE_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
   }
   ~RunningProgram() {
     if (pid_ > 0 && !status_) {
@@ -80,10 +85,12 @@ class ProgramTest : public ::testing::Test {
     env_.set("DISPLAY", std::nullopt);
     env_.set("WAYLAND_DISPLAY", std::nullopt);
   }
-  // Runs the program to its end; its standard error comes with its output.
+  // Runs the program to its end in the test's folder; its standard error
+  // comes with its output.
   platform::ChildRunResult run(const std::vector<std::string>& arguments,
                                std::chrono::milliseconds timeLimit = std::chrono::seconds(60)) {
-    std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", BRISVANE_PROGRAM};
+    std::vector<std::string> argv{"/bin/sh", "-c", "cd \"$1\" && shift && exec \"$0\" \"$@\" 2>&1",
+                                  BRISVANE_PROGRAM, dir_};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     platform::ChildRunOptions options;
     options.timeLimit = timeLimit;

@@ -7,10 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -46,17 +43,6 @@ class XWindows {
     XLowerWindow(display_, window);
     XSync(display_, False);
   }
-  // Asks `condition` again every 50 ms until it holds or `timeout` passes.
-  static bool waitFor(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-  }
-
  private:
   std::vector<Window> stack() {
     XSync(display_, False);

@@ -35,6 +35,9 @@ class AppStart : public ::testing::Test {
     env_.set("HOME", dir_ + "/home");
     env_.set("XDG_DATA_HOME", dir_ + "/home/.local/share");
     env_.set("XDG_CONFIG_HOME", dir_ + "/home/.config");
+    env_.set("XDG_CACHE_HOME", std::nullopt);
+    std::filesystem::create_directories(dir_ + "/run");
+    env_.set("XDG_RUNTIME_DIR", dir_ + "/run");
     env_.set("BRISVANE_VOLUMES", dir_ + "/volumes");
     env_.set("LC_ALL", std::nullopt);
     env_.set("LC_MESSAGES", std::nullopt);

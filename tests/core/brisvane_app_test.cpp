@@ -60,6 +60,20 @@ TEST_F(AppStart, TraceFilesGoToTheTraceFolder) {
   EXPECT_EQ(getTraceFilePath("TraceIndex.tmp"), dir_ + "/trace/TraceIndex.tmp");
 }
 
+TEST_F(AppStart, StartOnAnotherDataFolderKeepsNothingOfTheFirst) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.textValue(Setting::DebugTraceDir).Set(dir_ + "/trace");
+  theApp.settings.textValue(Setting::InstDir).Set(dir_ + "/elsewhere");
+  theApp.release();
+  forgetAppPaths();
+  env_.set("XDG_DATA_HOME", dir_ + "/home/other");
+  ASSERT_TRUE(startInstalled());
+  EXPECT_EQ(getDataFolder(), dir_ + "/home/other/brisvane");
+  EXPECT_FALSE(isTraceEnabled());
+  EXPECT_EQ(theApp.settings.textValue(Setting::DebugTraceDir).Get(), "");
+  EXPECT_EQ(getInstallFolder(), program_);
+}
+
 TEST_F(AppStart, InstallFolderFromTheInstallersEntry) {
   RegistryString("Software\\Brisvane\\INSTDIR", RegistryRoot::CurrentUser).Write(dir_ + "/installed");
   ASSERT_TRUE(startInstalled());
@@ -77,10 +91,12 @@ TEST_F(AppStart, PortableIndexBaseIsKeptAcrossStarts) {
   ASSERT_EQ(base.substr(0, prefix.size()), prefix);
   EXPECT_EQ(base.back(), '}');
   const std::string name = base.substr(stick_.size() + 4);
-  // Work files go to the computer's temp folder.
-  EXPECT_EQ(getRebuildIndexPath(base), getTempPath() + name + ".bvd");
-  EXPECT_EQ(getWordFilePath(base), getTempPath() + name + ".bvw");
-  EXPECT_EQ(getNewIndexPath("local"), getTempPath() + "tmpIndex.bvp");
+  // Work files go to the computer's disk, never to the runtime folder in memory.
+  const std::string work = dir_ + "/home/.cache/brisvane/";
+  EXPECT_EQ(getRebuildIndexPath(base), work + name + ".bvd");
+  EXPECT_EQ(getWordFilePath(base), work + name + ".bvw");
+  EXPECT_EQ(getNewIndexPath("local"), work + "tmpIndex.bvp");
+  EXPECT_EQ(getTempPath(), dir_ + "/run/brisvane/");
   // Restricted defaults in a portable start.
   EXPECT_FALSE(theApp.settings.getIsRunAtStartup());
 
@@ -180,7 +196,7 @@ TEST_F(AppStart, ThreadsGetTheirOwnPaths) {
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&, t] {
       const std::string base = stick_ + "/BV/ext{" + std::to_string(t) + "}";
-      const std::string expected = getTempPath() + "ext{" + std::to_string(t) + "}.bvp";
+      const std::string expected = getWorkPath("ext{" + std::to_string(t) + "}.bvp");
       for (int i = 0; i < 500; ++i)
         if (getNewIndexPath(base) != expected || getLocalIndexBase().empty()) ++wrong;
     });

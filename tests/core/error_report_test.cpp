@@ -66,6 +66,21 @@ TEST(ReportErrorTest, CodeWithoutSystemTextGivesTagAndCode) {
   EXPECT_EQ(answer, IDOK);
 }
 
+TEST(ReportErrorTest, AWorkersBoxIsHandedOverWithoutWaiting) {
+  // The runner answers Cancel to anything it would wait for: a box that is
+  // not waited for still counts as seen (OK).
+  BoxRecorder boxes(IDCANCEL);
+  std::string text;
+  reportErrorWithoutWaiting("/src/index/update.cpp", 9, "/home/u", &text, EACCES);
+  EXPECT_EQ(text, "Permission denied");
+  ASSERT_EQ(boxes.requests.size(), 1u);
+  EXPECT_EQ(boxes.requests[0].kind, 3);
+  EXPECT_FALSE(boxes.requests[0].waitForAnswer);
+  EXPECT_EQ(boxes.requests[0].secondLine, "/home/u");
+  reportError("a.cpp", 1, nullptr, nullptr, nullptr, 3, EACCES);
+  EXPECT_TRUE(boxes.requests[1].waitForAnswer);
+}
+
 TEST(ReportErrorTest, LongFileNameKeepsItsLast480Bytes) {
   const std::string name = std::string(120, 'a') + std::string(480, 'b');
   std::string text;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/appsettings.h"
 #include "core/machine_identity.h"
 
 namespace {
@@ -15,6 +16,15 @@ TEST(Scrambler, OddTextTakesItsZeroAlong) {
   EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_NE(hex.substr(0, 10), "6162636465");
   EXPECT_EQ(unscrambleFromHex(hex, kKey), "abcde");
+}
+
+// The stored form of a password under the default key: fixed, so that a
+// settings file moved to another copy of the program stays readable.
+TEST(Scrambler, FixedStoredForms) {
+  EXPECT_EQ(scrambleToHex("secret", kKey), "388650dceb8e");
+  EXPECT_EQ(scrambleToHex("abcde", kKey), "37e1f3a35660");
+  EXPECT_EQ(unscrambleFromHex("388650dceb8e", kKey), "secret");
+  EXPECT_EQ(*parsePasswordKey(kDefaultPasswordKeyText), kKey);
 }
 
 TEST(Scrambler, RoundTrips) {

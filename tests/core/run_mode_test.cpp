@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/status_line.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -149,6 +150,32 @@ TEST_F(RunModes, OrdinaryTempFolderIsPrivate) {
   struct stat info {};
   ASSERT_EQ(stat(temp.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+// A private folder that cannot be had gives empty paths, never bare names in
+// the current folder, and the user is told once.
+TEST_F(RunModes, MissingPrivateFoldersGiveEmptyPathsAndAreToldOnce) {
+  std::ofstream(dir_ + "/brisvane") << "a file in the folder's place";
+  env_.set("XDG_RUNTIME_DIR", dir_);
+  env_.set("XDG_CACHE_HOME", dir_);
+  start(stick_ + "/BV/BVport", {"BVport"});
+  ASSERT_TRUE(isPortableMode());
+  setStatusLine("", 3);
+  EXPECT_EQ(getTempPath("integrity.txt"), "");
+  EXPECT_EQ(getTempPath(), "");
+  const std::string told = getStatusLine(3);
+  EXPECT_NE(told.find("temp folder"), std::string::npos) << told;
+  EXPECT_NE(told.find(dir_ + "/brisvane"), std::string::npos) << told;
+  setStatusLine("", 3);
+  EXPECT_EQ(getTempPath("syncLog.txt"), "");
+  EXPECT_EQ(getStatusLine(3), "");
+  EXPECT_EQ(getWorkPath("port{1}.bvd"), "");
+  EXPECT_NE(getStatusLine(3).find("work files"), std::string::npos) << getStatusLine(3);
+
+  // Once the folder can be made, it is used.
+  fs::remove(dir_ + "/brisvane");
+  EXPECT_EQ(getTempPath("integrity.txt"), dir_ + "/brisvane/integrity.txt");
+  EXPECT_EQ(getWorkPath("port{1}.bvd"), dir_ + "/brisvane/port{1}.bvd");
 }
 
 }  // namespace

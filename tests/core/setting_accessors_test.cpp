@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include "core/mail_password.h"
+#include "core/registered_messages.h"
 #include "platform/autostart.h"
 #include "platform/files.h"
 #include "tests/core/app_start_fixture.h"
+#include "tests/core/message_recorder.h"
 
 namespace {
 
@@ -78,6 +80,8 @@ TEST_F(Accessors, RunAtStartupKeepsTheAutostartEntry) {
 TEST_F(Accessors, ChangedFilesWatcherStartsOnceAndCancelsAlways) {
   int starts = 0;
   int cancels = 0;
+  registerProgramMessages();
+  MessageRecorder messages;
   BrisvaneSettings::setFolderWatcherControl({[&] { ++starts; }, [&] { ++cancels; }});
   BrisvaneSettings& settings = theApp.settings;
   ASSERT_TRUE(settings.getIsIndexBuiltAutoOnChangedFiles());
@@ -86,9 +90,16 @@ TEST_F(Accessors, ChangedFilesWatcherStartsOnceAndCancelsAlways) {
   settings.setIsIndexBuiltAutoOnChangedFiles(false);
   settings.setIsIndexBuiltAutoOnChangedFiles(false);
   EXPECT_EQ(cancels, 2);
+  EXPECT_EQ(messages.countOf(UWM_HOLD_UPDATE_INDEX), 0u);
   settings.setIsIndexBuiltAutoOnChangedFiles(true);
   settings.setIsIndexBuiltAutoOnChangedFiles(true);
   EXPECT_EQ(starts, 1);
+  // Switching on releases the hold of automatic updates, once.
+  const auto holds = messages.of(UWM_HOLD_UPDATE_INDEX);
+  ASSERT_EQ(holds.size(), 1u);
+  EXPECT_EQ(holds[0].window, platform::HWND_BROADCAST);
+  EXPECT_EQ(holds[0].wParam, 0u);
+  EXPECT_EQ(holds[0].lParam, 0);
   EXPECT_NE(userFile().find("\"isIndexBuiltAutoOnChangedFiles\" value=\"true\""), std::string::npos);
   BrisvaneSettings::setFolderWatcherControl({});
 }

@@ -159,4 +159,24 @@ TEST(ThreadControlTest, WorkLoopStepsUntilPausedAndEndsWhenStopped) {
   EXPECT_FALSE(control.isRunning());
 }
 
+// A pause ends the sleep between two steps: the owner that pauses the
+// thread waits for the step at hand, not for the whole step interval.
+TEST(ThreadControlTest, PauseEndsTheSleepBetweenSteps) {
+  struct Params {
+    ThreadControl* control = nullptr;
+    std::atomic<int> steps{0};
+  } params;
+  ThreadControl control;
+  control.start(
+      +[](Params* p) { p->control->runWorkLoop(5ms, 5s, [p] { ++p->steps; }); }, &params, 9997);
+  control.resume(true);
+  ASSERT_TRUE(eventually([&] { return params.steps >= 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  control.pause(true);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_FALSE(control.isBusy());
+  EXPECT_EQ(params.steps, 1);
+  control.stop(true);
+}
+
 }  // namespace

@@ -23,12 +23,15 @@
 // each thread), so that an unreadable folder stays unreadable.
 class OrdinaryPermissions {
  public:
-  OrdinaryPermissions() {
+  // With `priorities` the thread also loses the right to raise its
+  // priority again.
+  explicit OrdinaryPermissions(bool priorities = false) {
     if (::geteuid() != 0) return;
     header_.version = _LINUX_CAPABILITY_VERSION_3;
     if (::syscall(SYS_capget, &header_, saved_) != 0) return;
     __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
     lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    if (priorities) lowered[0].effective &= ~(1u << CAP_SYS_NICE);
     changed_ = ::syscall(SYS_capset, &header_, lowered) == 0;
   }
   ~OrdinaryPermissions() {

@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +81,30 @@ TEST_F(FilesTest, PrivateTempDirIsOwnedAndClosed) {
   ASSERT_EQ(stat(temp.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Large work files go to a private folder on disk, never to the runtime
+// folder, which lives in memory.
+TEST_F(FilesTest, PrivateWorkDirIsInTheCacheHome) {
+  testsupport::EnvironmentOverride env;
+  env.set("XDG_RUNTIME_DIR", dir_ + "/run");
+  env.set("XDG_CACHE_HOME", dir_ + "/cache");
+  const std::string work = platform::privateWorkDir();
+  ASSERT_EQ(work, dir_ + "/cache/brisvane");
+  struct stat info {};
+  ASSERT_EQ(stat(work.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  env.set("XDG_CACHE_HOME", std::nullopt);
+  env.set("HOME", dir_ + "/home");
+  EXPECT_EQ(platform::privateWorkDir(), dir_ + "/home/.cache/brisvane");
+
+  // A folder of that name that is not a folder of this user's own is never used.
+  fs::remove_all(dir_ + "/home/.cache/brisvane");
+  std::ofstream(dir_ + "/home/.cache/brisvane") << "not a folder";
+  std::string error;
+  EXPECT_EQ(platform::privateWorkDir(&error), "");
+  EXPECT_NE(error.find("is not a folder of this user"), std::string::npos) << error;
 }
 
 }  // namespace

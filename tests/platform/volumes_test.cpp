@@ -106,4 +106,20 @@ TEST(SystemVolumes, RootIsKnown) {
   EXPECT_GT(platform::totalBytes("/"), 0u);
 }
 
+// One look-up per search result must not read the mount table (nor the
+// label and serial sources) each time.
+TEST(SystemVolumes, LookUpsShareOneReadingOfTheMountTable) {
+  const auto first = platform::volumeOfPath("/proc/self");
+  ASSERT_TRUE(first);
+  const uint64_t readsBefore = platform::mountTableReads();
+  for (int i = 0; i < 500; ++i) {
+    const auto again = platform::volumeOfPath(i % 2 ? "/proc/self" : "/");
+    ASSERT_TRUE(again);
+  }
+  EXPECT_EQ(platform::volumeOfPath("/proc/self")->mountPoint, first->mountPoint);
+  EXPECT_EQ(platform::volumeOfPath("/proc/self")->fsType, first->fsType);
+  // A mount or unmount elsewhere on the machine meanwhile may cost one more.
+  EXPECT_LE(platform::mountTableReads() - readsBefore, 2u);
+}
+
 }  // namespace

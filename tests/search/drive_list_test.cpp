@@ -68,20 +68,25 @@ TEST_F(Drives, NoRemovableDrive) {
 }
 
 TEST_F(Drives, RefreshesWhileOtherThreadsReadTheList) {
+  theDriveList.refresh(false);
   std::atomic<bool> done{false};
   std::thread refresher([&] {
     for (int i = 0; i < 50; ++i) theDriveList.refresh(i % 2 == 0);
     done = true;
   });
-  size_t seen = 0;
-  while (!done) {
+  // Every set a reader takes is whole: all three drives in root order, the
+  // stick with its medium, whichever refresh it comes from.
+  size_t reads = 0, whole = 0;
+  do {
     const auto drives = theDriveList.drives();
-    for (const DriveInfo& drive : *drives) seen += drive.root.size();
-    theDriveList.isMediaPresent((media_ + "/STICK/").c_str());
-  }
+    ++reads;
+    if (drives->size() == 3 && (*drives)[0].root == media_ + "/DISC/" && (*drives)[2].root == media_ + "/STICK/" &&
+        (*drives)[2].mediaPresent && theDriveList.isMediaPresent((media_ + "/STICK/").c_str()))
+      ++whole;
+  } while (!done);
   refresher.join();
+  EXPECT_EQ(whole, reads);
   EXPECT_EQ(theDriveList.drives()->size(), 3u);
-  EXPECT_GT(seen + 1, 0u);
 }
 
 TEST_F(Drives, EjectOfADriveThatCannotBeReachedDoesNothing) {

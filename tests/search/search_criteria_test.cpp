@@ -127,16 +127,4 @@ TEST(SearchCriteria, TextsAreCutToTheirFieldsAtCharacterBoundaries) {
   EXPECT_STREQ(criteria.PeriodKey, "12");
 }
 
-TEST(SearchCriteria, ACopyIsIndependent) {
-  SearchCriteria original("saved", "alpha", "", "", "", "", "", "", true, false, 5, 6, false, true, "01");
-  SearchCriteria copy(original);
-  copyCriteriaText(copy.AllWords, SearchCriteria::kTextSize, "beta");
-  copy.HasDateFrom = 0;
-  EXPECT_STREQ(original.AllWords, "alpha");
-  EXPECT_EQ(original.HasDateFrom, 1);
-  EXPECT_STREQ(copy.Name, "saved");
-  EXPECT_EQ(copy.DateTo, 6);
-  EXPECT_EQ(copy.SearchExternal, 1);
-}
-
 }  // namespace

@@ -198,6 +198,27 @@ TEST_F(SearchThreadTest, StoppingASearchAndStartingTheNextAtOnce) {
   EXPECT_EQ(messages.countOf(UWM_UPDATE_RESULTS), 1u);
 }
 
+// A Stop that comes while the search waits for the local index (an update
+// holds it) or prepares its query stops that search.
+TEST_F(SearchThreadTest, AStopBeforeTheIndexIsWalkedEndsTheSearch) {
+  MessageRecorder messages;
+  criteria_.set("", "report", "", "", "", "", "", "", false, false, 0, 0, false, false, "00");
+  {
+    auto held = local_->writeLock();
+    thread_.start(sources_, &results_, &criteria_, &highlight_);
+    thread_.control().resume(true);
+    const auto limit = std::chrono::steady_clock::now() + 2s;
+    while (!theSearchedIndex.isSet() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(theSearchedIndex.cancel());
+  }
+  waitForEnd();
+  EXPECT_EQ(results_.GetCount(), 0);
+  EXPECT_EQ(messages.countOf(UWM_UPDATE_RESULTS), 0u);
+  const auto buttons = messages.of(UWM_UPDATE_SEARCH_BTN);
+  ASSERT_FALSE(buttons.empty());
+  EXPECT_EQ(buttons.back().lParam, 352);
+}
+
 TEST_F(SearchThreadTest, HitsBecomeItems) {
   ResultList list;
   SearchHitSink sink{&list, false};

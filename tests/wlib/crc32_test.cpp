@@ -54,6 +54,28 @@ TEST(ByteScrambler, RoundTripsForEvenAndOddLengths) {
   }
 }
 
+// Outputs worked out by hand from the rounds (even: A from B forwards; odd:
+// B from A backwards). Scrambled passwords are stored in the user's settings
+// file, so the bytes themselves must never change.
+TEST(ByteScrambler, FixedOutputs) {
+  const uint32_t keys[] = {0x12345678u, 0x9ABCDEF0u};
+  const struct {
+    std::vector<uint8_t> input;
+    std::vector<uint8_t> scrambled;
+  } cases[] = {
+      {{'a', 'b', 'c', 'd'}, {0xb8, 0x28, 0x1d, 0x74}},
+      {{'a', 'b', 'c', 'd', 'e'}, {0xb8, 0x28, 0x1d, 0x74, 'e'}},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {0x6a, 0x2b, 0xd1, 0x36, 0x16, 0x08, 0x20, 0x50, 0xa3, 0x8f}},
+  };
+  for (const auto& c : cases) {
+    auto buffer = c.input;
+    ByteScrambler(buffer.data(), static_cast<int>(buffer.size()), keys, 2, ScrambleDirection::Scramble);
+    EXPECT_EQ(buffer, c.scrambled) << buffer.size();
+    ByteScrambler(buffer.data(), static_cast<int>(buffer.size()), keys, 2, ScrambleDirection::Unscramble);
+    EXPECT_EQ(buffer, c.input) << buffer.size();
+  }
+}
+
 TEST(ByteScrambler, FirstRoundChangesOnlyHalfA) {
   const uint32_t keys[] = {1, 2};
   const auto original = bytes(20);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <atomic>
 #include <set>
@@ -42,6 +44,39 @@ TEST(LanguageModules, SameIdsAndConversionsInEveryLanguage) {
       EXPECT_EQ(conversions(text), conversions(english->text(id))) << other << " " << id;
     }
     for (const auto& [id, text] : english->texts()) EXPECT_TRUE(ids.count(id)) << other << " lacks " << id;
+  }
+}
+
+// Every text id that the program's code names (a constant kText... = id) has
+// a text in every language module.
+TEST(LanguageModules, EveryTextIdOfTheCodeIsInEveryLanguage) {
+  const std::string top = testsupport::sourceFolder();
+  static const std::regex kTextConstant("\\bkText([A-Za-z0-9_]+)\\s*=\\s*([0-9]+)\\s*;");
+  struct Use {
+    std::string name;
+    std::string file;
+  };
+  std::map<uint32_t, Use> used;
+  for (const char* layer : {"wlib", "core", "index", "search", "sync", "ui", "sources", "platform", "app"}) {
+    if (!fs::is_directory(top + "/" + layer)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(top + "/" + layer)) {
+      const std::string extension = entry.path().extension();
+      if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+      std::ifstream in(entry.path());
+      const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (auto it = std::sregex_iterator(code.begin(), code.end(), kTextConstant); it != std::sregex_iterator(); ++it)
+        used.emplace(static_cast<uint32_t>(std::stoul((*it)[2].str())),
+                     Use{"kText" + (*it)[1].str(), fs::relative(entry.path(), top).string()});
+    }
+  }
+  ASSERT_FALSE(used.empty());
+  for (const char* name : {"BVLangEN.lng", "BVLangES.lng", "BVLangFR.lng"}) {
+    const auto module = LanguageModule::load(kLanguageFolder + "/" + name);
+    ASSERT_TRUE(module) << name;
+    for (const auto& [id, use] : used)
+      EXPECT_TRUE(module->texts().count(id))
+          << "text id " << id << " (" << use.name << " in " << use.file << ") is missing from res/lang/" << name
+          << ": give it a text in BVLangEN.lng, BVLangES.lng and BVLangFR.lng";
   }
 }
 

@@ -88,6 +88,10 @@ TEST_F(ParFileTest, OpeningAnotherFileForgetsTheFirst) {
   ParString second;
   second.Init(file, "Paths", "InstDir", "");
   EXPECT_EQ(second.Get(), "");
+  // A value bound again (as the settings are at a second start) reads the
+  // new file only, also when it has no default to fall back on.
+  first.Init(file, "Paths", "InstDir", "");
+  EXPECT_EQ(first.Get(), "");
 }
 
 TEST_F(ParFileTest, ReopenedLinesEndWithOneLineBreak) {
@@ -378,6 +382,30 @@ TEST_F(ParFileTest, UnreadableFileIsReportedAndNeverOverwritten) {
   EXPECT_EQ(results.Get(), 20);
   EXPECT_FALSE(file.Save());
   EXPECT_TRUE(fs::is_directory(path_));
+}
+
+// A change that cannot be saved (a read-only medium, a full disk) is told to
+// the user once, not once per value, and again after a save that worked.
+TEST_F(ParFileTest, FailedSaveIsReportedOncePerFile) {
+  path_ = dir_ + "/gone/UserPars.xml";  // its folder is missing: nothing can be written there
+  ParFile elsewhere;
+  ASSERT_TRUE(open(elsewhere));
+  ParInt first, second;
+  first.Init(elsewhere, "IndexConfig", "MaxNumResultFiles", 500);
+  second.Init(elsewhere, "IndexConfig", "MaxNumContextLines", 3);
+  first.Set(20);
+  second.Set(4);
+  EXPECT_EQ(first.Get(), 20);  // the run goes on with the value
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find("cannot be saved"), std::string::npos) << errors_[0];
+  EXPECT_NE(errors_[0].find(path_), std::string::npos) << errors_[0];
+
+  fs::create_directory(dir_ + "/gone");
+  first.Set(21);
+  EXPECT_EQ(errors_.size(), 1u);
+  fs::remove_all(dir_ + "/gone");
+  first.Set(22);
+  EXPECT_EQ(errors_.size(), 2u);
 }
 
 // Threads that read settings for the first time at once, each through its own

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "tests/test_support.h"
@@ -91,10 +93,62 @@ TEST_F(Registry, NonTextValuesKeepTheirBytes) {
   EXPECT_EQ(RegistryString("Software\\Brisvane\\Flags", RegistryRoot::CurrentUser).Read(), "");
 }
 
-TEST_F(Registry, DamagedStoreReadsEmpty) {
+// A store that does not parse is renamed aside whole, the user is told, and
+// the store starts anew; nothing of the old file is written over.
+TEST_F(Registry, DamagedStoreIsKeptAsideAndReported) {
+  std::vector<std::string> errors;
+  RegistryValue::setErrorHandler([&](const std::string& message) { errors.push_back(message); });
+  const std::string damaged =
+      "<Registry>\r\n<Key root=\"HKEY_CURRENT_USER\" path=\"Software\\Brisvane\">\r\n"
+      "<Value name=\"INSTDIR\" type=\"1\" data=\"/opt/bv\"/>\r\n</Key";
   std::filesystem::create_directories(temp_ / "brisvane");
-  ASSERT_TRUE(platform::writeFileAtomically(RegistryValue::storePath(), "<Registry><Key"));
+  ASSERT_TRUE(platform::writeFileAtomically(RegistryValue::storePath(), damaged));
+
   EXPECT_EQ(RegistryString("Software\\Brisvane\\INSTDIR", RegistryRoot::CurrentUser).Read(), "");
+  EXPECT_TRUE(RegistryString("Software\\Brisvane\\Other", RegistryRoot::CurrentUser).Write("x"));
+  RegistryValue::setErrorHandler(nullptr);
+
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(temp_ / "brisvane"))
+    if (entry.path().filename().string().starts_with("registry.xml.damaged-")) aside.push_back(entry.path());
+  ASSERT_EQ(aside.size(), 1u);
+  std::string kept;
+  ASSERT_TRUE(platform::readWholeFile(aside[0], &kept));
+  EXPECT_EQ(kept, damaged);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(aside[0]), std::string::npos) << errors[0];
+  EXPECT_EQ(RegistryString("Software\\Brisvane\\Other", RegistryRoot::CurrentUser).Read(), "x");
+}
+
+// A store that exists but cannot be read is reported and never replaced.
+TEST_F(Registry, UnreadableStoreIsNeverWritten) {
+  std::vector<std::string> errors;
+  RegistryValue::setErrorHandler([&](const std::string& message) { errors.push_back(message); });
+  std::filesystem::create_directories(RegistryValue::storePath() + "/inside");  // a folder in its place
+  RegistryString value("Software\\Brisvane\\INSTDIR", RegistryRoot::CurrentUser);
+  EXPECT_EQ(value.Read(), "");
+  EXPECT_FALSE(value.Write("/opt/bv"));
+  value.Remove();
+  RegistryValue::setErrorHandler(nullptr);
+  EXPECT_TRUE(std::filesystem::is_directory(RegistryValue::storePath() + "/inside"));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].find("cannot be read"), std::string::npos) << errors[0];
+}
+
+// A value opened while another is open on the same thread works, and the
+// changes of both reach the store.
+TEST_F(Registry, NestedOpensOnOneThread) {
+  RegistryValue outer("Software\\Brisvane\\Outer", RegistryRoot::CurrentUser);
+  ASSERT_TRUE(outer.Open(true));
+  const uint8_t byte = 7;
+  ASSERT_TRUE(outer.SetRaw(4, 1, &byte));
+  RegistryString inner("Software\\Brisvane\\Inner", RegistryRoot::CurrentUser);
+  EXPECT_FALSE(inner.Exists());
+  EXPECT_TRUE(inner.Write("in"));
+  EXPECT_TRUE(inner.Exists());
+  outer.Close();
+  EXPECT_TRUE(outer.Exists());
+  EXPECT_EQ(inner.Read(), "in");
 }
 
 }  // namespace

@@ -100,6 +100,20 @@ TEST(SimpleMapiMailerTest, ReportsEveryFailureOfTheMailProgramAsNotSent) {
   }
 }
 
+// The helper starts the mail program, which keeps running (and holds on to
+// the helper's output), and exits 0: the mail is handed over at once.
+TEST(SimpleMapiMailerTest, AMailProgramThatRunsOnDoesNotHoldUpTheHandOver) {
+  FakeDesktop desktop;
+  desktop.addXdgEmail("(sleep 3; echo still here) &\nexit 0");
+  SimpleMapiMailer mailer;
+  mailer.setTimeLimit(2s);
+  mailer.AddRecipients("a@x.org");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(mailer.Send());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_EQ(mailer.GetError(), 0u);
+}
+
 TEST(SimpleMapiMailerTest, WithoutXdgEmailThereIsNoMailProgram) {
   FakeDesktop desktop;  // an empty PATH folder
   SimpleMapiMailer mailer;

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,6 +29,7 @@
 
 #include "wlib/base64.h"
 #include "wlib/hmac_md5.h"
+#include "tests/real_smtp_server.h"
 
 extern char** environ;
 
@@ -36,10 +38,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::Not;
-
-// The system Python, which has the Debian package aiosmtpd.
-constexpr const char* kPython = "/usr/bin/python3";
 
 class TempFolder {
  public:
@@ -54,35 +54,8 @@ class TempFolder {
   std::string path_;
 };
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs a program to its end (bounded) and tells whether it exited with 0.
-bool runProgram(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
-    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::this_thread::sleep_for(10ms);
-  }
-  kill(child, SIGKILL);
-  waitpid(child, &status, 0);
-  return false;
-}
+using smtptest::aiosmtpdAvailable;
+using smtptest::RealSmtpServer;
 
 // A self-signed certificate for 127.0.0.1, made for the run.
 struct TestCertificate {
@@ -120,63 +93,6 @@ struct TestCertificate {
   }
 };
 
-// The aiosmtpd server of tests/wlib/data as a child process. It ends when
-// its standard input closes, so it never outlives the test.
-class RealSmtpServer {
- public:
-  explicit RealSmtpServer(const std::vector<std::string>& options) {
-    std::vector<std::string> arguments = {kPython, std::string(BRISVANE_TEST_DATA) + "/smtp_test_server.py",
-                                          "--out", mailbox_.path(), "--lifetime", "60"};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    int input[2], output[2];
-    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    const int spawned = posix_spawn(&pid_, kPython, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(input[0]);
-    close(output[1]);
-    toServer_ = input[1];
-    if (spawned != 0) {
-      pid_ = -1;
-      close(output[0]);
-      return;
-    }
-    std::string line;
-    pollfd ready{output[0], POLLIN, 0};
-    char c;
-    while (poll(&ready, 1, 20000) == 1 && read(output[0], &c, 1) == 1 && c != '\n') line += c;
-    close(output[0]);
-    if (!line.empty()) port_ = static_cast<uint16_t>(std::stoi(line));
-  }
-  ~RealSmtpServer() {
-    if (toServer_ >= 0) close(toServer_);
-    if (pid_ > 0) {
-      int status;
-      for (int i = 0; i < 500 && waitpid(pid_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
-      if (kill(pid_, SIGKILL) == 0) waitpid(pid_, &status, 0);
-    }
-  }
-  std::string port() const { return std::to_string(port_); }
-  bool running() const { return port_ != 0; }
-  // What the server noted of message `n` ("N.txt") and its content.
-  std::string envelope(int n) const { return readFile(mailbox_.path() + "/" + std::to_string(n) + ".txt"); }
-  std::string content(int n) const { return readFile(mailbox_.path() + "/" + std::to_string(n) + ".eml"); }
-  bool delivered(int n) const { return fs::exists(mailbox_.path() + "/" + std::to_string(n) + ".eml"); }
-
- private:
-  TempFolder mailbox_;
-  pid_t pid_ = -1;
-  int toServer_ = -1;
-  uint16_t port_ = 0;
-};
-
-bool aiosmtpdAvailable() { return runProgram({kPython, "-c", "import aiosmtpd"}); }
 
 struct Diagnostics {
   std::string text;
@@ -298,6 +214,24 @@ TEST_F(SmtpMailerTest, RefusesAServerWhoseCertificateIsNotTrusted) {
   EXPECT_EQ(mailTestLog(server.port(), "", "", "", &diagnostics), SmtpMailer::kConnectionFailed);
   EXPECT_THAT(diagnostics.text, HasSubstr("certificate"));
   EXPECT_FALSE(server.delivered(1));
+}
+
+// A socket listening on a free loopback port (with the given receive buffer
+// when not 0); -1 when none could be made.
+int loopbackListener(uint16_t* port, int receiveBuffer = 0) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receiveBuffer) setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0) {
+    close(listener);
+    return -1;
+  }
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return listener;
 }
 
 // A scripted server on loopback for replies a real server does not give.
@@ -458,18 +392,89 @@ TEST(SmtpMailerScriptTest, FollowsTheRepliesOfTheServer) {
   }
 }
 
+// EHLO names the client, not the sender: a server that checks its form
+// refuses an address there.
+TEST(SmtpMailerScriptTest, EhloNamesTheClientNotTheSender) {
+  std::vector<std::string> received;
+  {
+    ScriptedServer server({});
+    SmtpMailer mailer("127.0.0.1", server.port(), "", "", {1s, ""});
+    EXPECT_EQ(mailer.send_mail("me@here", "", "you@there", "s", "body"), SmtpMailer::kSent);
+    received = server.received();
+  }
+  ASSERT_FALSE(received.empty());
+  EXPECT_THAT(received[0], MatchesRegex("EHLO ([A-Za-z0-9][-A-Za-z0-9.]*|\\[[0-9.]+\\]|\\[IPv6:[0-9a-fA-F:.]+\\])"));
+  EXPECT_THAT(received[0], Not(HasSubstr("@")));
+}
+
+// A server that takes a large message slowly, a block at a time: the whole
+// transfer lasts far longer than one step's time limit, and each block comes
+// well within it.
+TEST(SmtpMailerScriptTest, ALargeMessageOverASlowLinkIsSentWhileItMoves) {
+  uint16_t port = 0;
+  const int listener = loopbackListener(&port, 64 * 1024);
+  ASSERT_GE(listener, 0);
+  std::atomic<size_t> messageBytes{0};
+  std::thread server([&] {
+    const int client = accept(listener, nullptr, nullptr);
+    if (client < 0) return;
+    const auto say = [&](const char* text) { send(client, text, std::strlen(text), MSG_NOSIGNAL); };
+    say("220 slow\r\n");
+    std::string pending;
+    bool inMessage = false;
+    char block[64 * 1024];
+    for (;;) {
+      const ssize_t got = recv(client, block, inMessage ? sizeof block : 1, 0);
+      if (got <= 0) break;
+      pending.append(block, static_cast<size_t>(got));
+      if (inMessage) {
+        messageBytes += static_cast<size_t>(got);
+        if (pending.size() >= 5 && pending.ends_with("\r\n.\r\n")) {
+          inMessage = false;
+          pending.clear();
+          say("250 queued\r\n");
+        } else {
+          pending.erase(0, pending.size() > 8 ? pending.size() - 8 : 0);
+          std::this_thread::sleep_for(50ms);
+        }
+        continue;
+      }
+      if (!pending.ends_with("\n")) continue;
+      const std::string verb = pending.substr(0, 4);
+      pending.clear();
+      if (verb == "DATA") {
+        inMessage = true;
+        say("354 go\r\n");
+      } else if (verb == "QUIT") {
+        say("221 bye\r\n");
+        break;
+      } else {
+        say("250 ok\r\n");
+      }
+    }
+    close(client);
+  });
+  std::string body;
+  const std::string line(99, 'x');
+  while (body.size() < (4u << 20)) body += line + "\n";
+  SmtpMailer mailer("127.0.0.1", std::to_string(port), "", "", {1s, ""});
+  Diagnostics diagnostics;
+  mailer.setDiagnosticSink(diagnostics.sink());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(mailer.send_mail("me@here", "", "you@there", "s", body), SmtpMailer::kSent) << diagnostics.text;
+  EXPECT_GT(std::chrono::steady_clock::now() - start, 2s);
+  server.join();
+  close(listener);
+  EXPECT_GT(messageBytes.load(), body.size());
+}
+
 TEST(SmtpMailerScriptTest, GivesUpOnAServerThatNeverAnswers) {
   // A listening socket that accepts the connection into its backlog and says
   // nothing: the greeting never comes.
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  SmtpMailer mailer("127.0.0.1", std::to_string(ntohs(address.sin_port)), "", "", {500ms, ""});
+  uint16_t port = 0;
+  const int listener = loopbackListener(&port);
+  ASSERT_GE(listener, 0);
+  SmtpMailer mailer("127.0.0.1", std::to_string(port), "", "", {500ms, ""});
   Diagnostics diagnostics;
   mailer.setDiagnosticSink(diagnostics.sink());
   const auto start = std::chrono::steady_clock::now();

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
+
+#include "tests/test_support.h"
 
 namespace {
 
 // Names of months and weekdays come from the user's locale; the tests pin it.
 class CLocale : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("LC_ALL", "C", 1); }
+  void SetUp() override { env_.set("LC_ALL", "C"); }
+  testsupport::EnvironmentOverride env_;
 };
 
 TEST(WStringCopy, EachRequestMakesAFreshCopyAndEmptyKeepsTheOld) {
@@ -73,9 +77,23 @@ TEST(WString, NumberWithDecimalsIsEuropeanWhateverTheLocale) {
       {1.03, 2, "1,03"},
   };
   for (const Case& k : cases) EXPECT_EQ(WString(k.value, k.decimals), k.expected) << k.value;
-  setenv("LC_NUMERIC", "fr_FR.UTF-8", 1);
+}
+
+// A process whose numbers use a comma and no grouping of their own still
+// gets the European layout, neither doubled nor mixed.
+TEST(WString, NumberLayoutDoesNotFollowTheProcessLocale) {
+  testsupport::TempFolder folder;
+  const auto comma = testsupport::commaDecimalLocale(folder.path());
+  if (!comma) GTEST_SKIP() << "localedef cannot make a test locale here (the package locales is missing)";
+  testsupport::EnvironmentOverride env;
+  env.set("LOCPATH", folder.path());
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, comma->c_str()), nullptr);
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(WString(1234.5, 1), "1.234,5");
-  unsetenv("LC_NUMERIC");
+  EXPECT_EQ(WString(-0.25, 2), "- ,25");
+  EXPECT_EQ(WString(1234567.0, 0), "1.234.567");
+  std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST(WString, WholeNumber) {

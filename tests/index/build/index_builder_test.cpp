@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "index/build/index_build.h"
 #include "index/query/query_evaluation.h"
@@ -149,11 +150,35 @@ class WalkTest : public BuildTest {
   int walkIoPriority = 0;
 };
 
+// A wizard walks on the main thread, which an ordinary user cannot give its
+// priority back: it keeps its priority.
+TEST_F(WalkTest, AThreadThatCouldNotRaiseItsPriorityAgainKeepsIt) {
+  int before = 0, after = 0;
+  std::thread walker([&] {
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NICE, &saved), 0);
+    struct rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NICE, &none), 0);
+    {
+      OrdinaryPermissions ordinary(true);
+      before = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+      IndexBuilder builder("KEY", &sources);
+      builder.makeFileList(nullptr, nullptr, nullptr, nullptr, nullptr);
+      after = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    }
+    ::setrlimit(RLIMIT_NICE, &saved);
+  });
+  walker.join();
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(WalkTest, ListsTakenFilesAndEnteredFoldersOnly) {
   IndexBuilder builder("KEY", &sources);
   const std::string list = folder.path("w.bvx"), words = folder.path("w.bvw");
   int64_t kilobytes = -1;
   int32_t count;
+  const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
   {
     OrdinaryPermissions ordinary;
     count = builder.makeFileList(list.c_str(), words.c_str(), removeDuringWalk, this, &kilobytes);
@@ -162,9 +187,10 @@ TEST_F(WalkTest, ListsTakenFilesAndEnteredFoldersOnly) {
   // sub/other and locked.
   EXPECT_EQ(count, 10);
   EXPECT_EQ(builder.fileCount, 10);
-  // The walk ran at low CPU priority and in the idle I/O class, and the
-  // I/O priority is back afterwards.
-  EXPECT_GE(walkNice, 10);
+  // The walk ran in the idle I/O class, and at low CPU priority where the
+  // thread may raise it again (root may); both are back afterwards.
+  if (::geteuid() == 0) EXPECT_GE(walkNice, 10);
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), nice);
   EXPECT_EQ(walkIoPriority >> 13, 3);
   EXPECT_NE(ioPriority() >> 13, 3);
   EXPECT_EQ(builder.skippedNames(), 1);

@@ -3,15 +3,18 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "core/run_mode.h"
 #include "core/status_line.h"
+#include "core/warning_box.h"
 #include "index/build/index_build.h"
 #include "index/build/index_builder.h"
 #include "index/store/index_growth.h"
+#include "index/text/text_front_source.h"
 #include "tests/index/build_fixture.h"
 
 namespace {
@@ -35,6 +38,19 @@ class FillTest : public BuildTest {
       put(std::string(i % 2 ? "docs/one/f" : "docs/two/f") + std::to_string(i) + ".txt", text);
     }
     addSource("KEY", root, ".TXT");
+  }
+  // Fills an index made far too small for `count` files: it grows while
+  // it is filled.
+  void fillATooSmallIndex(int count) {
+    makeFiles(count);
+    IndexBuilder builder("KEY", &sources);
+    ASSERT_EQ(builder.makeFileList(files.listPath.c_str(), files.wordPath.c_str(), nullptr, nullptr, nullptr),
+              count + 2);
+    IndexOrigin origin;
+    ASSERT_TRUE(IndexDatabase::create(files.newIndexPath, origin, Int64Value(10), Int64Value(4), 2, 40, 1000));
+    ASSERT_FALSE(builder.fillIndex(files.listPath.c_str(), files.wordPath.c_str(), files.newIndexPath.c_str(), true,
+                                   count + 2, nullptr, nullptr))
+        << builder.lastError();
   }
   static int integrityBlocks() {
     const std::string text = readText(getTempPath("integrity.txt"));
@@ -75,15 +91,8 @@ TEST_F(FillTest, TheNewIndexIsSizedFromTheWalkAndTheSideFileGoes) {
 }
 
 TEST_F(FillTest, AnIndexTooSmallGrowsAsOftenAsNeededAndKeepsEveryFile) {
-  makeFiles(40);
-  IndexBuilder builder("KEY", &sources);
-  ASSERT_EQ(builder.makeFileList(files.listPath.c_str(), files.wordPath.c_str(), nullptr, nullptr, nullptr), 42);
-  IndexOrigin origin;
-  ASSERT_TRUE(IndexDatabase::create(files.newIndexPath, origin, Int64Value(10), Int64Value(4), 2, 40, 1000));
   const int blocksBefore = integrityBlocks();
-  ASSERT_FALSE(builder.fillIndex(files.listPath.c_str(), files.wordPath.c_str(), files.newIndexPath.c_str(), true,
-                                 42, nullptr, nullptr))
-      << builder.lastError();
+  fillATooSmallIndex(40);
   EXPECT_GE(integrityBlocks() - blocksBefore, 3);  // one block each time a table was full
   EXPECT_NE(::access((base + ".bvd").c_str(), F_OK), 0);
 
@@ -161,6 +170,37 @@ TEST_F(FillTest, WithoutAWordFileTheFillReadsTheFilesAndKeepsFoldersAsFolders) {
   EXPECT_EQ(indexedFiles(db).size(), 4u);
   EXPECT_EQ(filesWith(db, "W3X7"), std::set<std::string>{root + "/one/f3.txt"});
   EXPECT_GE(db.findFile((root + "/one/").c_str()), 1);
+}
+
+// A file whose reading fails with an exception keeps its text out and is
+// reported in a box that the fill does not wait for.
+TEST_F(FillTest, AFileThatThrowsIsLeftOutWithABoxNobodyWaitsFor) {
+  makeFiles(4);
+  IndexBuilder builder("KEY", &sources);
+  ASSERT_EQ(builder.makeFileList(files.listPath.c_str(), nullptr, nullptr, nullptr, nullptr), 6);
+  ASSERT_FALSE(builder.createIndex(files.listPath.c_str(), nullptr, files.newIndexPath.c_str(), 1, nullptr, nullptr));
+  const std::string broken = root + "/one/f3.txt";
+  const TextSourceOpener front = textFrontOpener();
+  builder.setTextOpener([&](const std::string& path) {
+    if (path == broken) throw std::runtime_error("unreadable");
+    return front(path);
+  });
+  std::vector<WarningRequest> boxes;
+  installWarningBox([&](const WarningRequest& request, bool*) {
+    boxes.push_back(request);
+    return IDOK;
+  });
+  const bool failed = builder.fillIndex(files.listPath.c_str(), nullptr, files.newIndexPath.c_str(), false, 6, nullptr,
+                                        nullptr);
+  installWarningBox(nullptr);
+  ASSERT_FALSE(failed) << builder.lastError();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_FALSE(boxes[0].waitForAnswer);
+  EXPECT_NE(boxes[0].secondLine.value_or("").find("unreadable: " + broken), std::string::npos);
+  IndexDatabase db;
+  ASSERT_TRUE(db.open(files.newIndexPath, true, nullptr, nullptr, nullptr, 30, true));
+  EXPECT_TRUE(filesWith(db, "W3X7").empty());
+  EXPECT_EQ(filesWith(db, "W1X7"), std::set<std::string>{root + "/one/f1.txt"});
 }
 
 TEST_F(FillTest, AFoldersOnlyWalkGivesAnIndexThatTakesFilesLater) {
@@ -252,6 +292,18 @@ TEST_F(TracedFillTest, TraceLinesStatisticsAndKeptWorkFiles) {
   EXPECT_EQ(cancelled.lastError(), "the build was cancelled");
   EXPECT_NE(::access((base + ".bve").c_str(), F_OK), 0);
   EXPECT_EQ(getStatusLine(2).find("Files indexed"), std::string::npos);
+}
+
+TEST_F(TracedFillTest, AGrowingIndexReportsEachEnlargedCopy) {
+  const size_t reported = readText(getTempPath("integrity.txt")).size();
+  fillATooSmallIndex(6);
+  const std::string integrity = readText(getTempPath("integrity.txt")).substr(reported);
+  EXPECT_NE(integrity.find("--------------------AFTER RESIZE----"), std::string::npos) << integrity;
+  EXPECT_NE(integrity.find("--------------------AFTER EXPAND----"), std::string::npos) << integrity;
+  EXPECT_EQ(integrity.find("ERRORS DETECTED"), std::string::npos) << integrity;
+  // The file names were entered anew in a larger hash: their listing.
+  const std::string names = readText(traceFolder + "/dupFNindTable.txt");
+  EXPECT_NE(names.find("     1 /\n"), std::string::npos) << names;
 }
 
 }  // namespace

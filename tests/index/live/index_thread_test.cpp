@@ -107,6 +107,7 @@ TEST_F(IndexThreadTest, WatchedChangesReachTheQueriesOnceTheUserIsIdle) {
   EXPECT_EQ(finished[0].window, kMainWindow);
   EXPECT_EQ(finished[0].wParam, kIndexingFinishedCommand);
   ASSERT_TRUE(theUpdateThread.isRunning());
+  ASSERT_TRUE(waitUntil([] { return theUpdateThread.isWatching(); }));
 
   const std::string d = put("d.txt", "delta\n");
   std::ofstream(a_) << "alpha echo\n";
@@ -222,6 +223,16 @@ TEST_F(IndexThreadTest, ASearchKeepsTheReplacedIndexUntilItLetsGo) {
   EXPECT_EQ(filesWith(mainIndex(), "INDIA"), std::set<std::string>{a_});
 }
 
+TEST_F(IndexThreadTest, AReplacedIndexIsLetGoOnceNobodyUsesIt) {
+  buildLocalIndex();
+  std::weak_ptr<IndexDatabase> first = theApp.theMainIndex.get();
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  runIndexThread(nullptr);
+  ASSERT_NE(theApp.theMainIndex.get(), first.lock());
+  EXPECT_TRUE(first.expired());
+}
+
 TEST_F(IndexThreadTest, AnUpdateAsksNothingOfABusyThreadOrDuringAWizardsIndexing) {
   std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
   theApp.extSourceIndexRunning = true;
@@ -321,10 +332,34 @@ TEST_F(DamagedIndexTest, AFailedMoveIsReportedAndTheProgramStartsWithoutTheIndex
   EXPECT_FALSE(openLocalIndex(indexPath(), &error));
   EXPECT_FALSE(error.empty());
 
+  // The new main window finds the file and refreshes: the refused index is
+  // not reported again, and the window is not built again (no endless loop).
+  restartRequested = false;
+  setStatusLine("", 2);
+  startIndexRefresh(false);
+  EXPECT_FALSE(restartRequested);
+  EXPECT_EQ(stops_, 1);
+  EXPECT_EQ(messages_.of(platform::WM_COMMAND).size(), 1u);
+  EXPECT_EQ(getStatusLine(2), "");
+
   // A full build puts a new index in place, which is opened again.
   runIndexThread(nullptr);
   EXPECT_FALSE(isLocalIndexRefused());
   EXPECT_EQ(filesWith(mainIndex(), "COMMON"), (std::set<std::string>{a_, b_, c_}));
+}
+
+// Before the first build there is no local index: a refresh (the nightly
+// one, say) finds nothing damaged, moves nothing and restarts nothing.
+TEST_F(DamagedIndexTest, NoLocalIndexYetIsNoDamage) {
+  ASSERT_FALSE(std::filesystem::exists(indexPath()));
+  ASSERT_FALSE(theApp.theMainIndex);
+  startIndexRefresh(false);
+  EXPECT_FALSE(restartRequested);
+  EXPECT_EQ(stops_, 0);
+  EXPECT_TRUE(messages_.of(platform::WM_COMMAND).empty());
+  EXPECT_NE(getStatusLine(2), LangString().Get(kTextIndexDamaged));
+  EXPECT_FALSE(isLocalIndexRefused());
+  EXPECT_FALSE(std::filesystem::exists(getOldIndexPath()));
 }
 
 TEST_F(DamagedIndexTest, TheScheduleThreadLeavesTheSettingAsideToTheMainThread) {

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <thread>
 
+#include "core/thread_control.h"
 #include "index/live/changed_file.h"
 #include "index/live/index_update.h"
 #include "index/live/pending_change_list.h"
@@ -134,6 +138,82 @@ TEST_F(IndexUpdateTest, AChangeArrivingWhileItsFileIsAppliedIsAppliedByTheNextRu
   EXPECT_FALSE(update());
   EXPECT_EQ(filesWith(*index_, "SECOND"), std::set<std::string>{a_});
   EXPECT_TRUE(filesWith(*index_, "FIRST").empty());
+}
+
+// While the main window holds updates, a pause of the index thread or the
+// queue asked back by the watcher ends the run at once, the record kept:
+// the main thread that asks is the one that releases the hold.
+TEST_F(IndexUpdateTest, APauseOrTheQueueAskedBackEndsTheWaitForTheMainWindowsHold) {
+  std::atomic<bool> hold{true};
+  installIndexWindowHooks({[&] { return hold.load(); }, nullptr, 0, nullptr});
+  for (const bool pause : {true, false}) {
+    hold = true;
+    queue(a_);
+    setUpdateIndexDelay(3);
+    ThreadControl control;
+    std::atomic<bool> cancelled{true};
+    std::thread updater([&] {
+      IndexBuilder builder(getLocalIndexBase(), nullptr);
+      cancelled = updateHTable(builder, &queue_, index_.get(), &control);
+    });
+    while (!queue_.isLocked()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // in the wait for the hold
+    const auto asked = std::chrono::steady_clock::now();
+    if (pause)
+      control.pause(false);
+    else
+      queue_.askToRelease();
+    // The hold is released after five seconds at the latest, so that a run
+    // that does not listen still ends.
+    while (isIndexUpdateRunning() && std::chrono::steady_clock::now() - asked < std::chrono::seconds(5))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    hold = false;
+    updater.join();
+    EXPECT_LT(waited, std::chrono::milliseconds(1500)) << pause;
+    EXPECT_FALSE(cancelled) << pause;
+    EXPECT_EQ(queued(), std::vector<std::string>{a_}) << pause;
+  }
+}
+
+// A text source that takes its time before its one line.
+class SlowSource : public TextLineSource {
+ public:
+  SlowSource(std::atomic<bool>* reading, std::string line) : reading_(reading), line_(std::move(line)) {}
+  bool readLine(char* buffer, size_t size) override {
+    if (done_) return false;
+    *reading_ = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::snprintf(buffer, size, "%s", line_.c_str());
+    done_ = true;
+    return true;
+  }
+
+ private:
+  std::atomic<bool>* reading_;
+  std::string line_;
+  bool done_ = false;
+};
+
+TEST_F(IndexUpdateTest, ASearchWhileAnUpdateReadsASlowFileIsNotHeldUp) {
+  std::ofstream(a_) << "alpha slow\n";
+  queue(a_);
+  std::atomic<bool> reading{false};
+  opener_ = [&](const std::string&) -> std::unique_ptr<TextLineSource> {
+    return std::make_unique<SlowSource>(&reading, "alpha slow\n");
+  };
+  std::atomic<bool> cancelled{true};
+  std::thread updater([&] { cancelled = update(); });
+  while (!reading) std::this_thread::yield();
+  const auto start = std::chrono::steady_clock::now();
+  {
+    auto lock = index_->writeLock();  // what a search of the local index takes first
+  }
+  EXPECT_EQ(filesWith(*index_, "BRAVO"), std::set<std::string>{b_});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  updater.join();
+  EXPECT_FALSE(cancelled);
+  EXPECT_EQ(filesWith(*index_, "SLOW"), std::set<std::string>{a_});
 }
 
 TEST(UpdateIndexDelay, CountingDownNeverOverwritesAStop) {

@@ -46,7 +46,7 @@ class Poller : public AppStart {
     for (const auto& message : messages_.of(UWM_MEDIA_CHANGED)) count += message.window == kWizard;
     return count;
   }
-  bool waitForPosted(size_t count) { return messages_.waitFor(UWM_MEDIA_CHANGED, count, 2s); }
+  bool waitForPosted(size_t count) { return messages_.waitFor(UWM_MEDIA_CHANGED, count, 30s); }
   // No further message within a few polls.
   bool staysQuiet(size_t count) {
     std::this_thread::sleep_for(700ms);

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "core/app_paths.h"
 #include "core/registered_messages.h"
+#include "core/warning_box.h"
 #include "platform/folder_watch.h"
 #include "tests/core/app_start_fixture.h"
 #include "tests/core/message_recorder.h"
@@ -68,6 +70,13 @@ class Watcher : public AppStart {
     return false;
   }
   void write(const std::string& path, const std::string& text = "x") { std::ofstream(path) << text; }
+  // Starts the watcher and waits until its thread watches the trees (or
+  // has ended: nothing could be watched).
+  void startWatching() {
+    watcher_.init();
+    while (watcher_.isRunning() && !watcher_.isWatching() && !watcher_.hasThreadEnded())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 
   const std::string docs_ = dir_ + "/docs";
   UpdateThread watcher_;
@@ -81,7 +90,7 @@ TEST_F(Watcher, QueuesTheFilesOfTheTypesTheirSourceTakes) {
   // The whole tree takes every type; "Doc" below it only documents; "Docs"
   // (whose name begins like "Doc") is the whole tree's.
   writeSources({{true, docs_, ".*"}, {true, docs_ + "/Doc", ":DOCS"}});
-  watcher_.init();
+  startWatching();
   ASSERT_TRUE(watcher_.isRunning());
   const std::vector<Case> cases = {
       {"/Doc/report.txt", true}, {"/Doc/REPORT2.TXT", true}, {"/Doc/sheet.xls", false},
@@ -101,7 +110,7 @@ TEST_F(Watcher, QueuesTheFilesOfTheTypesTheirSourceTakes) {
 TEST_F(Watcher, AFileWrittenThreeTimesWaitsOnceWithTheLastAction) {
   write(docs_ + "/a.txt");
   writeSources({{true, docs_, ":DOCS"}});
-  watcher_.init();
+  startWatching();
   for (int i = 0; i < 3; ++i) write(docs_ + "/a.txt", std::to_string(i));
   fs::rename(docs_ + "/a.txt", docs_ + "/b.txt");
   ASSERT_TRUE(waitForPending(docs_ + "/b.txt"));
@@ -116,7 +125,7 @@ TEST_F(Watcher, AFileOnTheProgramsOwnDeviceIsQueuedInStoredForm) {
   ASSERT_TRUE(startPortable());
   fs::create_directories(stick_ + "/Docs");
   writeSources({{true, stick_ + "/Docs", ":DOCS"}});
-  watcher_.init();
+  startWatching();
   write(stick_ + "/Docs/a.txt");
   EXPECT_TRUE(waitForPending("3:/Docs/a.txt"));
 }
@@ -125,7 +134,7 @@ TEST_F(Watcher, ChangesInTheProgramsOwnFoldersAreNeverQueued) {
   // The home folder is watched whole; the data folder lies in it.
   const std::string home = dir_ + "/home";
   writeSources({{true, home, ".*"}});
-  watcher_.init();
+  startWatching();
   write(getDataFolder() + "/notes.txt");
   write(home + "/NTUSER.DAT.txt");
   write(home + "/plain.txt");
@@ -139,7 +148,7 @@ TEST_F(Watcher, TellsTheMainWindowAfterEachBatch) {
     SCOPED_TRACE(autoUpdate);
     theApp.settings.boolValue(Setting::IsIndexBuiltAutoOnChangedFiles).Set(autoUpdate);
     MessageRecorder messages;
-    watcher_.init();
+    startWatching();
     write(docs_ + "/skipped.xls");
     write(docs_ + "/a.txt");
     ASSERT_TRUE(messages.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, std::chrono::seconds(2)));
@@ -171,7 +180,7 @@ TEST_F(Watcher, StartsNothingWithoutAWatchableLocalSource) {
 
 TEST_F(Watcher, CancelAfterTheThreadEndedOnItsOwnReturnsAndReleases) {
   writeSources({{true, docs_, ".*"}});
-  watcher_.init();
+  startWatching();
   ASSERT_TRUE(watcher_.isRunning());
   fs::remove_all(docs_);  // nothing is left to watch
   for (int i = 0; i < 200 && !watcher_.hasThreadEnded(); ++i)
@@ -180,7 +189,7 @@ TEST_F(Watcher, CancelAfterTheThreadEndedOnItsOwnReturnsAndReleases) {
   watcher_.cancel(true);
   EXPECT_FALSE(watcher_.isRunning());
   fs::create_directories(docs_);
-  watcher_.init();
+  startWatching();
   write(docs_ + "/again.txt");
   EXPECT_TRUE(waitForPending(docs_ + "/again.txt"));
 }
@@ -200,7 +209,7 @@ TEST_F(Watcher, StartsAndCancelsFromTwoThreadsAtOnce) {
   std::thread other(churn);
   churn();
   other.join();
-  watcher_.init();
+  startWatching();
   done = true;
   writer.join();
   EXPECT_TRUE(watcher_.isRunning());
@@ -228,7 +237,7 @@ TEST_F(Watcher, LostChangesAskForARefresh) {
 
   // The watch limit reached at the start.
   platform::FolderWatch::setWatchLimit(2);
-  watcher_.init();
+  startWatching();
   EXPECT_TRUE(watcher_.isRunning());
   EXPECT_EQ(refreshes, 1);
   watcher_.cancel(true);
@@ -236,11 +245,58 @@ TEST_F(Watcher, LostChangesAskForARefresh) {
 
   // A new folder beyond the limit while watching (an overflow of the
   // system's event queue is noted the same way, see FolderWatch).
-  watcher_.init();
+  startWatching();
   platform::FolderWatch::setWatchLimit(5);  // docs, Doc, Docs, a, b
   fs::create_directories(docs_ + "/new");
   for (int i = 0; i < 200 && refreshes < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(refreshes, 2);
+}
+
+// The trees are watched on the watcher's thread, not on the thread that
+// starts it (the main thread), and what it reports waits for nobody.
+TEST_F(Watcher, TheTreesAreWatchedOnTheWatchersOwnThread) {
+  fs::create_directories(docs_ + "/a/b");
+  writeSources({{true, docs_, ".*"}});
+  std::mutex seenMutex;
+  std::thread::id lostOn;
+  std::vector<bool> boxesWaited;
+  watcher_.setChangesLostHandler([&] {
+    std::lock_guard lock(seenMutex);
+    lostOn = std::this_thread::get_id();
+  });
+  installWarningBox([&](const WarningRequest& request, bool*) {
+    std::lock_guard lock(seenMutex);
+    boxesWaited.push_back(request.waitForAnswer);
+    return IDOK;
+  });
+  platform::FolderWatch::setWatchLimit(2);  // the limit is reached at the start
+  startWatching();
+  installWarningBox(nullptr);
+  std::lock_guard lock(seenMutex);
+  EXPECT_NE(lostOn, std::thread::id());
+  EXPECT_NE(lostOn, std::this_thread::get_id());
+  EXPECT_EQ(boxesWaited, std::vector<bool>{false});
+}
+
+// The index thread may hold the pending changes while it waits for the main
+// window: a cancel (on the main thread) asks it to let go instead of waiting.
+TEST_F(Watcher, ACancelAsksTheHolderOfThePendingChangesToLetGo) {
+  writeSources({{true, docs_, ".*"}});
+  startWatching();
+  PendingChangeList& list = watcher_.getPendingChanges();
+  ASSERT_TRUE(list.tryLock());
+  std::thread holder([&] {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!list.isReleaseAsked() && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    list.unlock();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  watcher_.cancel(true);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  holder.join();
+  EXPECT_LT(waited, std::chrono::seconds(1));
+  EXPECT_FALSE(watcher_.isRunning());
 }
 
 }  // namespace

@@ -200,7 +200,10 @@ TEST_F(QueryEvaluation, StopsAtTheResultLimitAndWhenCancelled) {
   };
   EXPECT_EQ(evaluateQuery(db, request, nullptr, nullptr, cancelAfterTheFirst, &running, nullptr), 1);
   EXPECT_FALSE(db.isSearching());
-  // The next search clears the request to stop.
+  // A request to stop made before the search began stops it too; cleared,
+  // the next search runs whole.
+  EXPECT_EQ(evaluateQuery(db, request, nullptr, nullptr, nullptr, &running, nullptr), 0);
+  db.setCancelled(false);
   EXPECT_EQ(evaluateQuery(db, request, nullptr, nullptr, nullptr, &running, nullptr), 8);
 }
 

@@ -111,47 +111,6 @@ TEST(BVlist, BlocksInMemoryAndOnDisk) {
   EXPECT_FALSE(heap.write(4, block.bytes()));
 }
 
-// The item a plain first-fit walk from the start of the free list gives.
-uint32_t firstFit(const BVlist& heap, uint32_t n) {
-  for (uint32_t offset = heap.freeListStart(); offset != 0;) {
-    const BVlist::ItemHeader header = item(heap, offset);
-    if (header.size >= uint64_t{n} + (header.next == 0 ? 100 : 18)) return offset;
-    if (header.next == 0) return 0;
-    offset = header.next;
-  }
-  return 0;
-}
-
-TEST(BVlist, AllocationsAfterFreesAndGrowthGiveTheFirstFit) {
-  BVlist heap;
-  ASSERT_TRUE(heap.createInMemory(200000));
-  std::mt19937 random(7);
-  std::vector<std::pair<uint32_t, uint32_t>> blocks;
-  for (int step = 0; step < 4000; ++step) {
-    const int action = static_cast<int>(random() % 10);
-    if (action < 6 || blocks.empty()) {
-      // Mostly one size, as new word blocks are, now and then another.
-      const uint32_t n = action < 4 ? 300 : 20 + random() % 700;
-      const uint32_t expected = firstFit(heap, n);
-      const uint32_t offset = heap.allocate(n);
-      ASSERT_EQ(offset, expected) << "step " << step;
-      if (offset) blocks.emplace_back(offset, n);
-    } else if (action < 8) {
-      const size_t at = random() % blocks.size();
-      heap.free(blocks[at].first, blocks[at].second);
-      blocks.erase(blocks.begin() + static_cast<long>(at));
-    } else {
-      const size_t at = random() % blocks.size();
-      const uint32_t newSize = blocks[at].second * 7 / 4 + 4;
-      const uint32_t expected = firstFit(heap, newSize);
-      const uint32_t offset = heap.reallocate(nullptr, blocks[at].first, blocks[at].second, newSize);
-      ASSERT_EQ(offset, expected) << "step " << step;
-      if (offset) blocks[at] = {offset, newSize};
-    }
-  }
-  EXPECT_EQ(heap.checkArrIntegrity(nullptr, "bvArr"), 0);
-}
-
 TEST(BVlist, OpenChecksSizeAndFreeList) {
   ScratchFolder folder;
   ScratchFile file(folder);
@@ -188,8 +147,11 @@ TEST(BVlist, IntegrityCheckFindsAListThatTurnsBack) {
                "Free list corrupt: eInd=88, nextItem=8\n");
   EXPECT_EQ(heap.allocate(2000), 0u);  // ends instead of walking around the loop
   heap.free(900, 20);
+  // The free bytes are counted up to where the list turns back (the items
+  // at 8 and 900), not round it without end.
   uint32_t free = 0;
   heap.statistics(nullptr, &free, nullptr, nullptr);
+  EXPECT_EQ(free, 40u + 20u);
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -41,6 +48,82 @@ TEST_F(CapacityTest, NothingShortWritesNoCopy) {
   EXPECT_EQ(db.bvWord().slotCount().U64(), 25000u);
   EXPECT_FALSE(db.ensureCapacity(folder.path("index.bvd")));
   EXPECT_EQ(fileSize(folder.path("index.bvd")), 0u);
+}
+
+// A folder nothing can be moved into (the immutable flag, which binds root
+// too), while the files in it stay writable.
+class ImmutableFolder {
+ public:
+  explicit ImmutableFolder(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY)) {
+    if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
+    int flags = flags_ | FS_IMMUTABLE_FL;
+    set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ~ImmutableFolder() {
+    if (set_) ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool isSet() const { return set_; }
+
+ private:
+  int fd_;
+  int flags_ = 0;
+  bool set_ = false;
+};
+
+TEST_F(CapacityTest, AnEnlargedCopyThatCannotBePutInPlaceIsNoEnlargement) {
+  const std::string held = folder.path("held");
+  ASSERT_EQ(::mkdir(held.c_str(), 0755), 0);
+  path = held + "/index.bvt";
+  openNew();
+  std::array<uint64_t, kIndexTableCount> before{}, after{};
+  db.sectionSizes(&before, nullptr);
+  ImmutableFolder immutable(held);
+  if (!immutable.isSet()) GTEST_SKIP() << "the file system or user cannot make a folder immutable";
+  EXPECT_FALSE(enlargeIndex(db, growing()));
+  ASSERT_TRUE(db.isOpen());
+  db.sectionSizes(&after, nullptr);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(fileSize(folder.path("index.bvd")), 0u);  // the copy is gone
+}
+
+std::vector<uint8_t> fileContent(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The enlarged copy loads its tables only within the memory budget: with a
+// small one its heaps stay on disk, and the copy is the same.
+TEST_F(CapacityTest, ASmallMemoryBudgetKeepsTheCopysHeapsOnDisk) {
+  openNew({.words = 1000, .files = 100, .postingBytes = 4000000});
+  for (int file = 1; file <= 50; ++file) {
+    std::string line;
+    for (int word = 0; word < 40; ++word) line += "word" + std::to_string((file * 7 + word) % 300) + " ";
+    ASSERT_TRUE(db.addWords(file, line.data()));
+  }
+  ASSERT_TRUE(db.flush());
+  const std::string twin = folder.path("twin.bvt");
+  std::filesystem::copy_file(path, twin);
+  std::array<uint64_t, kIndexTableCount> sizes{};
+  db.sectionSizes(&sizes, nullptr);
+
+  struct Run {
+    uint64_t budget;
+    std::string work;
+    uint64_t loaded = 0;
+  } runs[] = {{UINT64_MAX, folder.path("whole.bvd")}, {1, folder.path("budget.bvd")}};
+  IndexDatabase twinDb;
+  ASSERT_TRUE(twinDb.open(twin, false, nullptr, nullptr, nullptr, 30, true)) << twinDb.lastError();
+  for (Run& run : runs) {
+    IndexDatabase& source = run.budget == UINT64_MAX ? db : twinDb;
+    const uint64_t before = SectionImage::bytesLoadedByThisThread();
+    ASSERT_TRUE(source.ensureCapacity(run.work, {}, run.budget));
+    run.loaded = SectionImage::bytesLoadedByThisThread() - before;
+  }
+  // Without a budget the copy loads both heaps; with one it does not.
+  EXPECT_GE(runs[0].loaded, sizes[7] + sizes[8]);
+  EXPECT_LT(runs[1].loaded, sizes[8]);
+  EXPECT_EQ(fileContent(runs[0].work), fileContent(runs[1].work));
 }
 
 // A block growth larger than the fill rules give: the posting heap of
@@ -277,10 +360,12 @@ TEST_F(CapacityTest, StatisticsAndIntegrity) {
 TEST_F(CapacityTest, VolumeSerialIsShownInTwoHalves) {
   IndexOrigin origin;
   origin.volumeSerial = 0x1A2B3C4D;
+  origin.guid = {0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89};
   ASSERT_TRUE(IndexDatabase::create(path, origin, Int64Value(10), Int64Value(100), 10, 100, 1000));
   ASSERT_TRUE(db.openFile(path, true));
   const std::string text = db.statistics();
   EXPECT_NE(text.find("volSN: 1A2B-3C4D, "), std::string::npos) << text;
+  EXPECT_NE(text.find("\nGUID: {12345678-9abc-def0-abcd-ef0123456789}\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nbvHead: 2000 0 1992 0 0 0.40% 2000\n"), std::string::npos) << text;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -185,6 +186,35 @@ TEST_F(IndexDatabaseTest, LongerHeadersKeepTheirPositionsBehindThem) {
   ASSERT_TRUE(db.open(path, true, nullptr, nullptr, nullptr, 30, true)) << db.lastError();
   EXPECT_EQ(db.tablePosition(IndexTable::bvInd).U64(), 288u);
   EXPECT_EQ(db.bvHead().size(), 20000u);
+}
+
+TEST_F(IndexDatabaseTest, AHeaderLongerThanACopyBlockIsCopiedWholeWhenTheIndexGrows) {
+  const std::string path = folder.path("index.bvt");
+  ASSERT_TRUE(createExample(path));
+  std::vector<uint8_t> bytes = fileBytes(path);
+  constexpr uint32_t kMore = 100000;  // more than the 64 KiB the tables are copied in
+  bytes.insert(bytes.begin() + 208, kMore, 0xAA);
+  filebytes::storeU32(bytes.data(), 204 + kMore);
+  for (int i = 0; i < kIndexTableCount; ++i) {
+    uint8_t* p = bytes.data() + 208 + kMore + 8 * i;
+    filebytes::storeU64(p, filebytes::loadU64(p) + kMore);
+  }
+  writeBytes(path, bytes);
+  const std::string work = folder.path("index.bvd");
+  {
+    IndexDatabase db;
+    ASSERT_TRUE(db.open(path, false, nullptr, nullptr, nullptr, 30, true)) << db.lastError();
+    ASSERT_TRUE(db.ensureCapacity(work, {}));  // 1000 word entries are too few: the word list grows
+    db.close(false);
+  }
+  const std::vector<uint8_t> grown = fileBytes(work);
+  ASSERT_GT(grown.size(), bytes.size());
+  const auto differ = std::mismatch(bytes.begin(), bytes.begin() + 208 + kMore, grown.begin());
+  EXPECT_EQ(differ.first - bytes.begin(), 208 + kMore);
+  IndexDatabase db;
+  ASSERT_TRUE(db.open(work, true, nullptr, nullptr, nullptr, 30, true)) << db.lastError();
+  EXPECT_EQ(db.tablePosition(IndexTable::bvInd).U64(), 280u + kMore);
+  EXPECT_EQ(db.bvWL().capacity(), 101000u);
 }
 
 TEST_F(IndexDatabaseTest, OpenIsExclusive) {

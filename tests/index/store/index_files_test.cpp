@@ -116,6 +116,44 @@ TEST_F(IndexFilesTest, DeletingRemovesFileEntriesOnly) {
   EXPECT_GT(add("/docs/a.txt\t2 0"), other);
 }
 
+TEST_F(IndexFilesTest, EveryFileOfALargeFolderCanBeDeleted) {
+  db.close(false);
+  IndexSizes sizes;
+  sizes.words = 3000;
+  sizes.files = 1000;
+  sizes.nameBytes = 30000;
+  sizes.postingBytes = 400000;
+  openNew(sizes);
+  ASSERT_TRUE(db.addFile(nullptr, nullptr, 0, "<"));
+  // A file's entry lies up to 600 entries behind its folder's: the deltas
+  // 256 and 512 hold a 0 byte, 9 and 265 a TAB byte.
+  std::vector<std::string> files;
+  for (int i = 0; i < 600; ++i) {
+    files.push_back("/big/f" + std::to_string(i) + ".txt");
+    ASSERT_GE(add((files.back() + "\t1 0").c_str()), 0) << i;
+  }
+  // Two folders 9 and 265 entries behind their parent "/top/" (entry 603).
+  ASSERT_EQ(add("/top/\t1 0"), 603);
+  for (int i = 0; i < 8; ++i) add(("/top/g" + std::to_string(i) + ".txt\t1 0").c_str());
+  ASSERT_EQ(add("/top/sub/x.txt\t1 0"), 613);
+  for (int i = 8; i < 262; ++i) add(("/top/g" + std::to_string(i) + ".txt\t1 0").c_str());
+  ASSERT_EQ(add("/top/sub2/y.txt\t1 0"), 869);
+  const int sub = db.findFile("/top/sub/"), sub2 = db.findFile("/top/sub2/");
+  ASSERT_EQ(sub, 612);
+  ASSERT_EQ(sub2, 868);
+
+  // A folder's entry stays whatever its delta holds.
+  db.deleteFileEntry(sub);
+  db.deleteFileEntry(sub2);
+  EXPECT_EQ(pathOf(613), "/top/sub/x.txt\t1 0");
+  EXPECT_EQ(pathOf(869), "/top/sub2/y.txt\t1 0");
+  for (const std::string& file : files) {
+    db.deleteFile(file.c_str());
+    EXPECT_EQ(db.findFile(file.c_str()), -1) << file;
+  }
+  EXPECT_EQ(db.findFile("/big/"), 2);
+}
+
 class LinesSource : public TextLineSource {
  public:
   explicit LinesSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
@@ -248,13 +286,14 @@ TEST(ExtractFileWordsTest, MapSizeFollowsTheFileSize) {
 
 // Handler lines are taken together into one piece only while each ends at
 // a separator, so the words are those of a line-by-line reading: a line
-// without a break still runs on into the next one.
+// without a break still runs on into the next one, and an empty line ends
+// nothing.
 TEST(ExtractFileWordsTest, LinesGatheredIntoPiecesGiveTheWordsOfEachLine) {
   ScratchFolder folder;
   const std::string path = folder.path("some.txt");
   std::ofstream(path) << "x";
   const TextSourceOpener open = [](const std::string&) -> std::unique_ptr<TextLineSource> {
-    return std::make_unique<LinesSource>(std::vector<std::string>{"one two\n", "three\n", "four fi", "ve\n", "six"});
+    return std::make_unique<LinesSource>(std::vector<std::string>{"", "one two\n", "three\n", "four fi", "", "ve\n", "six"});
   };
   FILE* out = std::tmpfile();
   EXPECT_FALSE(extractFileWords(path, out, false, nullptr, nullptr, open));

@@ -239,7 +239,7 @@ TEST_F(MainWindowTest, ClosingWhileASearchRunsStopsItFirst) {
   ASSERT_TRUE(startInstalled());
   putLocalIndex();
   CBrisvaneDlg& window = open();
-  copyCriteriaText(window.criteria().AllWords, SearchCriteria::kTextSize, "tea");
+  copyCriteriaText(window.criteria().AllWords, SearchCriteria::kCriteriaTextSize, "tea");
   window.searchThread().start(getSourceListPath(), &window.results(), &window.criteria(), &window.highlightWords());
   window.searchThread().control().resume(false);
   // The window goes while the search may still run; its threads stop

@@ -23,7 +23,7 @@ TEST(TreeItemTips, SavedSearchListsOnlyWhatIsSet) {
   EXPECT_EQ(savedSearchToolTip("tea", &fuzzyOnly, language.texts(), shortDate), "tea\n\nSimilar words\n");
 
   SearchCriteria all;
-  copyCriteriaText(all.AllWords, SearchCriteria::kTextSize, std::string(120, 'w').c_str());
+  copyCriteriaText(all.AllWords, SearchCriteria::kCriteriaTextSize, std::string(120, 'w').c_str());
   copyCriteriaText(all.PeriodKey, SearchCriteria::kPeriodKeySize, "01");
   copyCriteriaText(all.SizeTo, SearchCriteria::kSizeTextSize, "20");
   all.HasDateFrom = 1;

@@ -1,0 +1,28 @@
+// The index of every file under one folder (file types ".*"), built on the
+// road of the program's full build: walk, word file, sizing, fill,
+// compacting close, move into place. The work files OUT.bvx, .bvw and .bvp
+// lie beside OUT.bvt.
+#pragma once
+
+#include <string>
+
+#include "core/data_source_list.h"
+#include "index/build/index_build.h"
+#include "index/build/index_builder.h"
+
+class TreeIndexBuild {
+ public:
+  explicit TreeIndexBuild(const std::string& folder);
+  TreeIndexBuild(const TreeIndexBuild&) = delete;
+  TreeIndexBuild& operator=(const TreeIndexBuild&) = delete;
+
+  // Builds OUT.bvt.
+  IndexBuildResult run(const std::string& out);
+  // The walk's counts of the last run.
+  const IndexBuilder& builder() const { return builder_; }
+
+ private:
+  std::string folder_;
+  DataSourceList sources_;
+  IndexBuilder builder_;
+};

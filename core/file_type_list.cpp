@@ -1,0 +1,40 @@
+#include "core/file_type_list.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "wlib/langstring.h"
+
+const char* findExtension(const char* list, const char* ext) {
+  if (!list || !ext) return nullptr;
+  const size_t length = std::strlen(ext);
+  for (const char* at = list; at && *at; at = std::strchr(at + 1, '.')) {
+    if (std::strlen(at) < length) return nullptr;
+    if (::strncasecmp(at, ext, length) == 0) return at;
+  }
+  return nullptr;
+}
+
+std::string extensionTextOf(std::string_view fileName) {
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string_view::npos || fileName.find('/', dot) != std::string_view::npos) return "..";
+  return "." + std::string(fileName.substr(dot + 1)) + ".";
+}
+
+std::string fileTypeListDisplayText(std::string_view list, std::string_view allText, std::string_view noneText) {
+  if (list == kNoExtensionsMarker) return std::string(noneText);
+  if (list.empty()) return std::string(allText);
+  std::string text;
+  text.reserve(list.size() * 2);
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == '.' && i > 0) text += ' ';
+    text += list[i];
+  }
+  return text;
+}
+
+std::string fileTypeListDisplayText(std::string_view list) {
+  const LangString texts;
+  return fileTypeListDisplayText(list, texts.Get(kTextAllExtensions), texts.Get(kTextNoExtensions));
+}

@@ -1,0 +1,83 @@
+#include "core/xml_list_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/files.h"
+#include "wlib/markup.h"
+
+namespace {
+
+bool fileIsMissing(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+bool isBlankOnly(const std::string& bytes) { return bytes.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+}  // namespace
+
+ListFileRead readListFile(const std::string& path) {
+  ListFileRead result;
+  if (fileIsMissing(path)) return result;
+  std::string bytes, error;
+  if (!platform::readWholeFile(path, &bytes, &error)) {
+    if (fileIsMissing(path)) return result;  // gone meanwhile
+    result.state = ListFileRead::State::Unreadable;
+    result.error = "it cannot be read (" + error + ")";
+    return result;
+  }
+  // An empty file holds nothing to keep.
+  if (isBlankOnly(bytes)) return result;
+  const std::string untilZero = bytes.substr(0, bytes.find('\0'));
+  // A file in a 16-bit encoding, or binary data, loses most of its length to
+  // its first zero byte.
+  if (static_cast<int64_t>(untilZero.size()) < static_cast<int64_t>(bytes.size() / 2) - 20) {
+    result.state = ListFileRead::State::Damaged;
+    result.error = "it is not a text file";
+    return result;
+  }
+  result.state = ListFileRead::State::Read;
+  result.text = untilZero;
+  return result;
+}
+
+bool parseListFile(MarkupDoc& doc, std::string_view text, std::string_view rootName, std::string* error) {
+  doc.SetDoc(text);
+  doc.ResetPos();
+  if (!doc.IsWellFormed()) {
+    *error = "it is not well formed: " + doc.GetError();
+    return false;
+  }
+  if (!doc.FindElem() || doc.GetTagName() != rootName) {
+    *error = "its root element is not " + std::string(rootName);
+    return false;
+  }
+  return true;
+}
+
+void startListFile(MarkupDoc& doc, std::string_view rootName, long version) {
+  doc.SetDoc();
+  doc.AddElem(rootName);
+  doc.SetAttrib("Mod", listFileTimeStamp());
+  doc.SetAttrib("Ver", std::to_string(version));
+}
+
+std::string listFileTimeStamp() {
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  tm utc {};
+  ::gmtime_r(&now.tv_sec, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d.%02d.%02d %02d:%02d:%02d.%d GMT", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(now.tv_nsec / 1000000));
+  return text;
+}
+
+bool writeListFile(const std::string& path, const MarkupDoc& doc, std::string* error) {
+  return platform::writeFileAtomically(path, markupFileImage(doc.GetDoc()), error);
+}

@@ -1,0 +1,454 @@
+#include "sync/sync_copy.h"
+
+#include <cerrno>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/error_report.h"
+#include "core/message_pump.h"
+#include "core/progress_window.h"
+#include "core/warning_box.h"
+#include "sync/sync_log.h"
+#include "sync/sync_pair_list.h"
+#include "sync/sync_rules.h"
+#include "wlib/langstring.h"
+
+namespace {
+
+std::string timeText(const SyncFileFacts& facts) { return syncTimeText(facts.writeTime); }
+
+const char* yesNoText(int answer) { return answer == IDYES ? "Yes" : "No"; }
+
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+// Looks up names of one folder, exactly or ignoring letter case.
+class NameIndex {
+ public:
+  NameIndex(const std::vector<SyncFolderEntry>& entries, bool foldCase) : foldCase_(foldCase) {
+    for (const SyncFolderEntry& entry : entries) {
+      exact_.emplace(entry.name, &entry);
+      if (foldCase_) folded_.emplace(foldNameCase(entry.name), &entry);
+    }
+  }
+  const SyncFolderEntry* find(const std::string& name) const {
+    if (const auto it = exact_.find(name); it != exact_.end()) return it->second;
+    if (!foldCase_) return nullptr;
+    const auto it = folded_.find(foldNameCase(name));
+    return it == folded_.end() ? nullptr : it->second;
+  }
+  // Whether another entry's name differs from this one only in letter case.
+  bool hasCaseTwin(const std::string& name) const {
+    if (!foldCase_) return false;
+    const auto range = folded_.equal_range(foldNameCase(name));
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second->name != name) return true;
+    return false;
+  }
+
+ private:
+  bool foldCase_;
+  std::unordered_map<std::string, const SyncFolderEntry*> exact_;
+  std::unordered_multimap<std::string, const SyncFolderEntry*> folded_;
+};
+
+}  // namespace
+
+SyncRunState& syncRunState() {
+  static SyncRunState state;
+  return state;
+}
+
+void resetSyncCounters() { syncRunState() = SyncRunState(); }
+
+SyncCopy::SyncCopy(ProgressWindow* progress, std::string dir1, std::string dir2, SyncFileListStore* pairs,
+                   SyncLog* log, bool preview, SyncFileSystem* files, CWarningDlg** boxSlot)
+    : progress_(progress),
+      dir1_(std::move(dir1)),
+      dir2_(std::move(dir2)),
+      pairs_(pairs),
+      log_(log),
+      preview_(preview),
+      files_(files),
+      boxSlot_(boxSlot) {}
+
+void SyncCopy::log(const std::string& text) {
+  if (log_) log_->write(text);
+}
+
+// ---------------------------------------------------------------- run and rules
+
+bool SyncCopy::rootProblem(std::string* why) {
+  for (const std::string* root : {&dir1_, &dir2_}) {
+    if (root->empty()) {
+      *why = "a folder of the pair is not set";
+      return true;
+    }
+    bool isFolder = false;
+    const int error = files_->probeFolder(*root, &isFolder);
+    if (error != 0 || !isFolder) {
+      *why = "<" + logName(*root) + "> " +
+             (error == ENOENT || error == ENOTDIR ? std::string("is missing")
+              : error != 0                        ? "cannot be read: " + oneLine(systemErrorText(error))
+                                                  : std::string("is not a folder"));
+      return true;
+    }
+  }
+  const std::string resolved1 = files_->resolvedPath(dir1_);
+  const std::string resolved2 = files_->resolvedPath(dir2_);
+  if (resolved1.empty() || resolved2.empty()) {
+    *why = "a folder of the pair cannot be resolved";
+    return true;
+  }
+  if (folderIsWithin(resolved1, resolved2) || folderIsWithin(resolved2, resolved1)) {
+    *why = "the two folders are the same or one lies inside the other";
+    return true;
+  }
+  return false;
+}
+
+bool SyncCopy::run() {
+  std::string why;
+  if (rootProblem(&why)) {
+    ++syncRunState().errors;
+    log("ERR:SYNC DIRS: " + logName(dir1_) + " - " + logName(dir2_) + "\nERR:" + why +
+        ", the pair is not synchronised\n");
+    return false;
+  }
+  foldCase_ = !files_->tellsCaseApart(dir1_) || !files_->tellsCaseApart(dir2_);
+  walk(dir1_, dir2_);
+  return true;
+}
+
+SyncFileRecord* SyncCopy::findRule(const std::string& folder1, const std::string& folder2, bool forward) const {
+  SyncFileRecord* found = nullptr;
+  size_t foundLength = 0;
+  for (ListNode* node = pairs_ ? pairs_->GetHead() : nullptr; node; node = node->GetNext()) {
+    auto* pair = static_cast<SyncFileRecord*>(node);
+    if (pair->isDeleted() || !pair->isSelected() || !pair->isAvailable()) continue;
+    const std::string& own = forward ? pair->getSync1() : pair->getSync2();
+    const std::string& other = forward ? pair->getSync2() : pair->getSync1();
+    const std::string& ownFolder = forward ? folder1 : folder2;
+    const std::string& otherFolder = forward ? folder2 : folder1;
+    if (!folderIsWithin(ownFolder, own) || !folderIsWithin(otherFolder, other)) continue;
+    if (!found || own.size() >= foundLength) {
+      found = pair;
+      foundLength = own.size();
+    }
+  }
+  return found;
+}
+
+// ---------------------------------------------------------------- walk
+
+void SyncCopy::walk(const std::string& folder1, const std::string& folder2, SyncFileRecord* governing) {
+  SyncRunState& state = syncRunState();
+  if (state.visited.count({folder1, folder2}) || state.visited.count({folder2, folder1})) return;
+  state.visited.emplace(folder1, folder2);
+
+  SyncFileRecord* pair = governing ? governing : findRule(folder1, folder2, true);
+  if (!pair) return;
+  const std::string folders = logName(folder1) + " - " + logName(folder2);
+  log("DIR:SYNC DIRS: " + folders + "\n");
+
+  // Options a direction can't have are dropped in the pair itself, so the
+  // saved pairs file shows them off.
+  const auto drop = [&](bool on, void (SyncFileRecord::*clear)(bool), const char* text) {
+    if (!on) return;
+    (pair->*clear)(false);
+    log("ERR:SYNC DIRS: " + folders + "\nERR:" + text + "\n");
+  };
+  if (pair->getDirection() == kSyncNewest) {
+    drop(pair->isPermitDelete(), &SyncFileRecord::setPermitDelete,
+         "<DELETE FROM DEST FILES NOT FOUND> incompatible with bi-directional sync, option ignored");
+    drop(pair->isMoveFiles(), &SyncFileRecord::setMoveFiles,
+         "<DELETE AFTER COPYING> incompatible with bi-directional sync, option ignored");
+  }
+  if (pair->isFreshen()) {
+    drop(pair->isPermitDelete(), &SyncFileRecord::setPermitDelete,
+         "<DELETE FROM DEST FILES NOT FOUND> incompatible with freshen option, delete option ignored");
+    drop(pair->isMoveFiles(), &SyncFileRecord::setMoveFiles,
+         "<DELETE AFTER COPYING> incompatible with freshen option, delete option ignored");
+  }
+
+  const bool isRoot = folder1 == pair->getSync1() && folder2 == pair->getSync2();
+  const std::string tag = isRoot ? "RUL" : "FND";
+  log(tag + ":RULE: " + logName(pair->getSync1()) + " " + pair->getArrow() + " " + logName(pair->getSync2()) + " " +
+      (pair->isAskUser() ? "<CONFIRM WITH USER> " : "") +
+      (pair->isPermitDelete() ? "<DELETE FROM DEST FILES NOT FOUND> " : "") +
+      (pair->isFreshen() ? "<FRESHEN> " : "") + (pair->isMoveFiles() ? "<DELETE AFTER COPYING> " : "") +
+      (pair->isSubdirs() ? "<DO SUBDIRS> " : "") + "\n");
+  if (!pair->getFileTypes().empty()) log(tag + ":File types: " + logName(pair->getFileTypes()) + "\n");
+
+  PassOptions options;
+  options.fileTypes = pair->getFileTypes();
+  options.isNewest = pair->getDirection() == kSyncNewest;
+  options.askUser = pair->isAskUser();
+  options.permitDelete = pair->isPermitDelete();
+  options.freshen = pair->isFreshen();
+  options.moveFiles = pair->isMoveFiles();
+  options.sourceIsRoot = isRoot;
+
+  for (const bool forward : {true, false}) {
+    if (cancelled_ || !(forward ? pair->isForward() : pair->isBackward())) continue;
+    const std::string& source = forward ? folder1 : folder2;
+    const std::string& destination = forward ? folder2 : folder1;
+    std::vector<SyncFolderEntry> entries;
+    const int error = files_->listFolder(source, &entries);
+    // A subfolder missing on this side leaves nothing to do in a pass that
+    // deletes nothing (the backward pass of a "Newest" pair over a folder
+    // that exists only on the other side).
+    if (error == ENOENT && !isRoot && !(options.permitDelete && !options.isNewest)) continue;
+    if (error != 0) {
+      // Nothing is copied from, nor deleted opposite, a folder that can't
+      // be listed.
+      log("ERR:Error encountered: <" + logName(source) + "> " + reportFailure(source, error, options.askUser) +
+          "\n");
+      continue;
+    }
+    syncPass(source, destination, options, &entries);
+    walkSubfolders(folder1, folder2, entries, forward, pair->isSubdirs());
+  }
+}
+
+void SyncCopy::walkSubfolders(const std::string& folder1, const std::string& folder2,
+                              const std::vector<SyncFolderEntry>& entries, bool forward, bool subdirs) {
+  for (const SyncFolderEntry& entry : entries) {
+    pumpMessages(false);
+    if (cancelled_) return;
+    if (entry.kind != SyncFolderEntry::Kind::Folder || !subdirs) continue;
+    const std::string sub1 = joinSyncPath(folder1, entry.name);
+    const std::string sub2 = joinSyncPath(folder2, entry.name);
+    log((forward ? "DIR:SYNC DIRS: " : "DIR:DIR: ") + logName(sub1) + " - " + logName(sub2) + "\n");
+    SyncFileRecord* pair = findRule(sub1, sub2, forward);
+    if (pair && (forward ? pair->isForward() : pair->isBackward())) walk(sub1, sub2, pair);
+  }
+}
+
+// ---------------------------------------------------------------- pass
+
+bool SyncCopy::checkProgressCancel() {
+  if (!isProgressCancelled(progress_)) return false;
+  cancelled_ = true;
+  log("***:***Cancelled by user***\n");
+  return true;
+}
+
+void SyncCopy::syncPass(const std::string& source, const std::string& destination, PassOptions options,
+                        const std::vector<SyncFolderEntry>* sourceEntries) {
+  std::vector<SyncFolderEntry> listed;
+  if (!sourceEntries) {
+    const int error = files_->listFolder(source, &listed);
+    if (error != 0) {
+      log("ERR:Error encountered: <" + logName(source) + "> " + reportFailure(source, error, options.askUser) +
+          "\n");
+      return;
+    }
+    sourceEntries = &listed;
+  }
+  // The temporary files of a killed run's copies go first.
+  if (!preview_) files_->removeLeftTemporaries(destination);
+  std::vector<SyncFolderEntry> destinationEntries;
+  const int listError = files_->listFolder(destination, &destinationEntries);
+  if (listError != 0 && listError != ENOENT) {
+    log("ERR:Error encountered: <" + logName(destination) + "> " +
+        reportFailure(destination, listError, options.askUser) + "\n");
+    return;
+  }
+  const NameIndex sourceNames(*sourceEntries, foldCase_);
+  const NameIndex destinationNames(destinationEntries, foldCase_);
+  SyncRunState& state = syncRunState();
+  std::vector<PendingDelete> deletions;
+
+  for (const SyncFolderEntry& entry : *sourceEntries) {
+    pumpMessages(false);
+    if (entry.kind != SyncFolderEntry::Kind::File) continue;
+    if (checkProgressCancel()) break;
+    if (progress_) progress_->setPos(-1);  // one step on
+    if (!isSyncTypeTaken(options.fileTypes, entry.name)) continue;
+    ++state.totalFiles;
+    if (sourceNames.hasCaseTwin(entry.name)) {
+      // Both would land on one file of the destination.
+      ++state.errors;
+      log("ERR:Error encountered: <" + logName(joinSyncPath(source, entry.name)) +
+          "> another file's name differs only in letter case, not copied\n");
+      continue;
+    }
+    syncFile(source, destination, entry, destinationNames.find(entry.name), options, &deletions);
+    if (cancelled_) break;
+  }
+
+  if (!cancelled_ && options.permitDelete && !options.isNewest) {
+    bool sourceStillThere = false;
+    if (options.sourceIsRoot && sourceEntries->empty()) {
+      ++state.errors;
+      log("ERR:Error encountered: <" + logName(source) +
+          "> the folder is empty (a medium not mounted?), nothing deleted opposite it\n");
+    } else if (files_->probeFolder(source, &sourceStillThere) != 0 || !sourceStillThere) {
+      ++state.errors;
+      log("ERR:Error encountered: <" + logName(source) + "> the folder is gone, nothing deleted opposite it\n");
+    } else {
+      for (const SyncFolderEntry& entry : destinationEntries) {
+        pumpMessages(false);
+        if (checkProgressCancel()) break;
+        if (entry.kind != SyncFolderEntry::Kind::File || !isSyncTypeTaken(options.fileTypes, entry.name)) continue;
+        if (sourceNames.find(entry.name)) continue;
+        int answer = IDYES;
+        if (state.applyToAll) {
+          answer = state.rememberedAnswer;
+          options.askUser = false;
+        }
+        const std::string path = joinSyncPath(destination, entry.name);
+        if (answer == IDYES) deletions.push_back({path, false, {}});
+        else log("SKI:NOT DELETED: <" + logName(path) + " - " + timeText(entry.facts) + ">\n");
+      }
+    }
+  }
+  if (!deletions.empty() && !cancelled_) deleteFiles(deletions, options.askUser);
+}
+
+void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool askUser) {
+  SyncRunState& state = syncRunState();
+  for (const PendingDelete& item : deletions) {
+    if (cancelled_) return;
+    int answer = IDYES;
+    if (state.applyToAll) {
+      answer = state.rememberedAnswer;
+      askUser = false;
+    }
+    if (askUser) {
+      if (!preview_) answer = ask(kTextDeleteFileTitle, item.path);
+      if (answer == IDCANCEL) {
+        cancelled_ = true;
+        return;
+      }
+      log("DEL:ASK: delete <" + logName(item.path) + ">? " + yesNoText(answer) + " " +
+          (state.applyToAll ? "Apply to All" : "") + "\n");
+    }
+    if (answer != IDYES) continue;
+    if (!preview_) {
+      SyncFileFacts now;
+      if (item.movedSource && (files_->probe(item.path, &now) != 0 || now != item.facts)) {
+        // Changed since it was copied: the copy no longer holds it.
+        ++state.errors;
+        log("ERR:Error encountered<" + logName(item.path) + ">: changed since it was copied, not deleted\n");
+        continue;
+      }
+      if (const int error = files_->removeFile(item.path); error != 0) {
+        log("ERR:Error encountered<" + logName(item.path) + ">: " + reportFailure(item.path, error, askUser) + "\n");
+        if (cancelled_) return;
+        continue;
+      }
+    }
+    ++state.filesDeleted;
+    log("DEL:DELETE FILE: <" + logName(item.path) + ">\n");
+  }
+}
+
+// ---------------------------------------------------------------- file
+
+void SyncCopy::syncFile(const std::string& source, const std::string& destination, const SyncFolderEntry& file,
+                        const SyncFolderEntry* target, PassOptions& options, std::vector<PendingDelete>* deletions) {
+  pumpMessages(false);
+  SyncRunState& state = syncRunState();
+  const std::string sourcePath = joinSyncPath(source, file.name);
+  // On a volume that doesn't tell case apart the destination keeps the
+  // name it has.
+  const std::string destinationPath = joinSyncPath(destination, target ? target->name : file.name);
+  if (target && target->kind != SyncFolderEntry::Kind::File) {
+    const int code = target->kind == SyncFolderEntry::Kind::Folder ? EISDIR : EINVAL;
+    log("ERR:Error encountered: " + reportFailure(destinationPath, code, options.askUser) + "\n");
+    if (cancelled_) log("***:CANCELLED BY USER\n");
+    return;
+  }
+  const bool destinationExists = target != nullptr;
+  const SyncFileFacts& theirs = target ? target->facts : file.facts;
+  const bool timesEqual = destinationExists && syncTimesEqual(file.facts.writeTime, theirs.writeTime);
+  const bool same = timesEqual && file.facts.size == theirs.size;
+  const bool sourceNewer = destinationExists && !timesEqual && file.facts.writeTime > theirs.writeTime;
+  if (same || !(!destinationExists || sourceNewer || !options.isNewest)) {
+    if (!options.isNewest)
+      log("SKI:SKIPPED: <" + logName(file.name) + "> <" + timeText(file.facts) + " vs " + timeText(theirs) + ">\n");
+    return;
+  }
+
+  std::string copyText = logName(sourcePath) + " - " + timeText(file.facts) + " -> " + logName(destinationPath);
+  if (destinationExists) copyText += " - " + timeText(theirs);
+  bool askUser = options.askUser;
+  int answer = IDYES;
+  if (state.applyToAll) {
+    answer = state.rememberedAnswer;
+    askUser = false;
+  }
+  if (options.freshen && !destinationExists) {
+    answer = IDNO;
+  } else if (askUser && destinationExists) {
+    if (!preview_) answer = ask(kTextOverwriteFileTitle, copyText);
+    log("COP:ASK: overwrite <" + copyText + ">? " + yesNoText(answer) + " " +
+        (state.applyToAll ? "Apply to All" : "") + "\n");
+  }
+
+  if (answer == IDYES) {
+    if (preview_ || copyWithFolder(sourcePath, destination, destinationPath, file.facts, askUser)) {
+      ++state.filesCopied;
+      log("COP:COPY FILE: <" + copyText + ">\n");
+      if (options.moveFiles) deletions->push_back({sourcePath, true, file.facts});
+    }
+  } else {
+    log("SKI:NOT COPIED: <" + logName(sourcePath) + "> TO <" + logName(destinationPath) + ">, <" +
+        timeText(file.facts) + " vs " + (destinationExists ? timeText(theirs) : std::string("NOT FOUND")) + ">\n");
+  }
+  if (cancelled_ || answer == IDCANCEL) {
+    cancelled_ = true;
+    log("***:CANCELLED BY USER\n");
+  }
+}
+
+bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& destination,
+                              const std::string& destinationPath, const SyncFileFacts& facts, bool askUser) {
+  const auto pump = [] { pumpMessages(false); };
+  int error = files_->copyFile(sourcePath, destinationPath, facts, pump);
+  if (error == ENOENT) {
+    if (const int made = files_->makeFolders(destination); made != 0) {
+      log("ERR:Error encountered: <" + logName(destination) + "> <" + reportFailure(destination, made, askUser) +
+          ">\n");
+      return false;
+    }
+    log("COP:MKDIR: <" + logName(destination) + ">\n");
+    error = files_->copyFile(sourcePath, destinationPath, facts, pump);
+  }
+  if (error == 0) return true;
+  log("ERR:Error encountered: <" + logName(sourcePath) + "> <" + reportFailure(sourcePath, error, askUser) + ">\n");
+  return false;
+}
+
+// ---------------------------------------------------------------- boxes
+
+int SyncCopy::ask(int titleId, const std::string& text) {
+  SyncRunState& state = syncRunState();
+  bool applyToAll = false;
+  const int answer = showWarningDlg(kNoTextId, titleId, 6, boxSlot_, text.c_str(), nullptr, nullptr, &applyToAll);
+  if (applyToAll) {
+    state.applyToAll = true;
+    state.rememberedAnswer = answer;
+  }
+  return answer;
+}
+
+std::string SyncCopy::reportFailure(const std::string& context, int code, bool askUser) {
+  ++syncRunState().errors;
+  int answer = IDOK;
+  std::string text;
+  if (code == ESTALE) {
+    text = LangString().Get(kTextSourceChangedWhileCopied);
+    if (askUser)
+      answer = showWarningDlg(kNoTextId, kNoTextId, 4, boxSlot_, text.c_str(), context.c_str(), "Error", nullptr);
+  } else {
+    reportError(__FILE__, __LINE__, context.c_str(), &text, &answer, askUser ? 4 : 0, code);
+  }
+  if (answer == IDCANCEL) cancelled_ = true;
+  return oneLine(text);
+}

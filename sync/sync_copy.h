@@ -1,0 +1,141 @@
+// SyncCopy: the walk over one sync pair's two folder trees, in the window
+// thread, and what it does with each file. The run (sync/sync_runner.h)
+// makes one per selected, available pair and runs it.
+//
+// For each folder pair the walk finds the governing pair (the rule search),
+// writes the DIR and rule lines, drops the options a direction can't have,
+// and runs a pass in each direction the pair goes: every source file of the
+// pair's types is compared with its destination by write time and size,
+// copied, skipped or asked about; then, when the pair deletes, destination
+// files without a source and moved source files are deleted. Subfolders are
+// walked under the pair that governs them.
+//
+// What keeps files safe beyond that:
+// - a pair whose root is missing, not a folder or can't be read, or whose
+//   two folders are the same or lie one inside the other (links resolved),
+//   is not run; an ERR line says why;
+// - nothing is deleted opposite a source folder that can't be listed, nor
+//   opposite a pair's empty source root (an unmounted medium);
+// - a pair governs a folder by whole folder names;
+// - where a side's volume doesn't tell letter case apart, names match
+//   ignoring case: a destination file is never deleted while a source of that
+//   name in another case exists, and source names that differ only in case
+//   are not copied (ERR line);
+// - a copy counts only once it is made; a source that changed or vanished
+//   while copied is not moved, and a moved source is deleted only while it
+//   has the size and time it was copied with.
+//
+// Boxes, progress and message pumping go through the core's hooks
+// (showWarningDlg, reportError, ProgressWindow, pumpMessages).
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sync/sync_file_system.h"
+
+class CWarningDlg;
+class ProgressWindow;
+class SyncFileListStore;
+class SyncFileRecord;
+class SyncLog;
+
+// Titles of the question boxes.
+inline constexpr int kTextDeleteFileTitle = 615;
+inline constexpr int kTextOverwriteFileTitle = 616;
+// The text of a copy discarded because its source changed or vanished.
+inline constexpr int kTextSourceChangedWhileCopied = 9293;
+
+// State of one run or preview, across its pairs.
+struct SyncRunState {
+  int32_t totalFiles = 0;
+  int32_t filesCopied = 0;
+  int32_t filesDeleted = 0;
+  int32_t errors = 0;
+  // The answer of a Yes to all or No to all, which stands for the rest of
+  // the run.
+  bool applyToAll = false;
+  int rememberedAnswer = 0;
+  // The folder pairs already walked.
+  std::set<std::pair<std::string, std::string>> visited;
+};
+
+// The state of the current (or last) run.
+SyncRunState& syncRunState();
+// Zeroes the counters, forgets the apply-to-all answer and the visited folders.
+void resetSyncCounters();
+
+class SyncCopy {
+ public:
+  SyncCopy(ProgressWindow* progress, std::string dir1, std::string dir2, SyncFileListStore* pairs, SyncLog* log,
+           bool preview, SyncFileSystem* files, CWarningDlg** boxSlot);
+
+  bool isCancelled() const { return cancelled_; }
+  void setCancelled(bool cancelled) { cancelled_ = cancelled; }
+
+  // Checks the pair's folders and walks them. False when the pair could not
+  // be run (the ERR lines say why).
+  bool run();
+
+  // The pair that governs `folder1` (device side) and `folder2` (computer
+  // side): searched forward, the selected, available pair whose Sync1
+  // contains folder1 and whose Sync2 contains folder2, the longest Sync1
+  // winning and later pairs winning ties; backward the same with the sides
+  // exchanged. Null when none does.
+  SyncFileRecord* findRule(const std::string& folder1, const std::string& folder2, bool forward) const;
+
+  // Walks a folder pair once per run, under `governing` when given (the pair
+  // that led here), else under the pair a forward search finds.
+  void walk(const std::string& folder1, const std::string& folder2, SyncFileRecord* governing = nullptr);
+
+  struct PassOptions {
+    std::string fileTypes;
+    bool isNewest = false;
+    bool askUser = false;
+    bool permitDelete = false;
+    bool freshen = false;
+    bool moveFiles = false;
+    // The source folder is the governing pair's own root.
+    bool sourceIsRoot = false;
+  };
+  // One pass from a source folder to a destination folder; `sourceEntries`
+  // is the source's listing (listed here when null).
+  void syncPass(const std::string& source, const std::string& destination, PassOptions options,
+                const std::vector<SyncFolderEntry>* sourceEntries = nullptr);
+
+ private:
+  struct PendingDelete {
+    std::string path;
+    bool movedSource = false;
+    SyncFileFacts facts;  // of a moved source, as it was copied
+  };
+
+  void syncFile(const std::string& source, const std::string& destination, const SyncFolderEntry& file,
+                const SyncFolderEntry* target, PassOptions& options, std::vector<PendingDelete>* deletions);
+  void deleteFiles(const std::vector<PendingDelete>& deletions, bool askUser);
+  bool copyWithFolder(const std::string& sourcePath, const std::string& destination,
+                      const std::string& destinationPath, const SyncFileFacts& facts, bool askUser);
+  void walkSubfolders(const std::string& folder1, const std::string& folder2,
+                      const std::vector<SyncFolderEntry>& entries, bool forward, bool subdirs);
+  bool rootProblem(std::string* why);
+  bool checkProgressCancel();
+  int ask(int titleId, const std::string& text);
+  // Reports a failed step (a box with Ok and Cancel when `askUser`), counts
+  // it and returns its one-line text; sets cancelled on Cancel.
+  std::string reportFailure(const std::string& context, int code, bool askUser);
+  void log(const std::string& text);
+
+  ProgressWindow* progress_;
+  std::string dir1_;
+  std::string dir2_;
+  SyncFileListStore* pairs_;
+  SyncLog* log_;
+  bool preview_;
+  SyncFileSystem* files_;
+  CWarningDlg** boxSlot_;
+  bool cancelled_ = false;
+  bool foldCase_ = false;
+};

@@ -1,0 +1,245 @@
+#include "sync/sync_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "platform/volumes.h"
+
+namespace {
+
+constexpr const char* kTemporaryPrefix = ".~bvsync-";
+constexpr const char* kTemporarySuffix = ".tmp";
+constexpr size_t kTemporaryRandomLength = 8;
+constexpr size_t kChunkSize = 1 << 20;
+
+uint64_t writeTimeOf(const struct stat& info) {
+  return platform::fileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+}
+
+SyncFileFacts factsOf(const struct stat& info) {
+  return {writeTimeOf(info), static_cast<uint64_t>(info.st_size)};
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string temporaryName() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::string name = kTemporaryPrefix;
+  for (size_t i = 0; i < kTemporaryRandomLength; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name + kTemporarySuffix;
+}
+
+bool writeAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd, data, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    data += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// An open file descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now and tells whether that went well (a delayed write error
+  // shows here).
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Copies into the open temporary file; 0 or the errno.
+int copyContent(int from, int to, const SyncFileFacts& expected, const std::function<void()>& betweenChunks) {
+  std::vector<char> buffer(kChunkSize);
+  uint64_t copied = 0;
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    if (!writeAll(to, buffer.data(), static_cast<size_t>(got))) return errno;
+    copied += static_cast<uint64_t>(got);
+    // More bytes than the source had: it grows while copied.
+    if (copied > expected.size) return ESTALE;
+    if (betweenChunks) betweenChunks();
+  }
+  return copied == expected.size ? 0 : ESTALE;
+}
+
+}  // namespace
+
+bool isSyncTemporaryName(const std::string& name) {
+  const size_t prefix = std::char_traits<char>::length(kTemporaryPrefix);
+  const size_t suffix = std::char_traits<char>::length(kTemporarySuffix);
+  return name.size() == prefix + kTemporaryRandomLength + suffix && name.rfind(kTemporaryPrefix, 0) == 0 &&
+         name.compare(name.size() - suffix, suffix, kTemporarySuffix) == 0;
+}
+
+int PosixSyncFileSystem::listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) {
+  entries->clear();
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return errno;
+  const int fd = ::dirfd(dir);
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      error = errno;
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || isSyncTemporaryName(name)) continue;
+    SyncFolderEntry item;
+    item.name = name;
+    struct stat info {};
+    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISREG(info.st_mode)) {
+        item.kind = SyncFolderEntry::Kind::File;
+        item.facts = factsOf(info);
+      } else if (S_ISDIR(info.st_mode)) {
+        item.kind = SyncFolderEntry::Kind::Folder;
+      }
+    } else if (errno == ENOENT) {
+      continue;  // gone since it was listed
+    }
+    entries->push_back(std::move(item));
+  }
+  ::closedir(dir);
+  return error;
+}
+
+int PosixSyncFileSystem::probe(const std::string& path, SyncFileFacts* facts) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  *facts = factsOf(info);
+  return 0;
+}
+
+int PosixSyncFileSystem::probeFolder(const std::string& path, bool* isFolder) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno;
+  *isFolder = S_ISDIR(info.st_mode);
+  return 0;
+}
+
+int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& destination,
+                                  const SyncFileFacts& expected, const std::function<void()>& betweenChunks) {
+  Descriptor from(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (from.get() < 0) return errno == ENOENT ? ESTALE : errno;
+  struct stat before {};
+  if (::fstat(from.get(), &before) != 0) return errno;
+  if (!S_ISREG(before.st_mode)) return EINVAL;
+  if (factsOf(before) != expected) return ESTALE;
+
+  const std::string folder = folderOf(destination);
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = folder + "/" + temporaryName();
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return errno;
+  }
+  if (fd < 0) return EEXIST;
+  Descriptor to(fd);
+
+  int error = copyContent(from.get(), to.get(), expected, betweenChunks);
+  if (error == 0 && ::fsync(to.get()) != 0) error = errno;
+  if (error == 0) {
+    // The source must still be the file it was, with the facts it was
+    // judged by, both as opened and under its name.
+    struct stat after {}, named {};
+    if (::fstat(from.get(), &after) != 0 || factsOf(after) != expected ||
+        ::lstat(source.c_str(), &named) != 0 || named.st_ino != before.st_ino || named.st_dev != before.st_dev)
+      error = ESTALE;
+  }
+  if (error == 0) {
+    // File systems without Unix modes (vfat) refuse this; that is no fault.
+    (void)::fchmod(to.get(), before.st_mode & 07777);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    if (::futimens(to.get(), times) != 0) error = errno;
+  }
+  if (error == 0 && !to.close()) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  // The rename itself reaches the disk with the folder.
+  Descriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folderFd.get() >= 0) (void)::fsync(folderFd.get());
+  return 0;
+}
+
+int PosixSyncFileSystem::removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+int PosixSyncFileSystem::makeFolders(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  return error ? error.value() : 0;
+}
+
+std::string PosixSyncFileSystem::resolvedPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+bool PosixSyncFileSystem::tellsCaseApart(const std::string& folder) {
+  const auto volume = platform::volumeOfPath(folder);
+  if (!volume) return true;
+  static const char* const kFoldingTypes[] = {"vfat", "msdos", "exfat", "cifs", "smb3", "hfsplus"};
+  for (const char* type : kFoldingTypes)
+    if (volume->fsType == type) return false;
+  return true;
+}
+
+int PosixSyncFileSystem::removeLeftTemporaries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat info {};
+    if (isSyncTemporaryName(entry->d_name) &&
+        ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+      ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}

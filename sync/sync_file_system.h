@@ -1,0 +1,91 @@
+// SyncFileSystem: everything the sync engine does to files, behind one small
+// interface, so that tests can put a fault in any step. PosixSyncFileSystem
+// is the real one.
+//
+// The rules that keep every file whole:
+// - listings never follow symbolic links; only regular files and folders
+//   are reported as such, everything else is Other;
+// - a copy goes to a temporary file in the destination folder, is flushed,
+//   is given the source's write time (else a "Newest" pair would copy every
+//   file back) and only then is renamed over the destination; a copy that
+//   fails anywhere leaves the old destination as it was and no temporary
+//   file behind;
+// - a source that changes or vanishes while it is copied fails the copy;
+// - the temporary files have names no user file has (isSyncTemporaryName):
+//   listings leave them out, and a later run removes the ones a killed run
+//   left behind.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// What a sync needs of one file: its write time (FILETIME: 100 ns since
+// 1601, UTC) and its size.
+struct SyncFileFacts {
+  uint64_t writeTime = 0;
+  uint64_t size = 0;
+  bool operator==(const SyncFileFacts&) const = default;
+};
+
+struct SyncFolderEntry {
+  enum class Kind { File, Folder, Other };
+  std::string name;
+  Kind kind = Kind::Other;
+  SyncFileFacts facts;  // for files
+};
+
+class SyncFileSystem {
+ public:
+  virtual ~SyncFileSystem() = default;
+
+  // The entries of a folder other than "." and "..", in no set order,
+  // without the temporary files of copies. 0, or the errno of the failure
+  // (ENOENT: the folder is missing).
+  virtual int listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) = 0;
+  // The facts of a file (not following a final symbolic link). 0, ENOENT
+  // when there is none, or the errno of the failure.
+  virtual int probe(const std::string& path, SyncFileFacts* facts) = 0;
+  // Whether `path` is a folder (following links, as a pair's root may be one).
+  virtual int probeFolder(const std::string& path, bool* isFolder) = 0;
+  // Copies `source` over `destination` as described above. `expected` are
+  // the facts the source was judged by: a source that no longer has them
+  // fails the copy with ESTALE, and so does one that changes or vanishes
+  // while copied.
+  // `betweenChunks` runs after every chunk written (the engine lets window
+  // messages through there). 0 or an errno; ENOENT when the destination's
+  // folder is missing.
+  virtual int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,
+                       const std::function<void()>& betweenChunks) = 0;
+  // Removes a file. 0 or an errno.
+  virtual int removeFile(const std::string& path) = 0;
+  // Makes a folder and its missing parents. 0 or an errno.
+  virtual int makeFolders(const std::string& path) = 0;
+  // The path with every symbolic link resolved; empty when it can't be.
+  virtual std::string resolvedPath(const std::string& path) = 0;
+  // Whether the volume of `folder` tells names apart that differ only in
+  // letter case (false for vfat, exfat, ntfs and the like).
+  virtual bool tellsCaseApart(const std::string& folder) = 0;
+  // Removes the temporary files of copies that a killed run left in
+  // `folder`; returns how many.
+  virtual int removeLeftTemporaries(const std::string& folder) = 0;
+};
+
+// Whether a name is that of a copy's temporary file.
+bool isSyncTemporaryName(const std::string& name);
+
+class PosixSyncFileSystem : public SyncFileSystem {
+ public:
+  int listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) override;
+  int probe(const std::string& path, SyncFileFacts* facts) override;
+  int probeFolder(const std::string& path, bool* isFolder) override;
+  int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,
+               const std::function<void()>& betweenChunks) override;
+  int removeFile(const std::string& path) override;
+  int makeFolders(const std::string& path) override;
+  std::string resolvedPath(const std::string& path) override;
+  bool tellsCaseApart(const std::string& folder) override;
+  int removeLeftTemporaries(const std::string& folder) override;
+};

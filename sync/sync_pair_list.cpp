@@ -1,0 +1,191 @@
+#include "sync/sync_pair_list.h"
+
+#include "core/app_paths.h"
+#include "core/brisvane_app.h"
+#include "core/machine_identity.h"
+#include "core/run_mode.h"
+#include "core/special_folders.h"
+#include "core/warning_box.h"
+#include "core/xml_list_file.h"
+#include "platform/files.h"
+#include "wlib/langstring.h"
+#include "wlib/markup.h"
+
+namespace {
+
+constexpr const char* kRootName = "SyncFilesList";
+constexpr const char* kPairName = "SyncFile";
+
+std::string storedForm(std::string path) {
+  replaceDeviceDrive(path, false);
+  return path;
+}
+
+std::string currentForm(std::string path) {
+  replaceDeviceDrive(path, true);
+  return path;
+}
+
+std::string optionText(const std::string& value) { return isListFileYes(value) ? "Y" : "N"; }
+
+}  // namespace
+
+std::string fillInTexts(const std::string& format, std::initializer_list<std::string> values) {
+  std::string text;
+  auto value = values.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+      if (value != values.end()) text += *value++;
+      ++i;
+    } else {
+      text += format[i];
+    }
+  }
+  return text;
+}
+
+bool SyncFileListStore::isAvailable(const std::string& s1, const std::string& s2) {
+  if (isU3Mode()) return s1 == getU3DeviceSerial() && s2 == getWindowsProductId();
+  if (isPortableMode()) return s1 == getPortableDeviceSerial() && s2 == getWindowsProductId();
+  return true;
+}
+
+void SyncFileListStore::tell(int textId, std::initializer_list<std::string> values) const {
+  const std::string text = fillInTexts(LangString().Get(textId), values);
+  showWarningDlg(kNoTextId, kTextSyncTitle, 3, boxSlot_, text.c_str(), nullptr, nullptr, nullptr);
+}
+
+// A file this list could not understand is renamed aside at once, so the
+// list may later be saved in its place; when that fails, it is kept and the
+// list never replaces it.
+void SyncFileListStore::setAside(const std::string& why) {
+  std::string error;
+  const std::string aside = platform::moveAsideDamaged(fileName_, &error);
+  if (!aside.empty()) {
+    tell(kTextPairsFileDamaged, {fileName_, why, aside});
+    return;
+  }
+  savable_ = false;
+  tell(kTextPairsFileUnreadable, {fileName_, why + "; " + error});
+}
+
+bool SyncFileListStore::load(const std::optional<std::string>& path) {
+  RemoveAll();
+  fileName_ = path ? *path : getSyncFilesListPath();
+  savable_ = true;
+
+  const ListFileRead read = readListFile(fileName_);
+  std::string error = read.error;
+  switch (read.state) {
+    case ListFileRead::State::Missing:
+      break;
+    case ListFileRead::State::Unreadable:
+      savable_ = false;
+      tell(kTextPairsFileUnreadable, {fileName_, error});
+      break;
+    case ListFileRead::State::Damaged:
+      setAside(error);
+      break;
+    case ListFileRead::State::Read:
+      if (readPairs(read.text, &error)) return true;
+      // The pairs read before a foreign element stay in the list.
+      setAside(error);
+      if (!IsEmpty()) return false;
+      break;
+  }
+  buildDefault();
+  return false;
+}
+
+bool SyncFileListStore::readPairs(const std::string& text, std::string* error) {
+  MarkupDoc doc;
+  if (!parseListFile(doc, text, kRootName, error)) return false;
+  doc.IntoElem();
+  while (doc.FindElem()) {
+    if (doc.GetTagName() != kPairName) {
+      *error = "it holds the element <" + doc.GetTagName() + "> among its pairs";
+      return false;
+    }
+    SyncFileRecord::Texts texts;
+    texts.s1 = doc.GetAttrib("s1");
+    texts.s2 = doc.GetAttrib("s2");
+    texts.lastSync = doc.GetAttrib("lastSync");
+    texts.syncType = doc.GetAttrib("syncType");
+    texts.askUser = optionText(doc.GetAttrib("AskUser"));
+    texts.permitDelete = optionText(doc.GetAttrib("PermitDelete"));
+    texts.freshen = optionText(doc.GetAttrib("Freshen"));
+    texts.moveFiles = optionText(doc.GetAttrib("MoveFiles"));
+    texts.subdirs = optionText(doc.GetAttrib("Subdirs"));
+    const bool selected = isListFileYes(doc.GetAttrib("Selected"));
+    doc.IntoElem();
+    while (doc.FindElem()) {
+      const std::string tag = doc.GetTagName();
+      if (tag == "Sync1") texts.sync1 = currentForm(doc.GetData());
+      else if (tag == "Sync2") texts.sync2 = currentForm(doc.GetData());
+      else if (tag == "FileTypes") texts.fileTypes = doc.GetData();
+    }
+    doc.OutOfElem();
+    auto pair = std::make_unique<SyncFileRecord>(std::move(texts));
+    pair->setSelected(selected);
+    pair->setAvailable(isAvailable(pair->getS1(), pair->getS2()));
+    Insert(nullptr, pair.release());
+  }
+  return true;
+}
+
+bool SyncFileListStore::save(const std::optional<std::string>& path) {
+  const std::string target = path ? *path : !fileName_.empty() ? fileName_ : getSyncFilesListPath();
+  if (!savable_ && target == fileName_) return false;
+
+  MarkupDoc doc;
+  startListFile(doc, kRootName, theApp.getVersionNumber());
+  for (ListNode* node = GetHead(); node; node = node->GetNext()) {
+    const auto* pair = static_cast<const SyncFileRecord*>(node);
+    if (pair->isDeleted()) continue;
+    doc.AddChildElem(kPairName);
+    doc.SetChildAttrib("s1", pair->getS1());
+    doc.SetChildAttrib("s2", pair->getS2());
+    doc.SetChildAttrib("lastSync", pair->getLastSync());
+    doc.SetChildAttrib("Selected", listFileYesNo(pair->isSelected()));
+    doc.SetChildAttrib("syncType", pair->getSyncType());
+    doc.SetChildAttrib("AskUser", listFileYesNo(pair->isAskUser()));
+    doc.SetChildAttrib("PermitDelete", listFileYesNo(pair->isPermitDelete()));
+    doc.SetChildAttrib("Freshen", listFileYesNo(pair->isFreshen()));
+    doc.SetChildAttrib("MoveFiles", listFileYesNo(pair->isMoveFiles()));
+    doc.SetChildAttrib("Subdirs", listFileYesNo(pair->isSubdirs()));
+    doc.IntoElem();
+    doc.AddChildElem("Sync1", storedForm(pair->getSync1()));
+    doc.AddChildElem("Sync2", storedForm(pair->getSync2()));
+    doc.AddChildElem("FileTypes", pair->getFileTypes());
+    doc.OutOfElem();
+  }
+  std::string error;
+  if (writeListFile(target, doc, &error)) return true;
+  tell(kTextPairsFileNotSaved, {target, error});
+  return false;
+}
+
+void SyncFileListStore::buildDefault() {
+  std::string device, serial;
+  if (isU3Mode()) {
+    device = getU3DeviceDocumentPath();
+    serial = getU3DeviceSerial();
+  } else if (isPortableMode()) {
+    device = getPortableDeviceDocumentPath();
+    serial = getPortableDeviceSerial();
+  } else {
+    return;
+  }
+  SyncFileRecord::Texts texts;
+  texts.sync1 = device;
+  texts.sync2 = getMyDocumentsFolder().value_or(std::string());
+  texts.s1 = serial;
+  texts.s2 = getWindowsProductId();
+  texts.syncType = "Newest";
+  texts.askUser = "Y";
+  texts.permitDelete = texts.freshen = texts.moveFiles = "N";
+  texts.subdirs = "Y";
+  auto pair = std::make_unique<SyncFileRecord>(std::move(texts));
+  pair->setSelected(false);
+  Insert(nullptr, pair.release());
+}

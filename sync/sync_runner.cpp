@@ -1,0 +1,159 @@
+#include "sync/sync_runner.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/app_paths.h"
+#include "core/brisvane_app.h"
+#include "core/message_pump.h"
+#include "core/progress_window.h"
+#include "core/wait_cursor.h"
+#include "core/warning_box.h"
+#include "core/xml_list_file.h"
+#include "sync/sync_copy.h"
+#include "sync/sync_log.h"
+#include "sync/sync_pair_list.h"
+
+namespace {
+
+bool running = false;
+
+// Marks the run for its lifetime.
+class RunningMark {
+ public:
+  RunningMark() { running = true; }
+  ~RunningMark() { running = false; }
+  RunningMark(const RunningMark&) = delete;
+  RunningMark& operator=(const RunningMark&) = delete;
+};
+
+bool takesPart(const SyncFileRecord* pair) { return pair->isSelected() && pair->isAvailable() && !pair->isDeleted(); }
+
+}  // namespace
+
+bool SyncRunner::isRunning() { return running; }
+
+int countSyncFiles(SyncFileSystem& files, const std::string& folder, bool subdirs) {
+  std::vector<SyncFolderEntry> entries;
+  if (files.listFolder(folder, &entries) != 0) return 0;
+  int count = 0;
+  for (const SyncFolderEntry& entry : entries) {
+    if (entry.kind == SyncFolderEntry::Kind::Folder && subdirs)
+      count += countSyncFiles(files, folder + (folder.ends_with('/') ? "" : "/") + entry.name, true);
+    else
+      ++count;
+  }
+  return count;
+}
+
+SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
+  SyncRunResult result;
+  if (running) {
+    result.status = SyncRunResult::Status::Refused;
+    return result;
+  }
+  RunningMark mark;
+  WaitCursor busy;
+  const bool preview = request.preview;
+  result.logPath = !request.logPath.empty() ? request.logPath : preview ? getSyncPreviewPath() : getSyncLogPath();
+
+  SyncLog log;
+  std::string error;
+  if (!log.create(result.logPath, &error)) {
+    showWarningDlg(kTextLogNotCreated, kTextSyncTitle, 3, request.boxSlot, nullptr, nullptr, nullptr, nullptr);
+    result.status = SyncRunResult::Status::LogNotCreated;
+    return result;
+  }
+  log.write((preview ? "***:**** PREVIEW (" : "***:**** SYNC LOG (") + syncLocalTimeText() + ") ****\n");
+
+  std::vector<SyncFileRecord*> pairs;
+  int passes = 0;
+  for (ListNode* node = pairs_->GetHead(); node; node = node->GetNext()) {
+    auto* pair = static_cast<SyncFileRecord*>(node);
+    if (!takesPart(pair)) continue;
+    pairs.push_back(pair);
+    passes += (pair->isForward() ? 1 : 0) + (pair->isBackward() ? 1 : 0);
+  }
+
+  std::unique_ptr<ProgressWindow> progress = createProgressWindow();
+  if (progress) progress->setRange(request.caption, 0, passes * 10, 1);
+  pumpMessages(false);
+  resetSyncCounters();
+  SyncRunState& state = syncRunState();
+  bool cancelled = false;
+  const auto noteCancel = [&] {
+    cancelled = true;
+    log.write("***:***Cancelled by user***\n");
+  };
+
+  // Counting, for the bar's range: each source file advances it by one.
+  int total = 0, pass = 0;
+  for (SyncFileRecord* pair : pairs) {
+    if (cancelled) break;
+    for (const bool forward : {true, false}) {
+      if (cancelled || !(forward ? pair->isForward() : pair->isBackward())) continue;
+      total += countSyncFiles(*files_, forward ? pair->getSync1() : pair->getSync2(), pair->isSubdirs());
+      if (isProgressCancelled(progress.get())) {
+        noteCancel();
+      } else {
+        if (progress) progress->setPos(++pass * 10);
+        pumpMessages(false);
+      }
+    }
+  }
+  if (!cancelled) {
+    if (isProgressCancelled(progress.get())) {
+      noteCancel();
+    } else if (progress) {
+      progress->setRange(request.caption, 0, total + total / 10, 1);
+      progress->setPos(total / 10 + 1);
+    }
+  }
+
+  std::vector<SyncFileRecord*> ran;
+  for (SyncFileRecord* pair : pairs) {
+    if (cancelled) break;
+    SyncCopy copy(progress.get(), pair->getSync1(), pair->getSync2(), pairs_, &log, preview, files_,
+                  request.boxSlot);
+    if (copy.run()) ran.push_back(pair);
+    if (copy.isCancelled()) {
+      cancelled = true;
+    } else if (isProgressCancelled(progress.get())) {
+      copy.setCancelled(true);
+      noteCancel();
+    } else {
+      pumpMessages(false);
+    }
+  }
+
+  const auto summary = [&](const char* copiedText, const char* deletedText) {
+    return std::string("SUM:") + copiedText + std::to_string(state.filesCopied) +
+           "\nSUM:Total files: " + std::to_string(state.totalFiles) + "\nSUM:" + deletedText +
+           std::to_string(state.filesDeleted) + "\nSUM:Errors: " + std::to_string(state.errors) + "\n";
+  };
+  if (!preview) progress.reset();
+  if (preview) {
+    log.write(summary("Files to be copied: ", "Files to be deleted: "));
+    log.write("***:**** END PREVIEW (" + syncLocalTimeText() + ") ****\n");
+  } else {
+    log.write(summary("Files copied: ", "Files deleted: "));
+    log.write("***:**** END SYNC LOG (" + syncLocalTimeText() + ") ****\n");
+  }
+  progress.reset();
+  log.close();
+  result.cancelled = cancelled;
+
+  if (preview) {
+    result.showLog = true;
+    return result;
+  }
+  mailSyncLog(request.mail ? *request.mail : SyncMailSettings::fromSettings(), result.logPath);
+  if (!cancelled) {
+    // A pair that could not be run keeps the time of its last real run.
+    const std::string now = listFileTimeStamp();
+    for (SyncFileRecord* pair : ran) pair->setLastSync(now);
+    pairs_->save();
+  }
+  result.showLog = request.showLogAfterSync ? *request.showLogAfterSync : theApp.settings.getShowLogAfterSync();
+  return result;
+}

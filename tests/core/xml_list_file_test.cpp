@@ -1,0 +1,56 @@
+#include "core/xml_list_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "platform/files.h"
+#include "tests/test_support.h"
+#include "wlib/markup.h"
+
+namespace {
+
+void writeBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+}  // namespace
+
+TEST(XmlListFile, TellsMissingUnreadableDamagedAndReadFilesApart) {
+  testsupport::TempFolder folder;
+  using State = ListFileRead::State;
+  EXPECT_EQ(readListFile(folder / "none.xml").state, State::Missing);
+  writeBytes(folder / "blank.xml", " \r\n");
+  EXPECT_EQ(readListFile(folder / "blank.xml").state, State::Missing);
+  std::filesystem::create_directory(folder / "dir.xml");
+  EXPECT_EQ(readListFile(folder / "dir.xml").state, State::Unreadable);
+  std::string utf16;
+  for (char c : std::string("<?xml version=\"1.0\"?><List/>")) utf16 += std::string{c, '\0'};
+  writeBytes(folder / "utf16.xml", utf16);
+  EXPECT_EQ(readListFile(folder / "utf16.xml").state, State::Damaged);
+  writeBytes(folder / "ok.xml", "<List/>\r\r\n");
+  const ListFileRead read = readListFile(folder / "ok.xml");
+  EXPECT_EQ(read.state, State::Read);
+  MarkupDoc doc;
+  std::string error;
+  EXPECT_TRUE(parseListFile(doc, read.text, "List", &error));
+  EXPECT_FALSE(parseListFile(doc, read.text, "Other", &error));
+  EXPECT_EQ(error, "its root element is not Other");
+  EXPECT_FALSE(parseListFile(doc, "<List><a></List>", "List", &error));
+}
+
+TEST(XmlListFile, WritesTheSharedLayoutAtomically) {
+  testsupport::TempFolder folder;
+  MarkupDoc doc;
+  startListFile(doc, "List", 42);
+  doc.AddChildElem("Item", "a&b");
+  std::string error;
+  ASSERT_TRUE(writeListFile(folder / "list.xml", doc, &error)) << error;
+  std::string bytes;
+  ASSERT_TRUE(platform::readWholeFile(folder / "list.xml", &bytes));
+  EXPECT_TRUE(std::regex_match(bytes, std::regex("<\\?xml version=\"1.0\"\\?>\r\n<List Mod=\"[0-9]{4}\\.[0-9]{2}\\."
+                                                 "[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{1,3} GMT\" "
+                                                 "Ver=\"42\">\r\r\n<Item>a&amp;b</Item>\r\r\n</List>\r\r\n\r\n")))
+      << bytes;
+  EXPECT_FALSE(writeListFile(folder / "missing/list.xml", doc, &error));
+}

@@ -1,0 +1,154 @@
+// Fixtures of the sync tests: files with set write times, snapshots of
+// trees, a recording warning box that answers from a script, a progress
+// window that cancels on cue, and a file layer with faults put in on cue.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/progress_window.h"
+#include "core/warning_box.h"
+#include "platform/files.h"
+#include "platform/volumes.h"
+#include "sync/sync_file_system.h"
+
+namespace synctest {
+
+namespace fs = std::filesystem;
+
+// A file time of `seconds` after a fixed day (2024-03-01 00:00:00 UTC).
+inline uint64_t fileTimeAt(int64_t seconds) { return platform::fileTimeFromUnix(1709251200 + seconds); }
+
+inline void writeFile(const std::string& path, const std::string& content, int64_t seconds) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+  const timespec times[2] = {{1709251200 + seconds, 0}, {1709251200 + seconds, 0}};
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+inline std::string readFile(const std::string& path) {
+  std::string text;
+  platform::readWholeFile(path, &text);
+  return text;
+}
+
+inline int64_t secondsOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mtim.tv_sec - 1709251200;
+}
+
+// Every file under `root`: relative path -> content.
+inline std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+    if (it->is_regular_file()) files[fs::relative(it->path(), root).string()] = readFile(it->path().string());
+  return files;
+}
+
+// The warning box of the tests: records each box and answers from a script
+// (then with the default answer).
+class ScriptedBoxes {
+ public:
+  struct Box {
+    int kind;
+    int titleId;
+    std::string text;
+  };
+  struct Answer {
+    int button;
+    bool applyToAll = false;
+  };
+  ScriptedBoxes() {
+    installWarningBox([this](const WarningRequest& request, bool* applyToAll) {
+      boxes.push_back({request.kind, request.titleId, request.firstLine.value_or("")});
+      if (onBox) onBox();
+      if (answers.empty()) return defaultWarningAnswer(request.kind);
+      const Answer answer = answers.front();
+      answers.pop_front();
+      if (applyToAll) *applyToAll = answer.applyToAll;
+      return answer.button;
+    });
+  }
+  ~ScriptedBoxes() { installWarningBox(nullptr); }
+  std::vector<Box> boxes;
+  std::deque<Answer> answers;
+  std::function<void()> onBox;
+};
+
+// Progress windows that report Cancel from the `cancelAt`-th question on
+// (never for 0), and note their last range and position.
+class ProgressFactory {
+ public:
+  explicit ProgressFactory(int cancelAt = 0) : cancelAt_(cancelAt) {
+    installProgressWindowFactory([this] { return std::make_unique<Window>(this); });
+  }
+  ~ProgressFactory() { installProgressWindowFactory(nullptr); }
+  int questions = 0;
+  int64_t upper = -1;
+  int64_t position = 0;
+
+ private:
+  class Window : public ProgressWindow {
+   public:
+    explicit Window(ProgressFactory* owner) : owner_(owner) {}
+    void setRange(const std::string&, int64_t lower, int64_t upper, int64_t) override {
+      owner_->upper = upper;
+      owner_->position = lower;
+    }
+    void setPos(int64_t position) override {
+      owner_->position = position < 0 ? owner_->position - position : position;
+    }
+    bool isCancelled() const override { return owner_->cancelAt_ > 0 && ++owner_->questions >= owner_->cancelAt_; }
+
+   private:
+    ProgressFactory* owner_;
+  };
+  int cancelAt_;
+};
+
+// The real file layer with faults on cue: an errno for a listed folder, a
+// copy's destination or a removal, and a hook that runs while a copy is
+// under way (after its first chunk).
+class FaultyFileSystem : public PosixSyncFileSystem {
+ public:
+  std::map<std::string, int> listFaults;
+  std::map<std::string, int> copyFaults;
+  std::map<std::string, int> removeFaults;
+  std::function<void(const std::string& source)> duringCopy;
+
+  int listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) override {
+    if (const auto it = listFaults.find(folder); it != listFaults.end()) return it->second;
+    return PosixSyncFileSystem::listFolder(folder, entries);
+  }
+  int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,
+               const std::function<void()>& betweenChunks) override {
+    if (const auto it = copyFaults.find(destination); it != copyFaults.end()) return it->second;
+    bool hooked = false;
+    return PosixSyncFileSystem::copyFile(source, destination, expected, [&] {
+      if (duringCopy && !hooked) {
+        hooked = true;
+        duringCopy(source);
+      }
+      if (betweenChunks) betweenChunks();
+    });
+  }
+  int removeFile(const std::string& path) override {
+    if (const auto it = removeFaults.find(path); it != removeFaults.end()) return it->second;
+    return PosixSyncFileSystem::removeFile(path);
+  }
+};
+
+}  // namespace synctest

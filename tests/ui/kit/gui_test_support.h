@@ -1,0 +1,75 @@
+// Helpers of the window kit's tests: waiting on events with a deadline, and
+// running a modal dialog while a script acts on it.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
+
+// Dispatches events until `done` holds or `timeoutMs` passed; whether it
+// holds.
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop) {
+      loop->DispatchTimeout(20);
+      wxTheApp->ProcessPendingEvents();
+    }
+  }
+  return true;
+}
+
+// Dispatches what is pending now (a window shown gets painted and placed).
+inline void settle(int rounds = 20) {
+  for (int i = 0; i < rounds; ++i) {
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->DispatchTimeout(5);
+    wxTheApp->ProcessPendingEvents();
+  }
+}
+
+// The centre of a window on the screen.
+inline wxPoint screenCentre(const wxWindow& window) {
+  const wxRect r = window.GetScreenRect();
+  return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+}
+
+// Moves the pointer to `at`, waiting until the desktop has it there.
+inline void movePointer(wxUIActionSimulator& input, wxPoint at) {
+  input.MouseMove(at);
+  pumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+  settle(5);
+}
+
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+
+// Runs `action` once on the first shown top-level window of type T, from a
+// timer, so it also runs inside a modal loop that another call started.
+template <class T>
+class WhenShown : public wxTimer {
+ public:
+  explicit WhenShown(std::function<void(T&)> action) : action_(std::move(action)) { Start(30); }
+  bool done() const { return done_; }
+  void Notify() override {
+    if (done_) return;
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* window = dynamic_cast<T*>(top);
+      if (!window || !window->IsShown()) continue;
+      done_ = true;
+      Stop();
+      settle();
+      action_(*window);
+      return;
+    }
+  }
+
+ private:
+  std::function<void(T&)> action_;
+  bool done_ = false;
+};

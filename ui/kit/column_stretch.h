@@ -1,0 +1,13 @@
+// How a report grid spreads its free width over chosen columns: the
+// arithmetic apart from the grid.
+#pragma once
+
+#include <span>
+#include <vector>
+
+// New widths of all columns, or the old ones unchanged when a chosen index is
+// outside the columns or a hidden column (width 0) has no visible column to
+// its left. A hidden chosen column is replaced by the nearest visible column
+// to its left; a column chosen twice counts once; the first chosen column
+// takes the remainder; no width goes below 0.
+std::vector<int> stretchColumnWidths(std::span<const int> widths, std::span<const int> chosen, int clientWidth);
