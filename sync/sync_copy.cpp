@@ -99,6 +99,10 @@ bool SyncCopy::rootProblem(std::string* why) {
                                                   : std::string("is not a folder"));
       return true;
     }
+    if (files_->isUnmountedMountPoint(*root)) {
+      *why = "<" + logName(*root) + "> is a mount point with nothing mounted";
+      return true;
+    }
   }
   bool failed = false;
   const bool nested = liesWithin(dir1_, ids[1], &failed) || liesWithin(dir2_, ids[0], &failed);
@@ -370,6 +374,10 @@ void SyncCopy::syncPass(const std::string& source, const std::string& destinatio
       ++state.errors;
       log("ERR:Error encountered: <" + logName(source) +
           "> the folder is empty (a medium not mounted?), nothing deleted opposite it\n");
+    } else if (sourceEntries->empty() && files_->isUnmountedMountPoint(source)) {
+      ++state.errors;
+      log("ERR:Error encountered: <" + logName(source) +
+          "> is a mount point with nothing mounted, nothing deleted opposite it\n");
     } else if (files_->probeFolder(source, &sourceStillThere, nullptr) != 0 || !sourceStillThere) {
       ++state.errors;
       log("ERR:Error encountered: <" + logName(source) + "> the folder is gone, nothing deleted opposite it\n");

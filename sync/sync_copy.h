@@ -16,7 +16,9 @@
 //   of their parent folders, so links and bind mounts count), is not run; an
 //   ERR line says why;
 // - nothing is deleted opposite a source folder that can't be listed, nor
-//   opposite a pair's empty source root (an unmounted medium);
+//   opposite a pair's empty source root (an unmounted medium) or an empty
+//   folder where the mount table mounts a volume that is not mounted; a pair
+//   whose root is such a folder is not run;
 // - a pair governs a folder by whole folder names;
 // - where the volume of a folder on either side doesn't tell letter case
 //   apart (asked per folder, by the volume it really lies on), names match

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sstream>
 
+#include "platform/files.h"
 #include "platform/volumes.h"
 #include "sync/sync_rules.h"
 
@@ -282,4 +284,44 @@ int PosixSyncFileSystem::removeLeftTemporaries(const std::string& folder) {
   }
   ::closedir(dir);
   return removed;
+}
+
+namespace {
+
+// A field of /etc/fstab with its octal escapes ("\040" for a space) decoded.
+std::string fstabField(const std::string& field) {
+  std::string text;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+        field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+      text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      text += field[i];
+    }
+  }
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+bool PosixSyncFileSystem::isUnmountedMountPoint(const std::string& folder) {
+  const std::string resolved = resolvedPath(folder);
+  if (resolved.empty() || resolved == "/") return false;
+  std::string table;
+  if (!platform::readWholeFile(mountTableFile_, &table)) return false;
+  bool listed = false;
+  std::istringstream lines(table);
+  for (std::string line; !listed && std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string device, mountPoint, type;
+    if (!(fields >> device >> mountPoint >> type) || device.starts_with("#")) continue;
+    listed = type != "swap" && fstabField(mountPoint) == resolved;
+  }
+  if (!listed) return false;
+  // Mounted, the folder is the root of a volume of its own.
+  struct stat self {}, parent {};
+  if (::stat(resolved.c_str(), &self) != 0 || ::stat(parentSyncFolder(resolved).c_str(), &parent) != 0) return false;
+  return self.st_dev == parent.st_dev;
 }

@@ -99,6 +99,10 @@ class SyncFileSystem {
   // Removes the temporary files of copies that a killed run left in
   // `folder`; returns how many.
   virtual int removeLeftTemporaries(const std::string& folder) = 0;
+  // Whether `folder` is where the system's mount table (/etc/fstab) mounts
+  // a volume that is not mounted now: its emptiness says nothing of the
+  // volume's files.
+  virtual bool isUnmountedMountPoint(const std::string& folder) = 0;
 };
 
 // Whether a name is that of a copy's temporary file.
@@ -117,4 +121,11 @@ class PosixSyncFileSystem : public SyncFileSystem {
   std::string resolvedPath(const std::string& path) override;
   bool tellsCaseApart(const std::string& folder, bool* wholeDevice) override;
   int removeLeftTemporaries(const std::string& folder) override;
+  bool isUnmountedMountPoint(const std::string& folder) override;
+
+  // The file of mount points read by isUnmountedMountPoint (for tests).
+  void setMountTableFile(std::string path) { mountTableFile_ = std::move(path); }
+
+ private:
+  std::string mountTableFile_ = "/etc/fstab";
 };

@@ -63,6 +63,31 @@ TEST_F(SyncFaults, NothingIsDeletedOppositeAnEmptySourceRoot) {
   EXPECT_EQ(syncRunState().filesDeleted, 0);
 }
 
+TEST_F(SyncFaults, AMountPointWithNothingMountedIsNoEmptyFolder) {
+  // The mount table mounts volumes on a/stick and on c/; neither is mounted.
+  fs::create_directories(a_ + "/stick");
+  writeFile(a_ + "/top.txt", "top", 100);
+  writeFile(b_ + "/stick/photo.jpg", "keep me", 100);
+  fs::create_directories(temp_ / "c");
+  writeFile(temp_ / "d/x.txt", "x", 100);
+  std::ofstream(temp_ / "fstab") << "# <file system> <mount point> <type>\nUUID=1 / ext4 defaults 0 1\n"
+                                 << "/dev/sdb1 " << a_ << "/stick vfat noauto 0 0\n"
+                                 << "/dev/sdc1 " << temp_ / "c" << "/ exfat noauto 0 0\n";
+  files_.setMountTableFile(temp_ / "fstab");
+  addPair(a_, b_, "S1-S2", "DS");
+  SyncFileRecord* unmounted = addPair(temp_ / "d", temp_ / "c", "S1-S2", "S");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"stick/photo.jpg", "keep me"}, {"top.txt", "top"}}));
+  EXPECT_TRUE(snapshot(temp_ / "c").empty());
+  EXPECT_TRUE(unmounted->getLastSync().empty());
+  EXPECT_EQ(lines("ERR"),
+            (std::vector<std::string>{
+                "ERR:Error encountered: <" + a_ + "/stick> is a mount point with nothing mounted, nothing deleted "
+                "opposite it",
+                "ERR:SYNC DIRS: " + temp_ / "d" + " - " + temp_ / "c",
+                "ERR:<" + temp_ / "c" + "> is a mount point with nothing mounted, the pair is not synchronised"}));
+}
+
 TEST_F(SyncFaults, NothingIsDeletedOppositeAFolderThatCannotBeListed) {
   writeFile(a_ + "/top.txt", "top", 100);
   writeFile(a_ + "/sub/s.txt", "s", 100);
@@ -413,6 +438,22 @@ TEST_F(SyncFaults, CancelAtEachCheckPointLosesNothing) {
     }
   }
   EXPECT_TRUE(finished);
+}
+
+TEST_F(SyncFaults, PairsTakenOutOfTheListDuringTheRunAreLeftAlone) {
+  writeFile(a_ + "/1.txt", "new", 200);
+  writeFile(b_ + "/1.txt", "old", 100);
+  writeFile(a_ + "/sub/2.txt", "two", 200);
+  writeFile(temp_ / "c/3.txt", "three", 200);
+  fs::create_directories(temp_ / "d");
+  addPair(a_, b_, "Newest", "AS");
+  addPair(temp_ / "c", temp_ / "d", "S1-S2", "S");
+  // While the first box is open the list is emptied (read anew, say).
+  boxes_.onBox = [&] { pairs_.RemoveAll(); };
+  boxes_.answers = {{IDYES, false}};
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(readFile(b_ + "/1.txt"), "new");
+  EXPECT_FALSE(fs::exists(temp_ / "d/3.txt"));
 }
 
 TEST_F(SyncFaults, CancelInAQuestionBoxEndsTheRun) {
