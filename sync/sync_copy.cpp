@@ -321,8 +321,14 @@ void SyncCopy::syncPass(const std::string& source, const std::string& destinatio
   const bool foldCase = foldsCase(source, destination);
   const NameIndex sourceNames(*sourceEntries, foldCase);
   const NameIndex destinationNames(destinationEntries, foldCase);
+  // The destination's entries by identity, made when first needed.
   std::map<SyncFileId, const SyncFolderEntry*> destinationIds;
-  for (const SyncFolderEntry& entry : destinationEntries) destinationIds.emplace(entry.id, &entry);
+  const auto listedAs = [&](const SyncFileId& id) -> const SyncFolderEntry* {
+    if (destinationIds.empty())
+      for (const SyncFolderEntry& entry : destinationEntries) destinationIds.emplace(entry.id, &entry);
+    const auto it = destinationIds.find(id);
+    return it == destinationIds.end() ? nullptr : it->second;
+  };
   // Destination entries that a source name led to only by asking the
   // destination's volume.
   std::set<const SyncFolderEntry*> reached;
@@ -351,8 +357,8 @@ void SyncCopy::syncPass(const std::string& source, const std::string& destinatio
       SyncFileId id;
       const int error = files_->probe(joinSyncPath(destination, entry.name), &appeared.facts, &id);
       if (error == 0 || error == EISDIR || error == EINVAL) {
-        if (const auto it = destinationIds.find(id); it != destinationIds.end()) {
-          target = it->second;
+        if (const SyncFolderEntry* listed = listedAs(id)) {
+          target = listed;
           reached.insert(target);
         } else {
           appeared.name = entry.name;
