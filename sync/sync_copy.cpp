@@ -260,8 +260,7 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
           "\n");
       continue;
     }
-    syncPass(source, destination, options, &entries);
-    walkSubfolders(folder1, folder2, entries, forward, subdirs);
+    if (syncPass(source, destination, options, &entries)) walkSubfolders(folder1, folder2, entries, forward, subdirs);
   }
 }
 
@@ -297,7 +296,7 @@ bool SyncCopy::checkProgressCancel() {
   return true;
 }
 
-void SyncCopy::syncPass(const std::string& source, const std::string& destination, PassOptions options,
+bool SyncCopy::syncPass(const std::string& source, const std::string& destination, PassOptions options,
                         const std::vector<SyncFolderEntry>* sourceEntries) {
   std::vector<SyncFolderEntry> listed;
   if (!sourceEntries) {
@@ -305,7 +304,7 @@ void SyncCopy::syncPass(const std::string& source, const std::string& destinatio
     if (error != 0) {
       log("ERR:Error encountered: <" + logName(source) + "> " + reportFailure(source, error, options.askUser) +
           "\n");
-      return;
+      return true;
     }
     sourceEntries = &listed;
   }
@@ -316,7 +315,21 @@ void SyncCopy::syncPass(const std::string& source, const std::string& destinatio
   if (listError != 0 && listError != ENOENT) {
     log("ERR:Error encountered: <" + logName(destination) + "> " +
         reportFailure(destination, listError, options.askUser) + "\n");
-    return;
+    return true;
+  }
+  SyncRunState& state = syncRunState();
+  // An empty folder may be the mount point of a volume that is not mounted:
+  // its emptiness says nothing of that volume's files, and copies would land
+  // beside it.
+  const std::pair<const std::string*, const std::vector<SyncFolderEntry>*> sides[] = {
+      {&source, sourceEntries}, {&destination, &destinationEntries}};
+  for (const auto& [folder, entries] : sides) {
+    if (entries->empty() && files_->isUnmountedMountPoint(*folder)) {
+      ++state.errors;
+      log("ERR:Error encountered: <" + logName(*folder) +
+          "> is a mount point with nothing mounted, the folders are not synchronised\n");
+      return false;
+    }
   }
   const bool foldCase = foldsCase(source, destination);
   const NameIndex sourceNames(*sourceEntries, foldCase);
@@ -332,7 +345,6 @@ void SyncCopy::syncPass(const std::string& source, const std::string& destinatio
   // Destination entries that a source name led to only by asking the
   // destination's volume.
   std::set<const SyncFolderEntry*> reached;
-  SyncRunState& state = syncRunState();
   std::vector<PendingDelete> deletions;
 
   for (const SyncFolderEntry& entry : *sourceEntries) {
@@ -380,10 +392,6 @@ void SyncCopy::syncPass(const std::string& source, const std::string& destinatio
       ++state.errors;
       log("ERR:Error encountered: <" + logName(source) +
           "> the folder is empty (a medium not mounted?), nothing deleted opposite it\n");
-    } else if (sourceEntries->empty() && files_->isUnmountedMountPoint(source)) {
-      ++state.errors;
-      log("ERR:Error encountered: <" + logName(source) +
-          "> is a mount point with nothing mounted, nothing deleted opposite it\n");
     } else if (files_->probeFolder(source, &sourceStillThere, nullptr) != 0 || !sourceStillThere) {
       ++state.errors;
       log("ERR:Error encountered: <" + logName(source) + "> the folder is gone, nothing deleted opposite it\n");
@@ -405,6 +413,7 @@ void SyncCopy::syncPass(const std::string& source, const std::string& destinatio
     }
   }
   if (!deletions.empty() && !cancelled_) deleteFiles(deletions, options.askUser);
+  return true;
 }
 
 void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool askUser) {

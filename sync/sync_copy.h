@@ -16,9 +16,9 @@
 //   of their parent folders, so links and bind mounts count), is not run; an
 //   ERR line says why;
 // - nothing is deleted opposite a source folder that can't be listed, nor
-//   opposite a pair's empty source root (an unmounted medium) or an empty
-//   folder where the mount table mounts a volume that is not mounted; a pair
-//   whose root is such a folder is not run;
+//   opposite a pair's empty source root (an unmounted medium); an empty
+//   folder where the mount table mounts a volume that is not mounted is
+//   neither synchronised nor walked, and a pair whose root is one not run;
 // - a pair governs a folder by whole folder names;
 // - where the volume of a folder on either side doesn't tell letter case
 //   apart (asked per folder, by the volume it really lies on), names match
@@ -117,8 +117,9 @@ class SyncCopy {
     bool sourceIsRoot = false;
   };
   // One pass from a source folder to a destination folder; `sourceEntries`
-  // is the source's listing (listed here when null).
-  void syncPass(const std::string& source, const std::string& destination, PassOptions options,
+  // is the source's listing (listed here when null). False when the folders
+  // must not be walked deeper.
+  bool syncPass(const std::string& source, const std::string& destination, PassOptions options,
                 const std::vector<SyncFolderEntry>* sourceEntries = nullptr);
 
  private:

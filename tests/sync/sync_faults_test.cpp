@@ -64,28 +64,39 @@ TEST_F(SyncFaults, NothingIsDeletedOppositeAnEmptySourceRoot) {
 }
 
 TEST_F(SyncFaults, AMountPointWithNothingMountedIsNoEmptyFolder) {
-  // The mount table mounts volumes on a/stick and on c/; neither is mounted.
+  // The mount table mounts volumes on a/stick, b/card and c/; none is
+  // mounted.
   fs::create_directories(a_ + "/stick");
   writeFile(a_ + "/top.txt", "top", 100);
   writeFile(b_ + "/stick/photo.jpg", "keep me", 100);
+  writeFile(b_ + "/stick/album/photo2.jpg", "keep me too", 100);
+  writeFile(a_ + "/card/song.mp3", "song", 100);
+  fs::create_directories(b_ + "/card");
   fs::create_directories(temp_ / "c");
   writeFile(temp_ / "d/x.txt", "x", 100);
   std::ofstream(temp_ / "fstab") << "# <file system> <mount point> <type>\nUUID=1 / ext4 defaults 0 1\n"
                                  << "/dev/sdb1 " << a_ << "/stick vfat noauto 0 0\n"
+                                 << "/dev/sdd1 " << b_ << "/card vfat noauto 0 0\n"
                                  << "/dev/sdc1 " << temp_ / "c" << "/ exfat noauto 0 0\n";
   files_.setMountTableFile(temp_ / "fstab");
   addPair(a_, b_, "S1-S2", "DS");
   SyncFileRecord* unmounted = addPair(temp_ / "d", temp_ / "c", "S1-S2", "S");
   ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
-  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"stick/photo.jpg", "keep me"}, {"top.txt", "top"}}));
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"stick/album/photo2.jpg", "keep me too"},
+                                                               {"stick/photo.jpg", "keep me"},
+                                                               {"top.txt", "top"}}));
   EXPECT_TRUE(snapshot(temp_ / "c").empty());
   EXPECT_TRUE(unmounted->getLastSync().empty());
-  EXPECT_EQ(lines("ERR"),
+  auto errors = lines("ERR");
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(errors,
             (std::vector<std::string>{
-                "ERR:Error encountered: <" + a_ + "/stick> is a mount point with nothing mounted, nothing deleted "
-                "opposite it",
-                "ERR:SYNC DIRS: " + temp_ / "d" + " - " + temp_ / "c",
-                "ERR:<" + temp_ / "c" + "> is a mount point with nothing mounted, the pair is not synchronised"}));
+                "ERR:<" + temp_ / "c" + "> is a mount point with nothing mounted, the pair is not synchronised",
+                "ERR:Error encountered: <" + a_ + "/stick> is a mount point with nothing mounted, the folders are "
+                "not synchronised",
+                "ERR:Error encountered: <" + b_ + "/card> is a mount point with nothing mounted, the folders are "
+                "not synchronised",
+                "ERR:SYNC DIRS: " + temp_ / "d" + " - " + temp_ / "c"}));
 }
 
 TEST_F(SyncFaults, NothingIsDeletedOppositeAFolderThatCannotBeListed) {
