@@ -22,7 +22,8 @@ CBVDialog::~CBVDialog() = default;
 
 bool CBVDialog::CreateDialog() {
   if (created_) return true;
-  if (!wxDialog::Create(parent_, wxID_ANY, "Brisvane", wxDefaultPosition, wxDefaultSize, kSkinnedDialogStyle)) {
+  if (!wxDialog::Create(parent_, wxID_ANY, "Brisvane", wxDefaultPosition, wxDefaultSize,
+                        kSkinnedDialogStyle | extraStyle_)) {
     return false;
   }
   created_ = true;
@@ -115,7 +116,7 @@ std::uint32_t CBVDialog::OnWindowMessage(const platform::WindowMessage& message)
 
 void CBVDialog::onPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
-  paintSkinBackground(dc, wxRect(GetClientSize()), surfaceColours());
+  paintSurface(dc, wxRect(GetClientSize()));
 }
 
 void CBVDialog::onSize(wxSizeEvent& event) {

@@ -80,6 +80,9 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   // Whether a size change moves the anchored controls (the warning box
   // places its own).
   bool anchorOnSize_ = true;
+  // Window styles added to the skinned dialog's own (the main window is
+  // made with wxRESIZE_BORDER so the toolkit lets the program size it).
+  long extraStyle_ = 0;
 
  private:
   void onPaint(wxPaintEvent& event);

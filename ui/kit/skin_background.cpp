@@ -68,7 +68,7 @@ void paintBackgroundUnder(wxDC& dc, const wxWindow& child) {
   for (const wxWindow* w = &child; w != top; w = w->GetParent()) origin -= w->GetPosition();
   const wxSize topSize = top->GetClientSize();
   dc.SetClippingRegion(0, 0, size.x, size.y);
-  paintSkinBackground(dc, wxRect(origin, topSize), surface->surfaceColours());
+  surface->paintSurface(dc, wxRect(origin, topSize));
   dc.DestroyClippingRegion();
 }
 

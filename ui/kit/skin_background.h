@@ -45,6 +45,12 @@ class SkinnedSurface {
  public:
   virtual ~SkinnedSurface() = default;
   virtual SkinColours surfaceColours() const { return skinColours(); }
+  // Paints the surface's background into `client` (its client area placed
+  // in `dc`'s coordinates); a window with pictures in its background paints
+  // them too, so the controls over them show the same.
+  virtual void paintSurface(wxDC& dc, const wxRect& client) const {
+    paintSkinBackground(dc, client, surfaceColours());
+  }
 };
 
 // Paints, in `child`'s client coordinates, what its skinned top-level

@@ -1,0 +1,171 @@
+// The main window made for a test: the application started as installed (or
+// portable) in a scratch home, a tray that records what it is asked, and
+// the window shown modeless, so a test drives it with messages and input
+// and reads its listing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
+#include <wx/weakref.h>
+
+#include "core/app_paths.h"
+#include "core/data_source_list.h"
+#include "index/build/index_build.h"
+#include "index/build/index_builder.h"
+#include "core/brisvane_app.h"
+#include "core/registered_messages.h"
+#include "index/live/index_thread.h"
+#include "index/live/program_workers.h"
+#include "tests/core/app_start_fixture.h"
+#include "ui/kit/system_tray.h"
+#include "ui/kit/warning_dlg.h"
+#include "ui/kit/window_routing.h"
+#include "ui/main_dialog.h"
+#include "ui/main_dialog_ids.h"
+
+namespace {
+
+// What the window asked of the tray.
+struct TrayRecord {
+  std::vector<std::pair<std::string, std::string>> balloons;  // title, text
+  int iconsSet = 0;
+  std::string tip;
+};
+
+class RecordingTray : public TrayBackend {
+ public:
+  explicit RecordingTray(std::shared_ptr<TrayRecord> record) : record_(std::move(record)) {}
+  bool isAvailable() const override { return true; }
+  bool showIcon(const wxIcon&, const std::string& tip) override {
+    ++record_->iconsSet;
+    record_->tip = tip;
+    return true;
+  }
+  bool removeIcon() override { return true; }
+  bool showBalloon(const std::string& title, const std::string& text, int) override {
+    record_->balloons.emplace_back(title, text);
+    return true;
+  }
+  void withdrawBalloon() override {}
+  void popupMenu(wxMenu&) override {}
+
+ private:
+  std::shared_ptr<TrayRecord> record_;
+};
+
+// Ends every warning box that shows, from a timer, so a box that the window
+// runs modally returns; keeps the boxes' texts.
+class BoxCloser : public wxTimer {
+ public:
+  BoxCloser() { Start(30); }
+  void Notify() override {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* box = dynamic_cast<CWarningDlg*>(top);
+      if (!box || !box->IsShown() || !box->IsModal()) continue;
+      std::string text;
+      for (int id : {kWarnLine1Id, kWarnTitleId}) {
+        if (auto info = findControl(box->listControls(), id)) text += info->text + "|";
+      }
+      texts.push_back(text);
+      box->OnCancel();
+      return;
+    }
+  }
+  std::vector<std::string> texts;
+};
+
+inline void settleEvents(int rounds = 20) {
+  for (int i = 0; i < rounds; ++i) {
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->DispatchTimeout(5);
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();  // windows destroyed meanwhile go
+  }
+}
+
+// Dispatches events until `done` holds or two seconds passed.
+inline bool pumpUntilTrue(const std::function<bool()>& done) {
+  for (int i = 0; i < 200 && !done(); ++i) settleEvents(1);
+  return done();
+}
+
+class MainWindowTest : public AppStart {
+ protected:
+  void SetUp() override {
+    AppStart::SetUp();
+    CSystemTray::setTrayAvailableForTests(true);
+    CBrisvaneDlg::setTrayBackendFactory([record = tray_] { return std::make_unique<RecordingTray>(record); });
+  }
+  void TearDown() override {
+    closeWindow();
+    // The workers the window started (the update check among them) end
+    // here, as at the program's end, also when the window went without
+    // stopping them.
+    stopProgramWorkers();
+    CBrisvaneDlg::setTrayBackendFactory({});
+    CSystemTray::setTrayAvailableForTests(std::nullopt);
+    theApp.theMainIndex.reset();
+    AppStart::TearDown();
+  }
+
+  // A local index of an empty folder, as a full build leaves it.
+  void putLocalIndex() {
+    const std::string docs = dir_ + "/home/docs";
+    std::filesystem::create_directories(docs);
+    std::ofstream(docs + "/note.txt") << "a note about tea\n";
+    DataSourceList list;
+    list.load(getSourceListPath(), std::nullopt, true);
+    list.RemoveAll();
+    list.Insert(nullptr, new DataSourceBase('L', true, false, false, true, getLocalIndexBase(), "docs", "", ".TXT",
+                                            docs, ""));
+    ASSERT_TRUE(list.save());
+    DataSourceList sources;
+    ASSERT_TRUE(sources.load(getSourceListPath(), getLocalIndexBase()));
+    IndexBuilder builder(getLocalIndexBase(), &sources);
+    ASSERT_TRUE(buildIndexFile(builder, indexBuildFiles(getLocalIndexBase())).built());
+    indexFileExists(true);
+  }
+
+  // Makes and shows the window (its start-up runs).
+  CBrisvaneDlg& open() {
+    window_ = new CBrisvaneDlg(nullptr);
+    EXPECT_TRUE(window_->CreateDialog());
+    window_->Show();
+    settleEvents();
+    return *window_;
+  }
+  void closeWindow() {
+    if (!window_) return;
+    window_->stopAllThreads();
+    window_.get()->Destroy();
+    window_ = nullptr;
+    settleEvents();
+  }
+  // Sends a message to the window as the bus delivers it, and its answer.
+  std::uint32_t send(std::uint32_t message, std::uint64_t wParam = 0, std::int64_t lParam = 0,
+                     std::string text = {}, std::string title = {}) {
+    platform::WindowMessage m{window_->windowHandle(), message, wParam, lParam, std::move(text), std::move(title)};
+    const std::uint32_t answer = sendWindowMessage(m);
+    settleEvents();
+    return answer;
+  }
+  std::optional<ControlInfo> item(int id) { return findControl(window_->listControls(), id); }
+  bool shown(int id) {
+    auto info = item(id);
+    return info && info->shown;
+  }
+
+  std::shared_ptr<TrayRecord> tray_ = std::make_shared<TrayRecord>();
+  BoxCloser boxes_;
+  // Null once the window has gone.
+  wxWeakRef<CBrisvaneDlg> window_;
+};
+
+}  // namespace

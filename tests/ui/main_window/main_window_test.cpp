@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <wx/display.h>
+#include <wx/treectrl.h>
+
+#include "core/icon_thread.h"
+#include "core/status_line.h"
+#include "index/live/update_thread.h"
+#include "tests/ui/main_window/main_window_fixture.h"
+#include "ui/kit/warning_dlg.h"
+#include "ui/kit/wcombo.h"
+#include "ui/kit/wedit.h"
+#include <wx/uiaction.h>
+#include "ui/view_modes.h"
+#include "wlib/langstring.h"
+
+using namespace mainids;
+
+namespace {
+
+}  // namespace
+
+TEST_F(MainWindowTest, WithoutALocalIndexTheBuildPageShows) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  EXPECT_EQ(window.viewMode(), kBuildIndexPage);
+  EXPECT_FALSE(theApp.theMainIndex);
+  EXPECT_FALSE(theIndexThread.control.isBusy());
+  EXPECT_FALSE(theUpdateThread.isRunning());
+  for (int id : {BuildIndex, NewLocalSource, CloseButton, MaximizeButton, TrayButton, Language}) EXPECT_TRUE(shown(id)) << id;
+  for (int id : {Grid, HideSplashToggle, AllWords, SearchButton, SourcesMenu, Info, SyncPairs, ContextMode,
+                 SavedSearchTab, FolderHelp, Options, RunModeBadge}) {
+    EXPECT_FALSE(shown(id)) << id;
+  }
+  // The build page has the start-up size as its least size.
+  EXPECT_EQ(window.GetMinSize(), window.startupRect().GetSize());
+}
+
+TEST_F(MainWindowTest, LeavingTheBuildPageShowsThePanelButKeepsRunModeControlsHidden) {
+  ASSERT_TRUE(startPortable());
+  CBrisvaneDlg& window = open();
+  ASSERT_NE(window.viewMode(), kSearchPage);
+  EXPECT_TRUE(shown(RunModeBadge));
+  EXPECT_EQ(item(RunModeBadge)->bitmapId, 716);
+  window.setViewMode(kSearchPage);
+  window.SetViewMode();
+  for (int id : {Grid, AllWords, SearchButton, FuzzyToggle, Info, SavedSearchTab, FolderHelp}) EXPECT_TRUE(shown(id)) << id;
+  EXPECT_FALSE(shown(ExternalToggle));
+  EXPECT_FALSE(shown(ExternalLabel));
+  EXPECT_FALSE(shown(BuildIndex));
+  EXPECT_EQ(window.GetMinSize(), wxSize(600, 315));
+}
+
+TEST_F(MainWindowTest, WithALocalIndexTheWelcomePageOrTheSearchPage) {
+  ASSERT_TRUE(startInstalled());
+  putLocalIndex();
+  theApp.settings.setWindowPositionFoldersTreeWidth(20);
+  CBrisvaneDlg& window = open();
+  EXPECT_EQ(window.viewMode(), kWelcomePage);
+  EXPECT_TRUE(theApp.theMainIndex);
+  EXPECT_TRUE(shown(HideSplashToggle));
+  EXPECT_TRUE(shown(AllWords));
+  EXPECT_FALSE(shown(Grid));
+  EXPECT_EQ(item(SavedSearchTree)->rect.width, 130);
+  // 2 -> 1 changes only the page controls.
+  window.setViewMode(kSearchPage);
+  window.SetViewMode();
+  EXPECT_TRUE(shown(Grid));
+  EXPECT_FALSE(shown(HideSplashToggle));
+  EXPECT_TRUE(shown(AllWords));
+  closeWindow();
+
+  theApp.settings.setIsHideSplash(true);
+  EXPECT_EQ(open().viewMode(), kSearchPage);
+}
+
+TEST_F(MainWindowTest, SearchButtonLooks) {
+  ASSERT_TRUE(startInstalled());
+  open();
+  const std::pair<int, int> looks[] = {{350, 378}, {351, 376}, {507, 507}, {352, 505}};
+  for (auto [look, bitmap] : looks) {
+    EXPECT_EQ(send(UWM_UPDATE_SEARCH_BTN, 0, look), UWM_UPDATE_SEARCH_BTN);
+    EXPECT_EQ(item(SearchButton)->bitmapId, bitmap) << look;
+  }
+}
+
+TEST_F(MainWindowTest, StatusLinesAndBalloons) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  const LangString texts;
+  const int max = theApp.settings.getMaxNumResultFiles();
+  EXPECT_EQ(send(UWM_UPDATE_RESULT_COUNT, 0, 1), UWM_UPDATE_RESULT_COUNT);
+  EXPECT_EQ(window.statusLineText(0), texts.Get(37));
+  send(UWM_UPDATE_RESULT_COUNT, 0, max);
+  EXPECT_NE(window.statusLineText(0).find(std::to_string(max)), std::string::npos);
+  send(UWM_UPDATE_RESULT_COUNT, 0, 7);
+  EXPECT_EQ(window.statusLineText(0).find('7'), texts.Get(36).find('%'));
+  EXPECT_EQ(window.resultCount(), 7);
+
+  EXPECT_EQ(send(UWM_UPDATE_STATUS_LINE, 2, 0, "Reading"), UWM_UPDATE_STATUS_LINE);
+  EXPECT_EQ(item(StatusLine0 + 2)->text, "Reading");
+  EXPECT_EQ(item(StatusLine0 + 2)->toolTip, "Reading");
+  const auto before = window.listControls();
+  tray_->balloons.clear();
+  send(UWM_UPDATE_STATUS_LINE, 4, 0, "Done", "Brisvane");
+  ASSERT_EQ(tray_->balloons.size(), 1u);
+  EXPECT_EQ(tray_->balloons[0], std::make_pair(std::string("Brisvane"), std::string("Done")));
+  for (int line = 0; line < 4; ++line) EXPECT_EQ(item(StatusLine0 + line)->text, findControl(before, StatusLine0 + line)->text);
+  send(UWM_UPDATE_STATUS_LINE, 2, 0, "");
+  EXPECT_EQ(item(StatusLine0 + 2)->text, " ");
+}
+
+TEST_F(MainWindowTest, TrayFramesAndTip) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  theApp.progress.filesTotal = 0;
+  theApp.progress.setText("");
+  EXPECT_EQ(send(UWM_UPDATE_TRAY_ICON, 0, 100), UWM_UPDATE_TRAY_ICON);
+  const int last = trayFrameLimit(window.trayFrames()[2].GetHeight()) - 1;
+  EXPECT_EQ(window.shownTrayFrame(), last);
+  EXPECT_EQ(window.tray()->GetTooltipText(), LangString().Get(113));
+  send(UWM_UPDATE_TRAY_ICON, 0, 0);
+  EXPECT_EQ(window.shownTrayFrame(), 2);
+  send(UWM_UPDATE_TRAY_ICON, 0, -2);
+  EXPECT_EQ(window.shownTrayFrame(), 1);
+  send(UWM_UPDATE_TRAY_ICON, 0, -2);
+  EXPECT_EQ(window.shownTrayFrame(), 0);
+  send(UWM_UPDATE_TRAY_ICON, 0, -1);
+  EXPECT_EQ(window.shownTrayFrame(), -1);
+}
+
+TEST_F(MainWindowTest, UpdateProgressStatesShowTheirTextsAndBoxes) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  const LangString texts;
+  boxes_.texts.clear();
+  EXPECT_EQ(send(UWM_PROGUPDATE_PROGRESS, 0, 0), UWM_PROGUPDATE_PROGRESS);
+  EXPECT_EQ(static_cast<int>(boxes_.texts.size()), 1);
+  send(UWM_PROGUPDATE_PROGRESS, 5, 1034218);
+  send(UWM_PROGUPDATE_PROGRESS, 1, 0);
+  EXPECT_EQ(window.statusLineText(1), texts.Get(761) + " 1.03 / 4218");
+  send(UWM_PROGUPDATE_PROGRESS, 4, 42);
+  EXPECT_EQ(window.statusLineText(1), "42 % - 1.03 / 4218");
+  send(UWM_PROGUPDATE_PROGRESS, 2, 0);
+  EXPECT_EQ(static_cast<int>(boxes_.texts.size()), 2);
+  send(UWM_PROGUPDATE_PROGRESS, 6, 0);
+  EXPECT_EQ(window.statusLineText(1), texts.Get(766));
+  EXPECT_EQ(send(UWM_UPDATE_CHECK_PROGRESS, 0, 0), UWM_UPDATE_CHECK_PROGRESS);
+  EXPECT_EQ(window.statusLineText(1), texts.Get(124));
+  EXPECT_EQ(static_cast<int>(boxes_.texts.size()), 2);
+  EXPECT_TRUE(window.openChildren().empty());
+}
+
+TEST_F(MainWindowTest, AreYouMeEndsTheWindowOrShowsIt) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  window.Hide();
+  EXPECT_EQ(send(UWM_ARE_YOU_ME, 0, 0), UWM_ARE_YOU_ME);
+  settleEvents();
+  EXPECT_TRUE(window.IsShown());
+  EXPECT_EQ(send(UWM_ARE_YOU_ME, 1, 0), UWM_ARE_YOU_ME);
+  settleEvents(40);
+  // A modeless window ends by going away.
+  EXPECT_FALSE(window_);
+}
+
+TEST_F(MainWindowTest, EveryCaptionAndTooltipInEachLanguage) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  window.setViewMode(kSearchPage);
+  window.SetViewMode();
+  window.OnAdvancedBtn();
+  for (const char* code : {"FR", "ES", "EN"}) {
+    auto* language = window.control<WCombo>(Language);
+    language->SelectKey(code);
+    settleEvents();
+    EXPECT_EQ(window.languageCode(), code);
+    const LangString texts;
+    for (const ControlInfo& c : window.listControls()) {
+      if (!c.shown || c.kind != "WButton") continue;
+      const bool picture = c.id >= 1048 && c.id <= 1059;
+      if (!picture && c.text.empty() && c.bitmapId < 0) ADD_FAILURE() << code << " control " << c.id << " is empty";
+    }
+    for (int id : {SourcesMenu, SyncPairs, Info, PanelTitle, AdvancedButton, FuzzyLabel, AllWordsLabel}) {
+      EXPECT_FALSE(item(id)->text.empty()) << code << " " << id;
+    }
+    for (int id : {SearchButton, NewSearch, SourcesMenu, SyncPairs, Info, CloseButton, MaximizeButton, TrayButton,
+                   AdvancedButton, ContextMode, SavedSearchTab, FixedSelectionTab, FuzzyToggle}) {
+      EXPECT_FALSE(item(id)->toolTip.empty()) << code << " tooltip of " << id;
+    }
+    // The header row: 10 pixels between the buttons, right to left.
+    EXPECT_EQ(item(Info)->rect.GetRight() + 1 + 10, item(TrayButton)->rect.x) << code;
+    EXPECT_EQ(item(SyncPairs)->rect.GetRight() + 1 + 10, item(Info)->rect.x) << code;
+    EXPECT_EQ(item(SourcesMenu)->rect.GetRight() + 1 + 10, item(SyncPairs)->rect.x) << code;
+    auto* period = window.control<WCombo>(Period);
+    ASSERT_EQ(period->GetCount(), 21);
+    EXPECT_EQ(*period->GetItemText(1), texts.Get(85)) << code;
+  }
+}
+
+TEST_F(MainWindowTest, MinimumSizesMaximiseAndRestore) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  window.setViewMode(kSearchPage);
+  window.SetViewMode();
+  window.SetSize(100, 100);
+  settleEvents();
+  EXPECT_EQ(window.GetSize(), wxSize(600, 315));
+  window.OnAdvancedBtn();
+  EXPECT_EQ(window.GetMinSize(), wxSize(600, 560));
+  EXPECT_GE(window.GetSize().y, 560);
+  window.OnAdvancedBtn();
+  settleEvents();
+  const wxRect before = window.GetRect();
+  window.OnMaximizeBtn();
+  settleEvents();
+  const wxRect work = wxDisplay(0u).GetClientArea();
+  EXPECT_EQ(window.GetRect(), work);
+  EXPECT_EQ(item(MaximizeButton)->bitmapId, 144);
+  window.SetSize(300, 300);
+  EXPECT_EQ(window.GetSize(), work.GetSize());
+  window.OnMaximizeBtn();
+  settleEvents();
+  EXPECT_TRUE(pumpUntilTrue([&] { return window.GetRect() == before; })) << window.GetRect().width;
+  EXPECT_EQ(item(MaximizeButton)->bitmapId, 133);
+}
+
+TEST_F(MainWindowTest, StoppingShowsOneMarkPerStoppedWorker) {
+  ASSERT_TRUE(startInstalled());
+  // No update check, whose report would take status line 1 while the stop
+  // pumps.
+  theApp.settings.setIsUpdatedAutomatically(false);
+  CBrisvaneDlg& window = open();
+  window.stopAllThreads();
+  EXPECT_EQ(window.statusLineText(1), LangString().Get(33) + " ......." "*");
+  EXPECT_FALSE(theApp.theMainIndex);
+}
+
+TEST_F(MainWindowTest, ClosingWhileASearchRunsStopsItFirst) {
+  ASSERT_TRUE(startInstalled());
+  putLocalIndex();
+  CBrisvaneDlg& window = open();
+  copyCriteriaText(window.criteria().AllWords, SearchCriteria::kCriteriaTextSize, "tea");
+  window.searchThread().start(getSourceListPath(), &window.results(), &window.criteria(), &window.highlightWords());
+  window.searchThread().control().resume(false);
+  // The window goes while the search may still run; its threads stop
+  // before the results they fill are freed.
+  window_.get()->Destroy();
+  settleEvents();
+  EXPECT_FALSE(window_);
+}
+
+TEST_F(MainWindowTest, DraggingTheBodyKeepsSeventeenPixelsOnScreen) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  window.Move(200, 200);
+  settleEvents();
+  wxUIActionSimulator input;
+  const wxRect before = window.GetScreenRect();
+  // A point of the body: left of the grid, below the criteria panel.
+  const wxPoint body(before.x + 100, before.GetBottom() - 8);
+  input.MouseMove(body);
+  settleEvents();
+  input.MouseDown();
+  settleEvents();
+  for (const wxPoint& to : {wxPoint(body.x - 50, body.y - 50), wxPoint(-2000, -2000)}) {
+    input.MouseMove(to);
+    settleEvents();
+  }
+  input.MouseUp();
+  settleEvents();
+  const wxRect after = window.GetScreenRect();
+  EXPECT_GE(after.GetRight() + 1, 17);
+  EXPECT_GE(after.GetBottom() + 1, 17);
+  EXPECT_LT(after.x, before.x);
+}
+
+TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  window.setViewMode(kSearchPage);
+  window.SetViewMode();
+  window.control<WEdit>(AllWords)->SetFocus();
+  settleEvents();
+  wxUIActionSimulator input;
+  input.Char(WXK_ESCAPE);
+  settleEvents();
+  EXPECT_TRUE(window_);
+  EXPECT_TRUE(window.IsShown());
+}

@@ -1,0 +1,37 @@
+#include "ui/update_progress.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/main_window/lang_fixture.h"
+
+namespace {
+
+using Step = UpdateProgressStep;
+Step line(std::string text) { return {Step::Kind::StatusLine, std::move(text)}; }
+Step box(int first, int second) { return {Step::Kind::Box, {}, first, second}; }
+
+}  // namespace
+
+TEST(UpdateProgress, DownloadShowsBoxesAndTheVersionItGot) {
+  TestLanguage language("124\tChecking\n761\tDownloading\n763\tDone\n766\tUp to date\n");
+  const LangString texts = language.texts();
+  UpdateProgressReport report(true);
+  EXPECT_EQ(report.apply(0, 0, texts), (std::vector<Step>{box(124, 765), line(" ")}));
+  EXPECT_TRUE(report.apply(5, 1034218, texts).empty());
+  EXPECT_TRUE(report.apply(3, 77, texts).empty());
+  EXPECT_EQ(report.value(), 77);
+  EXPECT_EQ(report.apply(1, 0, texts), (std::vector<Step>{line("Downloading 1.03 / 4218")}));
+  EXPECT_EQ(report.apply(4, 42, texts), (std::vector<Step>{line("42 % - 1.03 / 4218")}));
+  EXPECT_EQ(report.apply(2, 0, texts), (std::vector<Step>{line(" "), box(763, 764)}));
+  EXPECT_EQ(report.apply(6, 0, texts), (std::vector<Step>{line("Up to date")}));
+  EXPECT_EQ(report.version(), 0);
+  EXPECT_EQ(report.value(), 0);
+}
+
+TEST(UpdateProgress, CheckWritesOnlyStatusLines) {
+  TestLanguage language("124\tChecking\n763\tDone\n");
+  const LangString texts = language.texts();
+  UpdateProgressReport report(false);
+  EXPECT_EQ(report.apply(0, 0, texts), (std::vector<Step>{line("Checking")}));
+  EXPECT_EQ(report.apply(2, 0, texts), (std::vector<Step>{line(" "), line("Done")}));
+}

@@ -1,0 +1,366 @@
+#include "ui/main_dialog.h"
+
+#include <filesystem>
+#include <thread>
+
+#include <wx/datectrl.h>
+#include <wx/stattext.h>
+#include <wx/tooltip.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+
+#include "core/app_paths.h"
+#include "core/brisvane_app.h"
+#include "core/data_source_list.h"
+#include "core/icon_thread.h"
+#include "core/message_pump.h"
+#include "core/registered_messages.h"
+#include "core/run_mode.h"
+#include "core/status_line.h"
+#include "core/update_check_thread.h"
+#include "index/store/index_database.h"
+#include "index/live/index_schedule_thread.h"
+#include "index/live/index_starters.h"
+#include "index/live/index_thread.h"
+#include "search/result_item.h"
+#include "index/live/index_update_state.h"
+#include "index/live/local_index.h"
+#include "index/live/refresh_thread.h"
+#include "index/text/text_file.h"
+#include "index/live/update_thread.h"
+#include "ui/kit/lang_window.h"
+#include "ui/kit/skin.h"
+#include "ui/kit/system_tray.h"
+#include "ui/kit/warning_dlg.h"
+#include "ui/kit/wbutton.h"
+#include "ui/kit/wcombo.h"
+#include "ui/kit/wedit.h"
+#include "ui/kit/wgridreport.h"
+#include "ui/main_dialog_ids.h"
+#include "ui/main_window_layout.h"
+#include "ui/main_window_texts.h"
+#include "ui/splash_window.h"
+
+using namespace mainids;
+
+namespace {
+
+constexpr std::uint32_t kGreenKey = 0x00CEFFCE;
+constexpr std::uint32_t kMagentaKey = 0x00FF00FF;
+
+DialogTemplate mainDialogTemplate() { return DialogTemplate{102, 532, 361, {}}; }
+
+std::function<std::unique_ptr<TrayBackend>()>& trayBackendFactory() {
+  static std::function<std::unique_ptr<TrayBackend>()> factory;
+  return factory;
+}
+
+std::unique_ptr<TrayBackend> makeMainTrayBackend() {
+  return trayBackendFactory() ? trayBackendFactory()() : nullptr;
+}
+
+}  // namespace
+
+void CBrisvaneDlg::setTrayBackendFactory(std::function<std::unique_ptr<TrayBackend>()> factory) {
+  trayBackendFactory() = std::move(factory);
+}
+
+CBrisvaneDlg::CBrisvaneDlg(wxWindow* parent)
+    : CBVDialog(mainDialogTemplate(), parent),
+      savedSearchImages_(18, 16, true, 24),
+      fixedSelectionImages_(18, 16, true, 24) {
+  windowIcon_ = Skin::icon(128);
+  // Caption-less, but resized by its edges.
+  extraStyle_ = wxRESIZE_BORDER;
+  startMainWindowWorkers(countdown_, theIconThread, &theIndexThread.control);
+}
+
+CBrisvaneDlg::~CBrisvaneDlg() {
+  removeWindowHooks();
+  ResultItem::setQuestionBoxRecord(nullptr);
+  // The threads that read the results and the words to highlight end
+  // before those are emptied.
+  stopSearchWork();
+  highlight_.RemoveAll();
+  results_.RemoveAll();
+  deleteWorkFiles();
+  if (tray_) tray_->RemoveIcon();
+  stopMainWindowWorkers(countdown_, theIconThread);
+}
+
+int CBrisvaneDlg::DoModal() { return CBVDialog::DoModal(); }
+
+void CBrisvaneDlg::stopSearchWork() {
+  theSearchedIndex.cancel();
+  searchThread_.control().stop(true);
+  contextThread_.control().stop(true);
+  countdown_.control().stop(true);
+}
+
+void CBrisvaneDlg::deleteWorkFiles() {
+  std::error_code ignored;
+  if (isTraceEnabled()) {
+    for (const char* name : {"dupFNindTable.txt", "TraceIndex.tmp", "TraceSearch.tmp"}) {
+      if (auto path = getTraceFilePath(name)) std::filesystem::remove(*path, ignored);
+    }
+    std::filesystem::remove(getTempPath("integrity.txt"), ignored);
+  }
+  std::filesystem::remove(getSyncLogPath(), ignored);
+  std::filesystem::remove(getSyncPreviewPath(), ignored);
+  deleteFilterTempFile();
+}
+
+bool CBrisvaneDlg::OnInitDialog() {
+  // 1-2: the base set-up, the start-up rectangle, title and icons.
+  wxToolTip::Enable(true);
+  wxToolTip::SetDelay(theApp.getTooltipInitialDelay());
+  wxToolTip::SetAutoPop(theApp.getTooltipAutoPopDelay());
+  createControls();
+  anchor().attach(this);
+  CentreOnScreen();
+  startupRect_ = GetScreenRect();
+  normalRect_ = startupRect_;
+  SetTitle("Brisvane");
+  if (windowIcon_.IsOk()) SetIcon(windowIcon_);
+  bindWindowEvents();
+
+  ResultItem::setQuestionBoxRecord(&engineBox_);
+
+  // 3: the trace files of the last run.
+  if (isTraceEnabled()) {
+    std::error_code ignored;
+    for (const char* name : {"TraceIndex.tmp", "TraceSearch.tmp"}) {
+      if (auto path = getTraceFilePath(name)) std::filesystem::remove(*path, ignored);
+    }
+  }
+
+  // 4: the tray icon.
+  if (!tray_) {
+    const LangString texts;
+    tray_ = std::make_unique<CSystemTray>(makeMainTrayBackend());
+    tray_->SetMenuTarget(this);
+    const std::string tip = trayText(113, texts);
+    const std::string title = trayText(1, texts);
+    tray_->Create(windowHandle(), UWM_UPDATE_TRAY_ICON, tip, windowIcon_, 140, false, tip.c_str(), title.c_str(),
+                  NIIF_NONE, 4);
+  }
+
+  // 5-11: grid, buttons, status lines, trees and sizer.
+  if (WGridReport* report = grid()) report->SetDefaultCellBackgroundColour(colourFromRef(
+      static_cast<std::uint32_t>(theApp.settings.getGridBgColor())));
+  setUpButtons();
+  setUpStatusLines();
+  setUpTrees();
+
+  // 12-20: the criteria controls.
+  setUpCriteriaControls();
+
+  // 13: anchoring.
+  registerAnchors();
+
+  // 21: language, tooltips, period, the advanced panel closed.
+  if (auto* language = control<WCombo>(Language)) language->SelectKey(languageCode_.c_str());
+  setToolTips();
+  if (auto* period = control<WCombo>(Period)) period->SelectKey(criteria_.PeriodKey);
+  advancedOpen_ = true;
+  OnAdvancedBtn();
+
+  // 22-24: pictures, the local index, the source list.
+  loadHeaderPictures();
+  openLocalIndexFile();
+  loadDataSourceList();
+
+  // 25: the page picture and the texts.
+  int mode = viewMode_ == 1 ? 1 : 0;
+  mainPicture_ = Skin::bitmap(theApp.getMainPictureBmp(&mode));
+  viewMode_ = mode;
+  setTexts();
+  anchor().refreshRects();
+
+  // 26: the index work.
+  installWindowHooks();
+  startIndexWork();
+
+  // 27-30.
+  SetViewMode();
+  selectRememberedTreeItems();
+  if (theApp.isMinimizeRequested()) CallAfter([this] { CSystemTray::MinimizeToTray(this, false); });
+  closeSplash();
+  if (auto* words = control<WEdit>(AllWords)) words->SetFocus();
+  return false;
+}
+
+void CBrisvaneDlg::loadHeaderPictures() {
+  headerPicture_ = Skin::bitmap(theApp.settings.getMainScreenBmp());
+  overlayPicture_ = Skin::bitmap(theApp.getMainScreenOverlayBmp(), kMagentaKey);
+  if (!headerPicture_.IsOk() || !overlayPicture_.IsOk()) showBoxAsChild(3, 147, 146);
+}
+
+void CBrisvaneDlg::openLocalIndexFile() {
+  const std::string path = getIndexFilePath(getLocalIndexBase());
+  if (!std::filesystem::exists(path)) return;
+  std::string error;
+  if (std::shared_ptr<IndexDatabase> index = openLocalIndex(path, &error)) theApp.theMainIndex.reset(index);
+}
+
+void CBrisvaneDlg::loadDataSourceList() {
+  DataSourceList sources;
+  // A damaged list is kept aside by the load; only the default list it gave
+  // instead is written.
+  if (!sources.load(std::nullopt, std::nullopt, true)) sources.save();
+}
+
+void CBrisvaneDlg::startIndexWork() {
+  theIndexThread.start(getSourceListPath(), getLocalIndexBase());
+  startIndexScheduleThread(theApp.settings.getIsIndexBuiltAuto()
+                               ? static_cast<int32_t>(theApp.settings.getIndexBuildHour())
+                               : -1);
+  if (indexFileExists(false) && theApp.settings.getIsIndexBuiltAutoOnChangedFiles()) {
+    theUpdateThread.init();
+    platform::postMessage(platform::HWND_BROADCAST, UWM_HOLD_UPDATE_INDEX, 0, 0);
+    startIndexRefresh(false);
+  }
+  if (theApp.settings.getIsUpdatedAutomatically()) startUpdateCheckThread(false, nullptr);
+}
+
+void CBrisvaneDlg::installWindowHooks() {
+  IndexWindowHooks hooks;
+  hooks.isIndexHoldSet = [this] { return indexHold_; };
+  hooks.stopAllThreads = [this] { stopAllThreads(); };
+  hooks.mainWindow = windowHandle();
+  hooksHandle_ = hooks.mainWindow;
+  hooks.runOnMainThread = [this](std::function<void()> call) { CallAfter(std::move(call)); };
+  installIndexWindowHooks(std::move(hooks));
+}
+
+void CBrisvaneDlg::removeWindowHooks() {
+  // The handle is gone once the dialog has ended; the hooks still name it.
+  if (hooksHandle_ != 0 && indexWindowHooks().mainWindow == hooksHandle_) installIndexWindowHooks({});
+  hooksHandle_ = 0;
+}
+
+void CBrisvaneDlg::appendStatusProgress(const char* step) {
+  OnUpdateStatusLine(1, statusTexts_[1] + step, {});
+  pumpMessages(false);
+}
+
+void CBrisvaneDlg::stopAllThreads() {
+  if (stopping_) return;
+  stopping_ = true;
+  wxBusyCursor wait;
+  if (tray_) tray_->RemoveIcon();
+  platform::postMessage(platform::HWND_BROADCAST, UWM_HOLD_UPDATE_INDEX, 1, 0);
+  OnUpdateStatusLine(1, cutAtCharacter(LangString().Get(33), 127), {});
+  const auto purge = [] {
+    removeDelayedMessages(UWM_UPDATE_RESULTS);
+    removeDelayedMessages(UWM_UPDATE_CONTEXT);
+    removeDelayedMessages(UWM_UPDATE_INDEX);
+  };
+  purge();
+
+  theUpdateCheckThread.control().stop(false);
+  countdown_.control().stop(false);
+  theIndexScheduleThread.control().stop(false);
+  theUpdateThread.cancel(false);
+  theRefreshThread.control.stop(false);
+  contextThread_.control().stop(false);
+  // The search is stopped too: it reads the local index and fills the
+  // results, which go away after this.
+  theSearchedIndex.cancel();
+  searchThread_.control().stop(false);
+  appendStatusProgress(" .");
+  purge();
+
+  theUpdateCheckThread.control().stop(true);
+  appendStatusProgress(".");
+  purge();
+  theIndexScheduleThread.control().stop(true);
+  appendStatusProgress(".");
+  purge();
+  setUpdateIndexDelay(kStopIndexWork);
+  while (isIndexUpdateRunning() && theIndexThread.control.isBusy()) std::this_thread::yield();
+  theIndexThread.control.stop(true);
+  appendStatusProgress(".");
+  purge();
+  theRefreshThread.control.stop(true);
+  appendStatusProgress(".");
+  purge();
+  theUpdateThread.cancel(true);
+  appendStatusProgress(".");
+  countdown_.control().stop(true);
+  appendStatusProgress(".");
+  searchThread_.control().stop(true);
+  contextThread_.control().stop(true);
+  appendStatusProgress("*");
+  theApp.theMainIndex.reset();
+  stopping_ = false;
+}
+
+bool CBrisvaneDlg::isUpdateDownloaded() {
+  if (!theUpdateCheckThread.control().isRunning()) return false;
+  std::error_code ignored;
+  const bool present = std::filesystem::exists(getUpdateMarkerPath(), ignored);
+  theUpdateCheckThread.params().markerPresent = present;
+  return present;
+}
+
+void CBrisvaneDlg::updateHideSplashBtn() {
+  if (auto* button = control<WButton>(HideSplashToggle)) {
+    button->SetBitmaps(theApp.settings.getIsHideSplash() ? 218 : 217, -1, -1, kGreenKey);
+    button->Redraw();
+  }
+}
+
+void CBrisvaneDlg::resetResultsGrid() {
+  WGridReport* report = grid();
+  if (!report) return;
+  report->SetListMode(true);
+  report->EnableGridLines(true);
+  report->SetDefaultCellBackgroundColour(colourFromRef(0xD7E6C3));
+  report->ClearSelection();
+  report->refreshRows();
+  report->Refresh();
+}
+
+// Child dialogs.
+
+int CBrisvaneDlg::runChildDialog(CBVDialog& child) {
+  openChildren_.push_back(&child);
+  const int answer = child.DoModal();
+  std::erase(openChildren_, &child);
+  return answer;
+}
+
+int CBrisvaneDlg::showBoxAsChild(int kind, int message1Id, int message2Id, const char* message1,
+                                 const char* message2) {
+  CWarningDlg box(nullptr);
+  box.setKind(kind);
+  box.setTextIds(message1Id, kNoTextId, message2Id);
+  if (message1 || message2) box.setTextPointers(message1, message2, nullptr);
+  return runChildDialog(box);
+}
+
+void CBrisvaneDlg::closeOpenChildren() {
+  // Innermost first: each ends its own modal run, which unwinds once the
+  // handler that is running returns.
+  if (engineBox_) engineBox_->OnCancel();
+  for (auto it = openChildren_.rbegin(); it != openChildren_.rend(); ++it) (*it)->OnCancel();
+}
+
+void CBrisvaneDlg::OnOK() {
+  // The close box ends the window at once; the program's exit stops the
+  // rest of the work, and the window's own threads stop before it goes.
+  if (closing_) return;
+  closing_ = true;
+  closeOpenChildren();
+  EndDialog(IdOk);
+}
+
+void CBrisvaneDlg::OnCancel() {
+  if (closing_) return;
+  closing_ = true;
+  saveTreeWidths();
+  closeOpenChildren();
+  stopAllThreads();
+  EndDialog(IdCancel);
+}

@@ -1,0 +1,289 @@
+// CBrisvaneDlg: the program's main window. A skinned, caption-less,
+// resizable dialog that the program runs modally: the criteria panel on the
+// left, the results grid with the two tree panes beside it, four status
+// lines under the grid, the header buttons along the top and the tray icon.
+// It owns the search countdown, search and context threads and the results
+// they share, starts the index work at start-up and stops all background
+// work before it closes. Workers reach it only by messages on the bus.
+//
+// The window's parts live in files of their own: start-up and stopping
+// (main_dialog.cpp), the worker messages (main_dialog_messages.cpp), the
+// window behaviour (main_dialog_window.cpp), the texts and tooltips
+// (main_dialog_texts.cpp), the criteria panel (main_dialog_criteria.cpp),
+// the commands (main_dialog_commands.cpp), the search feed and index
+// scheduling (main_dialog_search.cpp) and the trees (main_dialog_trees.cpp).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/icon.h>
+#include <wx/imaglist.h>
+#include <wx/treebase.h>
+
+#include "core/main_window_services.h"
+#include "core/search_countdown.h"
+#include "index/query/query_word.h"
+#include "search/context_thread.h"
+#include "search/result_list.h"
+#include "search/search_criteria.h"
+#include "search/search_thread.h"
+#include "ui/kit/bv_dialog.h"
+#include "ui/main_window_layout.h"
+#include "ui/tray_frames.h"
+#include "ui/update_progress.h"
+
+class CSystemTray;
+class CWarningDlg;
+class TrayBackend;
+class WButton;
+class WCombo;
+class WGridReport;
+class wxStaticText;
+class wxTreeCtrl;
+
+// Where the criteria panel stands, in pixels.
+struct MainPanelGeometry {
+  int left = 8, top = 64, width = 272;
+  int closedHeight = 222;  // down to the bottom of its frame while closed
+  int advancedTop = 220;   // the first row of the advanced panel
+  int rowHeight = 27;
+  int openHeight = 482;    // down to the bottom of its frame while open
+  int gridLeft = 316;
+};
+inline constexpr MainPanelGeometry kMainPanel{};
+
+class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
+ public:
+  explicit CBrisvaneDlg(wxWindow* parent = nullptr);
+  ~CBrisvaneDlg() override;
+
+  // The tray of the windows made from now on: the desktop's unless a
+  // factory is set (tests put a fake).
+  static void setTrayBackendFactory(std::function<std::unique_ptr<TrayBackend>()> factory);
+
+  // The modal run: OnInitDialog, the window's life, and its end (IDOK for
+  // the close box, IDCANCEL otherwise).
+  int DoModal() override;
+
+  // Worker messages (MainWindowServices and the rest). Each handler of a
+  // registered message answers with the message's number.
+  std::uint32_t OnWindowMessage(const platform::WindowMessage& message) override;
+  void OnAreYouMe(std::uint64_t wParam, std::int64_t lParam) override;
+  void OnShutdown() override;
+  void OnUpdateStatusLine(std::uint64_t line, const std::string& text, const std::string& balloonTitle) override;
+  void OnTrayIconUpdate(std::uint64_t wParam, std::int64_t lParam) override;
+  void OnUpdateSearchBtn(std::int64_t look);
+  void OnUpdateResultCount(std::int64_t count);
+  void OnUpdateGrid();
+  void OnReloadTexts();
+  void OnProgUpdateProgress(std::uint64_t state, std::int64_t value);
+  void OnUpdateCheckProgress(std::uint64_t state, std::int64_t value);
+  void OnIndexingDoneBalloon();
+  void OnWorkerError(const std::string& first, const std::string& second);
+
+  // Stops the background work in its fixed order; status line 1 shows the
+  // progress. The search, context and countdown threads are stopped too, and
+  // the local index is let go last.
+  void stopAllThreads() override;
+  bool isIndexHoldSet() const override { return indexHold_; }
+
+  // Texts and tooltips.
+  void setTexts() override;
+  void setToolTips() override;
+
+  // Window behaviour.
+  void SetViewMode();
+  int viewMode() const { return viewMode_; }
+  void setViewMode(int mode) { viewMode_ = mode; }
+  void OnMaximizeBtn();
+  bool isMaximised() const { return maximised_; }
+  void OnMinimizeToTray();
+  void OnRestoreFromTray();
+  // Applies the minimum size of the current state (advanced panel, page,
+  // maximised).
+  void applyMinimumSize();
+
+  // Criteria panel: the period list, the language and the advanced panel.
+  void fillPeriodCombo();
+  void OnAdvancedBtn();
+  bool hasCriteria() const;
+  void OnLanguageES();
+  void OnLanguageFR();
+  void OnLanguageEN();
+  void OnLanguageChanged();
+
+  // Start-up helpers.
+  void resetResultsGrid();
+  bool isUpdateDownloaded();
+  void updateHideSplashBtn();
+  void layoutStatusLines(const wxRect& grid);
+
+  // Child dialogs. Every modal dialog the window runs, and every box it
+  // shows, is kept on a stack while it runs, so closing the window ends
+  // them all, innermost first.
+  int runChildDialog(CBVDialog& child);
+  int showBoxAsChild(int kind, int message1Id, int message2Id, const char* message1 = nullptr,
+                     const char* message2 = nullptr);
+  void closeOpenChildren();
+  const std::vector<CBVDialog*>& openChildren() const { return openChildren_; }
+
+  // The window's end (close box, Cancel, a restart, the exit command): the
+  // open children close, the work stops and the modal run ends.
+  void OnCancel() override;
+  void OnOK() override;
+
+  // State read by the search feed, the commands, the trees and tests.
+  SearchCriteria& criteria() { return criteria_; }
+  ResultList& results() { return results_; }
+  QueryWordList& highlightWords() { return highlight_; }
+  SearchCountdownThread& countdown() { return countdown_; }
+  SearchThread& searchThread() { return searchThread_; }
+  ContextThread& contextThread() { return contextThread_; }
+  CSystemTray* tray() const { return tray_.get(); }
+  std::int32_t resultCount() const { return resultCount_; }
+  bool isAdvancedOpen() const { return advancedOpen_; }
+  bool isContextMode() const { return contextMode_; }
+  bool isSavedSearchTreeShown() const { return savedSearchesShown_; }
+  bool isFixedSelectionTreeShown() const { return fixedSelectionsShown_; }
+  const std::string& languageCode() const { return languageCode_; }
+  wxRect startupRect() const { return startupRect_; }
+  const std::array<wxIcon, kTrayFrameCount>& trayFrames() const { return trayFrames_; }
+  int shownTrayFrame() const { return shownTrayFrame_; }
+  const std::string& statusLineText(int line) const { return statusTexts_[line]; }
+
+ protected:
+  bool OnInitDialog() override;
+
+ private:
+
+  // Start-up (main_dialog.cpp, main_dialog_layout.cpp).
+  void createControls();
+  void setUpButtons();
+  void setUpStatusLines();
+  void setUpTrees();
+  void setUpCriteriaControls();
+  void registerAnchors();
+  void loadHeaderPictures();
+  void openLocalIndexFile();
+  void loadDataSourceList();
+  void startIndexWork();
+  void installWindowHooks();
+  void removeWindowHooks();
+  void stopSearchWork();
+  void deleteWorkFiles();
+  void appendStatusProgress(const char* step);
+
+  // Window behaviour (main_dialog_window.cpp).
+  void bindWindowEvents();
+  void onPaint(wxPaintEvent& event);
+  void paintBackground(wxDC& dc) const;
+  // What the skinned controls show under them: the window's background.
+  void paintSurface(wxDC& dc, const wxRect& client) const override;
+  void onSize(wxSizeEvent& event);
+  void onLeftDown(wxMouseEvent& event);
+  void onMotion(wxMouseEvent& event);
+  void onLeftUp(wxMouseEvent& event);
+  void onCaptureLost(wxMouseCaptureLostEvent& event);
+  void onCharHook(wxKeyEvent& event);
+  void onCommand(wxCommandEvent& event);
+  void onSizerMoved(bool dragging, wxWindow* left, wxWindow* right);
+  void refreshGridAfterSize();
+  wxRect gridRect() const;
+  wxRect statusStripGrid() const;
+  int resizeEdgesAt(wxPoint point) const;
+  void setStatusControlText(int line, const std::string& text);
+
+  // Texts (main_dialog_texts.cpp).
+  void alignHeaderButtons();
+  void centrePanelTitle();
+  void setTrayFrame(int frame);
+  void buildTrayFrames();
+
+  // The criteria controls' texts and their change (main_dialog_criteria.cpp).
+  void onCriteriaTextChanged(int id);
+  void updateTextToolTip(int id);
+  void showAdvancedControls(bool open);
+
+  // Commands other parts of the window handle (main_dialog_commands.cpp);
+  // the buttons and the bus reach them through onCommand and
+  // OnWindowMessage. True when the command was handled.
+  bool handleCommand(int id);
+  void saveTreeWidths();
+  // The search feed and index scheduling (main_dialog_search.cpp): the
+  // answer to a message of theirs, 0 for another message.
+  std::uint32_t handleSearchMessage(const platform::WindowMessage& message);
+  void OnAllWordsChanged();
+  void OnCriteriaEditChanged();
+  void OnPeriodChanged();
+  void OnUpdateContextAfterSize();
+  // The trees (main_dialog_trees.cpp).
+  void loadTrees();
+  void selectRememberedTreeItems();
+  // The tip of a tree's item, made when the pointer reaches it.
+  std::string treeItemToolTip(int treeId, const wxTreeItemId& item);
+  void onTreeMotion(wxMouseEvent& event);
+
+  // Members, in the order of their lives.
+  wxImageList savedSearchImages_;
+  wxImageList fixedSelectionImages_;
+  wxIcon windowIcon_;
+  std::array<wxIcon, kTrayFrameCount> trayFrames_;
+  bool trayFramesBuilt_ = false;
+  int trayIconHeight_ = 0;
+  TrayFrameChooser trayFrameChooser_;
+  int shownTrayFrame_ = -1;
+  std::mt19937 trayRandom_{std::random_device{}()};
+  UpdateProgressReport downloadProgress_{true};
+  UpdateProgressReport checkProgress_{false};
+  std::unique_ptr<CSystemTray> tray_;
+  SearchCriteria criteria_;
+  QueryWordList highlight_;
+  std::vector<CBVDialog*> openChildren_;
+  // A box that the engine shows for the window (the question for a medium).
+  CWarningDlg* engineBox_ = nullptr;
+  bool savedSearchesShown_ = false;
+  bool fixedSelectionsShown_ = false;
+  std::int32_t resultCount_ = 0;
+  std::array<wxStaticText*, 4> statusLines_{};
+  std::array<std::string, 4> statusTexts_;
+  std::string languageCode_;
+  std::string periodKey_;
+  // What the criteria edits show; each change is copied into criteria_.
+  std::map<int, std::string> criteriaTexts_;
+  wxTreeItemId savedSearchTipItem_;
+  wxTreeItemId fixedSelectionTipItem_;
+  wxBitmap headerPicture_;
+  wxBitmap overlayPicture_;
+  wxBitmap mainPicture_;
+  bool advancedOpen_ = false;
+  bool searchStoppedByButton_ = false;
+  bool indexHold_ = true;
+  bool contextMode_ = true;
+  int viewMode_ = 0;
+  int previousViewMode_ = 1;
+  bool maximised_ = false;
+  wxRect normalRect_;
+  wxRect startupRect_;
+  // An edge resize: the edges being dragged (ControlAnchor flags), the
+  // window and the pointer at its start.
+  int resizeEdges_ = 0;
+  wxRect resizeStartRect_;
+  wxPoint resizeStartPointer_;
+  bool gridRefreshQueued_ = false;
+  platform::WindowHandle hooksHandle_ = 0;  // lent to the index engine
+  bool stopping_ = false;
+  bool closing_ = false;
+  ResultList results_;
+  ContextThread contextThread_;
+  SearchThread searchThread_;
+  SearchCountdownThread countdown_;
+};

@@ -1,0 +1,144 @@
+// The main window's texts and tooltips, all from the language module, so
+// that a change of language redraws the whole window at once.
+#include <wx/stattext.h>
+#include <wx/treectrl.h>
+
+#include "core/brisvane_app.h"
+#include "core/status_line.h"
+#include "ui/kit/lang_window.h"
+#include "ui/kit/skin.h"
+#include "ui/kit/wbutton.h"
+#include "ui/kit/wcombo.h"
+#include "ui/kit/wedit.h"
+#include "ui/main_dialog.h"
+#include "ui/main_dialog_ids.h"
+
+using namespace mainids;
+
+namespace {
+
+// {control, string} pairs of the captions.
+constexpr int kCaptions[][2] = {
+    {1111, 7},  {1112, 11}, {1193, 10}, {1036, 12}, {1016, 5},  {1118, 14}, {1019, 16}, {1012, 17},
+    {1010, 18}, {1014, 19}, {1017, 20}, {1022, 21}, {1025, 22}, {1026, 23}, {1028, 24}, {1029, 26},
+    {1030, 27}, {1031, 28}, {1032, 29}, {1035, 30}, {1043, 31}, {1062, 107}};
+
+// The tooltips that don't depend on a state.
+constexpr int kFixedToolTips[][2] = {
+    {1027, 155}, {1039, 156}, {1111, 158}, {1117, 338}, {1193, 160}, {1112, 161}, {1068, 162}, {1101, 163},
+    {1103, 166}, {1121, 172}, {1044, 177}, {1045, 178}, {1046, 179}, {1069, 180}, {1070, 181}, {1071, 182},
+    {1067, 183}, {1010, 186}, {1012, 187}, {1014, 188}, {1017, 189}, {1022, 190}, {1025, 199}, {1033, 184},
+    {1026, 184}, {1034, 185}, {1028, 185}, {1030, 191}, {1021, 191}, {1031, 192}, {1024, 192}, {1018, 193},
+    {1019, 193}, {1040, 194}, {1043, 194}, {1113, 195}, {1114, 196}, {1115, 197}, {1062, 201}, {1123, 200}};
+
+constexpr int kHeaderGap = 10;
+
+}  // namespace
+
+void CBrisvaneDlg::setTexts() {
+  const LangWindowText texts;
+  // 1: captions, the period list, the tooltips.
+  for (const auto& [id, text] : kCaptions) {
+    if (auto* button = control<WButton>(id)) texts.SetButtonText(button, static_cast<std::uint32_t>(text));
+  }
+  fillPeriodCombo();
+  if (auto* period = control<WCombo>(Period)) period->SelectKey(criteria_.PeriodKey);
+  setToolTips();
+
+  // 2: the trees' roots.
+  const std::pair<int, int> roots[] = {{SavedSearchTree, 39}, {FixedSelectionTree, 40}};
+  for (auto [id, text] : roots) {
+    auto* tree = control<wxTreeCtrl>(id);
+    if (!tree) continue;
+    const wxTreeItemId root = tree->GetRootItem();
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId first = root.IsOk() ? tree->GetFirstChild(root, cookie) : wxTreeItemId();
+    const std::string caption = cutAtCharacter(texts.Get(static_cast<std::uint32_t>(text)), 80);
+    if (first.IsOk()) tree->SetItemText(first, wxString::FromUTF8(caption));
+  }
+
+  // 3: the page picture and the view mode.
+  int mode = viewMode_;
+  const int pictureId = theApp.getMainPictureBmp(&mode);
+  mainPicture_ = Skin::bitmap(pictureId);
+  viewMode_ = mode;
+  if (!mainPicture_.IsOk()) showBoxAsChild(3, 147, 146);
+
+  // 4-6: the header row, the view mode, the panel title.
+  alignHeaderButtons();
+  SetViewMode();
+  centrePanelTitle();
+
+  // 7: the status lines start empty.
+  for (unsigned line = 0; line < 4; ++line) setStatusLine("", line);
+
+  // 8.
+  anchor().refreshRects();
+  Refresh();
+  Update();
+}
+
+void CBrisvaneDlg::alignHeaderButtons() {
+  const wxWindow* tray = FindWindow(TrayButton);
+  if (!tray) return;
+  int rightEdge = tray->GetPosition().x;
+  for (int id : {Info, SyncPairs, SourcesMenu}) {
+    auto* button = control<WButton>(id);
+    if (!button) continue;
+    if (id != SourcesMenu) button->SizeToContent(true);
+    const wxSize size = button->GetSize();
+    button->Move(rightEdge - kHeaderGap - size.x, button->GetPosition().y);
+    rightEdge = button->GetPosition().x;
+  }
+}
+
+void CBrisvaneDlg::centrePanelTitle() {
+  const wxWindow* left = FindWindow(1054);
+  const wxWindow* right = FindWindow(1055);
+  auto* title = control<WButton>(PanelTitle);
+  if (!left || !right || !title) return;
+  const int from = left->GetPosition().x, to = right->GetRect().GetRight() + 1;
+  const wxRect fit = title->SizeToContent(false);
+  const int width = std::min(fit.width, to - from);
+  title->SetSize((from + to - width) / 2, title->GetPosition().y, width, title->GetSize().y);
+}
+
+void CBrisvaneDlg::setToolTips() {
+  const LangWindowText texts;
+  for (wxWindow* child : GetChildren()) {
+    if (child->GetId() >= StatusLine0 && child->GetId() < StatusLine0 + 4) continue;  // their text's tip
+    child->UnsetToolTip();
+  }
+  for (const auto& [id, text] : kFixedToolTips) {
+    if (wxWindow* window = FindWindow(id)) texts.AddToolTip(window, static_cast<std::uint32_t>(text));
+  }
+  const std::pair<int, int> flagged[] = {
+      {SearchButton, searchStoppedByButton_ ? 154 : 153},
+      {MaximizeButton, maximised_ ? 164 : 165},
+      {AdvancedButton, advancedOpen_ ? 169 : 168},
+      {ContextMode, contextMode_ ? 171 : 170},
+      {SavedSearchTab, savedSearchesShown_ ? 174 : 173},
+      {FixedSelectionTab, fixedSelectionsShown_ ? 176 : 175}};
+  for (auto [id, text] : flagged) {
+    if (wxWindow* window = FindWindow(id)) texts.AddToolTip(window, static_cast<std::uint32_t>(text));
+  }
+  // The criteria boxes show their own text, however long.
+  for (int id : {AllWords, ExactPhrase, AnyWord, NoneOfThoseWords, FileName}) updateTextToolTip(id);
+  if (auto* period = control<WCombo>(Period)) period->SetToolTip(period->GetValue());
+}
+
+void CBrisvaneDlg::updateTextToolTip(int id) {
+  wxWindow* window = FindWindow(id);
+  if (!window) return;
+  const wxString text = window->GetLabel();
+  if (auto* edit = control<WEdit>(id)) {
+    const wxString value = edit->GetValue();
+    if (value.empty()) {
+      edit->UnsetToolTip();
+    } else {
+      edit->SetToolTip(value);
+    }
+    return;
+  }
+  window->SetToolTip(text);
+}

@@ -1,0 +1,319 @@
+// The main window's behaviour: painting its skin, sizing with its minimum
+// sizes, resizing by its edges, maximising to the work area, the tray, the
+// keyboard filter and the view modes.
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/display.h>
+#include <wx/stattext.h>
+#include <wx/treectrl.h>
+
+#include "core/app_paths.h"
+#include "core/run_mode.h"
+#include "index/live/index_thread.h"
+#include "ui/kit/lang_window.h"
+#include "ui/kit/skin.h"
+#include "ui/kit/system_tray.h"
+#include "ui/kit/wbutton.h"
+#include "ui/kit/wgridreport.h"
+#include "ui/main_dialog.h"
+#include "ui/main_dialog_ids.h"
+#include "ui/main_window_texts.h"
+#include "ui/view_modes.h"
+
+using namespace mainids;
+
+namespace {
+
+// How near an edge of the window a press starts a resize.
+constexpr int kResizeBorder = 5;
+
+wxRect workArea(const wxWindow* window) {
+  const int display = wxDisplay::GetFromWindow(window);
+  return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
+
+void drawPieces(wxDC& dc, const wxBitmap& picture, const std::vector<PictureCopy>& copies) {
+  if (!picture.IsOk()) return;
+  wxMemoryDC source;
+  source.SelectObjectAsSource(picture);
+  for (const PictureCopy& copy : copies) {
+    dc.Blit(copy.at, copy.source.GetSize(), &source, copy.source.GetTopLeft(), wxCOPY, true);
+  }
+}
+
+}  // namespace
+
+void CBrisvaneDlg::bindWindowEvents() {
+  Bind(wxEVT_PAINT, &CBrisvaneDlg::onPaint, this);
+  Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
+  Bind(wxEVT_SIZE, &CBrisvaneDlg::onSize, this);
+  Bind(wxEVT_LEFT_DOWN, &CBrisvaneDlg::onLeftDown, this);
+  Bind(wxEVT_MOTION, &CBrisvaneDlg::onMotion, this);
+  Bind(wxEVT_LEFT_UP, &CBrisvaneDlg::onLeftUp, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, &CBrisvaneDlg::onCaptureLost, this);
+  Bind(wxEVT_CHAR_HOOK, &CBrisvaneDlg::onCharHook, this);
+  Bind(wxEVT_BUTTON, &CBrisvaneDlg::onCommand, this);
+  Bind(wxEVT_MENU, &CBrisvaneDlg::onCommand, this);
+}
+
+void CBrisvaneDlg::onPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  paintBackground(dc);
+}
+
+void CBrisvaneDlg::paintSurface(wxDC& dc, const wxRect& client) const {
+  const wxPoint origin = dc.GetDeviceOrigin();
+  dc.SetDeviceOrigin(origin.x + client.x, origin.y + client.y);
+  paintBackground(dc);
+  dc.SetDeviceOrigin(origin.x, origin.y);
+}
+
+void CBrisvaneDlg::paintBackground(wxDC& dc) const {
+  const SkinColours colours = surfaceColours();
+  MainBackgroundInput in;
+  in.client = wxRect(GetClientSize());
+  in.grid = gridRect();
+  in.tabs = in.client;
+  for (int id : {FixedSelectionTab, SavedSearchTab}) {
+    if (const wxWindow* tab = FindWindow(id)) {
+      in.tabs = tab->GetRect();
+      break;
+    }
+  }
+  if (headerPicture_.IsOk()) in.header = headerPicture_.GetSize();
+  if (mainPicture_.IsOk()) in.picture = mainPicture_.GetSize();
+  in.viewMode = viewMode_;
+  in.top = colours.top;
+  in.middle = colours.middle;
+  in.bottom = colours.bottom;
+  const MainBackgroundPlan plan = planMainBackground(in);
+
+  for (const SkinBand& band : plan.bands) {
+    dc.GradientFillLinear(band.rect, colourFromRef(band.topColour), colourFromRef(band.bottomColour), wxSOUTH);
+  }
+  drawPieces(dc, headerPicture_, plan.headerCopies);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(colourFromRef(colours.top)));
+  dc.DrawRectangle(plan.gridFill);
+  if (viewMode_ != kSearchPage) drawPieces(dc, mainPicture_, plan.pictureCopies);
+  if (overlayPicture_.IsOk()) dc.DrawBitmap(overlayPicture_, plan.overlayAt, true);
+}
+
+void CBrisvaneDlg::onSize(wxSizeEvent&) {
+  // The trees, the sizer and the grid are also moved by the program: their
+  // places now are where the anchoring starts from.
+  anchor().refreshRects();
+  anchor().resize(true);
+  if (WGridReport* report = grid(); report && report->GetNumberRows() > 0) {
+    report->ExpandColumnsToFit();
+    // The rows' snippets are brought up to date once the size has settled.
+    if (!gridRefreshQueued_) {
+      gridRefreshQueued_ = true;
+      CallAfter([this] { refreshGridAfterSize(); });
+    }
+  }
+  layoutStatusLines(statusStripGrid());
+  Refresh();
+}
+
+void CBrisvaneDlg::refreshGridAfterSize() {
+  gridRefreshQueued_ = false;
+  OnUpdateContextAfterSize();
+}
+
+wxRect CBrisvaneDlg::statusStripGrid() const {
+  wxRect strip = gridRect();
+  for (int id : {SavedSearchTree, FixedSelectionTree}) {
+    const wxWindow* tree = FindWindow(id);
+    if (tree && tree->IsShown()) {
+      strip.width += strip.x - tree->GetPosition().x;
+      strip.x = tree->GetPosition().x;
+    }
+  }
+  return strip;
+}
+
+void CBrisvaneDlg::onSizerMoved(bool, wxWindow*, wxWindow*) {
+  if (WGridReport* report = grid(); report && report->GetNumberRows() > 0) {
+    report->ExpandColumnsToFit();
+    report->Refresh();
+  }
+}
+
+void CBrisvaneDlg::applyMinimumSize() {
+  MinimumSizeRule rule;
+  rule.advancedOpen = advancedOpen_;
+  rule.viewMode = viewMode_;
+  rule.startupSize = startupRect_.GetSize();
+  rule.maximised = maximised_;
+  rule.workArea = workArea(this).GetSize();
+  SetMinSize(minimumWindowSize(rule));
+  const wxSize now = GetSize();
+  const wxSize least = GetMinSize();
+  if (now.x < least.x || now.y < least.y) SetSize(std::max(now.x, least.x), std::max(now.y, least.y));
+}
+
+int CBrisvaneDlg::resizeEdgesAt(wxPoint point) const {
+  const wxSize size = GetClientSize();
+  int edges = 0;
+  if (point.x < kResizeBorder) edges |= ControlAnchor::Left;
+  if (point.x >= size.x - kResizeBorder) edges |= ControlAnchor::Right;
+  if (point.y < kResizeBorder) edges |= ControlAnchor::Top;
+  if (point.y >= size.y - kResizeBorder) edges |= ControlAnchor::Bottom;
+  return edges;
+}
+
+void CBrisvaneDlg::onLeftDown(wxMouseEvent& event) {
+  const int edges = maximised_ ? 0 : resizeEdgesAt(event.GetPosition());
+  if (edges == 0) {
+    event.Skip();
+    return;
+  }
+  resizeEdges_ = edges;
+  resizeStartRect_ = GetScreenRect();
+  resizeStartPointer_ = ClientToScreen(event.GetPosition());
+  if (!HasCapture()) CaptureMouse();
+}
+
+void CBrisvaneDlg::onMotion(wxMouseEvent& event) {
+  if (resizeEdges_ != 0) {
+    if (!event.LeftIsDown()) {
+      wxMouseEvent up(wxEVT_LEFT_UP);
+      onLeftUp(up);
+      return;
+    }
+    const wxPoint shift = ClientToScreen(event.GetPosition()) - resizeStartPointer_;
+    const wxSize least = GetMinSize();
+    wxRect r = resizeStartRect_;
+    // A rectangle smaller than the least size grows back on the dragged
+    // side.
+    if (resizeEdges_ & ControlAnchor::Left) {
+      const int right = r.GetRight();
+      r.width = std::max(least.x, r.width - shift.x);
+      r.x = right - r.width + 1;
+    } else if (resizeEdges_ & ControlAnchor::Right) {
+      r.width = std::max(least.x, r.width + shift.x);
+    }
+    if (resizeEdges_ & ControlAnchor::Top) {
+      const int bottom = r.GetBottom();
+      r.height = std::max(least.y, r.height - shift.y);
+      r.y = bottom - r.height + 1;
+    } else if (resizeEdges_ & ControlAnchor::Bottom) {
+      r.height = std::max(least.y, r.height + shift.y);
+    }
+    SetSize(r);
+    return;
+  }
+  if (!event.LeftIsDown()) {
+    const int edges = maximised_ ? 0 : resizeEdgesAt(event.GetPosition());
+    const bool horizontal = edges & (ControlAnchor::Left | ControlAnchor::Right);
+    const bool vertical = edges & (ControlAnchor::Top | ControlAnchor::Bottom);
+    SetCursor(horizontal && vertical ? wxCursor(wxCURSOR_SIZING)
+              : horizontal           ? wxCursor(wxCURSOR_SIZEWE)
+              : vertical             ? wxCursor(wxCURSOR_SIZENS)
+                                     : wxNullCursor);
+  }
+  // No window drag while maximised.
+  if (maximised_ && event.LeftIsDown()) return;
+  event.Skip();
+}
+
+void CBrisvaneDlg::onLeftUp(wxMouseEvent& event) {
+  if (resizeEdges_ == 0) {
+    event.Skip();
+    return;
+  }
+  resizeEdges_ = 0;
+  if (HasCapture()) ReleaseMouse();
+}
+
+void CBrisvaneDlg::onCaptureLost(wxMouseCaptureLostEvent& event) {
+  resizeEdges_ = 0;
+  event.Skip();
+}
+
+void CBrisvaneDlg::onCharHook(wxKeyEvent& event) {
+  // Escape never closes the main window.
+  if (event.GetKeyCode() == WXK_ESCAPE) return;
+  event.Skip();
+}
+
+void CBrisvaneDlg::onCommand(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case MaximizeButton:
+      OnMaximizeBtn();
+      return;
+    case TrayButton:
+      OnMinimizeToTray();
+      return;
+    case RestoreFromTray:
+      OnRestoreFromTray();
+      return;
+    case LanguageES:
+      OnLanguageES();
+      return;
+    case LanguageFR:
+      OnLanguageFR();
+      return;
+    case LanguageEN:
+      OnLanguageEN();
+      return;
+    case AdvancedButton:
+      OnAdvancedBtn();
+      return;
+    case CloseButton:
+      OnOK();
+      return;
+    case IdCancel:
+      OnCancel();
+      return;
+    default:
+      if (!handleCommand(event.GetId())) event.Skip();
+  }
+}
+
+void CBrisvaneDlg::OnMaximizeBtn() {
+  const LangWindowText texts;
+  WButton* button = control<WButton>(MaximizeButton);
+  if (maximised_) {
+    maximised_ = false;
+    applyMinimumSize();
+    SetSize(normalRect_);
+  } else {
+    normalRect_ = GetRect();
+    maximised_ = true;
+    applyMinimumSize();
+    SetSize(workArea(this));
+  }
+  if (button) {
+    button->SetBitmaps(maximised_ ? 144 : 133, -1, -1, 0x00CEFFCE);
+    texts.AddToolTip(button, maximised_ ? 164 : 165);
+    button->Redraw();
+  }
+}
+
+void CBrisvaneDlg::OnMinimizeToTray() {
+  const LangString texts;
+  CSystemTray::MinimizeToTray(this, false);
+  if (tray_) tray_->ShowBalloon(trayText(113, texts), trayText(1, texts).c_str(), NIIF_INFO, 4);
+}
+
+void CBrisvaneDlg::OnRestoreFromTray() {
+  if (!theIndexThread.control.isBusy() || indexFileExists(false)) {
+    CSystemTray::RestoreFromTray(this, false);
+    return;
+  }
+  showBoxAsChild(3, 121, 51);
+}
+
+void CBrisvaneDlg::SetViewMode() {
+  ViewModeRules rules;
+  rules.hideSearchExternal = isPortableMode() || isU3Mode();
+  rules.hideSaveSearch = isDataFolderReadOnly(false);
+  for (const ControlVisibility& change : viewModeVisibility(previousViewMode_, viewMode_, rules)) {
+    if (wxWindow* window = FindWindow(change.id)) window->Show(change.shown);
+  }
+  previousViewMode_ = viewMode_;
+  applyMinimumSize();
+  Refresh();
+}

@@ -1,0 +1,38 @@
+#include "ui/update_progress.h"
+
+#include "core/brisvane_app.h"
+#include "wlib/langstring.h"
+
+namespace {
+
+UpdateProgressStep status(std::string text) { return {UpdateProgressStep::Kind::StatusLine, std::move(text)}; }
+UpdateProgressStep box(int first, int second) { return {UpdateProgressStep::Kind::Box, {}, first, second}; }
+
+}  // namespace
+
+std::vector<UpdateProgressStep> UpdateProgressReport::apply(std::uint64_t state, std::int64_t value,
+                                                            const LangString& texts) {
+  const std::string versionText = formatVersionText(static_cast<std::int32_t>(version_));
+  switch (state) {
+    case 0:
+      if (download_) return {box(124, 765), status(" ")};
+      return {status(texts.Get(124))};
+    case 1:
+      return {status(texts.Get(761) + " " + versionText)};
+    case 2:
+      if (download_) return {status(" "), box(763, 764)};
+      return {status(" "), status(texts.Get(763))};
+    case 3:
+      value_ = value;
+      return {};
+    case 4:
+      return {status(std::to_string(value) + " % - " + versionText)};
+    case 5:
+      version_ = value;
+      return {};
+    default:
+      version_ = 0;
+      value_ = 0;
+      return {status(texts.Get(766))};
+  }
+}
