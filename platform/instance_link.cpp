@@ -151,14 +151,35 @@ bool InstanceListener::start(const std::string& folder, const std::string& insta
     setError(error, "socket: " + errnoText(errno));
     return false;
   }
-  // The folder is private already; the socket's own mode narrows it too
-  // (umask is process-wide and so not changed here).
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
-    setError(error, path + ": " + errnoText(errno));
+  // The socket is made listening under a name of its own and only then
+  // linked to the name others look for: a second instance starting at the
+  // same moment either reaches this one or finds no socket, never a bound
+  // socket that still refuses and looks left over. The folder is private
+  // already; the socket's own mode narrows it too (umask is process-wide
+  // and so not changed here).
+  const std::string staging = path + "." + std::to_string(::getpid());
+  sockaddr_un stagingAddress;
+  if (!makeAddress(staging, &stagingAddress)) {
+    setError(error, "socket path too long: " + staging);
     ::close(fd);
     return false;
   }
+  ::unlink(staging.c_str());
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&stagingAddress), sizeof stagingAddress) != 0 ||
+      ::chmod(staging.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
+    setError(error, staging + ": " + errnoText(errno));
+    ::close(fd);
+    ::unlink(staging.c_str());
+    return false;
+  }
+  if (::link(staging.c_str(), path.c_str()) != 0) {
+    const int failure = errno;
+    ::close(fd);
+    ::unlink(staging.c_str());
+    setError(error, failure == EEXIST ? "another instance listens on " + path : path + ": " + errnoText(failure));
+    return false;
+  }
+  ::unlink(staging.c_str());
   const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake < 0) {
     setError(error, "eventfd: " + errnoText(errno));
@@ -180,10 +201,12 @@ void InstanceListener::stop() {
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
   thread_.join();
+  // The name goes before the socket closes, so that it never names a socket
+  // that refuses: one that refuses is taken for left over and replaced.
+  ::unlink(socketPath_.c_str());
   ::close(listenFd_);
   ::close(wakeFd_);
   listenFd_ = wakeFd_ = -1;
-  ::unlink(socketPath_.c_str());
 }
 
 void InstanceListener::run() {

@@ -122,7 +122,13 @@ TEST_F(InstanceSearchTest, FindsAnInstanceInAnotherProcessOfTheSameUserOnly) {
     const std::string socket = platform::instanceSocketPath(portableFolder, kPortable);
     ASSERT_TRUE(peer::waitForFile(socket));
     setAreYouMeParams(0, 0);
-    const auto found = findRunningInstance(portableFolder, kPortable);
+    auto found = findRunningInstance(portableFolder, kPortable);
+    // The answer has a fifth of a second; a loaded machine may not run the
+    // other process that soon, so the one that must answer is asked again.
+    for (int again = 0; sameUser && !found && again < 50; ++again) {
+      std::this_thread::sleep_for(100ms);
+      found = findRunningInstance(portableFolder, kPortable);
+    }
     if (sameUser) {
       ASSERT_TRUE(found);
       EXPECT_EQ(*found, other);

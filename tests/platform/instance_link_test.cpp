@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 
@@ -111,6 +114,37 @@ TEST_F(InstanceLinkTest, SecondListenerOfTheSameNameIsRefusedAndStaleSocketRepla
   EXPECT_TRUE(platform::sendToInstance(folder.path(), "stale", 0xC000, 0, 0, 1000ms));
   next.stop();
   EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
+// A second instance that finds the name but is refused takes the socket for
+// left over and replaces it; so the name may only ever stand for a socket
+// that listens, while an instance starts or stops.
+TEST(InstanceLinkName, NeverNamesASocketThatRefuses) {
+  peer::TempFolder folder;
+  const std::string path = platform::instanceSocketPath(folder.path(), kName);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  std::atomic<bool> done{false};
+  std::atomic<int> refused{0};
+  std::thread prober([&] {
+    while (!done) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED)
+        ++refused;
+      ::close(fd);
+    }
+  });
+  for (int round = 0; round < 500; ++round) {
+    platform::InstanceListener listener;
+    ASSERT_TRUE(listener.start(folder.path(), kName, [](const platform::WindowMessage&) { return 1; }, nullptr));
+    listener.stop();
+  }
+  done = true;
+  prober.join();
+  EXPECT_EQ(refused, 0);
+  // Nothing but the instance's own name is ever left in the folder.
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST_F(InstanceLinkTest, ProcessOfAnotherUserIsNotAnswered) {
