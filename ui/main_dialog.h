@@ -304,6 +304,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   // selected item, else the root folder (else the top level).
   wxTreeItemId targetFolder(wxTreeCtrl& tree, const wxTreeItemId& root);
   wxTreeItemId insertTreeFolder(wxTreeCtrl& tree, const wxTreeItemId& root, bool fixed);
+  // Selects `item` and edits its text once the current event is done.
+  void startLabelEdit(wxTreeCtrl& tree, const wxTreeItemId& item);
   bool askToDeleteTreeItem(wxTreeCtrl& tree, const wxTreeItemId& item, int fileItemTextId);
   void onTreeLeftUp(wxMouseEvent& event);
   void onTreeMenu(wxTreeEvent& event);

@@ -234,6 +234,5 @@ void CBrisvaneDlg::OnRenameFixedSelection() {
 void CBrisvaneDlg::renameFixedSelectionItem(const wxTreeItemId& item) {
   auto* tree = control<wxTreeCtrl>(FixedSelectionTree);
   if (!tree || !item.IsOk() || item == fixedSelectionRoot_) return;
-  tree->SetFocus();
-  tree->EditLabel(item);
+  startLabelEdit(*tree, item);
 }

@@ -180,6 +180,5 @@ void CBrisvaneDlg::OnRenameSavedSearch() {
 void CBrisvaneDlg::renameSavedSearchItem(const wxTreeItemId& item) {
   auto* tree = control<wxTreeCtrl>(SavedSearchTree);
   if (!tree || !item.IsOk() || item == savedSearchRoot_) return;
-  tree->SetFocus();
-  tree->EditLabel(item);
+  startLabelEdit(*tree, item);
 }

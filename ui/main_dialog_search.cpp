@@ -8,6 +8,7 @@
 #include "platform/message_bus.h"
 #include "search/search_thread.h"
 #include "ui/main_dialog.h"
+#include "ui/main_dialog_ids.h"
 
 std::uint32_t CBrisvaneDlg::handleSearchMessage(const platform::WindowMessage& message) {
   const std::uint32_t number = message.message;
@@ -62,6 +63,6 @@ bool CBrisvaneDlg::AddToResultsGrid(const char* text) {
   setStatusLine("", 1);
   highlight_.RemoveAll();
   results_.RemoveAll();
-  if (WGridReport* report = grid()) report->refreshRows();
+  if (auto* report = control<WGridReport>(mainids::Grid)) report->refreshRows();
   return true;
 }

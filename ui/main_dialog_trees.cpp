@@ -134,10 +134,21 @@ wxTreeItemId CBrisvaneDlg::insertTreeFolder(wxTreeCtrl& tree, const wxTreeItemId
   const int image = fixed ? 9 : 3;
   const wxTreeItemId folder =
       tree.AppendItem(parent, wxString::FromUTF8(cutAtCharacter(LangString().Get(41), 80)), image, image - 1);
-  tree.SetFocus();
-  tree.SelectItem(folder);
-  tree.EditLabel(folder);
+  startLabelEdit(tree, folder);
   return folder;
+}
+
+void CBrisvaneDlg::startLabelEdit(wxTreeCtrl& tree, const wxTreeItemId& item) {
+  tree.SetFocus();
+  tree.SelectItem(item);
+  // Once the button or menu that asked for it is done with the focus: the
+  // edit ends when its box loses the focus.
+  CallAfter([this, id = tree.GetId(), item] {
+    auto* shown = control<wxTreeCtrl>(id);
+    if (!shown || shown->GetSelection() != item) return;
+    shown->SetFocus();
+    shown->EditLabel(item);
+  });
 }
 
 bool CBrisvaneDlg::askToDeleteTreeItem(wxTreeCtrl& tree, const wxTreeItemId& item, int fileItemTextId) {
@@ -175,7 +186,7 @@ void CBrisvaneDlg::OnToggleFixedSelections() {
 void CBrisvaneDlg::showTreePane(int treeId, bool shown) {
   auto* tree = control<wxTreeCtrl>(treeId);
   auto* sizer = control<WSizer>(TreeSizer);
-  WGridReport* report = grid();
+  auto* report = control<WGridReport>(Grid);
   if (!tree || !sizer || !report) return;
   const bool savedSearches = treeId == SavedSearchTree;
   sizer->SetNeighbours(treeId, Grid);
