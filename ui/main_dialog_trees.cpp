@@ -69,6 +69,9 @@ void CBrisvaneDlg::loadTrees() {
 }
 
 void CBrisvaneDlg::bindTreeEvents(wxTreeCtrl& tree) {
+  // A narrow pane (80 pixels unless the user widens it) still shows the
+  // names of nested items.
+  tree.SetIndent(10);
   tree.Bind(wxEVT_LEFT_UP, &CBrisvaneDlg::onTreeLeftUp, this);
   tree.Bind(wxEVT_TREE_ITEM_MENU, &CBrisvaneDlg::onTreeMenu, this);
   tree.Bind(wxEVT_TREE_ITEM_ACTIVATED, &CBrisvaneDlg::onTreeActivated, this);

@@ -438,6 +438,8 @@ TEST_F(TreesTest, DISABLED_Screenshots) {
                  "/home/docs</Path><External>N</External></File><File Name=\"photo.jpg\"><Path>/media/u/CARD/"
                  "photo.jpg</Path><DiskLabel>Holiday card</DiskLabel><External>Y</External></File></Folder>"
                  "</Folder></FixedSelection>");
+  theApp.settings.setWindowPositionFoldersTreeWidth(220);
+  theApp.settings.setWindowPositionFixedSelTreeWidth(220);
   CBrisvaneDlg& window = open();
   showSearchPage();
   for (const char* code : {"EN", "FR", "ES"}) {
