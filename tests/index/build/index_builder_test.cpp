@@ -189,7 +189,9 @@ TEST_F(WalkTest, ListsTakenFilesAndEnteredFoldersOnly) {
   EXPECT_EQ(builder.fileCount, 10);
   // The walk ran in the idle I/O class, and at low CPU priority where the
   // thread may raise it again (root may); both are back afterwards.
-  if (::geteuid() == 0) EXPECT_GE(walkNice, 10);
+  if (::geteuid() == 0) {
+    EXPECT_GE(walkNice, 10);
+  }
   EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), nice);
   EXPECT_EQ(walkIoPriority >> 13, 3);
   EXPECT_NE(ioPriority() >> 13, 3);

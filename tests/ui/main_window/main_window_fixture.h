@@ -23,6 +23,7 @@
 #include "core/brisvane_app.h"
 #include "core/registered_messages.h"
 #include "index/live/index_thread.h"
+#include "index/live/program_workers.h"
 #include "tests/core/app_start_fixture.h"
 #include "ui/kit/system_tray.h"
 #include "ui/kit/warning_dlg.h"
@@ -104,6 +105,10 @@ class MainWindowTest : public AppStart {
   }
   void TearDown() override {
     closeWindow();
+    // The workers the window started (the update check among them) end
+    // here, as at the program's end, also when the window went without
+    // stopping them.
+    stopProgramWorkers();
     CBrisvaneDlg::setTrayBackendFactory({});
     CSystemTray::setTrayAvailableForTests(std::nullopt);
     theApp.theMainIndex.reset();

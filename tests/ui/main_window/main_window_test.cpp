@@ -229,6 +229,9 @@ TEST_F(MainWindowTest, MinimumSizesMaximiseAndRestore) {
 
 TEST_F(MainWindowTest, StoppingShowsOneMarkPerStoppedWorker) {
   ASSERT_TRUE(startInstalled());
+  // No update check, whose report would take status line 1 while the stop
+  // pumps.
+  theApp.settings.setIsUpdatedAutomatically(false);
   CBrisvaneDlg& window = open();
   window.stopAllThreads();
   EXPECT_EQ(window.statusLineText(1), LangString().Get(33) + " ......." "*");
