@@ -131,6 +131,7 @@ void CBrisvaneDlg::onCriteriaTextChanged(int id) {
   const auto [field, size] = criteriaField(criteria_, id);
   if (field) copyCriteriaText(field, size, criteriaTexts_[id].c_str());
   updateTextToolTip(id);
+  clearSavedSearchSelection();
   if (id == AllWords) {
     OnAllWordsChanged();
   } else {

@@ -22,6 +22,7 @@
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/tree_item_data.h"
+#include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
 
 using namespace mainids;
@@ -171,8 +172,11 @@ void CBrisvaneDlg::fixedSelectionMenu(const wxTreeItemId& item, const wxPoint& a
     wxTheClipboard->Close();
     if (count > 0) {
       menu.AppendSeparator();
-      const std::string format = texts.Get(49);
-      menu.Append(5, wxString::Format(wxString::FromUTF8(format), static_cast<int>(count), count >= 2 ? "s" : ""));
+      // "%d" takes the count and "%s" the plural ending; the text is never
+      // a printf format.
+      std::string paste = texts.Get(49);
+      if (const size_t at = paste.find("%d"); at != std::string::npos) paste.replace(at, 2, std::to_string(count));
+      menu.Append(5, wxString::FromUTF8(fillInTexts(paste, {count >= 2 ? "s" : ""})));
     }
   }
   switch (tree->GetPopupMenuSelectionFromUser(menu, at)) {
