@@ -379,7 +379,9 @@ void CBrisvaneDlg::onTreeLeftUp(wxMouseEvent& event) {
 }
 
 void CBrisvaneDlg::onTreeActivated(wxTreeEvent& event) {
-  // Enter on an item does what a click does.
+  // Enter on an item does what a click does; the tree still opens or closes
+  // a folder.
+  event.Skip();
   auto* tree = dynamic_cast<wxTreeCtrl*>(event.GetEventObject());
   if (!tree) return;
   if (tree->GetId() == SavedSearchTree) {

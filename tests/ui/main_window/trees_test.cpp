@@ -166,6 +166,15 @@ TEST_F(TreesTest, SavedSearchesAreNamedFromTheCriteriaAndPutBackByAClick) {
   EXPECT_EQ(window.control<WEdit>(NoneOfThoseWords)->GetValue(), "memo");
   EXPECT_TRUE(window.isAdvancedOpen());
   EXPECT_FALSE(window.isLoadingSavedSearch());
+  // By the keyboard: Enter on a saved search does what a click does.
+  searches.SetFocus();
+  searches.SelectItem(child(searches, root, "tax 2008 1"));
+  settleEvents();
+  wxUIActionSimulator keys;
+  keys.Char(WXK_RETURN);
+  EXPECT_TRUE(pumpUntilTrue([&] { return std::string(window.criteria().AllWords) == "tax 2008"; }));
+  EXPECT_EQ(window.control<WEdit>(AllWords)->GetValue(), "tax 2008");
+
   // The buttons of the pane follow the clicked item.
   EXPECT_TRUE(shown(DeleteSavedSearch));
   click(searches, root);
