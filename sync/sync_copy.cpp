@@ -1,6 +1,7 @@
 #include "sync/sync_copy.h"
 
 #include <cerrno>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -82,13 +83,15 @@ void SyncCopy::log(const std::string& text) {
 // ---------------------------------------------------------------- run and rules
 
 bool SyncCopy::rootProblem(std::string* why) {
-  for (const std::string* root : {&dir1_, &dir2_}) {
+  SyncFileId ids[2];
+  for (int side = 0; side < 2; ++side) {
+    const std::string* root = side == 0 ? &dir1_ : &dir2_;
     if (root->empty()) {
       *why = "a folder of the pair is not set";
       return true;
     }
     bool isFolder = false;
-    const int error = files_->probeFolder(*root, &isFolder);
+    const int error = files_->probeFolder(*root, &isFolder, &ids[side]);
     if (error != 0 || !isFolder) {
       *why = "<" + logName(*root) + "> " +
              (error == ENOENT || error == ENOTDIR ? std::string("is missing")
@@ -96,18 +99,62 @@ bool SyncCopy::rootProblem(std::string* why) {
                                                   : std::string("is not a folder"));
       return true;
     }
+    if (files_->isUnmountedMountPoint(*root)) {
+      *why = "<" + logName(*root) + "> is a mount point with nothing mounted";
+      return true;
+    }
   }
-  const std::string resolved1 = files_->resolvedPath(dir1_);
-  const std::string resolved2 = files_->resolvedPath(dir2_);
-  if (resolved1.empty() || resolved2.empty()) {
+  bool failed = false;
+  const bool nested = liesWithin(dir1_, ids[1], &failed) || liesWithin(dir2_, ids[0], &failed);
+  if (failed) {
     *why = "a folder of the pair cannot be resolved";
     return true;
   }
-  if (folderIsWithin(resolved1, resolved2) || folderIsWithin(resolved2, resolved1)) {
+  if (nested) {
     *why = "the two folders are the same or one lies inside the other";
     return true;
   }
   return false;
+}
+
+// By identities, not by path texts: a bind mount shows one folder under a
+// second path that no resolving of links reveals.
+bool SyncCopy::liesWithin(const std::string& folder, const SyncFileId& outer, bool* failed) {
+  std::string path = files_->resolvedPath(folder);
+  if (path.empty() || path[0] != '/') {
+    *failed = true;
+    return false;
+  }
+  for (;;) {
+    bool isFolder = false;
+    SyncFileId id;
+    if (files_->probeFolder(path, &isFolder, &id) != 0) {
+      *failed = true;
+      return false;
+    }
+    if (id == outer) return true;
+    if (path == "/") return false;
+    path = parentSyncFolder(path);
+  }
+}
+
+bool SyncCopy::foldsCase(const std::string& folder) {
+  std::string existing = folder;
+  bool isFolder = false;
+  SyncFileId id;
+  while (files_->probeFolder(existing, &isFolder, &id) != 0) {
+    const std::string parent = parentSyncFolder(existing);
+    if (parent == existing) return false;
+    existing = parent;
+  }
+  // Asked once per volume and run: a folder may be another volume's mount
+  // point, or a link to one.
+  auto& known = syncRunState().volumeTellsCaseApart;
+  if (const auto it = known.find(id.device); it != known.end()) return !it->second;
+  bool wholeDevice = false;
+  const bool tellsApart = files_->tellsCaseApart(existing, &wholeDevice);
+  if (wholeDevice) known.emplace(id.device, tellsApart);
+  return !tellsApart;
 }
 
 bool SyncCopy::run() {
@@ -118,7 +165,6 @@ bool SyncCopy::run() {
         ", the pair is not synchronised\n");
     return false;
   }
-  foldCase_ = !files_->tellsCaseApart(dir1_) || !files_->tellsCaseApart(dir2_);
   walk(dir1_, dir2_);
   return true;
 }
@@ -191,9 +237,14 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
   options.freshen = pair->isFreshen();
   options.moveFiles = pair->isMoveFiles();
   options.sourceIsRoot = isRoot;
+  // The pair is not looked at again once messages go through: the list may
+  // change meanwhile.
+  const bool goesForward = pair->isForward();
+  const bool goesBackward = pair->isBackward();
+  const bool subdirs = pair->isSubdirs();
 
   for (const bool forward : {true, false}) {
-    if (cancelled_ || !(forward ? pair->isForward() : pair->isBackward())) continue;
+    if (cancelled_ || !(forward ? goesForward : goesBackward)) continue;
     const std::string& source = forward ? folder1 : folder2;
     const std::string& destination = forward ? folder2 : folder1;
     std::vector<SyncFolderEntry> entries;
@@ -209,19 +260,27 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
           "\n");
       continue;
     }
-    syncPass(source, destination, options, &entries);
-    walkSubfolders(folder1, folder2, entries, forward, pair->isSubdirs());
+    if (syncPass(source, destination, options, &entries)) walkSubfolders(folder1, folder2, entries, forward, subdirs);
   }
 }
 
 void SyncCopy::walkSubfolders(const std::string& folder1, const std::string& folder2,
                               const std::vector<SyncFolderEntry>& entries, bool forward, bool subdirs) {
+  if (!subdirs) return;
+  const NameIndex names(entries, foldsCase(folder1, folder2));
   for (const SyncFolderEntry& entry : entries) {
     pumpMessages(false);
     if (cancelled_) return;
-    if (entry.kind != SyncFolderEntry::Kind::Folder || !subdirs) continue;
+    if (entry.kind != SyncFolderEntry::Kind::Folder) continue;
     const std::string sub1 = joinSyncPath(folder1, entry.name);
     const std::string sub2 = joinSyncPath(folder2, entry.name);
+    if (names.hasCaseTwin(entry.name)) {
+      // Both would be walked into one folder of the other side.
+      ++syncRunState().errors;
+      log("ERR:Error encountered: <" + logName(forward ? sub1 : sub2) +
+          "> another name differs only in letter case, folder not copied\n");
+      continue;
+    }
     log((forward ? "DIR:SYNC DIRS: " : "DIR:DIR: ") + logName(sub1) + " - " + logName(sub2) + "\n");
     SyncFileRecord* pair = findRule(sub1, sub2, forward);
     if (pair && (forward ? pair->isForward() : pair->isBackward())) walk(sub1, sub2, pair);
@@ -237,7 +296,7 @@ bool SyncCopy::checkProgressCancel() {
   return true;
 }
 
-void SyncCopy::syncPass(const std::string& source, const std::string& destination, PassOptions options,
+bool SyncCopy::syncPass(const std::string& source, const std::string& destination, PassOptions options,
                         const std::vector<SyncFolderEntry>* sourceEntries) {
   std::vector<SyncFolderEntry> listed;
   if (!sourceEntries) {
@@ -245,7 +304,7 @@ void SyncCopy::syncPass(const std::string& source, const std::string& destinatio
     if (error != 0) {
       log("ERR:Error encountered: <" + logName(source) + "> " + reportFailure(source, error, options.askUser) +
           "\n");
-      return;
+      return true;
     }
     sourceEntries = &listed;
   }
@@ -256,11 +315,36 @@ void SyncCopy::syncPass(const std::string& source, const std::string& destinatio
   if (listError != 0 && listError != ENOENT) {
     log("ERR:Error encountered: <" + logName(destination) + "> " +
         reportFailure(destination, listError, options.askUser) + "\n");
-    return;
+    return true;
   }
-  const NameIndex sourceNames(*sourceEntries, foldCase_);
-  const NameIndex destinationNames(destinationEntries, foldCase_);
   SyncRunState& state = syncRunState();
+  // An empty folder may be the mount point of a volume that is not mounted:
+  // its emptiness says nothing of that volume's files, and copies would land
+  // beside it.
+  const std::pair<const std::string*, const std::vector<SyncFolderEntry>*> sides[] = {
+      {&source, sourceEntries}, {&destination, &destinationEntries}};
+  for (const auto& [folder, entries] : sides) {
+    if (entries->empty() && files_->isUnmountedMountPoint(*folder)) {
+      ++state.errors;
+      log("ERR:Error encountered: <" + logName(*folder) +
+          "> is a mount point with nothing mounted, the folders are not synchronised\n");
+      return false;
+    }
+  }
+  const bool foldCase = foldsCase(source, destination);
+  const NameIndex sourceNames(*sourceEntries, foldCase);
+  const NameIndex destinationNames(destinationEntries, foldCase);
+  // The destination's entries by identity, made when first needed.
+  std::map<SyncFileId, const SyncFolderEntry*> destinationIds;
+  const auto listedAs = [&](const SyncFileId& id) -> const SyncFolderEntry* {
+    if (destinationIds.empty())
+      for (const SyncFolderEntry& entry : destinationEntries) destinationIds.emplace(entry.id, &entry);
+    const auto it = destinationIds.find(id);
+    return it == destinationIds.end() ? nullptr : it->second;
+  };
+  // Destination entries that a source name led to only by asking the
+  // destination's volume.
+  std::set<const SyncFolderEntry*> reached;
   std::vector<PendingDelete> deletions;
 
   for (const SyncFolderEntry& entry : *sourceEntries) {
@@ -277,7 +361,28 @@ void SyncCopy::syncPass(const std::string& source, const std::string& destinatio
           "> another file's name differs only in letter case, not copied\n");
       continue;
     }
-    syncFile(source, destination, entry, destinationNames.find(entry.name), options, &deletions);
+    const SyncFolderEntry* target = destinationNames.find(entry.name);
+    SyncFolderEntry appeared;
+    if (!target && listError == 0) {
+      // The volume may match the name to an entry of another spelling, or a
+      // file may have come since the listing; the file system tells.
+      SyncFileId id;
+      const int error = files_->probe(joinSyncPath(destination, entry.name), &appeared.facts, &id);
+      if (error == 0 || error == EISDIR || error == EINVAL) {
+        if (const SyncFolderEntry* listed = listedAs(id)) {
+          target = listed;
+          reached.insert(target);
+        } else {
+          appeared.name = entry.name;
+          appeared.id = id;
+          appeared.kind = error == 0        ? SyncFolderEntry::Kind::File
+                          : error == EISDIR ? SyncFolderEntry::Kind::Folder
+                                            : SyncFolderEntry::Kind::Other;
+          target = &appeared;
+        }
+      }
+    }
+    syncFile(source, destination, entry, target, options, &deletions);
     if (cancelled_) break;
   }
 
@@ -287,7 +392,7 @@ void SyncCopy::syncPass(const std::string& source, const std::string& destinatio
       ++state.errors;
       log("ERR:Error encountered: <" + logName(source) +
           "> the folder is empty (a medium not mounted?), nothing deleted opposite it\n");
-    } else if (files_->probeFolder(source, &sourceStillThere) != 0 || !sourceStillThere) {
+    } else if (files_->probeFolder(source, &sourceStillThere, nullptr) != 0 || !sourceStillThere) {
       ++state.errors;
       log("ERR:Error encountered: <" + logName(source) + "> the folder is gone, nothing deleted opposite it\n");
     } else {
@@ -295,25 +400,27 @@ void SyncCopy::syncPass(const std::string& source, const std::string& destinatio
         pumpMessages(false);
         if (checkProgressCancel()) break;
         if (entry.kind != SyncFolderEntry::Kind::File || !isSyncTypeTaken(options.fileTypes, entry.name)) continue;
-        if (sourceNames.find(entry.name)) continue;
+        if (sourceNames.find(entry.name) || reached.count(&entry)) continue;
         int answer = IDYES;
         if (state.applyToAll) {
           answer = state.rememberedAnswer;
           options.askUser = false;
         }
         const std::string path = joinSyncPath(destination, entry.name);
-        if (answer == IDYES) deletions.push_back({path, false, {}});
+        if (answer == IDYES) deletions.push_back({path, false, entry.facts});
         else log("SKI:NOT DELETED: <" + logName(path) + " - " + timeText(entry.facts) + ">\n");
       }
     }
   }
   if (!deletions.empty() && !cancelled_) deleteFiles(deletions, options.askUser);
+  return true;
 }
 
 void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool askUser) {
   SyncRunState& state = syncRunState();
   for (const PendingDelete& item : deletions) {
-    if (cancelled_) return;
+    pumpMessages(false);
+    if (cancelled_ || checkProgressCancel()) return;
     int answer = IDYES;
     if (state.applyToAll) {
       answer = state.rememberedAnswer;
@@ -331,10 +438,15 @@ void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool ask
     if (answer != IDYES) continue;
     if (!preview_) {
       SyncFileFacts now;
-      if (item.movedSource && (files_->probe(item.path, &now) != 0 || now != item.facts)) {
-        // Changed since it was copied: the copy no longer holds it.
+      SyncFileId id;
+      const bool unchanged = files_->probe(item.path, &now, &id) == 0 && now == item.facts;
+      const char* why = nullptr;
+      if (item.movedSource && !unchanged) why = "changed since it was copied";  // the copy no longer holds it
+      else if (!item.movedSource && state.written.count(id)) why = "written by this run under another name";
+      else if (!item.movedSource && !unchanged) why = "changed since its folder was listed";
+      if (why) {
         ++state.errors;
-        log("ERR:Error encountered<" + logName(item.path) + ">: changed since it was copied, not deleted\n");
+        log("ERR:Error encountered<" + logName(item.path) + ">: " + why + ", not deleted\n");
         continue;
       }
       if (const int error = files_->removeFile(item.path); error != 0) {
@@ -360,8 +472,17 @@ void SyncCopy::syncFile(const std::string& source, const std::string& destinatio
   const std::string destinationPath = joinSyncPath(destination, target ? target->name : file.name);
   if (target && target->kind != SyncFolderEntry::Kind::File) {
     const int code = target->kind == SyncFolderEntry::Kind::Folder ? EISDIR : EINVAL;
-    log("ERR:Error encountered: " + reportFailure(destinationPath, code, options.askUser) + "\n");
+    log("ERR:Error encountered: <" + logName(destinationPath) + "> " +
+        reportFailure(destinationPath, code, options.askUser) + "\n");
     if (cancelled_) log("***:CANCELLED BY USER\n");
+    return;
+  }
+  if (target && state.written.count(target->id)) {
+    // On a volume that matches names by rules of its own, a second source
+    // name led to the file that this run already wrote for the first.
+    ++state.errors;
+    log("ERR:Error encountered: <" + logName(destinationPath) + "> written by this run under another name (<" +
+        logName(sourcePath) + "> not copied)\n");
     return;
   }
   const bool destinationExists = target != nullptr;
@@ -392,7 +513,7 @@ void SyncCopy::syncFile(const std::string& source, const std::string& destinatio
   }
 
   if (answer == IDYES) {
-    if (preview_ || copyWithFolder(sourcePath, destination, destinationPath, file.facts, askUser)) {
+    if (preview_ || copyWithFolder(sourcePath, destination, destinationPath, file.facts, target, askUser)) {
       ++state.filesCopied;
       log("COP:COPY FILE: <" + copyText + ">\n");
       if (options.moveFiles) deletions->push_back({sourcePath, true, file.facts});
@@ -408,9 +529,12 @@ void SyncCopy::syncFile(const std::string& source, const std::string& destinatio
 }
 
 bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& destination,
-                              const std::string& destinationPath, const SyncFileFacts& facts, bool askUser) {
+                              const std::string& destinationPath, const SyncFileFacts& facts,
+                              const SyncFolderEntry* target, bool askUser) {
   const auto pump = [] { pumpMessages(false); };
-  int error = files_->copyFile(sourcePath, destinationPath, facts, pump);
+  const SyncFileFacts* seen = target ? &target->facts : nullptr;
+  SyncFileId written;
+  int error = files_->copyFile(sourcePath, destinationPath, facts, seen, pump, &written);
   if (error == ENOENT) {
     if (const int made = files_->makeFolders(destination); made != 0) {
       log("ERR:Error encountered: <" + logName(destination) + "> <" + reportFailure(destination, made, askUser) +
@@ -418,9 +542,19 @@ bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& 
       return false;
     }
     log("COP:MKDIR: <" + logName(destination) + ">\n");
-    error = files_->copyFile(sourcePath, destinationPath, facts, pump);
+    error = files_->copyFile(sourcePath, destinationPath, facts, seen, pump, &written);
   }
-  if (error == 0) return true;
+  if (error == 0) {
+    syncRunState().written.insert(written);
+    return true;
+  }
+  if (error == kSyncDestinationChanged) {
+    // The user's own change of the destination wins over the copy.
+    ++syncRunState().errors;
+    log("ERR:Error encountered: <" + logName(destinationPath) +
+        "> changed while the copy was made, not overwritten\n");
+    return false;
+  }
   log("ERR:Error encountered: <" + logName(sourcePath) + "> <" + reportFailure(sourcePath, error, askUser) + ">\n");
   return false;
 }

@@ -12,24 +12,35 @@
 //
 // What keeps files safe beyond that:
 // - a pair whose root is missing, not a folder or can't be read, or whose
-//   two folders are the same or lie one inside the other (links resolved),
-//   is not run; an ERR line says why;
+//   two folders are the same or lie one inside the other (by the identities
+//   of their parent folders, so links and bind mounts count), is not run; an
+//   ERR line says why;
 // - nothing is deleted opposite a source folder that can't be listed, nor
-//   opposite a pair's empty source root (an unmounted medium);
+//   opposite a pair's empty source root (an unmounted medium); an empty
+//   folder where the mount table mounts a volume that is not mounted is
+//   neither synchronised nor walked, and a pair whose root is one not run;
 // - a pair governs a folder by whole folder names;
-// - where a side's volume doesn't tell letter case apart, names match
+// - where the volume of a folder on either side doesn't tell letter case
+//   apart (asked per folder, by the volume it really lies on), names match
 //   ignoring case: a destination file is never deleted while a source of that
-//   name in another case exists, and source names that differ only in case
-//   are not copied (ERR line);
+//   name in another case exists, and source files and folders whose names
+//   differ only in case are not copied (ERR line); a source name that the
+//   destination's listing lacks is looked up in the destination too, so that
+//   a volume folding names by rules of its own still leads to the file it
+//   means;
+// - a file this run wrote is never overwritten or deleted by it again;
 // - a copy counts only once it is made; a source that changed or vanished
 //   while copied is not moved, and a moved source is deleted only while it
-//   has the size and time it was copied with.
+//   has the size and time it was copied with; a destination that changed
+//   while its copy was made (or since its folder was listed, for a deletion)
+//   is left as it is (ERR line).
 //
 // Boxes, progress and message pumping go through the core's hooks
 // (showWarningDlg, reportError, ProgressWindow, pumpMessages).
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -61,6 +72,10 @@ struct SyncRunState {
   int rememberedAnswer = 0;
   // The folder pairs already walked.
   std::set<std::pair<std::string, std::string>> visited;
+  // The files this run wrote.
+  std::set<SyncFileId> written;
+  // Per volume (device number): whether it tells letter case apart.
+  std::map<uint64_t, bool> volumeTellsCaseApart;
 };
 
 // The state of the current (or last) run.
@@ -102,24 +117,36 @@ class SyncCopy {
     bool sourceIsRoot = false;
   };
   // One pass from a source folder to a destination folder; `sourceEntries`
-  // is the source's listing (listed here when null).
-  void syncPass(const std::string& source, const std::string& destination, PassOptions options,
+  // is the source's listing (listed here when null). False when the folders
+  // must not be walked deeper.
+  bool syncPass(const std::string& source, const std::string& destination, PassOptions options,
                 const std::vector<SyncFolderEntry>* sourceEntries = nullptr);
 
  private:
   struct PendingDelete {
     std::string path;
     bool movedSource = false;
-    SyncFileFacts facts;  // of a moved source, as it was copied
+    // A moved source as it was copied; a destination file as it was listed.
+    SyncFileFacts facts;
   };
 
   void syncFile(const std::string& source, const std::string& destination, const SyncFolderEntry& file,
                 const SyncFolderEntry* target, PassOptions& options, std::vector<PendingDelete>* deletions);
   void deleteFiles(const std::vector<PendingDelete>& deletions, bool askUser);
   bool copyWithFolder(const std::string& sourcePath, const std::string& destination,
-                      const std::string& destinationPath, const SyncFileFacts& facts, bool askUser);
+                      const std::string& destinationPath, const SyncFileFacts& facts, const SyncFolderEntry* target,
+                      bool askUser);
   void walkSubfolders(const std::string& folder1, const std::string& folder2,
                       const std::vector<SyncFolderEntry>& entries, bool forward, bool subdirs);
+  // Whether the volume that holds `folder` (or, when it is missing, its
+  // nearest existing parent) doesn't tell letter case apart.
+  bool foldsCase(const std::string& folder);
+  bool foldsCase(const std::string& folder1, const std::string& folder2) {
+    return foldsCase(folder1) || foldsCase(folder2);
+  }
+  // Whether `folder` or one of its parent folders is the folder `outer`.
+  // False (with `failed`) when that can't be told.
+  bool liesWithin(const std::string& folder, const SyncFileId& outer, bool* failed);
   bool rootProblem(std::string* why);
   bool checkProgressCancel();
   int ask(int titleId, const std::string& text);
@@ -137,5 +164,4 @@ class SyncCopy {
   SyncFileSystem* files_;
   CWarningDlg** boxSlot_;
   bool cancelled_ = false;
-  bool foldCase_ = false;
 };

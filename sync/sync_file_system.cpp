@@ -10,8 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sstream>
 
+#include "platform/files.h"
 #include "platform/volumes.h"
+#include "sync/sync_rules.h"
 
 namespace {
 
@@ -28,10 +31,29 @@ SyncFileFacts factsOf(const struct stat& info) {
   return {writeTimeOf(info), static_cast<uint64_t>(info.st_size)};
 }
 
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+SyncFileId idOf(const struct stat& info) {
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+// Whether the destination still is as the copy's decision saw it (`seen`
+// null: missing). A missing one is checked again by the rename itself.
+bool destinationAsSeen(const std::string& destination, const SyncFileFacts* seen) {
+  struct stat info {};
+  if (::lstat(destination.c_str(), &info) != 0) return !seen && errno == ENOENT;
+  return seen && S_ISREG(info.st_mode) && factsOf(info) == *seen;
+}
+
+// Renames the finished copy over the destination; a destination that was
+// missing must still be missing, which the rename checks at once where the
+// file system can.
+int renameOver(const std::string& temporary, const std::string& destination, const SyncFileFacts* seen) {
+  if (!destinationAsSeen(destination, seen)) return kSyncDestinationChanged;
+  if (!seen) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno == EEXIST) return kSyncDestinationChanged;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+  }
+  return ::rename(temporary.c_str(), destination.c_str()) == 0 ? 0 : errno;
 }
 
 std::string temporaryName() {
@@ -106,8 +128,12 @@ int copyContent(int from, int to, const SyncFileFacts& expected, const std::func
 bool isSyncTemporaryName(const std::string& name) {
   const size_t prefix = std::char_traits<char>::length(kTemporaryPrefix);
   const size_t suffix = std::char_traits<char>::length(kTemporarySuffix);
-  return name.size() == prefix + kTemporaryRandomLength + suffix && name.rfind(kTemporaryPrefix, 0) == 0 &&
-         name.compare(name.size() - suffix, suffix, kTemporarySuffix) == 0;
+  if (name.size() != prefix + kTemporaryRandomLength + suffix || name.rfind(kTemporaryPrefix, 0) != 0 ||
+      name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0)
+    return false;
+  for (size_t i = prefix; i < prefix + kTemporaryRandomLength; ++i)
+    if (!((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= '0' && name[i] <= '9'))) return false;
+  return true;
 }
 
 int PosixSyncFileSystem::listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) {
@@ -129,6 +155,7 @@ int PosixSyncFileSystem::listFolder(const std::string& folder, std::vector<SyncF
     item.name = name;
     struct stat info {};
     if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      item.id = idOf(info);
       if (S_ISREG(info.st_mode)) {
         item.kind = SyncFolderEntry::Kind::File;
         item.facts = factsOf(info);
@@ -144,23 +171,26 @@ int PosixSyncFileSystem::listFolder(const std::string& folder, std::vector<SyncF
   return error;
 }
 
-int PosixSyncFileSystem::probe(const std::string& path, SyncFileFacts* facts) {
+int PosixSyncFileSystem::probe(const std::string& path, SyncFileFacts* facts, SyncFileId* id) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return errno;
+  if (id) *id = idOf(info);
   if (!S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
   *facts = factsOf(info);
   return 0;
 }
 
-int PosixSyncFileSystem::probeFolder(const std::string& path, bool* isFolder) {
+int PosixSyncFileSystem::probeFolder(const std::string& path, bool* isFolder, SyncFileId* id) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return errno;
   *isFolder = S_ISDIR(info.st_mode);
+  if (id) *id = idOf(info);
   return 0;
 }
 
 int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& destination,
-                                  const SyncFileFacts& expected, const std::function<void()>& betweenChunks) {
+                                  const SyncFileFacts& expected, const SyncFileFacts* destinationSeen,
+                                  const std::function<void()>& betweenChunks, SyncFileId* written) {
   Descriptor from(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (from.get() < 0) return errno == ENOENT ? ESTALE : errno;
   struct stat before {};
@@ -168,7 +198,7 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   if (!S_ISREG(before.st_mode)) return EINVAL;
   if (factsOf(before) != expected) return ESTALE;
 
-  const std::string folder = folderOf(destination);
+  const std::string folder = parentSyncFolder(destination);
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -176,7 +206,7 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) return errno;
   }
-  if (fd < 0) return EEXIST;
+  if (fd < 0) return EAGAIN;
   Descriptor to(fd);
 
   int error = copyContent(from.get(), to.get(), expected, betweenChunks);
@@ -195,8 +225,10 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
     const timespec times[2] = {before.st_atim, before.st_mtim};
     if (::futimens(to.get(), times) != 0) error = errno;
   }
+  struct stat made {};
+  if (error == 0 && ::fstat(to.get(), &made) != 0) error = errno;
   if (error == 0 && !to.close()) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0) error = errno;
+  if (error == 0) error = renameOver(temporary, destination, destinationSeen);
   if (error != 0) {
     ::unlink(temporary.c_str());
     return error;
@@ -204,6 +236,7 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   // The rename itself reaches the disk with the folder.
   Descriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folderFd.get() >= 0) (void)::fsync(folderFd.get());
+  if (written) *written = idOf(made);
   return 0;
 }
 
@@ -220,8 +253,15 @@ std::string PosixSyncFileSystem::resolvedPath(const std::string& path) {
   return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-bool PosixSyncFileSystem::tellsCaseApart(const std::string& folder) {
-  const auto volume = platform::volumeOfPath(folder);
+bool PosixSyncFileSystem::tellsCaseApart(const std::string& folder, bool* wholeDevice) {
+  // By the real place of the folder: a link may lead onto another volume.
+  const std::string resolved = resolvedPath(folder);
+  const auto volume = platform::volumeOfPath(resolved.empty() ? folder : resolved);
+  if (wholeDevice) {
+    // Volumes that folders play share their device numbers with the rest.
+    const auto volumes = platform::listVolumes();
+    *wholeDevice = volumes.empty() || !volumes.front().simulated;
+  }
   if (!volume) return true;
   static const char* const kFoldingTypes[] = {"vfat", "msdos", "exfat", "cifs", "smb3", "hfsplus"};
   for (const char* type : kFoldingTypes)
@@ -234,12 +274,54 @@ int PosixSyncFileSystem::removeLeftTemporaries(const std::string& folder) {
   if (!dir) return 0;
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
+    // Ours only: a file of the pattern that this user made, with no other
+    // name.
     struct stat info {};
     if (isSyncTemporaryName(entry->d_name) &&
         ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-        ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+        info.st_nlink == 1 && info.st_uid == ::geteuid() && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
       ++removed;
   }
   ::closedir(dir);
   return removed;
+}
+
+namespace {
+
+// A field of /etc/fstab with its octal escapes ("\040" for a space) decoded.
+std::string fstabField(const std::string& field) {
+  std::string text;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+        field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+      text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      text += field[i];
+    }
+  }
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+bool PosixSyncFileSystem::isUnmountedMountPoint(const std::string& folder) {
+  const std::string resolved = resolvedPath(folder);
+  if (resolved.empty() || resolved == "/") return false;
+  std::string table;
+  if (!platform::readWholeFile(mountTableFile_, &table)) return false;
+  bool listed = false;
+  std::istringstream lines(table);
+  for (std::string line; !listed && std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string device, mountPoint, type;
+    if (!(fields >> device >> mountPoint >> type) || device.starts_with("#")) continue;
+    listed = type != "swap" && fstabField(mountPoint) == resolved;
+  }
+  if (!listed) return false;
+  // Mounted, the folder is the root of a volume of its own.
+  struct stat self {}, parent {};
+  if (::stat(resolved.c_str(), &self) != 0 || ::stat(parentSyncFolder(resolved).c_str(), &parent) != 0) return false;
+  return self.st_dev == parent.st_dev;
 }

@@ -10,12 +10,16 @@
 //   file back) and only then is renamed over the destination; a copy that
 //   fails anywhere leaves the old destination as it was and no temporary
 //   file behind;
-// - a source that changes or vanishes while it is copied fails the copy;
+// - a source that changes or vanishes while it is copied fails the copy, and
+//   so does a destination that is no longer as the copy's decision saw it
+//   (the user edited it meanwhile, or a file appeared under the name);
 // - the temporary files have names no user file has (isSyncTemporaryName):
 //   listings leave them out, and a later run removes the ones a killed run
 //   left behind.
 #pragma once
 
+#include <cerrno>
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,12 +34,26 @@ struct SyncFileFacts {
   bool operator==(const SyncFileFacts&) const = default;
 };
 
+// Which file a name leads to: the device number of its volume and its inode.
+// Two names with one identity are one file (a hard link, a bind mount, or a
+// volume that doesn't tell letter case apart).
+struct SyncFileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  auto operator<=>(const SyncFileId&) const = default;
+};
+
 struct SyncFolderEntry {
   enum class Kind { File, Folder, Other };
   std::string name;
   Kind kind = Kind::Other;
   SyncFileFacts facts;  // for files
+  SyncFileId id;
 };
+
+// What copyFile returns when the destination is no longer as the decision
+// saw it: changed, gone, or there although it was missing.
+inline constexpr int kSyncDestinationChanged = EEXIST;
 
 class SyncFileSystem {
  public:
@@ -45,32 +63,46 @@ class SyncFileSystem {
   // without the temporary files of copies. 0, or the errno of the failure
   // (ENOENT: the folder is missing).
   virtual int listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) = 0;
-  // The facts of a file (not following a final symbolic link). 0, ENOENT
-  // when there is none, or the errno of the failure.
-  virtual int probe(const std::string& path, SyncFileFacts* facts) = 0;
-  // Whether `path` is a folder (following links, as a pair's root may be one).
-  virtual int probeFolder(const std::string& path, bool* isFolder) = 0;
+  // The facts and identity of a file (not following a final symbolic link;
+  // `id` may be null). 0; ENOENT when there is none; EISDIR (a folder) or
+  // EINVAL (anything else that is no regular file), with `id` set; or the
+  // errno of the failure.
+  virtual int probe(const std::string& path, SyncFileFacts* facts, SyncFileId* id) = 0;
+  // Whether `path` is a folder, and its identity (following links, as a
+  // pair's root may be one; `id` may be null).
+  virtual int probeFolder(const std::string& path, bool* isFolder, SyncFileId* id) = 0;
   // Copies `source` over `destination` as described above. `expected` are
   // the facts the source was judged by: a source that no longer has them
   // fails the copy with ESTALE, and so does one that changes or vanishes
-  // while copied.
+  // while copied. `destinationSeen` are the facts the destination was judged
+  // by (null: it was missing); a destination that is no longer so fails the
+  // copy with kSyncDestinationChanged and is left as it is.
   // `betweenChunks` runs after every chunk written (the engine lets window
   // messages through there). 0 or an errno; ENOENT when the destination's
-  // folder is missing.
+  // folder is missing. On success `written` (may be null) is the identity of
+  // the new destination file.
   virtual int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,
-                       const std::function<void()>& betweenChunks) = 0;
+                       const SyncFileFacts* destinationSeen, const std::function<void()>& betweenChunks,
+                       SyncFileId* written) = 0;
   // Removes a file. 0 or an errno.
   virtual int removeFile(const std::string& path) = 0;
   // Makes a folder and its missing parents. 0 or an errno.
   virtual int makeFolders(const std::string& path) = 0;
   // The path with every symbolic link resolved; empty when it can't be.
   virtual std::string resolvedPath(const std::string& path) = 0;
-  // Whether the volume of `folder` tells names apart that differ only in
-  // letter case (false for vfat, exfat, ntfs and the like).
-  virtual bool tellsCaseApart(const std::string& folder) = 0;
+  // Whether the volume that holds `folder` (links resolved) tells names apart
+  // that differ only in letter case (false for vfat, exfat and the like).
+  // `wholeDevice` (may be null) tells whether the answer holds for every
+  // folder of the folder's device number: not while folders play volumes
+  // (BRISVANE_VOLUMES, platform/volumes.h).
+  virtual bool tellsCaseApart(const std::string& folder, bool* wholeDevice) = 0;
   // Removes the temporary files of copies that a killed run left in
   // `folder`; returns how many.
   virtual int removeLeftTemporaries(const std::string& folder) = 0;
+  // Whether `folder` is where the system's mount table (/etc/fstab) mounts
+  // a volume that is not mounted now: its emptiness says nothing of the
+  // volume's files.
+  virtual bool isUnmountedMountPoint(const std::string& folder) = 0;
 };
 
 // Whether a name is that of a copy's temporary file.
@@ -79,13 +111,21 @@ bool isSyncTemporaryName(const std::string& name);
 class PosixSyncFileSystem : public SyncFileSystem {
  public:
   int listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) override;
-  int probe(const std::string& path, SyncFileFacts* facts) override;
-  int probeFolder(const std::string& path, bool* isFolder) override;
+  int probe(const std::string& path, SyncFileFacts* facts, SyncFileId* id) override;
+  int probeFolder(const std::string& path, bool* isFolder, SyncFileId* id) override;
   int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,
-               const std::function<void()>& betweenChunks) override;
+               const SyncFileFacts* destinationSeen, const std::function<void()>& betweenChunks,
+               SyncFileId* written) override;
   int removeFile(const std::string& path) override;
   int makeFolders(const std::string& path) override;
   std::string resolvedPath(const std::string& path) override;
-  bool tellsCaseApart(const std::string& folder) override;
+  bool tellsCaseApart(const std::string& folder, bool* wholeDevice) override;
   int removeLeftTemporaries(const std::string& folder) override;
+  bool isUnmountedMountPoint(const std::string& folder) override;
+
+  // The file of mount points read by isUnmountedMountPoint (for tests).
+  void setMountTableFile(std::string path) { mountTableFile_ = std::move(path); }
+
+ private:
+  std::string mountTableFile_ = "/etc/fstab";
 };

@@ -23,6 +23,11 @@ bool folderIsWithin(std::string_view folder, std::string_view root);
 // folder + "/" + name (no second '/' after a folder that ends in one).
 std::string joinSyncPath(const std::string& folder, const std::string& name);
 
-// A name with ASCII letters folded, for volumes that don't tell letter case
-// apart.
+// The folder that holds `path`: "/" for "/x" and "/" itself, "." for a bare
+// name.
+std::string parentSyncFolder(const std::string& path);
+
+// A name with its letters in lower case (by Unicode's tables, as exfat and
+// the like fold them), for volumes that don't tell letter case apart. Bytes
+// that are no UTF-8 stay as they are.
 std::string foldNameCase(std::string_view name);

@@ -29,6 +29,14 @@ class RunningMark {
 
 bool takesPart(const SyncFileRecord* pair) { return pair->isSelected() && pair->isAvailable() && !pair->isDeleted(); }
 
+// Whether a pair is still in the list: the list may change while messages go
+// through, and a pair taken out of it is gone.
+bool isListed(const SyncFileListStore& pairs, const SyncFileRecord* pair) {
+  for (const ListNode* node = pairs.GetHead(); node; node = node->GetNext())
+    if (node == pair) return true;
+  return false;
+}
+
 }  // namespace
 
 bool SyncRunner::isRunning() { return running; }
@@ -91,7 +99,7 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
   for (SyncFileRecord* pair : pairs) {
     if (cancelled) break;
     for (const bool forward : {true, false}) {
-      if (cancelled || !(forward ? pair->isForward() : pair->isBackward())) continue;
+      if (cancelled || !isListed(*pairs_, pair) || !(forward ? pair->isForward() : pair->isBackward())) continue;
       total += countSyncFiles(*files_, forward ? pair->getSync1() : pair->getSync2(), pair->isSubdirs());
       if (isProgressCancelled(progress.get())) {
         noteCancel();
@@ -113,6 +121,7 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
   std::vector<SyncFileRecord*> ran;
   for (SyncFileRecord* pair : pairs) {
     if (cancelled) break;
+    if (!isListed(*pairs_, pair) || !takesPart(pair)) continue;
     SyncCopy copy(progress.get(), pair->getSync1(), pair->getSync2(), pairs_, &log, preview, files_,
                   request.boxSlot);
     if (copy.run()) ran.push_back(pair);
@@ -151,7 +160,8 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
   if (!cancelled) {
     // A pair that could not be run keeps the time of its last real run.
     const std::string now = listFileTimeStamp();
-    for (SyncFileRecord* pair : ran) pair->setLastSync(now);
+    for (SyncFileRecord* pair : ran)
+      if (isListed(*pairs_, pair)) pair->setLastSync(now);
     pairs_->save();
   }
   result.showLog = request.showLogAfterSync ? *request.showLogAfterSync : theApp.settings.getShowLogAfterSync();

@@ -83,6 +83,18 @@ TEST(SyncRules, RuleSearchGovernsByWholeFolderNames) {
   (void)data;
 }
 
+TEST(SyncRules, NamesFoldToLowerCaseByUnicodesTables) {
+  const struct {
+    const char* name;
+    const char* folded;
+  } cases[] = {{"Report.TXT", "report.txt"}, {"\xC3\x89t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt"},  // Été
+               {"\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},                                       // ΣΑ
+               {"\xD0\x94\xD0\xBE\xD0\xBA", "\xD0\xB4\xD0\xBE\xD0\xBA"},                    // Док
+               {"\xFF\xC3 A\xC3", "\xFF\xC3 a\xC3"},  // bytes that are no UTF-8 stay
+               {"\xE2\x82\xAC", "\xE2\x82\xAC"}};     // no case: as it is
+  for (const auto& c : cases) EXPECT_EQ(foldNameCase(c.name), c.folded) << c.name;
+}
+
 using SyncEngine = synctest::SyncRunFixture;
 
 TEST_F(SyncEngine, CopyDecisionPerDirectionAndFreshen) {

@@ -1,10 +1,15 @@
 // The fault matrix of a sync run: in every case no file's content is lost.
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 #include "sync/sync_log.h"
 #include "tests/sync/sync_run_fixture.h"
@@ -58,6 +63,42 @@ TEST_F(SyncFaults, NothingIsDeletedOppositeAnEmptySourceRoot) {
   EXPECT_EQ(syncRunState().filesDeleted, 0);
 }
 
+TEST_F(SyncFaults, AMountPointWithNothingMountedIsNoEmptyFolder) {
+  // The mount table mounts volumes on a/stick, b/card and c/; none is
+  // mounted.
+  fs::create_directories(a_ + "/stick");
+  writeFile(a_ + "/top.txt", "top", 100);
+  writeFile(b_ + "/stick/photo.jpg", "keep me", 100);
+  writeFile(b_ + "/stick/album/photo2.jpg", "keep me too", 100);
+  writeFile(a_ + "/card/song.mp3", "song", 100);
+  fs::create_directories(b_ + "/card");
+  fs::create_directories(temp_ / "c");
+  writeFile(temp_ / "d/x.txt", "x", 100);
+  std::ofstream(temp_ / "fstab") << "# <file system> <mount point> <type>\nUUID=1 / ext4 defaults 0 1\n"
+                                 << "/dev/sdb1 " << a_ << "/stick vfat noauto 0 0\n"
+                                 << "/dev/sdd1 " << b_ << "/card vfat noauto 0 0\n"
+                                 << "/dev/sdc1 " << temp_ / "c" << "/ exfat noauto 0 0\n";
+  files_.setMountTableFile(temp_ / "fstab");
+  addPair(a_, b_, "S1-S2", "DS");
+  SyncFileRecord* unmounted = addPair(temp_ / "d", temp_ / "c", "S1-S2", "S");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"stick/album/photo2.jpg", "keep me too"},
+                                                               {"stick/photo.jpg", "keep me"},
+                                                               {"top.txt", "top"}}));
+  EXPECT_TRUE(snapshot(temp_ / "c").empty());
+  EXPECT_TRUE(unmounted->getLastSync().empty());
+  auto errors = lines("ERR");
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(errors,
+            (std::vector<std::string>{
+                "ERR:<" + temp_ / "c" + "> is a mount point with nothing mounted, the pair is not synchronised",
+                "ERR:Error encountered: <" + a_ + "/stick> is a mount point with nothing mounted, the folders are "
+                "not synchronised",
+                "ERR:Error encountered: <" + b_ + "/card> is a mount point with nothing mounted, the folders are "
+                "not synchronised",
+                "ERR:SYNC DIRS: " + temp_ / "d" + " - " + temp_ / "c"}));
+}
+
 TEST_F(SyncFaults, NothingIsDeletedOppositeAFolderThatCannotBeListed) {
   writeFile(a_ + "/top.txt", "top", 100);
   writeFile(a_ + "/sub/s.txt", "s", 100);
@@ -92,6 +133,28 @@ TEST_F(SyncFaults, APairWhoseFoldersNestIsNotRun) {
   }
 }
 
+TEST_F(SyncFaults, AFolderShownTwiceByABindMountIsCaughtAsNested) {
+  writeFile(a_ + "/f.txt", "f", 100);
+  fs::create_directories(a_ + "/backup");
+  fs::create_directories(temp_ / "view");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A mount table of the child's own: "view" shows a/ a second time.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(a_.c_str(), (temp_ / "view").c_str(), nullptr, MS_BIND, nullptr) != 0)
+      _exit(77);
+    SyncFileRecord* pair = addPair(temp_ / "view", a_ + "/backup", "S1-S2", "S");
+    const bool done = runSync().status == SyncRunResult::Status::Done;
+    const bool refused = hasLine(lines("ERR"), "the two folders are the same or one lies inside the other");
+    _exit(done && refused && snapshot(a_ + "/backup").empty() && pair->getLastSync().empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount table of its own for a test here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(SyncFaults, APairInsideAnotherGovernsItsOwnFolders) {
   writeFile(a_ + "/top.txt", "top", 100);
   writeFile(b_ + "/work/w.txt", "from b", 100);
@@ -122,6 +185,149 @@ TEST_F(SyncFaults, CaseTwinsOnAVfatDestination) {
   EXPECT_EQ(snapshot(a_), (std::map<std::string, std::string>{{"X.TXT", "upper"}, {"x.txt", "lower"}}));
   EXPECT_EQ(lines("ERR").size(), 2u);
   EXPECT_TRUE(hasLine(lines("ERR"), "another file's name differs only in letter case, not copied"));
+}
+
+TEST_F(SyncFaults, CaseTwinFoldersAndNonAsciiTwinsOnAVfatDestination) {
+  testsupport::EnvironmentOverride environment;
+  std::ofstream(temp_ / "volumes") << b_ << "\tremovable\tSTICK\t1A2B-3C4D\tvfat\n";
+  environment.set("BRISVANE_VOLUMES", temp_ / "volumes");
+  writeFile(a_ + "/Docs/1.txt", "one", 200);
+  writeFile(a_ + "/docs/2.txt", "two", 200);
+  writeFile(a_ + "/\xC3\x89t\xC3\xA9.txt", "upper", 200);  // Été
+  writeFile(a_ + "/\xC3\xA9t\xC3\xA9.txt", "lower", 200);  // été
+  writeFile(a_ + "/plain.txt", "plain", 200);
+  const auto before = snapshot(a_);
+  addPair(a_, b_, "S1-S2", "DMS");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"plain.txt", "plain"}}));
+  auto left = before;
+  left.erase("plain.txt");
+  EXPECT_EQ(snapshot(a_), left);
+  EXPECT_TRUE(hasLine(lines("ERR"), "ERR:Error encountered: <" + a_ +
+                                        "/Docs> another name differs only in letter case, folder not copied"));
+  EXPECT_TRUE(hasLine(lines("ERR"), "ERR:Error encountered: <" + a_ +
+                                        "/docs> another name differs only in letter case, folder not copied"));
+  EXPECT_EQ(lines("ERR").size(), 4u);
+}
+
+TEST_F(SyncFaults, CaseIsJudgedPerFolderByTheVolumeItLiesOn) {
+  // b/stick plays a vfat stick mounted below b/, which tells case apart.
+  files_.foldingVolumes = {b_ + "/stick"};
+  fs::create_directories(b_ + "/stick");
+  for (const char* folder : {"/stick", "/disk"}) {
+    writeFile(a_ + folder + "/R.txt", "upper", 200);
+    writeFile(a_ + folder + "/r.txt", "lower", 200);
+  }
+  addPair(a_, b_, "S1-S2", "S");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"disk/R.txt", "upper"}, {"disk/r.txt", "lower"}}));
+  EXPECT_EQ(lines("ERR").size(), 2u);
+  EXPECT_TRUE(hasLine(lines("ERR"), "<" + a_ + "/stick/R.txt> another file's name differs only in letter case"));
+}
+
+TEST(SyncVolumes, ALinkedFolderIsJudgedByTheVolumeItLeadsTo) {
+  testsupport::TempFolder temp;
+  fs::create_directories(temp / "stick/sub");
+  fs::create_symlink(temp / "stick", temp / "link");
+  testsupport::EnvironmentOverride environment;
+  std::ofstream(temp / "volumes") << temp / "stick" << "\tremovable\tSTICK\t1A2B-3C4D\tvfat\n";
+  environment.set("BRISVANE_VOLUMES", temp / "volumes");
+  PosixSyncFileSystem files;
+  EXPECT_FALSE(files.tellsCaseApart(temp / "link", nullptr));
+  EXPECT_FALSE(files.tellsCaseApart(temp / "link/sub", nullptr));
+  EXPECT_TRUE(files.tellsCaseApart(temp.path(), nullptr));
+}
+
+TEST_F(SyncFaults, AVolumeThatMatchesNamesByRulesOfItsOwnLosesNoFile) {
+  // On b/ "alias.txt" leads to the file listed as "ALIAS.TXT", and "two.txt"
+  // to "one.txt" (rules the program doesn't know).
+  writeFile(b_ + "/ALIAS.TXT", "old", 100);
+  writeFile(a_ + "/alias.txt", "new", 200);
+  writeFile(a_ + "/one.txt", "first", 200);
+  writeFile(a_ + "/two.txt", "second", 200);
+  files_.sameFile[b_ + "/alias.txt"] = b_ + "/ALIAS.TXT";
+  files_.sameFile[b_ + "/two.txt"] = b_ + "/one.txt";
+  addPair(a_, b_, "S1-S2", "DM");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  // Whichever of one.txt and two.txt came first is copied and moved; the
+  // other stays in a/.
+  const auto nowA = snapshot(a_), nowB = snapshot(b_);
+  ASSERT_EQ(nowA.size(), 1u);
+  ASSERT_EQ(nowB.size(), 2u);
+  EXPECT_EQ(nowB.at("ALIAS.TXT"), "new");
+  EXPECT_EQ((std::set<std::string>{nowA.begin()->second, nowB.at("one.txt")}),
+            (std::set<std::string>{"first", "second"}));
+  const std::string second = nowA.begin()->first;
+  EXPECT_EQ(lines("ERR"), (std::vector<std::string>{"ERR:Error encountered: <" + b_ + "/" + second +
+                                                    "> written by this run under another name (<" + a_ + "/" +
+                                                    second + "> not copied)"}));
+}
+
+TEST_F(SyncFaults, ADestinationTheUserChangesMeanwhileIsLeftAsItIs) {
+  writeFile(a_ + "/edited.txt", "new", 200);
+  writeFile(b_ + "/edited.txt", "old", 100);
+  writeFile(a_ + "/made.txt", "new", 200);
+  writeFile(b_ + "/orphan.txt", "no source", 100);
+  // While a copy is made the user edits its destination, or makes one.
+  files_.duringCopy = [&](const std::string& source) {
+    writeFile(b_ + "/" + fs::path(source).filename().string(), "the user's", 300);
+  };
+  // While the deletion is asked about, the user edits the file.
+  boxes_.onBox = [&] {
+    if (boxes_.boxes.back().titleId == kTextDeleteFileTitle) writeFile(b_ + "/orphan.txt", "edited", 300);
+  };
+  boxes_.answers = {{IDYES, false}, {IDYES, false}};  // overwrite edited.txt, delete orphan.txt
+  addPair(a_, b_, "S1-S2", "ADM");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{
+                              {"edited.txt", "the user's"}, {"made.txt", "the user's"}, {"orphan.txt", "edited"}}));
+  EXPECT_EQ(snapshot(a_), (std::map<std::string, std::string>{{"edited.txt", "new"}, {"made.txt", "new"}}));
+  auto errors = lines("ERR");
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(errors,
+            (std::vector<std::string>{
+                "ERR:Error encountered: <" + b_ + "/edited.txt> changed while the copy was made, not overwritten",
+                "ERR:Error encountered: <" + b_ + "/made.txt> changed while the copy was made, not overwritten",
+                "ERR:Error encountered<" + b_ + "/orphan.txt>: changed since its folder was listed, not deleted"}));
+  EXPECT_EQ(summary(), "0 copied, 2 total, 0 deleted, 3 errors");
+}
+
+TEST_F(SyncFaults, AFolderWhereAFileIsExpectedIsNamedInItsErrorLine) {
+  writeFile(a_ + "/x.txt", "file", 200);
+  fs::create_directories(b_ + "/x.txt");
+  addPair(a_, b_, "S1-S2", "S");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  ASSERT_EQ(lines("ERR").size(), 1u);
+  EXPECT_TRUE(lines("ERR")[0].starts_with("ERR:Error encountered: <" + b_ + "/x.txt> ")) << lines("ERR")[0];
+}
+
+TEST_F(SyncFaults, CancelDuringTheDeletionsStopsThem) {
+  for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt"}) writeFile(b_ + "/" + name, "no source", 100);
+  writeFile(a_ + "/keep.txt", "source", 100);
+  synctest::ProgressFactory progress;
+  files_.afterRemove = [&](const std::string&) { progress.cancelNow = true; };
+  addPair(a_, b_, "S1-S2", "D");
+  EXPECT_TRUE(runSync().cancelled);
+  EXPECT_EQ(snapshot(b_).size(), 4u);  // keep.txt copied, one of four deleted
+  EXPECT_EQ(syncRunState().filesDeleted, 1);
+}
+
+TEST(SyncCopyFile, OnlyItsOwnTemporaryFilesAreTakenForLeftovers) {
+  const struct {
+    const char* name;
+    bool temporary;
+  } cases[] = {{".~bvsync-a1b2c3d4.tmp", true}, {".~bvsync-A1B2C3D4.tmp", false}, {".~bvsync-a1b2.3d4.tmp", false},
+               {".~bvsync-a1b2c3d.tmp", false}, {"~bvsync-a1b2c3d4.tmp", false},  {".~bvsync-a1b2c3d4.tmp~", false}};
+  for (const auto& c : cases) EXPECT_EQ(isSyncTemporaryName(c.name), c.temporary) << c.name;
+  // A file of the pattern that has another name too is the user's.
+  testsupport::TempFolder folder;
+  writeFile(folder / "mine", "user data", 100);
+  fs::create_hard_link(folder / "mine", folder / ".~bvsync-a1b2c3d4.tmp");
+  writeFile(folder / ".~bvsync-zzzzzzzz.tmp", "left by a killed run", 100);
+  PosixSyncFileSystem files;
+  EXPECT_EQ(files.removeLeftTemporaries(folder.path()), 1);
+  EXPECT_TRUE(fs::exists(folder / ".~bvsync-a1b2c3d4.tmp"));
+  EXPECT_FALSE(fs::exists(folder / ".~bvsync-zzzzzzzz.tmp"));
 }
 
 TEST_F(SyncFaults, AFileChangedOrRemovedWhileCopiedIsNeitherTakenNorMoved) {
@@ -188,7 +394,9 @@ TEST(SyncCopyFile, AWriteThatFailsMidwayLeavesTheOldFileAndNoTemporary) {
   writeFile(folder / "dest", "old content", 100);
   SyncFileFacts facts;
   PosixSyncFileSystem files;
-  ASSERT_EQ(files.probe(folder / "big", &facts), 0);
+  SyncFileFacts destinationFacts;
+  ASSERT_EQ(files.probe(folder / "big", &facts, nullptr), 0);
+  ASSERT_EQ(files.probe(folder / "dest", &destinationFacts, nullptr), 0);
   // The process may write no file beyond 1 MiB: the copy fails part way,
   // as on a full disk.
   struct sigaction ignore {}, old {};
@@ -199,7 +407,7 @@ TEST(SyncCopyFile, AWriteThatFailsMidwayLeavesTheOldFileAndNoTemporary) {
   limit.rlim_cur = 1 << 20;
   limit.rlim_max = saved.rlim_max;
   setrlimit(RLIMIT_FSIZE, &limit);
-  const int error = files.copyFile(folder / "big", folder / "dest", facts, nullptr);
+  const int error = files.copyFile(folder / "big", folder / "dest", facts, &destinationFacts, nullptr, nullptr);
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &old, nullptr);
   EXPECT_EQ(error, EFBIG);
@@ -243,6 +451,22 @@ TEST_F(SyncFaults, CancelAtEachCheckPointLosesNothing) {
   EXPECT_TRUE(finished);
 }
 
+TEST_F(SyncFaults, PairsTakenOutOfTheListDuringTheRunAreLeftAlone) {
+  writeFile(a_ + "/1.txt", "new", 200);
+  writeFile(b_ + "/1.txt", "old", 100);
+  writeFile(a_ + "/sub/2.txt", "two", 200);
+  writeFile(temp_ / "c/3.txt", "three", 200);
+  fs::create_directories(temp_ / "d");
+  addPair(a_, b_, "Newest", "AS");
+  addPair(temp_ / "c", temp_ / "d", "S1-S2", "S");
+  // While the first box is open the list is emptied (read anew, say).
+  boxes_.onBox = [&] { pairs_.RemoveAll(); };
+  boxes_.answers = {{IDYES, false}};
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(readFile(b_ + "/1.txt"), "new");
+  EXPECT_FALSE(fs::exists(temp_ / "d/3.txt"));
+}
+
 TEST_F(SyncFaults, CancelInAQuestionBoxEndsTheRun) {
   writeFile(a_ + "/1.txt", "new", 200);
   writeFile(b_ + "/1.txt", "old", 100);
@@ -266,12 +490,17 @@ TEST_F(SyncFaults, ARunKilledMidCopyLeavesTheOldFileWholeAndTheNextRunNoTemporar
   if (child == 0) {
     PosixSyncFileSystem files;
     SyncFileFacts facts;
-    files.probe(a_ + "/big.bin", &facts);
-    files.copyFile(a_ + "/big.bin", b_ + "/big.bin", facts, [&] {
-      const char byte = 1;
-      (void)!write(ready[1], &byte, 1);
-      for (;;) pause();  // killed here, in the middle of the copy
-    });
+    files.probe(a_ + "/big.bin", &facts, nullptr);
+    SyncFileFacts old;
+    files.probe(b_ + "/big.bin", &old, nullptr);
+    files.copyFile(
+        a_ + "/big.bin", b_ + "/big.bin", facts, &old,
+        [&] {
+          const char byte = 1;
+          (void)!write(ready[1], &byte, 1);
+          for (;;) pause();  // killed here, in the middle of the copy
+        },
+        nullptr);
     _exit(0);
   }
   close(ready[1]);

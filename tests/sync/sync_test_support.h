@@ -89,7 +89,8 @@ class ScriptedBoxes {
 };
 
 // Progress windows that report Cancel from the `cancelAt`-th question on
-// (never for 0), and note their last range and position.
+// (never for 0), or once `cancelNow` is set, and note their last range and
+// position.
 class ProgressFactory {
  public:
   explicit ProgressFactory(int cancelAt = 0) : cancelAt_(cancelAt) {
@@ -97,6 +98,7 @@ class ProgressFactory {
   }
   ~ProgressFactory() { installProgressWindowFactory(nullptr); }
   int questions = 0;
+  bool cancelNow = false;
   int64_t upper = -1;
   int64_t position = 0;
 
@@ -111,7 +113,9 @@ class ProgressFactory {
     void setPos(int64_t position) override {
       owner_->position = position < 0 ? owner_->position - position : position;
     }
-    bool isCancelled() const override { return owner_->cancelAt_ > 0 && ++owner_->questions >= owner_->cancelAt_; }
+    bool isCancelled() const override {
+      return owner_->cancelNow || (owner_->cancelAt_ > 0 && ++owner_->questions >= owner_->cancelAt_);
+    }
 
    private:
     ProgressFactory* owner_;
@@ -121,33 +125,71 @@ class ProgressFactory {
 
 // The real file layer with faults on cue: an errno for a listed folder, a
 // copy's destination or a removal, and a hook that runs while a copy is
-// under way (after its first chunk).
+// under way (after its first chunk) and one after each removal. Besides:
+// - `sameFile`: paths that lead to another file, as on a volume that
+//   matches names by rules of its own (path -> the file it leads to);
+// - `foldingVolumes`: folders that play volumes of their own (another
+//   device number) that don't tell letter case apart, as a USB stick
+//   mounted below a folder.
 class FaultyFileSystem : public PosixSyncFileSystem {
  public:
   std::map<std::string, int> listFaults;
   std::map<std::string, int> copyFaults;
   std::map<std::string, int> removeFaults;
   std::function<void(const std::string& source)> duringCopy;
+  std::function<void(const std::string& path)> afterRemove;
+  std::map<std::string, std::string> sameFile;
+  std::vector<std::string> foldingVolumes;
 
   int listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) override {
     if (const auto it = listFaults.find(folder); it != listFaults.end()) return it->second;
     return PosixSyncFileSystem::listFolder(folder, entries);
   }
+  int probe(const std::string& path, SyncFileFacts* facts, SyncFileId* id) override {
+    return PosixSyncFileSystem::probe(realPath(path), facts, id);
+  }
+  int probeFolder(const std::string& path, bool* isFolder, SyncFileId* id) override {
+    const int error = PosixSyncFileSystem::probeFolder(path, isFolder, id);
+    if (error == 0 && id && foldingVolumeOf(path)) id->device += 1000 + foldingVolumeOf(path);
+    return error;
+  }
+  bool tellsCaseApart(const std::string& folder, bool* wholeDevice) override {
+    const bool tellsApart = PosixSyncFileSystem::tellsCaseApart(folder, wholeDevice);
+    return !foldingVolumeOf(folder) && tellsApart;
+  }
   int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,
-               const std::function<void()>& betweenChunks) override {
+               const SyncFileFacts* destinationSeen, const std::function<void()>& betweenChunks,
+               SyncFileId* written) override {
     if (const auto it = copyFaults.find(destination); it != copyFaults.end()) return it->second;
     bool hooked = false;
-    return PosixSyncFileSystem::copyFile(source, destination, expected, [&] {
-      if (duringCopy && !hooked) {
-        hooked = true;
-        duringCopy(source);
-      }
-      if (betweenChunks) betweenChunks();
-    });
+    return PosixSyncFileSystem::copyFile(
+        source, realPath(destination), expected, destinationSeen,
+        [&] {
+          if (duringCopy && !hooked) {
+            hooked = true;
+            duringCopy(source);
+          }
+          if (betweenChunks) betweenChunks();
+        },
+        written);
   }
   int removeFile(const std::string& path) override {
     if (const auto it = removeFaults.find(path); it != removeFaults.end()) return it->second;
-    return PosixSyncFileSystem::removeFile(path);
+    const int error = PosixSyncFileSystem::removeFile(realPath(path));
+    if (afterRemove) afterRemove(path);
+    return error;
+  }
+
+ private:
+  std::string realPath(const std::string& path) const {
+    const auto it = sameFile.find(path);
+    return it == sameFile.end() ? path : it->second;
+  }
+  // 1 + the index of the playing volume that holds `path`; 0 for none.
+  uint64_t foldingVolumeOf(const std::string& path) const {
+    for (size_t i = 0; i < foldingVolumes.size(); ++i)
+      if (path == foldingVolumes[i] || path.starts_with(foldingVolumes[i] + "/")) return i + 1;
+    return 0;
   }
 };
 
