@@ -218,6 +218,11 @@ def g_cancel(c, s, state):
     c.flat(segment(s * 0.3, s * 0.5, s * 0.7, s * 0.5, max(1.6, s * 0.14)), WHITE)
 
 
+def g_back(c, s, state):
+    badge(c, s, BLUE, state)
+    c.flat(arrow(s * 0.7, s * 0.5, s * 0.3, s * 0.5, s), WHITE)
+
+
 def g_stop(c, s, state):
     halo(c, s, state)
     c.fill(regular(s / 2, s / 2, s / 2 - 1, 8, math.pi / 8), state_colour(RED, state))
@@ -688,10 +693,11 @@ def header(w=800, h=120):
             t = x / (w - 1)
             col = mix(MID, BOTTOM, min(1.0, max(0.0, (t - 0.02) * 1.2)))
             c.px[y][x] = list(col) + [255]
-    # soft waves across the band
+    # soft waves across the band, clear of the mark (the progress window
+    # shows the band's left end only)
     for k, (amp, off, colour, a) in enumerate(((10, 0.55, WHITE, 0.35), (7, 0.72, SKY, 0.25), (5, 0.85, WHITE, 0.3))):
         wave = lambda x, y, amp=amp, off=off, k=k: abs(y - (h * off + amp * math.sin(x / (60.0 + 20 * k) + k))) - 2.5
-        c.fill(wave, colour, width=0, light=False, alpha=a, box=(120, 0, w, h))
+        c.fill(wave, colour, width=0, light=False, alpha=a, box=(160, 0, w, h))
     logo = Canvas(96, 96)
     g_logo(logo, 96, "normal")
     paste(c, logo, 10, (h - 96) // 2)
@@ -846,6 +852,9 @@ pair(666, 658, g_direction("right"), 32)
 pair(663, 664, g_direction("both"), 32)
 pair(678, 673, g_direction("never"), 32)
 SKIN[695] = icon(g_pencil, 32)
+pair(698, 696, g_back, 24)                            # pair wizard: back
+pair(701, 699, g_ok, 24)                              # finish
+SKIN[700] = icon(g_ok, 24, "off")                     # finish, not yet possible
 pair(1210, 1211, usb_with(None), 40)
 SKIN[1220] = icon(g_direction("left"), 40)
 SKIN[1221] = icon(g_direction("both"), 40)

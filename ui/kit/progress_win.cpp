@@ -1,5 +1,6 @@
 #include "ui/kit/progress_win.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -48,6 +49,11 @@ bool ProgressWin::OnInitDialog() {
   picture->SetFlatBitmaps(headerBitmapId(), 0xFFC960, -1);
   picture->SetHotLook(false);
   picture->SetTakesFocus(false);
+  // The picture ends where the text begins: the text paints the window's
+  // background under it, which would cut a notch out of the picture.
+  wxRect pictureRect = picture->GetRect();
+  pictureRect.width = std::max(0, text->GetRect().x - pictureRect.x);
+  picture->SetSize(pictureRect);
   auto* cancel = control<WButton>(kCancelId);
   cancel->SetFlatBitmaps(375, 0xFF00FF, 376);
   cancel->SetHoverCursor(IDC_HAND);

@@ -1,7 +1,7 @@
 #include "ui/kit/warning_dlg.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -110,6 +110,22 @@ void CWarningDlg::setTextPointers(const char* message1, const char* message2, co
 int CWarningDlg::DoModal() {
   if (kind_ == 0) return IDCANCEL;  // a kind-0 box is never seen
   return CBVDialog::DoModal();
+}
+
+void CWarningDlg::OnOK() {
+  if (IsModal()) {
+    CBVDialog::OnOK();
+  } else {
+    Hide();
+  }
+}
+
+void CWarningDlg::OnCancel() {
+  if (IsModal()) {
+    CBVDialog::OnCancel();
+  } else {
+    Hide();
+  }
 }
 
 bool CWarningDlg::showSplash() {
@@ -345,10 +361,9 @@ namespace {
 
 struct PendingBox {
   std::mutex mutex;
-  std::condition_variable answered;
   int kind = 3;
-  bool done = false;
-  int answer = 0;
+  bool done = false;  // answered, or given up by the worker that asked
+  std::promise<int> answer;
   bool applyToAll = false;
 };
 
@@ -370,41 +385,53 @@ int runBox(const WarningRequest& request, bool* applyToAll) {
   return answer;
 }
 
-void finish(const std::shared_ptr<PendingBox>& pending, int answer, bool applyToAll) {
-  {
-    std::lock_guard lock(pending->mutex);
-    if (pending->done) return;
-    pending->done = true;
-    pending->answer = answer;
-    pending->applyToAll = applyToAll;
-  }
-  pending->answered.notify_all();
+// The first answer counts; false when the box had one already.
+bool finish(PendingBox& pending, int answer, bool applyToAll) {
+  std::lock_guard lock(pending.mutex);
+  if (pending.done) return false;
+  pending.done = true;
+  pending.applyToAll = applyToAll;
+  pending.answer.set_value(answer);
+  return true;
 }
 
 int runFromWorker(const WarningRequest& request, bool* applyToAll) {
   auto pending = std::make_shared<PendingBox>();
   pending->kind = request.kind;
+  std::future<int> answered = pending->answer.get_future();
   {
     std::lock_guard lock(pendingMutex);
     if (!runnerInstalled || !wxTheApp) return defaultWarningAnswer(request.kind);
     if (request.waitForAnswer) pendingBoxes.insert(pending);
     wxTheApp->CallAfter([pending, request] {
+      {
+        std::lock_guard lock(pending->mutex);
+        if (pending->done) return;  // its worker took the default answer: nobody waits for it
+      }
       bool all = false;
       const int answer = runBox(request, &all);
-      finish(pending, answer, all);
+      finish(*pending, answer, all);
     });
   }
   // A box that only informs is handed to the main thread: the worker may
   // hold a lock the main thread needs, so it never waits for the answer.
   if (!request.waitForAnswer) return IDOK;
-  std::unique_lock lock(pending->mutex);
-  pending->answered.wait(lock, [&] { return pending->done; });
+  // Once the main thread waits for the workers it shows no box: the worker
+  // then takes the default answer and the box never shows.
+  std::optional<int> answer = waitForMainThreadAnswer(answered);
+  if (!answer) {
+    const int fallback = defaultWarningAnswer(request.kind);
+    answer = finish(*pending, fallback, false) ? fallback : answered.get();
+  }
   {
     std::lock_guard listLock(pendingMutex);
     pendingBoxes.erase(pending);
   }
-  if (applyToAll) *applyToAll = pending->applyToAll;
-  return pending->answer;
+  if (applyToAll) {
+    std::lock_guard lock(pending->mutex);
+    *applyToAll = pending->applyToAll;
+  }
+  return *answer;
 }
 
 }  // namespace
@@ -429,5 +456,5 @@ void removeWarningDialogs() {
     waiting = pendingBoxes;
   }
   // Workers still waiting get the answer of a box nobody saw.
-  for (const auto& pending : waiting) finish(pending, defaultWarningAnswer(pending->kind), false);
+  for (const auto& pending : waiting) finish(*pending, defaultWarningAnswer(pending->kind), false);
 }

@@ -38,10 +38,13 @@ class CWarningDlg : public CBVDialog {
   // shown already.
   void setTexts() override;
   void setToolTips() override;
-  // The start-up splash (kind 8): made modeless and shown.
+  // The start-up splash (kind 8): made modeless and shown. Its owner
+  // destroys it; Escape or a close request only hides it meanwhile.
   bool showSplash();
   // Kind 0 answers IDCANCEL without showing anything.
   int DoModal() override;
+  void OnOK() override;
+  void OnCancel() override;
 
  protected:
   bool OnInitDialog() override;
@@ -62,8 +65,9 @@ class CWarningDlg : public CBVDialog {
 };
 
 // Installs the runner of showWarningDlg: the box is shown on the main thread;
-// a worker's call waits there for the answer. Main thread, once the wxApp
-// exists.
+// a worker's call waits there for the answer, or takes the box's default
+// answer once the main thread waits for the workers (the box then never
+// shows). Main thread, once the wxApp exists.
 void installWarningDialogs();
 // Removes it; a worker still waiting gets the box's default answer.
 void removeWarningDialogs();

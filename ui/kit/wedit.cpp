@@ -90,8 +90,9 @@ bool WEditNum::acceptsKey(int keyCode, const std::string& current) {
 
 void WEditNum::onChar(wxKeyEvent& event) {
   const int key = event.GetUnicodeKey() != WXK_NONE ? static_cast<int>(event.GetUnicodeKey()) : event.GetKeyCode();
-  // Moving and deleting keys are not characters: they pass.
-  if (event.GetUnicodeKey() == WXK_NONE || key == WXK_DELETE || event.HasModifiers()) {
+  // Moving and deleting keys are not characters: they pass, and Tab moves
+  // on to the next control as in any edit of a dialog.
+  if (event.GetUnicodeKey() == WXK_NONE || key == WXK_DELETE || key == WXK_TAB || event.HasModifiers()) {
     event.Skip();
     return;
   }

@@ -47,6 +47,9 @@ TEST_F(ProgressTest, ShowsTheTextAndTheHeader) {
   const auto controls = window->listControls();
   EXPECT_EQ(findControl(controls, kProgressTextId)->text, "Downloading the update");
   EXPECT_EQ(findControl(controls, kProgressPictureId)->bitmapId, 534);
+  // The text paints the window's background: it lies beside the picture,
+  // not over its corner.
+  EXPECT_FALSE(findControl(controls, kProgressPictureId)->rect.Intersects(findControl(controls, kProgressTextId)->rect));
   EXPECT_EQ(findControl(controls, 2)->bitmapId, 375);
   EXPECT_FALSE(findControl(controls, 2)->text.empty());
 }

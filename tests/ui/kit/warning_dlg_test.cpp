@@ -171,6 +171,77 @@ TEST(WarningBox, AskedFromAWorkerShowsOnTheMainThread) {
   EXPECT_EQ(result.get(), std::make_pair(IDNO, true));
 }
 
+TEST(WarningBox, EnterPressesNothingSpacePressesTheFocusedButton) {
+  CWarningDlg box;
+  box.setKind(5);
+  box.setTextPointers("Go on?", nullptr, nullptr);
+  bool openAfterEnter = false;
+  const int answer = runModal(box, [&](CWarningDlg& dlg) {
+    wxUIActionSimulator input;
+    dlg.FindWindow(kWarnNoId)->SetFocus();
+    pumpUntil([&] { return wxWindow::FindFocus() == dlg.FindWindow(kWarnNoId); });
+    input.Char(WXK_RETURN);
+    settle();
+    openAfterEnter = dlg.IsShown();
+    input.Char(' ');
+  });
+  EXPECT_TRUE(openAfterEnter);
+  EXPECT_EQ(answer, IDNO);
+}
+
+TEST(WarningBox, EscapeCancels) {
+  CWarningDlg box;
+  box.setKind(5);
+  box.setTextPointers("Go on?", nullptr, nullptr);
+  EXPECT_EQ(runModal(box, [](CWarningDlg&) { wxUIActionSimulator().Char(WXK_ESCAPE); }), IDCANCEL);
+}
+
+// The splash belongs to the start-up, which destroys it once the main window
+// is up: Escape meanwhile only hides it.
+TEST(WarningBox, EscapeOnTheSplashLeavesItToItsOwner) {
+  auto* splash = new CWarningDlg(nullptr);
+  splash->setKind(8);
+  splash->setTextIds(kNoTextId, kNoTextId, kNoTextId);
+  splash->setTextPointers("Version 1.0", nullptr, "Brisvane ...");
+  ASSERT_TRUE(splash->showSplash());
+  wxWeakRef<CWarningDlg> alive(splash);
+  splash->SetFocus();
+  settle();
+  wxUIActionSimulator().Char(WXK_ESCAPE);
+  ASSERT_TRUE(pumpUntil([&] { return !alive || !alive->IsShown(); }));
+  settle();
+  ASSERT_TRUE(alive);
+  splash->Destroy();
+  settle();
+}
+
+// A worker that waits for its box while the main thread begins to wait for
+// the workers (at the program's end) takes the box's default answer, and
+// the box it asked for never shows.
+TEST(WarningBox, AWorkerStillWaitingWhenTheMainThreadWaitsForItTakesTheDefault) {
+  settle();
+  std::promise<int> workerAnswer;
+  auto answer = workerAnswer.get_future();
+  std::thread worker([&workerAnswer] {
+    workerAnswer.set_value(showWarningDlg(kNoTextId, kNoTextId, 5, nullptr, "Delete?", nullptr, nullptr, nullptr));
+  });
+  // The worker's box is queued to the main thread, which doesn't show it yet.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!wxTheApp->HasPendingEvents() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  bool answeredWhileWaiting = false;
+  {
+    WorkerBoxesUnanswered stopping;
+    answeredWhileWaiting = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  }
+  WhenShown<CWarningDlg> late([](CWarningDlg& box) { box.EndDialog(IDYES); });
+  pumpUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  worker.join();
+  settle();
+  EXPECT_TRUE(answeredWhileWaiting);
+  EXPECT_EQ(answer.get(), IDNO);
+  EXPECT_FALSE(late.done());
+}
+
 TEST(WarningBox, CloseChildDialogMessageCancels) {
   CWarningDlg box;
   box.setKind(5);

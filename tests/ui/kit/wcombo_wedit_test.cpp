@@ -178,4 +178,13 @@ TEST_F(EditTest, NumberEditRefusesLetters) {
   EXPECT_EQ(bound, "1-2");
 }
 
+TEST_F(EditTest, TabLeavesANumberEdit) {
+  auto* number = new WEditNum(frame, 22, wxPoint(10, 60), wxSize(200, -1));
+  number->SetFocus();
+  ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == number; }));
+  wxUIActionSimulator input;
+  input.Char(WXK_TAB);
+  EXPECT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() != number; }, 2000));
+}
+
 }  // namespace
