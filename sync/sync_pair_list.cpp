@@ -8,6 +8,7 @@
 #include "core/warning_box.h"
 #include "core/xml_list_file.h"
 #include "platform/files.h"
+#include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
 #include "wlib/markup.h"
 
@@ -29,20 +30,6 @@ std::string currentForm(std::string path) {
 std::string optionText(const std::string& value) { return isListFileYes(value) ? "Y" : "N"; }
 
 }  // namespace
-
-std::string fillInTexts(const std::string& format, std::initializer_list<std::string> values) {
-  std::string text;
-  auto value = values.begin();
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
-      if (value != values.end()) text += *value++;
-      ++i;
-    } else {
-      text += format[i];
-    }
-  }
-  return text;
-}
 
 bool SyncFileListStore::isAvailable(const std::string& s1, const std::string& s2) {
   if (isU3Mode()) return s1 == getU3DeviceSerial() && s2 == getWindowsProductId();

@@ -69,6 +69,3 @@ class SyncFileListStore : public SortedList {
   CWarningDlg** boxSlot_ = nullptr;
 };
 
-// A text with each "%s" replaced by the next value, in order; "%s" beyond
-// the values is left out.
-std::string fillInTexts(const std::string& format, std::initializer_list<std::string> values);

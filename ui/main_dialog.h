@@ -11,7 +11,8 @@
 // window behaviour (main_dialog_window.cpp), the texts and tooltips
 // (main_dialog_texts.cpp), the criteria panel (main_dialog_criteria.cpp),
 // the commands (main_dialog_commands.cpp), the search feed and index
-// scheduling (main_dialog_search.cpp) and the trees (main_dialog_trees.cpp).
+// scheduling (main_dialog_search.cpp) and the trees (main_dialog_trees.cpp,
+// main_dialog_saved_searches.cpp, main_dialog_fixed_selections.cpp).
 #pragma once
 
 #include <array>
@@ -27,8 +28,10 @@
 #include <wx/bitmap.h>
 #include <wx/icon.h>
 #include <wx/imaglist.h>
+#include <wx/timer.h>
 #include <wx/treebase.h>
 
+#include "core/list_file_keeper.h"
 #include "core/main_window_services.h"
 #include "core/search_countdown.h"
 #include "index/query/query_word.h"
@@ -49,6 +52,7 @@ class WCombo;
 class WGridReport;
 class wxStaticText;
 class wxTreeCtrl;
+class wxTreeEvent;
 
 // Where the criteria panel stands, in pixels.
 struct MainPanelGeometry {
@@ -160,6 +164,55 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   int shownTrayFrame() const { return shownTrayFrame_; }
   const std::string& statusLineText(int line) const { return statusTexts_[line]; }
 
+ 
+  // The trees beside the results. Their panes, drag and drop, and files
+  // dropped on the window (main_dialog_trees.cpp).
+  void OnToggleSavedSearches();
+  void OnToggleFixedSelections();
+  // Moves `item` with its subtree under `newParent`, after `after` (first
+  // when `after` is not an item). Refused (an invalid id) for a move into
+  // the item's own subtree; the item itself when it is the new parent.
+  wxTreeItemId moveTreeItem(wxTreeCtrl& tree, const wxTreeItemId& item, const wxTreeItemId& newParent,
+                            const wxTreeItemId& after);
+  // The end of a drag in `tree`: `item` dropped on `target`; the tree's file
+  // is written, also when nothing moved.
+  void dropTreeItem(wxTreeCtrl& tree, const wxTreeItemId& item, const wxTreeItemId& target);
+  // Files dropped on the window: filed as fixed selections while that pane
+  // shows.
+  void OnDropFiles(const std::vector<std::string>& paths);
+
+  // The saved searches (main_dialog_saved_searches.cpp).
+  void OnSaveSearch();
+  void OnNewSearchFolder();
+  void OnDeleteSavedSearch();
+  void OnRenameSavedSearch();
+  void deleteSavedSearchItem(const wxTreeItemId& item);
+  void renameSavedSearchItem(const wxTreeItemId& item);
+  // A click on `item` (none: on no item).
+  void OnSavedSearchClick(const wxTreeItemId& item);
+  // After the user changed a criterion: no saved search is selected, unless
+  // one is being put into the panel.
+  void clearSavedSearchSelection();
+  bool isLoadingSavedSearch() const { return loadingSavedSearch_; }
+  bool saveSavedSearches();
+  wxTreeItemId savedSearchRoot() const { return savedSearchRoot_; }
+
+  // The fixed selections (main_dialog_fixed_selections.cpp).
+  void OnNewFixedSelectionFolder();
+  void OnDeleteFixedSelection();
+  void OnRenameFixedSelection();
+  void OnAddFixedSelectionFiles();
+  void addFixedSelectionPath(const std::string& path, const std::string& diskLabel);
+  // The clipboard's files, with its text lines as their disk labels, into
+  // the folder of `item`.
+  void pasteFixedSelections(const wxTreeItemId& item);
+  // A click on `item`; `onItem` when it hit the item's picture or text.
+  void OnFixedSelectionClick(const wxTreeItemId& item, bool onItem);
+  void deleteFixedSelectionItem(const wxTreeItemId& item);
+  void renameFixedSelectionItem(const wxTreeItemId& item);
+  bool saveFixedSelections();
+  wxTreeItemId fixedSelectionRoot() const { return fixedSelectionRoot_; }
+
  protected:
   bool OnInitDialog() override;
 
@@ -223,11 +276,50 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   std::uint32_t handleSearchMessage(const platform::WindowMessage& message);
   void OnAllWordsChanged();
   void OnCriteriaEditChanged();
+ public:
+  // The search feed's entry points that the trees use.
+  void StopSearch();
+  bool isSearchStopped(bool wait);
+  void restartSearchCountdown();
+  // A file (a path, optionally a tab and stored details) added to the
+  // results directly; null first readies the grid for such files, and is
+  // false when the running search could not be stopped yet.
+  bool AddToResultsGrid(const char* text);
+  // Shows the criteria in the panel's controls.
+  void setCriteriaToControls();
+ private:
   void OnPeriodChanged();
   void OnUpdateContextAfterSize();
-  // The trees (main_dialog_trees.cpp).
+  // The trees (main_dialog_trees.cpp and the two files of the trees).
   void loadTrees();
+  void loadSavedSearches();
+  void loadFixedSelections();
   void selectRememberedTreeItems();
+  void setTreeRootTexts();
+  bool handleTreeCommand(int id);
+  void bindTreeEvents(wxTreeCtrl& tree);
+  wxTreeCtrl* shownTree();
+  void showTreePane(int treeId, bool shown);
+  void updateTreeButtons();
+  // The folder new items go into: the selected folder, the folder of the
+  // selected item, else the root folder (else the top level).
+  wxTreeItemId targetFolder(wxTreeCtrl& tree, const wxTreeItemId& root);
+  wxTreeItemId insertTreeFolder(wxTreeCtrl& tree, const wxTreeItemId& root, bool fixed);
+  // Selects `item` and edits its text once the current event is done.
+  void startLabelEdit(wxTreeCtrl& tree, const wxTreeItemId& item);
+  bool askToDeleteTreeItem(wxTreeCtrl& tree, const wxTreeItemId& item, int fileItemTextId);
+  void onTreeLeftUp(wxMouseEvent& event);
+  void onTreeMenu(wxTreeEvent& event);
+  void onTreeActivated(wxTreeEvent& event);
+  void onTreeBeginDrag(wxTreeEvent& event);
+  void onTreeEndDrag(wxTreeEvent& event);
+  void onTreeBeginLabelEdit(wxTreeEvent& event);
+  void onTreeEndLabelEdit(wxTreeEvent& event);
+  void onHoverTimer(wxTimerEvent& event);
+  void hoverDuringDrag(wxTreeCtrl& tree, const wxTreeItemId& item);
+  void stopHover();
+  void savedSearchMenu(const wxTreeItemId& item, const wxPoint& at);
+  void fixedSelectionMenu(const wxTreeItemId& item, const wxPoint& at);
   // The tip of a tree's item, made when the pointer reaches it.
   std::string treeItemToolTip(int treeId, const wxTreeItemId& item);
   void onTreeMotion(wxMouseEvent& event);
@@ -261,6 +353,18 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   std::map<int, std::string> criteriaTexts_;
   wxTreeItemId savedSearchTipItem_;
   wxTreeItemId fixedSelectionTipItem_;
+  // The trees' files and root folders.
+  ListFileKeeper savedSearchFile_{"ActiveFolders"};
+  ListFileKeeper fixedSelectionFile_{"FixedSelection"};
+  wxTreeItemId savedSearchRoot_;
+  wxTreeItemId fixedSelectionRoot_;
+  bool loadingSavedSearch_ = false;
+  // A drag in a tree: the tree and its item, and the hover timer (3456 for
+  // the saved searches, 3457 for the fixed selections) with its item.
+  wxTreeCtrl* dragTree_ = nullptr;
+  wxTreeItemId dragItem_;
+  wxTimer hoverTimer_;
+  wxTreeItemId hoverItem_;
   wxBitmap headerPicture_;
   wxBitmap overlayPicture_;
   wxBitmap mainPicture_;

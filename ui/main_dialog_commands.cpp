@@ -8,7 +8,7 @@
 
 using namespace mainids;
 
-bool CBrisvaneDlg::handleCommand(int) { return false; }
+bool CBrisvaneDlg::handleCommand(int id) { return handleTreeCommand(id); }
 
 void CBrisvaneDlg::saveTreeWidths() {
   if (auto* tree = control<wxTreeCtrl>(SavedSearchTree); tree && savedSearchesShown_)

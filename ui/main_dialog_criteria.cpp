@@ -103,10 +103,35 @@ void CBrisvaneDlg::setUpCriteriaControls() {
   }
 }
 
+void CBrisvaneDlg::setCriteriaToControls() {
+  for (int id : {AllWords, ExactPhrase, AnyWord, NoneOfThoseWords, FileName, SizeFrom, SizeTo}) {
+    auto* edit = control<WEdit>(id);
+    std::string& text = criteriaTexts_[id];
+    text = criteriaField(criteria_, id).first;
+    if (edit) edit->ChangeValue(wxString::FromUTF8(text));
+    updateTextToolTip(id);
+  }
+  periodKey_ = criteria_.PeriodKey;
+  if (auto* period = control<WCombo>(Period)) period->SelectKey(criteria_.PeriodKey);
+  if (auto* fuzzy = control<WButton>(FuzzyToggle)) {
+    fuzzy->SetBitmaps(criteria_.FuzzyOn ? 218 : 217, -1, -1, kGreenKey);
+    fuzzy->Redraw();
+  }
+  if (auto* external = control<WButton>(ExternalToggle)) {
+    external->SetBitmaps(criteria_.SearchExternal ? 218 : 217, -1, -1, kGreenKey);
+    external->Redraw();
+  }
+  auto* from = control<wxDatePickerCtrl>(DateFrom);
+  auto* to = control<wxDatePickerCtrl>(DateTo);
+  if (from) from->SetValue(criteria_.HasDateFrom ? pickerDate(criteria_.DateFrom) : wxInvalidDateTime);
+  if (to) to->SetValue(criteria_.HasDateTo ? pickerDate(criteria_.DateTo) : wxInvalidDateTime);
+}
+
 void CBrisvaneDlg::onCriteriaTextChanged(int id) {
   const auto [field, size] = criteriaField(criteria_, id);
   if (field) copyCriteriaText(field, size, criteriaTexts_[id].c_str());
   updateTextToolTip(id);
+  clearSavedSearchSelection();
   if (id == AllWords) {
     OnAllWordsChanged();
   } else {

@@ -45,17 +45,8 @@ void CBrisvaneDlg::setTexts() {
   if (auto* period = control<WCombo>(Period)) period->SelectKey(criteria_.PeriodKey);
   setToolTips();
 
-  // 2: the trees' roots.
-  const std::pair<int, int> roots[] = {{SavedSearchTree, 39}, {FixedSelectionTree, 40}};
-  for (auto [id, text] : roots) {
-    auto* tree = control<wxTreeCtrl>(id);
-    if (!tree) continue;
-    const wxTreeItemId root = tree->GetRootItem();
-    wxTreeItemIdValue cookie;
-    const wxTreeItemId first = root.IsOk() ? tree->GetFirstChild(root, cookie) : wxTreeItemId();
-    const std::string caption = cutAtCharacter(texts.Get(static_cast<std::uint32_t>(text)), 80);
-    if (first.IsOk()) tree->SetItemText(first, wxString::FromUTF8(caption));
-  }
+  // 2: the trees' root folders.
+  setTreeRootTexts();
 
   // 3: the page picture and the view mode.
   int mode = viewMode_;

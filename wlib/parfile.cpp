@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "platform/files.h"
+#include "wlib/local_time.h"
 
 namespace {
 
@@ -290,22 +291,9 @@ std::time_t ParTime::fromText(std::string_view text) {
   };
   const int year = field(0, 4), month = field(4, 2), day = field(6, 2);
   const int hour = field(8, 2), minute = field(10, 2), second = field(12, 2);
-  static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (year < 1970 || month < 1 || month > 12 || day < 1 ||
-      day > kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0) || hour < 0 || hour > 23 || minute < 0 ||
-      minute > 59 || second < 0 || second > 59)
-    return 0;
-  struct tm local {};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  const std::time_t value = std::mktime(&local);
-  return value == -1 ? 0 : value;
+  // Times before 1970 never came from this program.
+  if (year < 1970) return 0;
+  return localTimeOrZero(year, month, day, hour, minute, second);
 }
 
 void ParTime::Init(ParFile& file, std::string_view section, std::string_view entry, std::time_t defaultValue) {

@@ -888,10 +888,13 @@ def tab_image(mark, shown):
 
 def tree_strip():
     """Bitmap 241: 24 images of 18 x 16 for the two trees; each pair is the
-    selected form, then the normal one."""
-    kinds = [g_star, folder_with(None), folder_with(None), document_with(None), g_star, folder_with(None),
-             document_with(None), usb_with(None), folder_with(None), g_cd, g_network, usb_with(
-                 lambda c, s: c.fill(regular(s * 0.5, s * 0.6, s * 0.16, 5, -math.pi / 2), GOLD))]
+    selected form, then the normal one. The pairs the trees use: 2/3 a folder
+    and 4/5 a saved search (saved searches); 8/9 a folder, 10/11 a file,
+    12/13 a file on external media, 14/15 a folder path and 20/21 a path on
+    the program's own device (fixed selections)."""
+    own_device = usb_with(lambda c, s: c.fill(regular(s * 0.5, s * 0.6, s * 0.16, 5, -math.pi / 2), GOLD))
+    kinds = [g_search, folder_with(None), g_star, document_with(None), folder_with(None), document_with(None),
+             usb_with(None), folder_with(None), folder_with(None), g_cd, own_device, g_network]
     c = Canvas(18 * 24, 16)
     for k, glyph in enumerate(kinds):
         for sel in (0, 1):

@@ -1,0 +1,54 @@
+#include "core/fixed_selection_item.h"
+
+#include <filesystem>
+
+#include "core/run_mode.h"
+#include "platform/volumes.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+  std::error_code ignored;
+  return !path.empty() && std::filesystem::exists(path, ignored);
+}
+
+bool isDirectory(const std::string& path) {
+  std::error_code ignored;
+  return !path.empty() && std::filesystem::is_directory(path, ignored);
+}
+
+}  // namespace
+
+std::string fixedSelectionName(const std::string& path) {
+  size_t start = path.rfind('/');
+  if (start == std::string::npos) start = path.find(':');
+  if (start == std::string::npos || start + 1 >= path.size()) return path;
+  return path.substr(start + 1);
+}
+
+bool isExternalPath(const std::string& path) {
+  const auto volume = platform::volumeOfPath(path);
+  return volume && (volume->driveType & (platform::kDriveRemovable | platform::kDriveRemote | platform::kDriveCdRom));
+}
+
+bool isOnProgramDevice(const std::string& path) {
+  std::string stored = path;
+  replaceDeviceDrive(stored, false);
+  return stored.rfind("3:", 0) == 0 && stored != path;
+}
+
+TreeItemImages fixedSelectionImages(const FixedSelectionItem& item) {
+  const std::string path = item.getPath();
+  if (isOnProgramDevice(path)) return {21, 20};
+  if (item.isExternal()) return {13, 12};
+  if (isDirectory(path)) return {15, 14};
+  return {11, 10};
+}
+
+bool keepsFixedSelection(const FixedSelectionItem& item) {
+  const std::string path = item.getPath();
+  if (item.isExternal() || exists(path)) return true;
+  if (path.empty()) return false;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return !folder.empty() && !isDirectory(folder.string());
+}

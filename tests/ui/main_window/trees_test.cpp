@@ -1,0 +1,472 @@
+// The two trees of the main window as a user meets them: saved searches
+// saved, named and put back; folders made, renamed, deleted and moved by
+// dragging; fixed selections filed from paths, drops and the clipboard and
+// shown in the results; their panes; their files on disk.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/settings.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
+
+#include "core/fixed_selection_file.h"
+#include "platform/files.h"
+#include "search/saved_search_file.h"
+#include "tests/core/list_file_test_support.h"
+#include "tests/ui/main_window/main_window_fixture.h"
+#include "ui/kit/wcombo.h"
+#include "ui/kit/wedit.h"
+#include "ui/kit/wgridreport.h"
+#include "ui/tree_item_data.h"
+
+using namespace mainids;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+namespace {
+
+// Answers the next warning box with Yes.
+class YesAnswerer : public wxTimer {
+ public:
+  YesAnswerer() { Start(10); }
+  void Notify() override {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* box = dynamic_cast<CWarningDlg*>(top);
+      if (box && box->IsShown() && box->IsModal()) {
+        box->EndDialog(IDYES);
+        ++answered;
+        return;
+      }
+    }
+  }
+  int answered = 0;
+};
+
+class TreesTest : public MainWindowTest {
+ protected:
+  wxTreeCtrl& tree(int id) { return *window_->control<wxTreeCtrl>(id); }
+
+  // The child of `parent` with that text; an invalid id when none.
+  static wxTreeItemId child(wxTreeCtrl& tree, const wxTreeItemId& parent, const std::string& text) {
+    for (const wxTreeItemId& item : treeChildren(tree, parent))
+      if (tree.GetItemText(item).utf8_string() == text) return item;
+    return {};
+  }
+  static std::string childTexts(wxTreeCtrl& tree, const wxTreeItemId& parent) {
+    std::string texts;
+    for (const wxTreeItemId& item : treeChildren(tree, parent))
+      texts += (texts.empty() ? "" : ",") + tree.GetItemText(item).utf8_string();
+    return texts;
+  }
+
+  // A point of an item's text, on the screen.
+  static wxPoint itemPoint(wxTreeCtrl& tree, const wxTreeItemId& item) {
+    wxRect rect;
+    EXPECT_TRUE(tree.GetBoundingRect(item, rect, true));
+    return tree.ClientToScreen(wxPoint(rect.x + std::min(rect.width / 2, 6), rect.y + rect.height / 2));
+  }
+
+  void click(wxTreeCtrl& tree, const wxTreeItemId& item) {
+    wxUIActionSimulator input;
+    input.MouseMove(itemPoint(tree, item));
+    settleEvents(5);
+    input.MouseClick();
+    settleEvents();
+  }
+
+  // Presses on `from`, moves in small steps to `to` (resting there until
+  // `whileThere` holds, when given) and lets go.
+  void drag(wxTreeCtrl& tree, const wxTreeItemId& from, const wxPoint& to,
+            const std::function<bool()>& whileThere = {}) {
+    wxUIActionSimulator input;
+    const wxPoint start = itemPoint(tree, from);
+    input.MouseMove(start);
+    settleEvents(5);
+    input.MouseDown();
+    settleEvents(5);
+    for (int step = 1; step <= 8; ++step) {
+      input.MouseMove(start + (to - start) * step / 8);
+      settleEvents(3);
+    }
+    if (whileThere) {
+      EXPECT_TRUE(pumpUntilTrue(whileThere));
+    }
+    input.MouseUp();
+    settleEvents();
+  }
+
+  // Ends the label edit under way by typing `text` and Enter.
+  void typeLabel(wxTreeCtrl& tree, const std::string& text) {
+    settleEvents();
+    ASSERT_TRUE(pumpUntilTrue([&] { return tree.GetEditControl() != nullptr; }));
+    wxTextCtrl* edit = tree.GetEditControl();
+    edit->SetFocus();
+    edit->SelectAll();
+    settleEvents();
+    wxUIActionSimulator input;
+    input.Text(text.c_str());
+    input.Char(WXK_RETURN);
+    settleEvents();
+    ASSERT_TRUE(pumpUntilTrue([&] { return tree.GetEditControl() == nullptr; }));
+    settleEvents();
+  }
+
+  void showSearchPage() {
+    window_->setViewMode(1);
+    window_->SetViewMode();
+  }
+
+  void setWords(int id, const char* text) {
+    window_->control<WEdit>(id)->SetValue(wxString::FromUTF8(text));
+    settleEvents(3);
+  }
+};
+
+}  // namespace
+
+TEST_F(TreesTest, SavedSearchesAreNamedFromTheCriteriaAndPutBackByAClick) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  showSearchPage();
+  wxTreeCtrl& searches = tree(SavedSearchTree);
+  const wxTreeItemId root = window.savedSearchRoot();
+  ASSERT_TRUE(root.IsOk());
+  EXPECT_EQ(searches.GetItemText(root), "Saved searches");
+
+  setWords(AllWords, "tax 2008");
+  window.OnSaveSearch();
+  EXPECT_TRUE(window.isSavedSearchTreeShown());
+  EXPECT_TRUE(shown(SavedSearchTree));
+  window.OnSaveSearch();
+  setWords(AllWords, "");
+  setWords(NoneOfThoseWords, "memo");
+  window.OnSaveSearch();
+  setWords(NoneOfThoseWords, "");
+  window.OnSaveSearch();
+  EXPECT_EQ(childTexts(searches, root), "tax 2008,tax 2008 1,!memo,Saved search");
+  const std::string file = readBytes(getSavedSearchesPath());
+  EXPECT_NE(file.find("<Criteria Name=\"tax 2008 1\">\r\r\n<AllWords>tax 2008</AllWords>"), std::string::npos);
+  EXPECT_NE(file.find("<Criteria Name=\"!memo\">\r\r\n<NoneOfThoseWords>memo</NoneOfThoseWords>"), std::string::npos);
+
+  // A click puts the criteria back, opens the advanced panel they need and
+  // runs the search half a second later.
+  setWords(AllWords, "other words");
+  ASSERT_FALSE(window.isAdvancedOpen());
+  click(searches, child(searches, root, "!memo"));
+  ASSERT_TRUE(pumpUntilTrue([&] { return std::string(window.criteria().NoneOfThoseWords) == "memo"; }));
+  const int countdown = window.countdown().getSearchCountdown();
+  EXPECT_TRUE(countdown >= 0 && countdown <= 5) << countdown;
+  EXPECT_STREQ(window.criteria().AllWords, "");
+  EXPECT_EQ(window.control<WEdit>(AllWords)->GetValue(), "");
+  EXPECT_EQ(window.control<WEdit>(NoneOfThoseWords)->GetValue(), "memo");
+  EXPECT_TRUE(window.isAdvancedOpen());
+  EXPECT_FALSE(window.isLoadingSavedSearch());
+  // By the keyboard: Enter on a saved search does what a click does.
+  searches.SetFocus();
+  searches.SelectItem(child(searches, root, "tax 2008 1"));
+  settleEvents();
+  wxUIActionSimulator keys;
+  keys.Char(WXK_RETURN);
+  EXPECT_TRUE(pumpUntilTrue([&] { return std::string(window.criteria().AllWords) == "tax 2008"; }));
+  EXPECT_EQ(window.control<WEdit>(AllWords)->GetValue(), "tax 2008");
+
+  // The buttons of the pane follow the clicked item.
+  EXPECT_TRUE(shown(DeleteSavedSearch));
+  click(searches, root);
+  EXPECT_FALSE(shown(DeleteSavedSearch));
+  EXPECT_FALSE(shown(RenameSavedSearch));
+  EXPECT_TRUE(shown(NewSearchFolder));
+}
+
+TEST_F(TreesTest, FoldersAreMadeRenamedAndDeletedButNotTheRoot) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  window.OnToggleSavedSearches();
+  settleEvents();
+  wxTreeCtrl& searches = tree(SavedSearchTree);
+  const wxTreeItemId root = window.savedSearchRoot();
+
+  window.OnNewSearchFolder();
+  typeLabel(searches, "Taxes");
+  const wxTreeItemId taxes = child(searches, root, "Taxes");
+  ASSERT_TRUE(taxes.IsOk());
+  EXPECT_NE(readBytes(getSavedSearchesPath()).find("<Folder Name=\"Taxes\"/>"), std::string::npos);
+
+  // Blanks keep the name.
+  window.renameSavedSearchItem(taxes);
+  typeLabel(searches, "   ");
+  EXPECT_EQ(searches.GetItemText(taxes), "Taxes");
+  window.renameSavedSearchItem(taxes);
+  typeLabel(searches, "  Bills ");
+  EXPECT_EQ(searches.GetItemText(taxes), "Bills");
+
+  // The root folder keeps its name and stays.
+  window.renameSavedSearchItem(root);
+  settleEvents();
+  EXPECT_EQ(searches.GetEditControl(), nullptr);
+  window.deleteSavedSearchItem(root);
+  EXPECT_TRUE(searches.GetItemText(root) == "Saved searches");
+
+  // Asked first: No keeps the folder, Yes deletes it; the file is written
+  // either way.
+  std::filesystem::remove(getSavedSearchesPath());
+  window.deleteSavedSearchItem(taxes);
+  EXPECT_TRUE(child(searches, root, "Bills").IsOk());
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_NE(boxes_.texts[0].find("Delete the folder \"Bills\""), std::string::npos) << boxes_.texts[0];
+  EXPECT_TRUE(std::filesystem::exists(getSavedSearchesPath()));
+  boxes_.Stop();
+  YesAnswerer yes;
+  window.deleteSavedSearchItem(taxes);
+  EXPECT_EQ(yes.answered, 1);
+  EXPECT_FALSE(child(searches, root, "Bills").IsOk());
+  EXPECT_EQ(readBytes(getSavedSearchesPath()).find("Bills"), std::string::npos);
+}
+
+TEST_F(TreesTest, ItemsAreMovedByDraggingAndFoldersOpenWhenHoveredOn) {
+  ASSERT_TRUE(startInstalled());
+  std::filesystem::create_directories(getDataFolder());
+  const auto search = [](const char* name) {
+    return std::string("<Criteria Name=\"") + name + "\"><AllWords>" + name + "</AllWords></Criteria>";
+  };
+  writeBytes(getSavedSearchesPath(), "<ActiveFolders><Folder Name=\"x\"><Folder Name=\"A\"><Folder Name=\"B\"/>"
+                                     "</Folder>" + search("s1") + search("s2") + "</Folder>"
+                                     "<Folder Name=\"Other\">" + search("deep") + "</Folder></ActiveFolders>");
+  CBrisvaneDlg& window = open();
+  window.OnToggleSavedSearches();
+  wxTreeCtrl& searches = tree(SavedSearchTree);
+  const wxTreeItemId root = window.savedSearchRoot();
+  wxTreeItemId a = child(searches, root, "A");
+  searches.Expand(a);
+  settleEvents();
+  ASSERT_EQ(childTexts(searches, root), "A,s1,s2");
+
+  // A folder dropped into its own subfolder stays; the file is written all
+  // the same.
+  std::filesystem::remove(getSavedSearchesPath());
+  drag(searches, a, itemPoint(searches, child(searches, a, "B")));
+  EXPECT_EQ(childTexts(searches, root), "A,s1,s2");
+  EXPECT_EQ(childTexts(searches, a), "B");
+  EXPECT_TRUE(std::filesystem::exists(getSavedSearchesPath()));
+
+  // A search dropped on a folder goes first in it; on a search, right after
+  // it.
+  drag(searches, child(searches, root, "s2"), itemPoint(searches, a));
+  a = child(searches, root, "A");
+  EXPECT_EQ(childTexts(searches, a), "s2,B");
+  searches.Expand(a);
+  settleEvents();
+  drag(searches, child(searches, root, "s1"), itemPoint(searches, child(searches, a, "s2")));
+  EXPECT_EQ(childTexts(searches, root), "A");
+  EXPECT_EQ(childTexts(searches, a), "s2,s1,B");
+  const std::string file = readBytes(getSavedSearchesPath());
+  EXPECT_NE(file.find("<Folder Name=\"A\">\r\r\n<Criteria Name=\"s2\">"), std::string::npos) << file;
+  // The moved search keeps its criteria.
+  EXPECT_STREQ(treeRecord<SearchCriteria>(searches, child(searches, a, "s1"))->AllWords, "s1");
+
+  // Resting on a closed folder opens it.
+  const wxTreeItemId other = child(searches, searches.GetRootItem(), "Other");
+  ASSERT_FALSE(searches.IsExpanded(other));
+  drag(searches, child(searches, a, "B"), itemPoint(searches, other), [&] { return searches.IsExpanded(other); });
+
+  // The root folder is never dragged.
+  std::filesystem::remove(getSavedSearchesPath());
+  drag(searches, root, itemPoint(searches, child(searches, searches.GetRootItem(), "Other")));
+  EXPECT_EQ(childTexts(searches, searches.GetRootItem()), "Saved searches,Other");
+  EXPECT_FALSE(std::filesystem::exists(getSavedSearchesPath()));
+}
+
+TEST_F(TreesTest, PanesOpenAtAWidthCheckedAgainstTheGrid) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.setWindowPositionFoldersTreeWidth(20);
+  theApp.settings.setWindowPositionFixedSelTreeWidth(5000);
+  CBrisvaneDlg& window = open();
+  for (int id : {SavedSearchTree, FixedSelectionTree}) {
+    if (id == SavedSearchTree) {
+      window.OnToggleSavedSearches();
+    } else {
+      window.OnToggleFixedSelections();
+    }
+    settleEvents();
+    EXPECT_TRUE(shown(id));
+    EXPECT_EQ(item(id)->rect.width, 130);
+    EXPECT_EQ(item(Grid)->rect.x, item(id)->rect.GetRight() + 1 + 5);
+    EXPECT_GT(item(Grid)->rect.width, 0);
+  }
+  EXPECT_FALSE(shown(SavedSearchTree));
+  window.OnToggleFixedSelections();
+  EXPECT_FALSE(shown(FixedSelectionTree));
+  EXPECT_EQ(item(Grid)->rect.x, item(FixedSelectionTree)->rect.x);
+  EXPECT_EQ(theApp.settings.getWindowPositionFixedSelTreeWidth(), 130);
+}
+
+TEST_F(TreesTest, FixedSelectionsComeFromPathsDropsAndTheClipboard) {
+  ASSERT_TRUE(startInstalled());
+  const std::string docs = dir_ + "/home/docs";
+  std::filesystem::create_directories(docs);
+  std::filesystem::create_directories(dir_ + "/home/only/sub");
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) std::ofstream(docs + "/" + name) << "text";
+  CBrisvaneDlg& window = open();
+  wxTreeCtrl& fixed = tree(FixedSelectionTree);
+  const wxTreeItemId root = window.fixedSelectionRoot();
+  EXPECT_EQ(fixed.GetItemText(root), "Fixed selections");
+
+  // Dropped while the saved searches show: nothing is filed.
+  window.OnToggleSavedSearches();
+  window.OnDropFiles({docs + "/a.txt"});
+  EXPECT_EQ(childTexts(fixed, root), "");
+
+  window.OnToggleFixedSelections();
+  fixed.SelectItem(root);
+  window.OnDropFiles({docs + "/a.txt", docs + "/a.txt"});
+  window.addFixedSelectionPath(docs + "/a.txt", "");
+  EXPECT_EQ(childTexts(fixed, root), "a.txt");
+  const wxTreeItemId a = child(fixed, root, "a.txt");
+  EXPECT_EQ(fixed.GetItemImage(a), 11);
+  EXPECT_TRUE(shown(DeleteFixed));
+  EXPECT_FALSE(shown(RenameFixed));
+  // A file item keeps its name.
+  window.renameFixedSelectionItem(a);
+  settleEvents();
+  EXPECT_EQ(fixed.GetEditControl(), nullptr);
+
+  // The same path in another folder is a second item.
+  fixed.SelectItem(root);
+  window.OnNewFixedSelectionFolder();
+  typeLabel(fixed, "Pasted");
+  const wxTreeItemId pasted = child(fixed, root, "Pasted");
+  fixed.SelectItem(pasted);
+  window.addFixedSelectionPath(dir_ + "/home/only", "");
+  EXPECT_EQ(fixed.GetItemImage(child(fixed, pasted, "only")), 15);
+
+  // Three files and three lines of text: the lines are the disk labels.
+  ASSERT_TRUE(wxTheClipboard->Open());
+  auto* files = new wxFileDataObject;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) files->AddFile(wxString::FromUTF8(docs + "/" + name));
+  auto* both = new wxDataObjectComposite;
+  both->Add(files, true);
+  both->Add(new wxTextDataObject("disk one\ndisk two\r\ndisk three\n"));
+  wxTheClipboard->SetData(both);
+  wxTheClipboard->Close();
+  settleEvents();
+  window.pasteFixedSelections(pasted);
+  EXPECT_EQ(childTexts(fixed, pasted), "only,a.txt,b.txt,c.txt");
+  EXPECT_EQ(treeRecord<FixedSelectionItem>(fixed, child(fixed, pasted, "c.txt"))->getDiskLabel(), "disk three");
+  const std::string file = readBytes(getFixedSelectionsPath());
+  EXPECT_NE(file.find("<DiskLabel>disk two</DiskLabel>"), std::string::npos) << file;
+
+  // A click on a file shows it; on a folder of folders, nothing.
+  showSearchPage();
+  click(fixed, a);
+  ASSERT_TRUE(pumpUntilTrue([&] { return window.results().GetCount() == 1; }));
+  EXPECT_TRUE(pumpUntilTrue([&] { return window.resultCount() == 1; }));
+  fixed.SelectItem(root);
+  window.OnNewFixedSelectionFolder();
+  typeLabel(fixed, "Folders only");
+  const wxTreeItemId only = child(fixed, root, "Folders only");
+  fixed.SelectItem(only);
+  window.OnNewFixedSelectionFolder();
+  typeLabel(fixed, "Inner");
+  click(fixed, only);
+  EXPECT_TRUE(pumpUntilTrue([&] { return window.results().GetCount() == 0 && window.resultCount() == 0; }));
+  click(fixed, pasted);
+  EXPECT_TRUE(pumpUntilTrue([&] { return window.results().GetCount() == 4; }));
+}
+
+TEST_F(TreesTest, AFixedSelectionOnAMissingDiskSurvivesARestart) {
+  ASSERT_TRUE(startInstalled());
+  std::filesystem::create_directories(getDataFolder());
+  const std::string absent = dir_ + "/USBDISK/docs/x.txt";
+  const std::string gone = dir_ + "/home/gone.txt";
+  const auto fileItem = [](const std::string& path) {
+    return "<File Name=\"f\"><Path>" + path + "</Path><External>N</External></File>";
+  };
+  writeBytes(getFixedSelectionsPath(),
+             "<FixedSelection><Folder Name=\"x\">" + fileItem(absent) + fileItem(gone) + "</Folder></FixedSelection>");
+  for (int start = 0; start < 2; ++start) {
+    CBrisvaneDlg& window = open();
+    wxTreeCtrl& fixed = tree(FixedSelectionTree);
+    const wxTreeItemId root = window.fixedSelectionRoot();
+    ASSERT_EQ(childTexts(fixed, root), start == 0 ? "f" : "f,notes");
+    const wxTreeItemId kept = child(fixed, root, "f");
+    EXPECT_EQ(treeRecord<FixedSelectionItem>(fixed, kept)->getPath(), absent);
+    EXPECT_EQ(fixed.GetItemTextColour(kept), wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    if (start == 0) {
+      // A change writes the file: the item on the absent disk stays in it.
+      std::ofstream(dir_ + "/home/notes") << "n";
+      window.OnToggleFixedSelections();
+      fixed.SelectItem(root);
+      window.addFixedSelectionPath(dir_ + "/home/notes", "");
+    }
+    const std::string file = readBytes(getFixedSelectionsPath());
+    EXPECT_NE(file.find(absent), std::string::npos);
+    EXPECT_EQ(file.find(gone), std::string::npos);
+    closeWindow();
+  }
+}
+
+TEST_F(TreesTest, ADamagedFileIsSetAsideAndTheUserIsTold) {
+  ASSERT_TRUE(startInstalled());
+  std::filesystem::create_directories(getDataFolder());
+  std::string utf16;
+  for (char c : std::string("<ActiveFolders><Folder Name=\"mine\"/></ActiveFolders>")) utf16 += std::string{c, '\0'};
+  writeBytes(getSavedSearchesPath(), utf16);
+  CBrisvaneDlg& window = open();
+  wxTreeCtrl& searches = tree(SavedSearchTree);
+  EXPECT_EQ(childTexts(searches, searches.GetRootItem()), "Saved searches");
+  const std::string aside = testsupport::damagedCopy(getDataFolder(), "ActiveFolders.xml");
+  ASSERT_FALSE(aside.empty());
+  EXPECT_EQ(readBytes(aside), utf16);
+  ASSERT_TRUE(pumpUntilTrue([&] { return !boxes_.texts.empty(); }));
+  EXPECT_NE(boxes_.texts[0].find(aside), std::string::npos) << boxes_.texts[0];
+  EXPECT_TRUE(window.IsShown());
+}
+
+// Pictures of the panes for a person to look at, written into the folder
+// BRISVANE_SHOTS names. Run with --gtest_also_run_disabled_tests.
+TEST_F(TreesTest, DISABLED_Screenshots) {
+  const char* folder = std::getenv("BRISVANE_SHOTS");
+  ASSERT_NE(folder, nullptr);
+  ASSERT_TRUE(startInstalled());
+  std::filesystem::create_directories(getDataFolder());
+  std::filesystem::create_directories(dir_ + "/home/docs");
+  std::ofstream(dir_ + "/home/docs/report.pdf") << "x";
+  writeBytes(getSavedSearchesPath(),
+             "<ActiveFolders><Folder Name=\"x\"><Folder Name=\"Taxes\"><Criteria Name=\"tax 2008\">"
+             "<AllWords>tax 2008</AllWords></Criteria><Criteria Name=\"!memo\"><NoneOfThoseWords>memo"
+             "</NoneOfThoseWords></Criteria></Folder><Criteria Name=\"invoice *.pdf\"><AllWords>invoice</AllWords>"
+             "<FileName>*.pdf</FileName><FuzzyOn>Y</FuzzyOn></Criteria></Folder></ActiveFolders>");
+  writeBytes(getFixedSelectionsPath(),
+             "<FixedSelection><Folder Name=\"x\"><Folder Name=\"Project\"><File Name=\"report.pdf\"><Path>" + dir_ +
+                 "/home/docs/report.pdf</Path><External>N</External></File><File Name=\"docs\"><Path>" + dir_ +
+                 "/home/docs</Path><External>N</External></File><File Name=\"photo.jpg\"><Path>/media/u/CARD/"
+                 "photo.jpg</Path><DiskLabel>Holiday card</DiskLabel><External>Y</External></File></Folder>"
+                 "</Folder></FixedSelection>");
+  theApp.settings.setWindowPositionFoldersTreeWidth(220);
+  theApp.settings.setWindowPositionFixedSelTreeWidth(220);
+  CBrisvaneDlg& window = open();
+  showSearchPage();
+  for (const char* code : {"EN", "FR", "ES"}) {
+    window.control<WCombo>(Language)->SelectKey(code);
+    settleEvents();
+    for (int id : {SavedSearchTree, FixedSelectionTree}) {
+      if (id == SavedSearchTree) {
+        window.OnToggleSavedSearches();
+      } else {
+        window.OnToggleFixedSelections();
+      }
+      wxTreeCtrl& shownTree = tree(id);
+      shownTree.ExpandAll();
+      settleEvents(60);
+      const std::string file = std::string(folder) + "/trees-" + code + "-" + std::to_string(id) + ".png";
+      const std::string command = "xwd -root -display \"$DISPLAY\" | convert xwd:- \"" + file + "\"";
+      EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    window.OnToggleFixedSelections();
+  }
+}
