@@ -41,6 +41,12 @@ class NameIndex {
     const auto it = folded_.find(foldNameCase(name));
     return it == folded_.end() ? nullptr : it->second;
   }
+  // How many entries match the name ignoring letter case (all of them
+  // where case counts only when case is not folded).
+  size_t countFolded(const std::string& name) const {
+    if (!foldCase_) return exact_.count(name);
+    return folded_.count(foldNameCase(name));
+  }
   // Whether another entry's name differs from this one only in letter case.
   bool hasCaseTwin(const std::string& name) const {
     if (!foldCase_) return false;
@@ -267,13 +273,31 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
 void SyncCopy::walkSubfolders(const std::string& folder1, const std::string& folder2,
                               const std::vector<SyncFolderEntry>& entries, bool forward, bool subdirs) {
   if (!subdirs) return;
-  const NameIndex names(entries, foldsCase(folder1, folder2));
+  const bool foldCase = foldsCase(folder1, folder2);
+  const NameIndex names(entries, foldCase);
+  // Where names match ignoring case, a subfolder is walked as the folder the
+  // other side has under its own spelling: made anew beside it, it would be
+  // a second folder (or, where that side folds case, walked twice and copied
+  // back as a twin).
+  std::vector<SyncFolderEntry> otherEntries;
+  if (foldCase) files_->listFolder(forward ? folder2 : folder1, &otherEntries);  // unlisted: nothing to match
+  const NameIndex otherNames(otherEntries, foldCase);
   for (const SyncFolderEntry& entry : entries) {
     pumpMessages(false);
     if (cancelled_) return;
     if (entry.kind != SyncFolderEntry::Kind::Folder) continue;
-    const std::string sub1 = joinSyncPath(folder1, entry.name);
-    const std::string sub2 = joinSyncPath(folder2, entry.name);
+    std::string otherName = entry.name;
+    const SyncFolderEntry* match = otherNames.find(entry.name);
+    if (match && match->name != entry.name && otherNames.countFolded(entry.name) > 1) {
+      // Several folders there answer to the name: none is the one meant.
+      ++syncRunState().errors;
+      log("ERR:Error encountered: <" + logName(joinSyncPath(forward ? folder1 : folder2, entry.name)) +
+          "> several folders opposite differ from it only in letter case, folder not copied\n");
+      continue;
+    }
+    if (match && match->kind == SyncFolderEntry::Kind::Folder) otherName = match->name;
+    const std::string sub1 = joinSyncPath(folder1, forward ? entry.name : otherName);
+    const std::string sub2 = joinSyncPath(folder2, forward ? otherName : entry.name);
     if (names.hasCaseTwin(entry.name)) {
       // Both would be walked into one folder of the other side.
       ++syncRunState().errors;
