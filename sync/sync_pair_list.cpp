@@ -58,6 +58,7 @@ void SyncFileListStore::setAside(const std::string& why) {
 
 bool SyncFileListStore::load(const std::optional<std::string>& path) {
   RemoveAll();
+  keptLeading_.clear();
   fileName_ = path ? *path : getSyncFilesListPath();
   savable_ = true;
 
@@ -75,9 +76,7 @@ bool SyncFileListStore::load(const std::optional<std::string>& path) {
       break;
     case ListFileRead::State::Read:
       if (readPairs(read.text, &error)) return true;
-      // The pairs read before a foreign element stay in the list.
       setAside(error);
-      if (!IsEmpty()) return false;
       break;
   }
   buildDefault();
@@ -86,12 +85,15 @@ bool SyncFileListStore::load(const std::optional<std::string>& path) {
 
 bool SyncFileListStore::readPairs(const std::string& text, std::string* error) {
   MarkupDoc doc;
-  if (!parseListFile(doc, text, kRootName, error)) return false;
+  // As the document text the file was written from, so that elements kept
+  // unread go back as the same bytes.
+  if (!parseListFile(doc, markupTextOfFileImage(text), kRootName, error)) return false;
   doc.IntoElem();
+  SyncFileRecord* last = nullptr;
   while (doc.FindElem()) {
     if (doc.GetTagName() != kPairName) {
-      *error = "it holds the element <" + doc.GetTagName() + "> among its pairs";
-      return false;
+      (last ? last->keptAfter() : keptLeading_).push_back(doc.GetSubDoc());
+      continue;
     }
     SyncFileRecord::Texts texts;
     texts.s1 = doc.GetAttrib("s1");
@@ -104,17 +106,26 @@ bool SyncFileListStore::readPairs(const std::string& text, std::string* error) {
     texts.moveFiles = optionText(doc.GetAttrib("MoveFiles"));
     texts.subdirs = optionText(doc.GetAttrib("Subdirs"));
     const bool selected = isListFileYes(doc.GetAttrib("Selected"));
+    std::vector<SyncFileRecord::KeptElement> kept;
+    std::string lastKnown;
     doc.IntoElem();
     while (doc.FindElem()) {
       const std::string tag = doc.GetTagName();
       if (tag == "Sync1") texts.sync1 = currentForm(doc.GetData());
       else if (tag == "Sync2") texts.sync2 = currentForm(doc.GetData());
       else if (tag == "FileTypes") texts.fileTypes = doc.GetData();
+      else {
+        kept.push_back({lastKnown, doc.GetSubDoc()});
+        continue;
+      }
+      lastKnown = tag;
     }
     doc.OutOfElem();
     auto pair = std::make_unique<SyncFileRecord>(std::move(texts));
     pair->setSelected(selected);
     pair->setAvailable(isAvailable(pair->getS1(), pair->getS2()));
+    pair->keptInside() = std::move(kept);
+    last = pair.get();
     Insert(nullptr, pair.release());
   }
   return true;
@@ -126,9 +137,17 @@ bool SyncFileListStore::save(const std::optional<std::string>& path) {
 
   MarkupDoc doc;
   startListFile(doc, kRootName, theApp.getVersionNumber());
+  for (const std::string& text : keptLeading_) doc.AddChildSubDoc(text);
   for (ListNode* node = GetHead(); node; node = node->GetNext()) {
     const auto* pair = static_cast<const SyncFileRecord*>(node);
-    if (pair->isDeleted()) continue;
+    if (pair->isDeleted()) {
+      for (const std::string& text : pair->keptAfter()) doc.AddChildSubDoc(text);
+      continue;
+    }
+    const auto addKept = [&](std::string_view after) {
+      for (const SyncFileRecord::KeptElement& kept : pair->keptInside())
+        if (kept.after == after) doc.AddChildSubDoc(kept.text);
+    };
     doc.AddChildElem(kPairName);
     doc.SetChildAttrib("s1", pair->getS1());
     doc.SetChildAttrib("s2", pair->getS2());
@@ -141,10 +160,15 @@ bool SyncFileListStore::save(const std::optional<std::string>& path) {
     doc.SetChildAttrib("MoveFiles", listFileYesNo(pair->isMoveFiles()));
     doc.SetChildAttrib("Subdirs", listFileYesNo(pair->isSubdirs()));
     doc.IntoElem();
+    addKept("");
     doc.AddChildElem("Sync1", storedForm(pair->getSync1()));
+    addKept("Sync1");
     doc.AddChildElem("Sync2", storedForm(pair->getSync2()));
+    addKept("Sync2");
     doc.AddChildElem("FileTypes", pair->getFileTypes());
+    addKept("FileTypes");
     doc.OutOfElem();
+    for (const std::string& text : pair->keptAfter()) doc.AddChildSubDoc(text);
   }
   std::string error;
   if (writeListFile(target, doc, &error)) return true;
