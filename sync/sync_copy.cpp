@@ -144,6 +144,17 @@ bool SyncCopy::liesWithin(const std::string& folder, const SyncFileId& outer, bo
   }
 }
 
+bool SyncCopy::foldersNest(const std::string& folder1, const std::string& folder2) {
+  bool isFolder = false;
+  SyncFileId ids[2];
+  // A folder still missing will be made inside its parent, which was walked.
+  if (files_->probeFolder(folder1, &isFolder, &ids[0]) != 0 || files_->probeFolder(folder2, &isFolder, &ids[1]) != 0)
+    return false;
+  bool failed = false;
+  const bool nested = liesWithin(folder1, ids[1], &failed) || liesWithin(folder2, ids[0], &failed);
+  return nested || failed;
+}
+
 bool SyncCopy::foldsCase(const std::string& folder) {
   std::string existing = folder;
   bool isFolder = false;
@@ -205,6 +216,14 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
   if (!pair) return;
   const std::string folders = logName(folder1) + " - " + logName(folder2);
   log("DIR:SYNC DIRS: " + folders + "\n");
+  if (!(folder1 == dir1_ && folder2 == dir2_) && foldersNest(folder1, folder2)) {
+    // A link (or a bind mount) below the roots leads one side into the
+    // other: a pass would delete there what the walk below still has to copy.
+    ++state.errors;
+    log("ERR:SYNC DIRS: " + folders +
+        "\nERR:the two folders are the same or one lies inside the other, the folders are not synchronised\n");
+    return;
+  }
 
   // Options a direction can't have are dropped in the pair itself, so the
   // saved pairs file shows them off.

@@ -133,6 +133,25 @@ TEST_F(SyncFaults, APairWhoseFoldersNestIsNotRun) {
   }
 }
 
+TEST_F(SyncFaults, ASubfolderLinkedIntoTheOtherSideIsNotSynchronised) {
+  // b/docs leads into a/docs: deleting in it what a/docs lacks would take
+  // a/docs/inner's files before the walk got to copy them.
+  writeFile(a_ + "/docs/f.txt", "f", 100);
+  writeFile(a_ + "/docs/inner/g.txt", "g", 100);
+  writeFile(a_ + "/top.txt", "top", 100);
+  fs::create_symlink(a_ + "/docs/inner", b_ + "/docs");
+  const auto before = snapshot(a_);
+  addPair(a_, b_, "S1-S2", "DMS");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  auto left = before;
+  left.erase("top.txt");  // moved to b/
+  EXPECT_EQ(snapshot(a_), left);
+  EXPECT_EQ(readFile(b_ + "/top.txt"), "top");
+  EXPECT_EQ(lines("ERR"), (std::vector<std::string>{"ERR:SYNC DIRS: " + a_ + "/docs - " + b_ + "/docs",
+                                                    "ERR:the two folders are the same or one lies inside the other, "
+                                                    "the folders are not synchronised"}));
+}
+
 TEST_F(SyncFaults, AFolderShownTwiceByABindMountIsCaughtAsNested) {
   writeFile(a_ + "/f.txt", "f", 100);
   fs::create_directories(a_ + "/backup");
