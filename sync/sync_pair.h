@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wlib/sortedlist.h"
@@ -89,6 +90,10 @@ class SyncFileRecord : public ListNode {
   const std::vector<KeptElement>& keptInside() const { return keptInside_; }
   std::vector<std::string>& keptAfter() { return keptAfter_; }
   const std::vector<std::string>& keptAfter() const { return keptAfter_; }
+  // Attributes of the pair's element this program doesn't know (name,
+  // value), written back after the known ones.
+  std::vector<std::pair<std::string, std::string>>& keptAttributes() { return keptAttributes_; }
+  const std::vector<std::pair<std::string, std::string>>& keptAttributes() const { return keptAttributes_; }
 
  private:
   static bool isOn(const std::string& text) { return !text.empty() && text[0] == 'Y'; }
@@ -96,6 +101,7 @@ class SyncFileRecord : public ListNode {
   Texts texts_;
   std::vector<KeptElement> keptInside_;
   std::vector<std::string> keptAfter_;
+  std::vector<std::pair<std::string, std::string>> keptAttributes_;
   bool selected_ = true;
   bool deleted_ = false;
   bool modified_ = false;

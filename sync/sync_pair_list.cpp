@@ -1,5 +1,7 @@
 #include "sync/sync_pair_list.h"
 
+#include <algorithm>
+
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "core/machine_identity.h"
@@ -28,6 +30,15 @@ std::string currentForm(std::string path) {
 }
 
 std::string optionText(const std::string& value) { return isListFileYes(value) ? "Y" : "N"; }
+
+// The attributes of the main element other than `known`, with their values.
+std::vector<std::pair<std::string, std::string>> otherAttributes(const MarkupDoc& doc,
+                                                                 std::initializer_list<std::string_view> known) {
+  std::vector<std::pair<std::string, std::string>> others;
+  for (const std::string& name : doc.GetAttribNames())
+    if (std::find(known.begin(), known.end(), name) == known.end()) others.emplace_back(name, doc.GetAttrib(name));
+  return others;
+}
 
 }  // namespace
 
@@ -59,6 +70,7 @@ void SyncFileListStore::setAside(const std::string& why) {
 bool SyncFileListStore::load(const std::optional<std::string>& path) {
   RemoveAll();
   keptLeading_.clear();
+  keptRootAttributes_.clear();
   fileName_ = path ? *path : getSyncFilesListPath();
   savable_ = true;
 
@@ -88,6 +100,7 @@ bool SyncFileListStore::readPairs(const std::string& text, std::string* error) {
   // As the document text the file was written from, so that elements kept
   // unread go back as the same bytes.
   if (!parseListFile(doc, markupTextOfFileImage(text), kRootName, error)) return false;
+  keptRootAttributes_ = otherAttributes(doc, {"Mod", "Ver"});
   doc.IntoElem();
   SyncFileRecord* last = nullptr;
   while (doc.FindElem()) {
@@ -106,6 +119,8 @@ bool SyncFileListStore::readPairs(const std::string& text, std::string* error) {
     texts.moveFiles = optionText(doc.GetAttrib("MoveFiles"));
     texts.subdirs = optionText(doc.GetAttrib("Subdirs"));
     const bool selected = isListFileYes(doc.GetAttrib("Selected"));
+    auto keptAttributes = otherAttributes(doc, {"s1", "s2", "lastSync", "Selected", "syncType", "AskUser",
+                                                "PermitDelete", "Freshen", "MoveFiles", "Subdirs"});
     std::vector<SyncFileRecord::KeptElement> kept;
     std::string lastKnown;
     doc.IntoElem();
@@ -125,6 +140,7 @@ bool SyncFileListStore::readPairs(const std::string& text, std::string* error) {
     pair->setSelected(selected);
     pair->setAvailable(isAvailable(pair->getS1(), pair->getS2()));
     pair->keptInside() = std::move(kept);
+    pair->keptAttributes() = std::move(keptAttributes);
     last = pair.get();
     Insert(nullptr, pair.release());
   }
@@ -137,6 +153,7 @@ bool SyncFileListStore::save(const std::optional<std::string>& path) {
 
   MarkupDoc doc;
   startListFile(doc, kRootName, theApp.getVersionNumber());
+  for (const auto& [name, value] : keptRootAttributes_) doc.SetAttrib(name, value);
   for (const std::string& text : keptLeading_) doc.AddChildSubDoc(text);
   for (ListNode* node = GetHead(); node; node = node->GetNext()) {
     const auto* pair = static_cast<const SyncFileRecord*>(node);
@@ -159,6 +176,7 @@ bool SyncFileListStore::save(const std::optional<std::string>& path) {
     doc.SetChildAttrib("Freshen", listFileYesNo(pair->isFreshen()));
     doc.SetChildAttrib("MoveFiles", listFileYesNo(pair->isMoveFiles()));
     doc.SetChildAttrib("Subdirs", listFileYesNo(pair->isSubdirs()));
+    for (const auto& [name, value] : pair->keptAttributes()) doc.SetChildAttrib(name, value);
     doc.IntoElem();
     addKept("");
     doc.AddChildElem("Sync1", storedForm(pair->getSync1()));

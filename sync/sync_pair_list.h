@@ -10,7 +10,8 @@
 // with the placeholder "3:" for the device's mount point.
 //
 // Elements the list doesn't know, under the root or inside a pair, are kept
-// as read and written back unchanged in their places.
+// as read and written back unchanged in their places; attributes it doesn't
+// know, of the root or a pair, are written back after the known ones.
 //
 // No pair is ever lost to a file the list could not understand: a damaged
 // file (not text, not well formed, another root) is
@@ -21,6 +22,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sync/sync_pair.h"
@@ -72,6 +74,8 @@ class SyncFileListStore : public SortedList {
   // Unknown elements under the root before its first pair (those after a
   // pair stay with the pair).
   std::vector<std::string> keptLeading_;
+  // Attributes of the root besides Mod and Ver.
+  std::vector<std::pair<std::string, std::string>> keptRootAttributes_;
   CWarningDlg** boxSlot_ = nullptr;
 };
 

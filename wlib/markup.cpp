@@ -428,6 +428,36 @@ std::string MarkupDoc::getAttrib(int32_t record, std::string_view name) const {
 std::string MarkupDoc::GetAttrib(std::string_view name) const { return getAttrib(mainPos_, name); }
 std::string MarkupDoc::GetChildAttrib(std::string_view name) const { return getAttrib(childPos_, name); }
 
+std::vector<std::string> MarkupDoc::GetAttribNames() const {
+  std::vector<std::string> names;
+  if (!mainPos_) return names;
+  // Read as the attribute lookup reads them: a name, '=' and a quoted value.
+  Token token;
+  token.next = records_[mainPos_].startLeft + 1;
+  std::string candidate;
+  bool afterEquals = false;
+  bool tagName = true;
+  while (findToken(token)) {
+    const char c = at(token.left);
+    if (!token.quoted && (c == '/' || c == '>' || c == '?')) break;
+    if (tagName) {
+      tagName = false;
+      continue;
+    }
+    if (token.quoted) {
+      if (afterEquals && std::find(names.begin(), names.end(), candidate) == names.end()) names.push_back(candidate);
+      candidate.clear();
+      afterEquals = false;
+    } else if (c == '=') {
+      afterEquals = !candidate.empty();
+    } else {
+      candidate = tokenText(token);
+      afterEquals = false;
+    }
+  }
+  return names;
+}
+
 std::string MarkupDoc::GetSubDoc() const {
   if (!mainPos_) return {};
   const ElemPos& elem = records_[mainPos_];

@@ -49,6 +49,9 @@ class MarkupDoc {
   std::string GetData() const;
   std::string GetAttrib(std::string_view name) const;
   std::string GetChildAttrib(std::string_view name) const;
+  // The names of the main element's attributes (name="value" or
+  // name='value'), in the order they stand; a name given twice once.
+  std::vector<std::string> GetAttribNames() const;
   // The text of the main element exactly as it stands, from the '<' of its
   // start tag to the '>' of its end tag, everything inside included; empty
   // without a main element. With AddChildSubDoc it carries an element this

@@ -175,6 +175,9 @@ TEST_F(SyncPairList, ElementsItDoesNotKnowAreWrittenBackByteForByteInPlace) {
         "<Note>after FileTypes</Note>\r\r\n");
   putIn("<SyncFile s1=\"\" s2=\"\" lastSync=\"\" Selected=\"Y\" syncType=\"Newest\"", "<Between/>\r\r\n");
   putIn("</SyncFilesList>", "<Trailer n=\"1\">\r\r\n<Deep><Deeper/></Deep>\r\r\n</Trailer>\r\r\n");
+  // and attributes after the known ones, of the root and of a pair.
+  putIn(">\r\r\n<Schedule", " Profile=\"work &amp; home\"");
+  putIn(">\r\r\n<Sync1>/two", " Priority=\"2\" Label=\"\"");
   std::ofstream(file_, std::ios::binary | std::ios::trunc) << text;
 
   SyncFileListStore loaded;

@@ -355,6 +355,18 @@ TEST(MarkupDoc, CopiesAnElementsSubTreeIntoAnotherDocumentUnchanged) {
   EXPECT_FALSE(nowhere.AddChildSubDoc("<a/>"));
 }
 
+TEST(MarkupDoc, NamesTheAttributesInTheirOrder) {
+  MarkupDoc doc;
+  ASSERT_TRUE(doc.SetDoc("<r b=\"1\" a = '2' c=\"x&amp;y\" b=\"3\" broken=z d=\"\"><x/></r>"));
+  EXPECT_TRUE(doc.GetAttribNames().empty());  // no main element yet
+  ASSERT_TRUE(doc.FindElem());
+  EXPECT_EQ(doc.GetAttribNames(), (std::vector<std::string>{"b", "a", "c", "d"}));
+  for (const std::string& name : doc.GetAttribNames()) EXPECT_TRUE(doc.GetAttrib(name) != "" || name == "d");
+  ASSERT_TRUE(doc.FindChildElem());
+  ASSERT_TRUE(doc.IntoElem());
+  EXPECT_TRUE(doc.GetAttribNames().empty());
+}
+
 TEST(MarkupDoc, ACopiedSubTreeMustFitUnderTheDepthLimit) {
   std::string deep;
   for (int i = 0; i < MarkupDoc::kMaxDepth - 1; ++i) deep += "<d>";
