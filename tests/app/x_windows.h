@@ -39,6 +39,23 @@ class XWindows {
       if (isViewable(*it)) return *it == window;
     return false;
   }
+  // The window's width on the screen; 0 when it is gone.
+  int width(Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) ? attributes.width : 0;
+  }
+  // Asks the window to close, as a window manager's close button does.
+  void requestClose(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+  }
   void lower(Window window) {
     XLowerWindow(display_, window);
     XSync(display_, False);
