@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -86,6 +87,9 @@ bool Toolkit::start(const char* programPath, std::string* error) {
   // The program runs its windows itself (the restart loop): no top-level
   // window's end ends the toolkit.
   wxTheApp->SetExitOnFrameDelete(false);
+  // The toolkit's own debugging notes (a desktop without notifications, a
+  // focus it did not expect) are not for the user's terminal.
+  wxLog::SetLogLevel(wxLOG_Info);
   WaitCursor::setCursorControl(showBusyCursor, restoreCursor);
   installMessagePump(&toolkitPump);
   // Message delivery to the windows, the warning box and the progress

@@ -57,7 +57,9 @@ TEST_F(ProgramWindowTest, ASecondStartRaisesTheFirstWindowAndEnds) {
   const Window window = waitForMainWindow();
   ASSERT_NE(window, 0u) << "the main window did not come, or the splash stayed";
 
+  windows_.openCover();
   windows_.lower(window);
+  ASSERT_FALSE(windows_.isTopmost(window));
   const platform::ChildRunResult second = run({});
   EXPECT_TRUE(second.succeeded()) << second.output;
   EXPECT_TRUE(testsupport::waitUntil([&] { return windows_.isTopmost(window); }, 20s));
@@ -104,6 +106,30 @@ TEST_F(ProgramWindowTest, ADamagedLocalIndexIsSetAsideAndTheWindowComesBackWitho
   EXPECT_FALSE(std::filesystem::exists(localIndexPath()));
   EXPECT_NE(waitForMainWindow(), 0u);
   EXPECT_FALSE(running.waitForEnd(0ms)) << "the program ended instead of showing its window again";
+}
+
+TEST_F(ProgramWindowTest, TheCdViewerRunsBesideTheInstalledProgram) {
+  const std::string index = dir_ + "/cd/BVindex.bvt";
+  std::filesystem::create_directories(dir_ + "/cd");
+  std::string error;
+  ASSERT_TRUE(IndexDatabase::create(index, IndexOrigin{}, Int64Value(10), Int64Value(100), 10, 1000, 1000, &error))
+      << error;
+  RunningProgram viewer({index}, dir_);
+  ASSERT_TRUE(viewer.started());
+  ASSERT_NE(waitForMainWindow(), 0u);
+
+  // Another run mode, another instance: both windows show.
+  RunningProgram installed({}, dir_);
+  ASSERT_TRUE(installed.started());
+  EXPECT_TRUE(testsupport::waitUntil(
+      [&] {
+        int mainWindows = 0;
+        for (Window window : windows_.mapped("Brisvane")) mainWindows += windows_.width(window) >= kMainWindowMinWidth;
+        return mainWindows == 2;
+      },
+      60s));
+  EXPECT_FALSE(viewer.waitForEnd(0ms));
+  EXPECT_FALSE(installed.waitForEnd(0ms));
 }
 
 }  // namespace

@@ -56,6 +56,13 @@ class XWindows {
     XSendEvent(display_, window, False, NoEventMask, &event);
     XSync(display_, False);
   }
+  // Maps a plain top-level window of the test's own, so that a lowered
+  // window has one above it; it goes with this object.
+  void openCover() {
+    const Window cover = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 200, 0, 0, 0);
+    XMapWindow(display_, cover);
+    XSync(display_, False);
+  }
   void lower(Window window) {
     XLowerWindow(display_, window);
     XSync(display_, False);
