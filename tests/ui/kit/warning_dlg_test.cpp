@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{6, {kWarnYesId, kWarnYesAllId, kWarnNoId, kWarnNoAllId, kWarnCancelId}, kWarnYesId,
                                IDYES, false},
                       KindCase{7, {kWarnYesId, kWarnNoId, kWarnCancelId}, kWarnYesId, IDYES, false}),
-    // Named by kind and row: the case's bytes hold pointers, unstable names.
+    // Named by kind and row: the case's bytes hold pointers.
     [](const ::testing::TestParamInfo<KindCase>& info) {
       return "Kind" + std::to_string(info.param.kind) + "_" + std::to_string(info.index);
     });
