@@ -38,7 +38,7 @@ void showAvailability(wxTreeCtrl& tree, const wxTreeItemId& item, const FixedSel
 
 wxTreeItemId appendFixedSelection(wxTreeCtrl& tree, const wxTreeItemId& parent, const FixedSelectionItem& fixed) {
   const TreeItemImages images = fixedSelectionImages(fixed);
-  const wxTreeItemId item = tree.AppendItem(parent, wxString::FromUTF8(fixed.getName()), images.normal,
+  const wxTreeItemId item = tree.AppendItem(parent, treeItemText(fixed.getName()), images.normal,
                                             images.selected, new FixedSelectionData(fixed));
   showAvailability(tree, item, fixed);
   return item;
@@ -47,7 +47,7 @@ wxTreeItemId appendFixedSelection(wxTreeCtrl& tree, const wxTreeItemId& parent, 
 void appendFixedSelections(wxTreeCtrl& tree, const wxTreeItemId& parent, const std::vector<FixedSelectionNode>& nodes) {
   for (const FixedSelectionNode& node : nodes) {
     if (node.isFolder()) {
-      const wxTreeItemId folder = tree.AppendItem(parent, wxString::FromUTF8(node.text),
+      const wxTreeItemId folder = tree.AppendItem(parent, treeItemText(node.text),
                                                   kFixedSelectionFolderImages.normal,
                                                   kFixedSelectionFolderImages.selected);
       appendFixedSelections(tree, folder, node.children);

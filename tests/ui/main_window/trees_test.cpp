@@ -527,3 +527,24 @@ TEST_F(TreesTest, AFailedWriteIsToldOnceForAChangeAndTheTreeKeepsIt) {
   std::filesystem::rename(data + ".kept", data);
   EXPECT_EQ(readBytes(getSavedSearchesPath()), saved);
 }
+
+TEST_F(TreesTest, NamesWrittenInASingleByteCodePageAreShownAndKept) {
+  ASSERT_TRUE(startInstalled());
+  std::filesystem::create_directories(getDataFolder());
+  writeBytes(getSavedSearchesPath(), "<ActiveFolders><Folder Name=\"x\"><Folder Name=\"Pr\xFC" "fung\">"
+                                     "<Criteria Name=\"caf\xE9\"><AllWords>tea</AllWords></Criteria>"
+                                     "</Folder></Folder></ActiveFolders>");
+  writeBytes(getFixedSelectionsPath(), "<FixedSelection><Folder Name=\"x\"><Folder Name=\"R\xE9sum\xE9\"/>"
+                                       "</Folder></FixedSelection>");
+  CBrisvaneDlg& window = open();
+  wxTreeCtrl& searches = tree(SavedSearchTree);
+  const wxTreeItemId folder = child(searches, window.savedSearchRoot(), "Pr\xC3\xBC" "fung");
+  ASSERT_TRUE(folder.IsOk()) << childTexts(searches, window.savedSearchRoot());
+  EXPECT_EQ(childTexts(searches, folder), "caf\xC3\xA9");
+  EXPECT_EQ(childTexts(tree(FixedSelectionTree), window.fixedSelectionRoot()), "R\xC3\xA9sum\xC3\xA9");
+  // Written back in UTF-8, not as empty names.
+  ASSERT_TRUE(window.saveSavedSearches());
+  ASSERT_TRUE(window.saveFixedSelections());
+  EXPECT_NE(readBytes(getSavedSearchesPath()).find("<Criteria Name=\"caf\xC3\xA9\">"), std::string::npos);
+  EXPECT_NE(readBytes(getFixedSelectionsPath()).find("<Folder Name=\"R\xC3\xA9sum\xC3\xA9\"/>"), std::string::npos);
+}
