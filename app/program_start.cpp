@@ -66,23 +66,27 @@ void showSplash() {
 }
 
 // One run of the main window, modal; a second start of the same mode
-// reaches it through the instance answerer while it runs.
+// reaches it through the instance answerer while it runs. The window is
+// destroyed before the next run starts its own workers, also when it asked
+// to be destroyed later (an end before its modal run).
 void runMainWindow(const std::string& instanceName) {
-  CBrisvaneDlg window;
-  wxTheApp->SetTopWindow(&window);
-  if (window.CreateDialog()) {
+  auto* window = new CBrisvaneDlg;
+  wxTheApp->SetTopWindow(window);
+  if (window->CreateDialog()) {
     InstanceAnswerer answerer;
     std::string error;
-    if (!answerer.start(instanceName, window.windowHandle(), &error)) {
+    if (!answerer.start(instanceName, window->windowHandle(), &error)) {
       std::fprintf(stderr, "%s: a second start cannot reach this one: %s\n", getProductName().c_str(),
                    error.c_str());
     }
-    window.DoModal();
+    window->DoModal();
     answerer.stop();
   }
   // A start-up that failed early leaves the splash behind.
   closeSplash();
   wxTheApp->SetTopWindow(nullptr);
+  wxPendingDelete.DeleteObject(window);
+  delete window;
 }
 
 // The end of every start: the stops, then the toolkit goes.
