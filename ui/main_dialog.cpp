@@ -42,6 +42,7 @@
 #include "ui/main_window_layout.h"
 #include "ui/main_window_texts.h"
 #include "ui/splash_window.h"
+#include "ui/tray_menu.h"
 
 using namespace mainids;
 
@@ -130,6 +131,7 @@ bool CBrisvaneDlg::OnInitDialog() {
   SetTitle("Brisvane");
   if (windowIcon_.IsOk()) SetIcon(windowIcon_);
   bindWindowEvents();
+  bindCommandEvents();
 
   ResultItem::setQuestionBoxRecord(&engineBox_);
 
@@ -144,7 +146,8 @@ bool CBrisvaneDlg::OnInitDialog() {
   // 4: the tray icon.
   if (!tray_) {
     const LangString texts;
-    tray_ = std::make_unique<CSystemTray>(makeMainTrayBackend());
+    tray_ = std::make_unique<CBVSystemTray>(makeMainTrayBackend(),
+                                            [this] { return currentTrayMenuState(isUpdateDownloaded()); });
     tray_->SetMenuTarget(this);
     const std::string tip = trayText(113, texts);
     const std::string title = trayText(1, texts);
@@ -382,8 +385,22 @@ void CBrisvaneDlg::OnOK() {
 void CBrisvaneDlg::OnCancel() {
   if (closing_) return;
   closing_ = true;
-  saveTreeWidths();
+  // The open dialogs end first; the rest waits until their modal runs have
+  // unwound, so the widths are stored and the work stopped after them.
   closeOpenChildren();
+  if (!openChildren_.empty()) {
+    CallAfter([this] { finishCancel(); });
+    return;
+  }
+  finishCancel();
+}
+
+void CBrisvaneDlg::finishCancel() {
+  if (!openChildren_.empty()) {
+    CallAfter([this] { finishCancel(); });
+    return;
+  }
+  saveTreeWidths();
   stopAllThreads();
   EndDialog(IdCancel);
 }
