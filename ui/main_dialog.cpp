@@ -351,6 +351,10 @@ int CBrisvaneDlg::runChildDialog(CBVDialog& child) {
   openChildren_.push_back(&child);
   const int answer = child.DoModal();
   std::erase(openChildren_, &child);
+  if (closeAfterChildren_ && openChildren_.empty()) {
+    closeAfterChildren_ = false;
+    CallAfter([this] { finishCancel(); });
+  }
   return answer;
 }
 
@@ -389,17 +393,14 @@ void CBrisvaneDlg::OnCancel() {
   // unwound, so the widths are stored and the work stopped after them.
   closeOpenChildren();
   if (!openChildren_.empty()) {
-    CallAfter([this] { finishCancel(); });
+    // The last child's launcher finishes the close once its run returned.
+    closeAfterChildren_ = true;
     return;
   }
   finishCancel();
 }
 
 void CBrisvaneDlg::finishCancel() {
-  if (!openChildren_.empty()) {
-    CallAfter([this] { finishCancel(); });
-    return;
-  }
   saveTreeWidths();
   stopAllThreads();
   EndDialog(IdCancel);

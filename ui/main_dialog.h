@@ -430,6 +430,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   std::shared_ptr<IndexHookState> hookState_ = std::make_shared<IndexHookState>();
   bool stopping_ = false;
   bool closing_ = false;
+  bool closeAfterChildren_ = false;
   ResultList results_;
   ContextThread contextThread_;
   SearchThread searchThread_;
