@@ -149,7 +149,8 @@ void CBrisvaneDlg::OnForceQuit() {
 }
 
 void CBrisvaneDlg::OnActivate() {
-  if (closing_) return;
+  // While the work stops, status line 1 shows its progress.
+  if (closing_ || stopping_) return;
   BrisvaneSettings& settings = theApp.settings;
   if (indexFileExists(false) && settings.getIsUpdatedAutomatically() && !theUpdateCheckThread.control().isBusy()) {
     startUpdateCheckThread(false, nullptr);
