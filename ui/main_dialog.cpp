@@ -39,6 +39,8 @@
 #include "ui/main_dialog_ids.h"
 #include "ui/main_window_layout.h"
 #include "ui/main_window_texts.h"
+#include "ui/result_cell.h"
+#include "ui/thumbnail_loader.h"
 #include "ui/splash_window.h"
 
 using namespace mainids;
@@ -86,6 +88,7 @@ CBrisvaneDlg::~CBrisvaneDlg() {
   deleteWorkFiles();
   if (tray_) tray_->RemoveIcon();
   stopMainWindowWorkers(countdown_, theIconThread);
+  theApp.fileIcons.release();  // its image lists go with the window
 }
 
 int CBrisvaneDlg::DoModal() { return CBVDialog::DoModal(); }
@@ -148,6 +151,7 @@ bool CBrisvaneDlg::OnInitDialog() {
   // 5-11: grid, buttons, status lines, trees and sizer.
   if (WGridReport* report = grid()) report->SetDefaultCellBackgroundColour(colourFromRef(
       static_cast<std::uint32_t>(theApp.settings.getGridBgColor())));
+  setUpResultsGrid();
   setUpButtons();
   setUpStatusLines();
   setUpTrees();
@@ -312,8 +316,9 @@ void CBrisvaneDlg::updateHideSplashBtn() {
 }
 
 void CBrisvaneDlg::resetResultsGrid() {
-  WGridReport* report = grid();
+  auto* report = control<WGridReport>(Grid);
   if (!report) return;
+  if (resultsTable_) resultsTable_->clear();
   report->SetListMode(true);
   report->EnableGridLines(true);
   report->SetDefaultCellBackgroundColour(colourFromRef(0xD7E6C3));

@@ -120,11 +120,17 @@ class MainWindowTest : public AppStart {
     const std::string docs = dir_ + "/home/docs";
     std::filesystem::create_directories(docs);
     std::ofstream(docs + "/note.txt") << "a note about tea\n";
+    indexFolder(docs, ".TXT");
+  }
+
+  // The folder as the only source (of the given file types), and its local
+  // index as a full build leaves it.
+  void indexFolder(const std::string& folder, const std::string& types) {
     DataSourceList list;
     list.load(getSourceListPath(), std::nullopt, true);
     list.RemoveAll();
-    list.Insert(nullptr, new DataSourceBase('L', true, false, false, true, getLocalIndexBase(), "docs", "", ".TXT",
-                                            docs, ""));
+    list.Insert(nullptr, new DataSourceBase('L', true, false, false, true, getLocalIndexBase(), "docs", "", types,
+                                            folder, ""));
     ASSERT_TRUE(list.save());
     DataSourceList sources;
     ASSERT_TRUE(sources.load(getSourceListPath(), getLocalIndexBase()));
