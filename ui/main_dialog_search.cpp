@@ -428,7 +428,7 @@ void CBrisvaneDlg::requestRowContext(int row, bool fromSign) {
   wxBusyCursor wait;
   const std::optional<std::string> path = item.fullPath(false, false);
   if (!path) return;
-  if (fromSign && !item.context.isReady()) {
+  if (fromSign && !item.context.hasContext()) {
     item.contextRequested = true;
     contextThread_.requestContext(&item, path);
   }

@@ -231,9 +231,9 @@ int ResultCell::drawRow(ResultsTable& table, wxDC& dc, const wxRect& rect, int r
   height += 1;
   dc.SetTextForeground(*wxBLACK);
 
-  // The sign of a snippet still to come.
+  // The sign of a snippet still to come (a file's; a folder has none).
   row->missingSign = wxRect();
-  if (!item.context.isReady()) {
+  if (!item.isFolder() && !(shown && !shown->snippet.empty())) {
     const wxBitmap sign = Skin::bitmap(kMissingSign, kMagentaKey);
     if (sign.IsOk()) {
       dc.DrawBitmap(sign, R - sign.GetWidth() - 1, y0, true);

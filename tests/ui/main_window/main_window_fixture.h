@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@
 #include "index/live/index_thread.h"
 #include "index/live/program_workers.h"
 #include "tests/core/app_start_fixture.h"
+#include "ui/kit/skin.h"
+#include "ui/kit/skin_background.h"
 #include "ui/kit/system_tray.h"
 #include "ui/kit/warning_dlg.h"
 #include "ui/kit/window_routing.h"
@@ -94,6 +97,28 @@ inline void settleEvents(int rounds = 20) {
 inline bool pumpUntilTrue(const std::function<bool()>& done) {
   for (int i = 0; i < 200 && !done(); ++i) settleEvents(1);
   return done();
+}
+
+// The whole screen as a PNG file, once the window has settled.
+inline void shootScreen(const std::string& file) {
+  settleEvents(60);
+  const std::string command = "xwd -root -display \"$DISPLAY\" | convert xwd:- \"" + file + "\"";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The skin colours as the program takes them from the header picture, for
+// screenshots; installSkinColours({}) removes them.
+inline bool installHeaderSkinColours() {
+  const wxImage header = Skin::image(534);
+  if (!header.IsOk()) return false;
+  auto ref = [&](int x, int y) {
+    return static_cast<std::uint32_t>(header.GetRed(x, y) | header.GetGreen(x, y) << 8 | header.GetBlue(x, y) << 16);
+  };
+  const std::uint32_t mid = ref(2, 2), bot = ref(header.GetWidth() - 2, header.GetHeight() - 2);
+  std::uint32_t top = 0;
+  for (int shift : {0, 8, 16}) top |= static_cast<std::uint32_t>(255 - (255 - ((mid >> shift) & 0xFF)) / 4) << shift;
+  installSkinColours([=] { return SkinColours{top, mid, bot}; });
+  return true;
 }
 
 class MainWindowTest : public AppStart {

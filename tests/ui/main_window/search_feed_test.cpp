@@ -281,4 +281,82 @@ TEST_F(SearchFeedTest, AHandPickedDateKeepsOnlyItsOwnBound) {
   EXPECT_FALSE(window.criteria().HasDateTo);
 }
 
+TEST_F(SearchFeedTest, WithoutSnippetsTheSignAsksForOneAndTheButtonForAll) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments();
+  CBrisvaneDlg& window = openForSearch();
+  window.OnToggleContextMode();
+  ASSERT_FALSE(window.isContextMode());
+  typeWords("kettle");
+  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() == 6; }));
+  settleEvents(20);
+  int target = -1;
+  for (int row = 0; row < table().rowCount(); ++row) {
+    const ResultRow& r = *table().row(row);
+    EXPECT_FALSE(r.contextShown) << row;
+    if (r.item->displayName().starts_with("kettle.txt")) target = row;
+  }
+  ASSERT_GE(target, 0);
+  EXPECT_TRUE(waitFor([&] { return shown(Contexts); }, 5));
+  const ResultRow& r = *table().row(target);
+  ASSERT_FALSE(r.missingSign.IsEmpty());
+  // The sign lies at the row's right end, the folder's picture under the icon.
+  EXPECT_NEAR(r.missingSign.GetRight(), grid().GetColSize(0) - 2, 1);
+  EXPECT_GT(r.location.x, r.icon.GetRight());
+  EXPECT_EQ(r.location.GetBottom(), r.icon.GetBottom());
+
+  // A click on the sign: that row's snippet, at once, and only that one.
+  const wxRect cell = grid().CellToRect(target, 0);
+  const wxPoint inGrid = grid().CalcScrolledPosition(cell.GetTopLeft() + r.missingSign.GetPosition() + wxPoint(3, 3));
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(grid().GetGridWindow()->ClientToScreen(inGrid));
+  settleEvents(5);
+  mouse.MouseClick();
+  ASSERT_TRUE(waitFor([&] { return table().row(target)->contextShown; }));
+  EXPECT_TRUE(table().row(target)->missingSign.IsEmpty() || waitFor([&] {
+    grid().Refresh();
+    return table().row(target)->missingSign.IsEmpty();
+  }, 3));
+  EXPECT_GT(grid().GetRowSize(target), cell.height);
+  int shownRows = 0;
+  for (int row = 0; row < table().rowCount(); ++row) shownRows += table().row(row)->contextShown;
+  EXPECT_EQ(shownRows, 1);
+
+  // The button brings all the others.
+  window.OnGetContexts();
+  EXPECT_TRUE(waitFor([&] {
+    for (int row = 0; row < table().rowCount(); ++row) {
+      const ResultRow* row_ = table().row(row);
+      if (!row_->contextShown && !row_->item->displayName().starts_with("kettle.png")) return false;
+    }
+    return true;
+  }));
+}
+
+TEST_F(SearchFeedTest, DISABLED_ScreenshotsWithResults) {
+  const char* folder = std::getenv("BRISVANE_SHOTS");
+  ASSERT_NE(folder, nullptr);
+  ASSERT_TRUE(startInstalled());
+  ASSERT_TRUE(installHeaderSkinColours());
+  putDocuments();
+  CBrisvaneDlg& window = openForSearch();
+  typeWords("kettle");
+  ASSERT_TRUE(waitFor([&] {
+    if (!searchDone() || table().rowCount() < 6) return false;
+    for (int row = 0; row < table().rowCount(); ++row) {
+      const ResultRow* r = table().row(row);
+      if (r->thumbnailState == 1 || (!r->contextShown && !r->item->displayName().starts_with("kettle.png")))
+        return false;
+    }
+    return true;
+  }));
+  for (const char* code : {"EN", "ES", "FR"}) {
+    if (std::string(code) == "EN") window.OnLanguageEN();
+    if (std::string(code) == "ES") window.OnLanguageES();
+    if (std::string(code) == "FR") window.OnLanguageFR();
+    shootScreen(std::string(folder) + "/results-" + code + ".png");
+  }
+  installSkinColours({});
+}
+
 }  // namespace
