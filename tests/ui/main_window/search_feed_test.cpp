@@ -4,6 +4,7 @@
 // button stops a running search.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -14,7 +15,11 @@
 #include <wx/datectrl.h>
 #include <wx/uiaction.h>
 
+#include "core/message_pump.h"
 #include "core/tick_count.h"
+#include "wlib/langstring.h"
+#include "index/live/index_starters.h"
+#include "index/live/update_thread.h"
 #include "index/live/refresh_thread.h"
 #include "search/result_item.h"
 #include "tests/ui/main_window/main_window_fixture.h"
@@ -331,6 +336,66 @@ TEST_F(SearchFeedTest, WithoutSnippetsTheSignAsksForOneAndTheButtonForAll) {
     }
     return true;
   }));
+}
+
+// The changed files reach the index only when the clock has passed the
+// idle rules: 20 s after a check, 10 s after input, 100 s after a search.
+TEST_F(SearchFeedTest, AChangedFileBecomesFindableOnceTheRulesLetTheUpdateRun) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments();
+  theApp.settings.setIsIndexBuiltAutoOnChangedFiles(true);
+  theApp.settings.setIsIndexBuiltWhenIdle(true);
+  std::atomic<std::uint32_t> now{5'000'000};
+  std::atomic<std::uint64_t> idle{60'000};
+  installTickSource([&] { return now.load(); });
+  PumpThrottle throttle;
+  throttle.userIdleTime = [&] { return idle.load(); };
+  installPumpThrottle(throttle);
+  struct Restore {
+    ~Restore() {
+      installTickSource({});
+      installPumpThrottle({});
+    }
+  } restore;
+
+  CBrisvaneDlg& window = open();
+  window.setViewMode(kSearchPage);
+  window.SetViewMode();
+  ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning(); }));
+  write("fresh.txt", "a fresh kettle\n");
+  ASSERT_TRUE(waitFor([] { return theUpdateThread.getPendingChanges().GetCount() > 0; }));
+
+  // A search now: the file is not in the index yet.
+  window.control<WEdit>(AllWords)->SetText("fresh");
+  ASSERT_TRUE(waitFor([&] { return searchDone(); }));
+  EXPECT_EQ(table().rowCount(), 0);
+  EXPECT_EQ(theApp.lastSearchTick.load(), now.load());
+  const std::string applying = LangString().Get(1064);
+  auto applied = [&] { return window.statusLineText(2).starts_with(applying); };
+
+  struct Step {
+    const char* name;
+    std::uint32_t advance;
+    std::uint64_t idleMs;
+    bool runs;
+  };
+  const Step steps[] = {
+      {"a search a moment ago", 10, 60'000, false},
+      {"the search 50 s ago", 50'000, 60'000, false},
+      {"the search 110 s ago, but a key 2 s ago", 60'000, 2'000, false},
+      {"the check 10 s ago", 10'000, 60'000, false},
+      {"all quiet", 20'001, 60'000, true},
+  };
+  for (const Step& step : steps) {
+    now += step.advance;
+    idle = step.idleMs;
+    send(UWM_UPDATE_INDEX);
+    EXPECT_EQ(applied(), step.runs) << step.name << ": " << window.statusLineText(2);
+  }
+  ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning() && theUpdateThread.getPendingChanges().GetCount() == 0; }));
+  window.control<WEdit>(AllWords)->SetText("fresh kettle");
+  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() > 0; }));
+  EXPECT_EQ(rowNames(), std::set<std::string>{"fresh.txt"});
 }
 
 TEST_F(SearchFeedTest, DISABLED_ScreenshotsWithResults) {
