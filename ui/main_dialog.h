@@ -444,6 +444,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   bool stopUpdatingActivity_ = false;
   std::int32_t lastResultRowToAdd_ = 0;
   bool datesSetByHand_ = false;
+  bool contextsWanted_ = false;  // all snippets asked for while a walk ran
   bool indexUpdateInFunction_ = false;
   std::uint32_t lastIndexUpdateCheckTick_ = 0;
   std::unique_ptr<wxImageList> fileIconImages_;

@@ -190,6 +190,7 @@ void CBrisvaneDlg::DoSearch() {
   setStatusLine(LangString().Get(kTextSearching).c_str(), 1);
   post(UWM_UPDATE_SEARCH_BTN, 0, 351);
   stopUpdatingActivity_ = false;
+  contextsWanted_ = false;
   resetResultsGrid();
   highlight_.RemoveAll();
   results_.RemoveAll();
@@ -368,6 +369,13 @@ void CBrisvaneDlg::OnUpdateContext(bool clear) {
   isUpdatingContext_ = false;
   traceSearchEvent("CBrisvaneDlg::OnUpdateContext(end)");
   post(UWM_HOLD_UPDATE_INDEX, 0, 0);
+  if (contextsWanted_) {
+    if (contextThread_.control().isBusy()) {
+      postDelayedMessage(UWM_UPDATE_CONTEXT, 0, 0, kRetryTicks);
+    } else {
+      OnGetContexts();
+    }
+  }
 }
 
 void CBrisvaneDlg::OnUpdateContextAfterSize() {
@@ -398,6 +406,9 @@ void wakeContextThread(ContextThread& thread, bool contextMode) {
 
 void CBrisvaneDlg::OnGetContexts() {
   theDriveList.refresh(false);
+  // A walk that runs now may compute no snippets: once it is over, the
+  // refresh starts one that does.
+  contextsWanted_ = contextThread_.control().isBusy();
   wakeContextThread(contextThread_, true);
   if (auto* button = control<WButton>(Contexts)) button->Hide();
 }

@@ -358,6 +358,8 @@ TEST_F(SearchFeedTest, AChangedFileBecomesFindableOnceTheRulesLetTheUpdateRun) {
     }
   } restore;
 
+  // A search just now: nothing is applied before the steps below.
+  theApp.lastSearchTick = now.load();
   CBrisvaneDlg& window = open();
   window.setViewMode(kSearchPage);
   window.SetViewMode();
@@ -389,6 +391,7 @@ TEST_F(SearchFeedTest, AChangedFileBecomesFindableOnceTheRulesLetTheUpdateRun) {
   for (const Step& step : steps) {
     now += step.advance;
     idle = step.idleMs;
+    window.OnUpdateStatusLine(2, "", {});
     send(UWM_UPDATE_INDEX);
     EXPECT_EQ(applied(), step.runs) << step.name << ": " << window.statusLineText(2);
   }
