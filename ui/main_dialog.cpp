@@ -88,7 +88,6 @@ CBrisvaneDlg::~CBrisvaneDlg() {
   deleteWorkFiles();
   if (tray_) tray_->RemoveIcon();
   stopMainWindowWorkers(countdown_, theIconThread);
-  theApp.fileIcons.release();  // its image lists go with the window
 }
 
 int CBrisvaneDlg::DoModal() { return CBVDialog::DoModal(); }

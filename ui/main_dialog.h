@@ -447,7 +447,6 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   bool contextsWanted_ = false;  // all snippets asked for while a walk ran
   bool indexUpdateInFunction_ = false;
   std::uint32_t lastIndexUpdateCheckTick_ = 0;
-  std::unique_ptr<wxImageList> fileIconImages_;
   ResultsTable* resultsTable_ = nullptr;  // owned by the grid
   std::unique_ptr<ThumbnailLoader> thumbnailLoader_;
   ContextThread contextThread_;

@@ -4,7 +4,6 @@
 // the search and context threads reach it only by messages. The window
 // never waits for them: work that cannot run now asks for itself again a
 // little later.
-#include <wx/artprov.h>
 #include <wx/imaggif.h>
 #include <wx/imagjpeg.h>
 #include <wx/imagpng.h>
@@ -54,26 +53,6 @@ void withdrawFeedMessages() {
   removeDelayedMessages(UWM_UPDATE_INDEX);
 }
 
-// Puts the theme icon of a file type into `images` at `index`.
-void loadFileIcon(wxImageList& images, int index, const std::vector<std::string>& names) {
-  wxBitmap icon;
-  for (const std::string& name : names) {
-    icon = wxArtProvider::GetBitmap(wxString::FromUTF8(name), wxART_OTHER, wxSize(16, 16));
-    if (icon.IsOk()) break;
-  }
-  if (!icon.IsOk()) icon = wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_OTHER, wxSize(16, 16));
-  if (!icon.IsOk() || icon.GetWidth() != 16 || icon.GetHeight() != 16) {
-    wxImage blank(16, 16);
-    blank.SetAlpha();
-    std::fill_n(blank.GetAlpha(), 16 * 16, 0);
-    if (icon.IsOk()) blank.Paste(icon.ConvertToImage().Rescale(16, 16), 0, 0);
-    icon = wxBitmap(blank);
-  }
-  // The lists are filled in the order of the indexes.
-  while (images.GetImageCount() < index) images.Add(icon);
-  if (images.GetImageCount() == index) images.Add(icon);
-}
-
 void addPictureHandlers() {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
@@ -89,14 +68,7 @@ void CBrisvaneDlg::setUpResultsGrid() {
   if (!report) return;
   // The thumbnails' decoders, set up before the loader's thread starts.
   addPictureHandlers();
-  fileIconImages_ = std::make_unique<wxImageList>(16, 16, true, 24);
-  theApp.fileIcons.init(
-      [images = fileIconImages_.get()](int index, const std::vector<std::string>& names) {
-        loadFileIcon(*images, index, names);
-      },
-      [this](std::function<void()> call) { CallAfter(std::move(call)); });
   resultsTable_ = new ResultsTable(results_);
-  resultsTable_->setIcons(fileIconImages_.get());
   thumbnailLoader_ = std::make_unique<ThumbnailLoader>(
       [this](std::function<void()> call) { CallAfter(std::move(call)); },
       [this](std::uint64_t key, const wxImage& image) {

@@ -8,6 +8,7 @@
 #include "core/brisvane_app.h"
 #include "search/result_item.h"
 #include "search/result_list.h"
+#include "ui/kit/file_icon_images.h"
 #include "ui/kit/skin.h"
 #include "ui/result_cell_text.h"
 #include "ui/thumbnail_loader.h"
@@ -194,7 +195,7 @@ int ResultCell::drawRow(ResultsTable& table, wxDC& dc, const wxRect& rect, int r
       leftBottom = row->thumbnail.GetHeight() + 3;
     } else {
       wxSize size(16, 16);
-      if (wxImageList* icons = table.icons(); icons && item.iconIndex() >= 0 &&
+      if (wxImageList* icons = fileIconImages(false); icons && item.iconIndex() >= 0 &&
                                               item.iconIndex() < icons->GetImageCount()) {
         icons->GetSize(item.iconIndex(), size.x, size.y);
         icons->Draw(item.iconIndex(), dc, x0, y0, wxIMAGELIST_DRAW_TRANSPARENT);

@@ -25,7 +25,6 @@
 class ResultItem;
 class ResultList;
 class ThumbnailLoader;
-class wxImageList;
 
 // What the cell keeps about one row, in the row's own coordinates.
 struct ResultRow {
@@ -59,9 +58,6 @@ class ResultsTable : public ReportTable {
   // The generation of the results the rows belong to.
   std::uint32_t generation() const { return generation_; }
 
-  // The file-type icons (16 pixels) the rows show; owned by the window.
-  void setIcons(wxImageList* icons) { icons_ = icons; }
-  wxImageList* icons() const { return icons_; }
   // The decoder of the rows' thumbnails; without one, pictures show their
   // icon.
   void setThumbnailLoader(ThumbnailLoader* loader) { thumbnails_ = loader; }
@@ -74,7 +70,6 @@ class ResultsTable : public ReportTable {
   ResultList& results_;
   std::vector<ResultRow> rows_;
   std::uint32_t generation_ = 0;
-  wxImageList* icons_ = nullptr;
   ThumbnailLoader* thumbnails_ = nullptr;
 };
 

@@ -23,6 +23,7 @@
 #include "index/live/refresh_thread.h"
 #include "search/result_item.h"
 #include "tests/ui/main_window/main_window_fixture.h"
+#include "ui/kit/file_icon_images.h"
 #include "ui/kit/wbutton.h"
 #include "ui/kit/wcombo.h"
 #include "ui/kit/wedit.h"
@@ -406,6 +407,7 @@ TEST_F(SearchFeedTest, DISABLED_ScreenshotsWithResults) {
   ASSERT_NE(folder, nullptr);
   ASSERT_TRUE(startInstalled());
   ASSERT_TRUE(installHeaderSkinColours());
+  installFileIconImages();
   putDocuments();
   CBrisvaneDlg& window = openForSearch();
   typeWords("kettle");
@@ -424,6 +426,8 @@ TEST_F(SearchFeedTest, DISABLED_ScreenshotsWithResults) {
     if (std::string(code) == "FR") window.OnLanguageFR();
     shootScreen(std::string(folder) + "/results-" + code + ".png");
   }
+  closeWindow();
+  removeFileIconImages();
   installSkinColours({});
 }
 
