@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <cstdint>
@@ -101,7 +102,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   // progress. The search, context and countdown threads are stopped too, and
   // the local index is let go last.
   void stopAllThreads() override;
-  bool isIndexHoldSet() const override { return indexHold_; }
+  bool isIndexHoldSet() const override { return hookState_->indexHold; }
 
   // Texts and tooltips.
   void setTexts() override;
@@ -420,7 +421,6 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   wxBitmap mainPicture_;
   bool advancedOpen_ = false;
   bool searchStoppedByButton_ = false;
-  bool indexHold_ = true;
   bool contextMode_ = true;
   int viewMode_ = 0;
   int previousViewMode_ = 1;
@@ -434,6 +434,13 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   wxPoint resizeStartPointer_;
   bool gridRefreshQueued_ = false;
   platform::WindowHandle hooksHandle_ = 0;  // lent to the index engine
+  // What the hooks lent to the index engine read. A worker may hold a copy
+  // of the hooks after the window has gone, so this outlives the window.
+  struct IndexHookState {
+    std::atomic<bool> indexHold{true};
+    bool windowAlive = true;  // read and cleared on the main thread only
+  };
+  std::shared_ptr<IndexHookState> hookState_ = std::make_shared<IndexHookState>();
   bool stopping_ = false;
   bool closing_ = false;
   ResultList results_;

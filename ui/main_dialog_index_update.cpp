@@ -42,7 +42,7 @@ int queuedRecords(WorkQueue& queue) {
 }  // namespace
 
 void CBrisvaneDlg::OnHoldUpdateIndex(bool hold) {
-  indexHold_ = hold;
+  hookState_->indexHold = hold;
   if (!hold) postDelayedMessage(UWM_UPDATE_INDEX, 0, 0, kIndexRetryTicks);
 }
 
@@ -57,7 +57,7 @@ void CBrisvaneDlg::OnUpdateIndex(std::uint64_t wParam, std::int64_t lParam) {
   in.userIdleMs = getUserIdleTime();
   in.lastSearchTick = theApp.lastSearchTick;
   in.inFunction = indexUpdateInFunction_;
-  in.held = indexHold_;
+  in.held = hookState_->indexHold;
   in.searchActive = searchThread_.control().isBusy() || contextThread_.control().isBusy() || isUpdatingResults_ ||
                     isUpdatingContext_ || theSearchedIndex.isSearching();
   in.indexThreadStopping = isIndexThreadStopping();

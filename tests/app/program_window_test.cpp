@@ -89,6 +89,18 @@ TEST_F(ProgramWindowTest, StopEndsTheRunningOneWithItsLocalIndexSound) {
   EXPECT_FALSE(std::filesystem::exists(dataFolder() + "/index.old"));
 }
 
+TEST_F(ProgramWindowTest, ClosingTheWindowEndsTheProgramWithZero) {
+  RunningProgram running({}, dir_);
+  ASSERT_TRUE(running.started());
+  const Window window = waitForMainWindow();
+  ASSERT_NE(window, 0u);
+  windows_.requestClose(window);
+  const std::optional<int> status = running.waitForEnd(30s);
+  ASSERT_TRUE(status) << "the program did not end";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
 TEST_F(ProgramWindowTest, ADamagedLocalIndexIsSetAsideAndTheWindowComesBackWithoutIt) {
   std::ofstream(localIndexPath()) << std::string(4096, 'x');
   RunningProgram running({}, dir_);
