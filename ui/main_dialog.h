@@ -182,8 +182,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   // is written, also when nothing moved.
   void dropTreeItem(wxTreeCtrl& tree, const wxTreeItemId& item, const wxTreeItemId& target);
   // Files dropped on the window: filed as fixed selections while that pane
-  // shows.
-  void OnDropFiles(const std::vector<std::string>& paths);
+  // shows. Whether they were taken.
+  bool OnDropFiles(const std::vector<std::string>& paths);
 
   // The saved searches (main_dialog_saved_searches.cpp).
   void OnSaveSearch();
@@ -206,7 +206,12 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   void OnDeleteFixedSelection();
   void OnRenameFixedSelection();
   void OnAddFixedSelectionFiles();
-  void addFixedSelectionPath(const std::string& path, const std::string& diskLabel);
+  // Files one path into the folder of the selected item and, unless `write`
+  // is false, writes the file. Whether an item was added.
+  bool addFixedSelectionPath(const std::string& path, const std::string& diskLabel, bool write = true);
+  // Files several paths, the label of the same place with each (none: empty
+  // labels), and writes the file once: a write that fails is told once.
+  void addFixedSelectionPaths(const std::vector<std::string>& paths, const std::vector<std::string>& labels = {});
   // The clipboard's files, with its text lines as their disk labels, into
   // the folder of `item`.
   void pasteFixedSelections(const wxTreeItemId& item);
