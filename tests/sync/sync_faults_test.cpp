@@ -270,6 +270,22 @@ TEST_F(SyncFaults, ASubfolderSpelledInAnotherCaseIsWalkedAsTheOtherSidesFolder) 
   }
 }
 
+TEST_F(SyncFaults, ASubfolderThatSeveralFoldersOppositeMatchIsNotWalked) {
+  // a/ is a stick; b/ tells case apart and has two folders DOCS could be.
+  testsupport::EnvironmentOverride environment;
+  std::ofstream(temp_ / "volumes") << a_ << "\tremovable\tSTICK\t1A2B-3C4D\tvfat\n";
+  environment.set("BRISVANE_VOLUMES", temp_ / "volumes");
+  writeFile(a_ + "/DOCS/x.txt", "x", 200);
+  writeFile(b_ + "/docs/1.txt", "one", 100);
+  writeFile(b_ + "/Docs/2.txt", "two", 100);
+  addPair(a_, b_, "S1-S2", "DS");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"Docs/2.txt", "two"}, {"docs/1.txt", "one"}}));
+  EXPECT_EQ(lines("ERR"), (std::vector<std::string>{"ERR:Error encountered: <" + a_ +
+                                                    "/DOCS> several folders opposite differ from it only in letter "
+                                                    "case, folder not copied"}));
+}
+
 TEST_F(SyncFaults, CaseIsJudgedPerFolderByTheVolumeItLiesOn) {
   // b/stick plays a vfat stick mounted below b/, which tells case apart.
   files_.foldingVolumes = {b_ + "/stick"};
