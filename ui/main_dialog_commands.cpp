@@ -92,7 +92,7 @@ bool CBrisvaneDlg::handleCommand(int id) {
       OnForceQuit();
       return true;
     default:
-      return handleTreeCommand(id);
+      return handleTreeCommand(id) || handleSearchCommand(id);
   }
 }
 
