@@ -30,9 +30,6 @@ void shoot(const std::string& file) {
 void runAndShoot(CBVDialog& dialog, const std::string& file) {
   wxTimer shooter;
   shooter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    std::fprintf(stderr, "shown %d rect %d %d %d %d\n", dialog.IsShown(), dialog.GetScreenRect().x, dialog.GetScreenRect().y, dialog.GetSize().x, dialog.GetSize().y);
-    dialog.Refresh();
-    dialog.Update();
     shoot(file);
     dialog.EndDialog(2);
   });
@@ -66,10 +63,10 @@ TEST_F(DialogShots, DISABLED_Screenshots) {
     settleEvents();
     const std::string prefix = std::string(folder) + "/" + code;
 
-    CWarningDlg box(nullptr);
-    box.setKind(3);
-    box.setTextPointers("hello", nullptr, nullptr);
-    runAndShoot(box, prefix + "-box.png");
+    // Dialogs shown over the modeless window of a test stay unpainted on
+    // Xvfb: the window is hidden meanwhile.
+    window.Hide();
+    settleEvents();
     CInfoDlg info(0, false);
     runAndShoot(info, prefix + "-info.png");
     CFolderHelpDlg help;
