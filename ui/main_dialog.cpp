@@ -73,9 +73,11 @@ CBrisvaneDlg::CBrisvaneDlg(wxWindow* parent)
   // Caption-less, but resized by its edges.
   extraStyle_ = wxRESIZE_BORDER;
   startMainWindowWorkers(countdown_, theIconThread, &theIndexThread.control);
+  setMainWindowLink(this);
 }
 
 CBrisvaneDlg::~CBrisvaneDlg() {
+  if (mainWindowLink() == this) setMainWindowLink(nullptr);
   removeWindowHooks();
   ResultItem::setQuestionBoxRecord(nullptr);
   // The threads that read the results and the words to highlight end
