@@ -57,7 +57,7 @@ DataSourcesMenuDlg::DataSourcesMenuDlg(wxWindow* parent) : CBVDialog(menuTemplat
 }
 
 void DataSourcesMenuDlg::setWindowRect(int left, int top, int right, int bottom) {
-  placement_ = wxRect(left, top, right - left, bottom - top);
+  placement_ = wxRect(left, top, right - left, bottom - top);  // the height is the popup's own
   placed_ = true;
 }
 
@@ -107,17 +107,20 @@ void DataSourcesMenuDlg::initControls() {
   // The opener's rectangle, with the height of the stack: 30 above the
   // first button and four gaps of 10.
   const int height = kTopGap + kButtonGap * 4 + stackHeight_;
+  // Sized through the client area: the desktop maps a window at the size
+  // it had before its first showing.
+  const wxSize border = GetSize() - GetClientSize();
+  const int width = placed_ ? placement_.width : GetSize().x;
+  SetClientSize(width - border.x, height - border.y);
   if (placed_) {
-    placement_.height = height;
-    SetSize(placement_);
+    Move(placement_.GetPosition());
     // The desktop may place a dialog on its first showing; the popup
     // stands where its opener asked.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
       event.Skip();
-      if (event.IsShown()) CallAfter([this] { SetSize(placement_); });
+      if (event.IsShown()) CallAfter([this] { Move(placement_.GetPosition()); });
     });
   } else {
-    SetSize(GetSize().x, height);
     CentreOnScreen();
   }
   // The close box at the top, its right edge 10 pixels inside the window's.

@@ -1,5 +1,7 @@
 #include "sources/index_options_dlg.h"
 
+#include <algorithm>
+
 #include <wx/dateevt.h>
 #include <wx/timectrl.h>
 
@@ -174,6 +176,11 @@ void IndexOptionsDlg::placeLines() {
   };
   startAfter(BuildTimeLabel, DailyBuild, 10);
   startAfter(BuildTime, BuildTimeLabel, 3);
+  // The desktop's time picker needs more room than the template gave it
+  // to show the seconds beside its buttons.
+  if (wxWindow* picker = FindWindow(BuildTime)) {
+    picker->SetSize(std::max(picker->GetSize().x, picker->GetBestSize().x), picker->GetSize().y);
+  }
   startAfter(NextNumber, NumberSources, 10);
   if (wxWindow* label = FindWindow(LanguageLabel); label && FindWindow(DailyBuild))
     label->Move(FindWindow(DailyBuild)->GetPosition().x, label->GetPosition().y);
