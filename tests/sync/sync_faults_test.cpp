@@ -133,6 +133,25 @@ TEST_F(SyncFaults, APairWhoseFoldersNestIsNotRun) {
   }
 }
 
+TEST_F(SyncFaults, ASubfolderLinkedIntoTheOtherSideIsNotSynchronised) {
+  // b/docs leads into a/docs: deleting in it what a/docs lacks would take
+  // a/docs/inner's files before the walk got to copy them.
+  writeFile(a_ + "/docs/f.txt", "f", 100);
+  writeFile(a_ + "/docs/inner/g.txt", "g", 100);
+  writeFile(a_ + "/top.txt", "top", 100);
+  fs::create_symlink(a_ + "/docs/inner", b_ + "/docs");
+  const auto before = snapshot(a_);
+  addPair(a_, b_, "S1-S2", "DMS");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  auto left = before;
+  left.erase("top.txt");  // moved to b/
+  EXPECT_EQ(snapshot(a_), left);
+  EXPECT_EQ(readFile(b_ + "/top.txt"), "top");
+  EXPECT_EQ(lines("ERR"), (std::vector<std::string>{"ERR:SYNC DIRS: " + a_ + "/docs - " + b_ + "/docs",
+                                                    "ERR:the two folders are the same or one lies inside the other, "
+                                                    "the folders are not synchronised"}));
+}
+
 TEST_F(SyncFaults, AFolderShownTwiceByABindMountIsCaughtAsNested) {
   writeFile(a_ + "/f.txt", "f", 100);
   fs::create_directories(a_ + "/backup");
@@ -208,6 +227,47 @@ TEST_F(SyncFaults, CaseTwinFoldersAndNonAsciiTwinsOnAVfatDestination) {
   EXPECT_TRUE(hasLine(lines("ERR"), "ERR:Error encountered: <" + a_ +
                                         "/docs> another name differs only in letter case, folder not copied"));
   EXPECT_EQ(lines("ERR").size(), 4u);
+}
+
+TEST_F(SyncFaults, ASubfolderSpelledInAnotherCaseIsWalkedAsTheOtherSidesFolder) {
+  // Where either side's volume doesn't tell case apart, a subfolder of the
+  // other spelling is that side's folder: it is never made a second time,
+  // whichever side folds and whichever way the pair goes.
+  const struct {
+    const char* name;
+    bool stickIsA;
+    const char* type;
+  } cases[] = {{"vfat destination, Newest", false, "Newest"},
+               {"vfat destination, one way", false, "S1-S2"},
+               {"vfat source, one way", true, "S1-S2"},
+               {"vfat source, Newest", true, "Newest"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(a_);
+    fs::remove_all(b_);
+    pairs_.RemoveAll();
+    testsupport::EnvironmentOverride environment;
+    std::ofstream(temp_ / "volumes") << (c.stickIsA ? a_ : b_) << "\tremovable\tSTICK\t1A2B-3C4D\tvfat\n";
+    environment.set("BRISVANE_VOLUMES", temp_ / "volumes");
+    writeFile(a_ + "/docs/new-in-a.txt", "from a", 200);
+    writeFile(a_ + "/docs/Inner/deep-a.txt", "deep a", 200);
+    writeFile(b_ + "/DOCS/old-in-b.txt", "from b", 100);
+    writeFile(b_ + "/DOCS/INNER/deep-b.txt", "deep b", 100);
+    addPair(a_, b_, c.type, "S");
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    std::map<std::string, std::string> inB = {{"DOCS/old-in-b.txt", "from b"},
+                                              {"DOCS/new-in-a.txt", "from a"},
+                                              {"DOCS/INNER/deep-b.txt", "deep b"},
+                                              {"DOCS/INNER/deep-a.txt", "deep a"}};
+    EXPECT_EQ(snapshot(b_), inB);
+    std::map<std::string, std::string> inA = {{"docs/new-in-a.txt", "from a"}, {"docs/Inner/deep-a.txt", "deep a"}};
+    if (std::string(c.type) == "Newest") {
+      inA["docs/old-in-b.txt"] = "from b";
+      inA["docs/Inner/deep-b.txt"] = "deep b";
+    }
+    EXPECT_EQ(snapshot(a_), inA);
+    EXPECT_TRUE(lines("ERR").empty()) << logText();
+  }
 }
 
 TEST_F(SyncFaults, CaseIsJudgedPerFolderByTheVolumeItLiesOn) {
