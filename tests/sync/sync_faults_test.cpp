@@ -188,8 +188,7 @@ TEST_F(SyncFaults, APairInsideAnotherGovernsItsOwnFolders) {
 
 TEST_F(SyncFaults, CaseTwinsOnAVfatDestination) {
   testsupport::EnvironmentOverride environment;
-  std::ofstream(temp_ / "volumes") << b_ << "\tremovable\tSTICK\t1A2B-3C4D\tvfat\n";
-  environment.set("BRISVANE_VOLUMES", temp_ / "volumes");
+  synctest::playVfatStick(environment, temp_ / "volumes", b_);
   writeFile(a_ + "/Report.txt", "new report", 200);
   writeFile(b_ + "/REPORT.TXT", "old report", 100);
   writeFile(a_ + "/x.txt", "lower", 200);
@@ -208,8 +207,7 @@ TEST_F(SyncFaults, CaseTwinsOnAVfatDestination) {
 
 TEST_F(SyncFaults, CaseTwinFoldersAndNonAsciiTwinsOnAVfatDestination) {
   testsupport::EnvironmentOverride environment;
-  std::ofstream(temp_ / "volumes") << b_ << "\tremovable\tSTICK\t1A2B-3C4D\tvfat\n";
-  environment.set("BRISVANE_VOLUMES", temp_ / "volumes");
+  synctest::playVfatStick(environment, temp_ / "volumes", b_);
   writeFile(a_ + "/Docs/1.txt", "one", 200);
   writeFile(a_ + "/docs/2.txt", "two", 200);
   writeFile(a_ + "/\xC3\x89t\xC3\xA9.txt", "upper", 200);  // Été
@@ -247,8 +245,7 @@ TEST_F(SyncFaults, ASubfolderSpelledInAnotherCaseIsWalkedAsTheOtherSidesFolder) 
     fs::remove_all(b_);
     pairs_.RemoveAll();
     testsupport::EnvironmentOverride environment;
-    std::ofstream(temp_ / "volumes") << (c.stickIsA ? a_ : b_) << "\tremovable\tSTICK\t1A2B-3C4D\tvfat\n";
-    environment.set("BRISVANE_VOLUMES", temp_ / "volumes");
+    synctest::playVfatStick(environment, temp_ / "volumes", c.stickIsA ? a_ : b_);
     writeFile(a_ + "/docs/new-in-a.txt", "from a", 200);
     writeFile(a_ + "/docs/Inner/deep-a.txt", "deep a", 200);
     writeFile(b_ + "/DOCS/old-in-b.txt", "from b", 100);
@@ -268,6 +265,21 @@ TEST_F(SyncFaults, ASubfolderSpelledInAnotherCaseIsWalkedAsTheOtherSidesFolder) 
     EXPECT_EQ(snapshot(a_), inA);
     EXPECT_TRUE(lines("ERR").empty()) << logText();
   }
+}
+
+TEST_F(SyncFaults, ASubfolderThatSeveralFoldersOppositeMatchIsNotWalked) {
+  // a/ is a stick; b/ tells case apart and has two folders DOCS could be.
+  testsupport::EnvironmentOverride environment;
+  synctest::playVfatStick(environment, temp_ / "volumes", a_);
+  writeFile(a_ + "/DOCS/x.txt", "x", 200);
+  writeFile(b_ + "/docs/1.txt", "one", 100);
+  writeFile(b_ + "/Docs/2.txt", "two", 100);
+  addPair(a_, b_, "S1-S2", "DS");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"Docs/2.txt", "two"}, {"docs/1.txt", "one"}}));
+  EXPECT_EQ(lines("ERR"), (std::vector<std::string>{"ERR:Error encountered: <" + a_ +
+                                                    "/DOCS> several folders opposite differ from it only in letter "
+                                                    "case, folder not copied"}));
 }
 
 TEST_F(SyncFaults, CaseIsJudgedPerFolderByTheVolumeItLiesOn) {
@@ -290,8 +302,7 @@ TEST(SyncVolumes, ALinkedFolderIsJudgedByTheVolumeItLeadsTo) {
   fs::create_directories(temp / "stick/sub");
   fs::create_symlink(temp / "stick", temp / "link");
   testsupport::EnvironmentOverride environment;
-  std::ofstream(temp / "volumes") << temp / "stick" << "\tremovable\tSTICK\t1A2B-3C4D\tvfat\n";
-  environment.set("BRISVANE_VOLUMES", temp / "volumes");
+  synctest::playVfatStick(environment, temp / "volumes", temp / "stick");
   PosixSyncFileSystem files;
   EXPECT_FALSE(files.tellsCaseApart(temp / "link", nullptr));
   EXPECT_FALSE(files.tellsCaseApart(temp / "link/sub", nullptr));
