@@ -346,6 +346,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void fitResultsColumn();
   void onResultsClick(wxGridEvent& event);
   void onResultsDoubleClick(wxGridEvent& event);
+  // Opens the row's file or folder with the desktop's application.
+  void openResultRow(int row);
   void requestRowContext(int row, bool fromSign);
   // The trees (main_dialog_trees.cpp and the two files of the trees).
   void loadTrees();

@@ -278,6 +278,10 @@ TEST_F(SearchFeedTest, AHandPickedDateKeepsOnlyItsOwnBound) {
   window.OnDateToChange();
   EXPECT_TRUE(window.criteria().HasDateTo);
   EXPECT_EQ(window.criteria().DateTo, wxDateTime(6, wxDateTime::May, 2026).GetTicks());
+  // Shown again (a saved search chosen): the picker shows the last day.
+  to->SetValue(wxInvalidDateTime);
+  window.setCriteriaToControls();
+  EXPECT_EQ(to->GetValue(), wxDateTime(5, wxDateTime::May, 2026));
   // "00" chosen by hand clears both.
   period->SelectKey("01");
   period->CommitSelection();
