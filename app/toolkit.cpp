@@ -11,6 +11,7 @@
 
 #include "core/user_idle_source.h"
 #include "core/wait_cursor.h"
+#include "sources/source_dialogs.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ bool Toolkit::start(const char* programPath, std::string* error) {
   }
   wxTheApp->CallOnInit();
   WaitCursor::setCursorControl(showBusyCursor, restoreCursor);
+  installSourceDialogs();
   running_ = true;
   return true;
 }
@@ -63,6 +65,7 @@ bool Toolkit::start(const char* programPath, std::string* error) {
 void Toolkit::stop() {
   if (!running_) return;
   running_ = false;
+  removeSourceDialogs();
   WaitCursor::setCursorControl(nullptr, nullptr);
   wxTheApp->OnExit();
   wxEntryCleanup();

@@ -1,21 +1,30 @@
 #include "sources/dialog_grid.h"
 
-#include "core/brisvane_app.h"
 #include "ui/kit/location_images.h"
 #include "ui/kit/skin.h"
+#include "ui/kit/skin_background.h"
 #include "ui/kit/wgridreport.h"
 
 void setUpDialogGrid(WGridReport& grid, std::function<void(int row, int column)> onClick) {
   createLocationImageList();
   grid.EnableGridLines(true);
   grid.SetGridLineColour(wxColour(0xD0, 0xD0, 0xD0));
-  grid.SetLabelBackgroundColour(colourFromRef(static_cast<std::uint32_t>(theApp.settings.getTopBgColor())));
+  // The heading row in the skin's top colour (TopBgColor).
+  grid.SetLabelBackgroundColour(colourFromRef(skinColours().top));
   grid.SetHeaderSort(true);
   grid.Bind(wxEVT_GRID_CELL_LEFT_CLICK, [&grid, onClick](wxGridEvent& event) {
     event.Skip();
     const int row = event.GetRow(), column = event.GetCol();
     // After the grid's own handling, which moves the focus to the cell.
     grid.CallAfter([onClick, row, column] { onClick(row, column); });
+  });
+  // The keyboard's click: Space on the focus cell.
+  grid.Bind(wxEVT_KEY_DOWN, [&grid, onClick](wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_SPACE || grid.GetGridCursorRow() < 0) {
+      event.Skip();
+      return;
+    }
+    onClick(grid.GetGridCursorRow(), grid.GetGridCursorCol());
   });
 }
 

@@ -9,7 +9,8 @@
 class ReportTable;
 class WGridReport;
 
-// `onClick` gets the row (as shown) and column of a left click on a cell.
+// `onClick` gets the row (as shown) and column of a left click on a cell,
+// or of the focus cell when Space is pressed.
 void setUpDialogGrid(WGridReport& grid, std::function<void(int row, int column)> onClick);
 // Shows `table` (owned by the dialog), sized to its rows, with
 // `stretchColumn` taking the width left.

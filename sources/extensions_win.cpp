@@ -153,6 +153,7 @@ void CExtensionsWin::initControls() {
   for (int id : {kCloseBoxId, SelectAll, SelectNone, Accept, Undo}) button(id)->SetHoverCursor(IDC_HAND);
   button(Accept)->Hide();
   button(Undo)->Hide();
+  sizeButtons();
 
   if (WGridReport* report = extensionGrid()) {
     setUpDialogGrid(*report, [this](int row, int column) { OnCellClick(row, column); });
@@ -167,6 +168,11 @@ void CExtensionsWin::setTexts() {
   static const int texts[] = {Title, 400, Explanation, 427, ListLabel, 401, SelectAll, 417, SelectNone, 416,
                               Undo, 403, Accept, 404, 0};
   setControlTexts(texts);
+  sizeButtons();
+}
+
+void CExtensionsWin::sizeButtons() {
+  // To their bitmaps and texts (once the bitmaps are set).
   for (int id : {SelectAll, SelectNone, Undo, Accept})
     if (auto* button = control<WButton>(id)) button->SizeToContent(true);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,7 @@ class CExtensionsWin : public CBVDialog {
 
  private:
   void fillGrid();
+  void sizeButtons();
   void showList();
   void updateUndoButtons();
   int ask(int textId, int kind);

@@ -134,6 +134,7 @@ void CLocSrcDataWiz::initControls() {
   for (int id : {kCloseBoxId, AddFolder, RemoveFolder, Undo, SaveAndClose}) button(id)->SetHoverCursor(IDC_HAND);
   button(Undo)->Hide();
   button(SaveAndClose)->Hide();
+  sizeButtons();
 
   anchor().addControl(kCloseBoxId, ControlAnchor::Top | ControlAnchor::Right);
   anchor().addControl(Grid, ControlAnchor::Top | ControlAnchor::Left | ControlAnchor::Right | ControlAnchor::Bottom);
@@ -156,6 +157,11 @@ void CLocSrcDataWiz::setTexts() {
   const int title = isU3Mode() ? 288 : isPortableMode() ? 289 : 287;
   const int texts[] = {Title, title, AddFolder, 302, RemoveFolder, 303, Undo, 304, SaveAndClose, 306, 0};
   setControlTexts(texts);
+  sizeButtons();
+}
+
+void CLocSrcDataWiz::sizeButtons() {
+  // To their bitmaps and texts (once the bitmaps are set).
   for (int id : {Title, AddFolder, RemoveFolder, Undo, SaveAndClose})
     if (auto* button = control<WButton>(id)) button->SizeToContent(true);
 }

@@ -8,6 +8,7 @@
 // the index up to date.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "ui/kit/bv_dialog.h"
 
 class CExtensionsWin;
+class wxGridEvent;
 class CWarningDlg;
 class SourceTable;
 
@@ -58,6 +60,7 @@ class CLocSrcDataWiz : public CBVDialog {
 
  private:
   void fillGrid();
+  void sizeButtons();
   void updateUndoButtons();
   int focusRow() const;
   int box(int textId, int titleId, int kind, const std::string& text = {});

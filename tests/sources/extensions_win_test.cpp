@@ -91,6 +91,13 @@ TEST_F(ChooserTest, NothingTickedIsRefusedByEnterEscapeAndAccept) {
     settle(30);
     chooser.OnAccept();
     EXPECT_TRUE(chooser.IsModal() && chooser.IsShown());
+    // Space on the focus cell ticks like a click.
+    chooser.extensionGrid()->SetGridCursor(rowOf(chooser, ".pdf"), kExtensionColumn);
+    chooser.extensionGrid()->SetFocus();
+    settle();
+    input.Char(WXK_SPACE);
+    settle(30);
+    EXPECT_EQ(chooser.getExtensions(), ".pdf.");
     chooser.OnSelectAll();
     after = chooser.getExtensions();
     chooser.OnAccept();
