@@ -319,7 +319,7 @@ TEST_F(BuildTest, NamesWithoutAnExtensionAreTakenOnlyByAllTypes) {
     const std::string list = folder.path("list.bvx");
     builder.makeFileList(list.c_str(), nullptr, nullptr, nullptr, nullptr);
     std::vector<std::string> taken;
-    for (const std::string& name : {"README", "a.doc", "b.docx", "c."})
+    for (const char* name : {"README", "a.doc", "b.docx", "c."})
       if (readText(list).find(root + "/" + name + "\t") != std::string::npos) taken.push_back(name);
     EXPECT_EQ(taken, c.taken) << c.types;
   }
