@@ -5,6 +5,14 @@
 #include "app/program_start.h"
 #include "index/text/filter_process.h"
 
+// In the sanitizer build: what the desktop libraries keep until the process
+// ends (font and theme caches) is not the program's leak.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2.0\nleak:libgobject-2.0\nleak:libgio-2.0\n"
+         "leak:libfontconfig\nleak:libpango\nleak:libcairo\nleak:libX11\nleak:libdbus\nleak:libatk\n"
+         "leak:libharfbuzz\nleak:libgdk_pixbuf\nleak:libEGL\nleak:libGLX\nleak:libepoxy\nleak:libatspi\n";
+}
+
 int main(int argc, char** argv) {
   const CommandLine commandLine(argc, argv);
   if (commandLine.beginsWith("-ifilter")) return runFilterChild(commandLine.filterArguments());

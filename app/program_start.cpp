@@ -2,8 +2,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
+
+#include <wx/app.h>
 
 #include "app/command_line.h"
 #include "app/instance_name.h"
@@ -20,6 +25,9 @@
 #include "core/run_mode.h"
 #include "platform/named_mutex.h"
 #include "platform/process_watch.h"
+#include "ui/kit/warning_dlg.h"
+#include "ui/main_dialog.h"
+#include "ui/splash_window.h"
 
 namespace {
 
@@ -28,10 +36,57 @@ std::string headerBitmapPath() {
   return getExeFolder() + "/skin/" + std::to_string(theApp.settings.getMainScreenBmp()) + ".png";
 }
 
-// One run of the main window; true when it ran.
-bool runMainWindow() {
-  std::fprintf(stderr, "%s: the main window is not there yet.\n", getProductName().c_str());
-  return false;
+// The splash: the version on a box of kind 8, shown until the main window
+// has finished its start-up (closeSplash). It is painted before the main
+// window's long initialisation begins.
+void showSplash() {
+  auto* splash = new CWarningDlg(nullptr);
+  splash->setKind(8);
+  splash->setTextIds(kNoTextId, kNoTextId, kNoTextId);
+  const std::string version = theApp.getVersionText();
+  splash->setTextPointers(version.c_str(), nullptr, "Brisvane ...");
+  auto painted = std::make_shared<bool>(false);
+  // Bound after the box's own painter, so that it is asked first.
+  if (splash->CreateDialog()) {
+    splash->Bind(wxEVT_PAINT, [painted](wxPaintEvent& event) {
+      *painted = true;
+      event.Skip();
+    });
+  }
+  if (!splash->showSplash()) {
+    splash->Destroy();
+    return;
+  }
+  theSplash = splash;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (!*painted && std::chrono::steady_clock::now() < deadline) {
+    wxTheApp->Yield(true);
+    if (!*painted) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// One run of the main window, modal; a second start of the same mode
+// reaches it through the instance answerer while it runs. The window is
+// destroyed before the next run starts its own workers, also when it asked
+// to be destroyed later (an end before its modal run).
+void runMainWindow(const std::string& instanceName) {
+  auto* window = new CBrisvaneDlg;
+  wxTheApp->SetTopWindow(window);
+  if (window->CreateDialog()) {
+    InstanceAnswerer answerer;
+    std::string error;
+    if (!answerer.start(instanceName, window->windowHandle(), &error)) {
+      std::fprintf(stderr, "%s: a second start cannot reach this one: %s\n", getProductName().c_str(),
+                   error.c_str());
+    }
+    window->DoModal();
+    answerer.stop();
+  }
+  // A start-up that failed early leaves the splash behind.
+  closeSplash();
+  wxTheApp->SetTopWindow(nullptr);
+  wxPendingDelete.DeleteObject(window);
+  delete window;
 }
 
 // The end of every start: the stops, then the toolkit goes.
@@ -91,10 +146,11 @@ int runProgram(int argc, char** argv) {
   // A normal start always removes the marker of a downloaded update.
   ::unlink(getUpdateMarkerPath().c_str());
 
+  showSplash();
   do {
     restartRequested = false;
     indexFileExists(true);
-    if (!runMainWindow()) break;
+    runMainWindow(instance.name);
   } while (restartRequested);
   return endProgram(toolkit);
 }

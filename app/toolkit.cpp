@@ -6,12 +6,16 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "core/message_pump.h"
 #include "core/user_idle_source.h"
 #include "core/wait_cursor.h"
 #include "sources/source_dialogs.h"
+#include "ui/kit/file_icon_images.h"
+#include "ui/kit/window_kit.h"
 
 namespace {
 
@@ -27,6 +31,31 @@ class ToolkitApp : public wxApp {
     return Event_Skip;
   }
 };
+
+// The engine's message pump on the main thread: one pass of the toolkit's
+// events (Yield(true) passes when a yield is running already).
+class ToolkitPump : public MessagePump {
+ public:
+  bool hasPendingMessages() override {
+    // One yield per pumpMessages: it dispatches everything that waits.
+    if (yielded_) {
+      yielded_ = false;
+      return false;
+    }
+    return wxTheApp != nullptr;
+  }
+  bool pumpMessage() override {
+    yielded_ = true;
+    wxTheApp->Yield(true);
+    return true;
+  }
+  void postQuit(int) override {}
+
+ private:
+  bool yielded_ = false;
+};
+
+ToolkitPump toolkitPump;
 
 // The busy cursor is the toolkit's, and only the main thread may touch it.
 void showBusyCursor() {
@@ -56,7 +85,19 @@ bool Toolkit::start(const char* programPath, std::string* error) {
     return false;
   }
   wxTheApp->CallOnInit();
+  // The program runs its windows itself (the restart loop): no top-level
+  // window's end ends the toolkit.
+  wxTheApp->SetExitOnFrameDelete(false);
+  // The toolkit's own debugging notes (a desktop without notifications, a
+  // focus it did not expect) are not for the user's terminal.
+  wxLog::SetLogLevel(wxLOG_Info);
   WaitCursor::setCursorControl(showBusyCursor, restoreCursor);
+  installMessagePump(&toolkitPump);
+  // Message delivery to the windows, the warning box and the progress
+  // window for the engine, the file-type icons, and the source dialogs
+  // behind the main window's commands.
+  installWindowKit();
+  installFileIconImages();
   installSourceDialogs();
   running_ = true;
   return true;
@@ -66,6 +107,9 @@ void Toolkit::stop() {
   if (!running_) return;
   running_ = false;
   removeSourceDialogs();
+  removeFileIconImages();
+  removeWindowKit();
+  installMessagePump(nullptr);
   WaitCursor::setCursorControl(nullptr, nullptr);
   wxTheApp->OnExit();
   wxEntryCleanup();

@@ -50,5 +50,11 @@ bool keepsFixedSelection(const FixedSelectionItem& item) {
   if (item.isExternal() || exists(path)) return true;
   if (path.empty()) return false;
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  return !folder.empty() && !isDirectory(folder.string());
+  if (folder.empty()) return false;
+  if (!isDirectory(folder.string())) return true;
+  // An empty folder is what a mount point shows while its disk is not
+  // mounted: it says nothing of the files on that disk.
+  std::error_code error;
+  const bool empty = std::filesystem::is_empty(folder, error);
+  return error || empty;
 }

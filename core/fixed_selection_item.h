@@ -66,7 +66,7 @@ inline constexpr TreeItemImages kFixedSelectionFolderImages{9, 8};
 TreeItemImages fixedSelectionImages(const FixedSelectionItem& item);
 
 // Whether a file item read from the file stays in the tree: its path exists,
-// or it is external, or the folder that would hold it is missing as well (a
-// disk that is not mounted now). Only a path whose folder is there without
-// it is gone for good.
+// or it is external, or the folder that would hold it is missing or empty as
+// well (a disk that is not mounted now, its mount point left empty). Only a
+// path whose folder holds other things but not it is gone for good.
 bool keepsFixedSelection(const FixedSelectionItem& item);

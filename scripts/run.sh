@@ -6,9 +6,10 @@ if [ "${BRISVANE_SKIP_DEPS:-0}" != 1 ]; then
   "$top/scripts/install-deps.sh"
 fi
 "$top/scripts/build.sh" normal
+# The build puts the program beside its language modules and skin.
 program="$top/build/normal/ui/brisvane"
 if [ ! -x "$program" ]; then
-  echo "Built the libraries and tests. The Brisvane program itself is not there yet."
-  exit 0
+  echo "The build did not make $program." >&2
+  exit 1
 fi
 exec "$program" "$@"

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <wx/app.h>
 #include <wx/datectrl.h>
 #include <wx/stattext.h>
 #include <wx/tooltip.h>
@@ -18,6 +19,7 @@
 #include "core/run_mode.h"
 #include "core/status_line.h"
 #include "core/update_check_thread.h"
+#include "core/warning_box.h"
 #include "index/store/index_database.h"
 #include "index/live/index_schedule_thread.h"
 #include "index/live/index_starters.h"
@@ -72,10 +74,12 @@ CBrisvaneDlg::CBrisvaneDlg(wxWindow* parent)
   windowIcon_ = Skin::icon(128);
   // Caption-less, but resized by its edges.
   extraStyle_ = wxRESIZE_BORDER;
+  gridId_ = Grid;
   startMainWindowWorkers(countdown_, theIconThread, &theIndexThread.control);
 }
 
 CBrisvaneDlg::~CBrisvaneDlg() {
+  hookState_->windowAlive = false;
   removeWindowHooks();
   ResultItem::setQuestionBoxRecord(nullptr);
   // The threads that read the results and the words to highlight end
@@ -91,6 +95,9 @@ CBrisvaneDlg::~CBrisvaneDlg() {
 int CBrisvaneDlg::DoModal() { return CBVDialog::DoModal(); }
 
 void CBrisvaneDlg::stopSearchWork() {
+  // A box a worker asks for meanwhile gets its default answer: the main
+  // thread would never show it while it waits.
+  WorkerBoxesUnanswered noBoxes;
   theSearchedIndex.cancel();
   searchThread_.control().stop(true);
   contextThread_.control().stop(true);
@@ -159,9 +166,9 @@ bool CBrisvaneDlg::OnInitDialog() {
   registerAnchors();
 
   // 21: language, tooltips, period, the advanced panel closed.
-  if (auto* language = control<WCombo>(Language)) language->SelectKey(languageCode_.c_str());
+  if (auto* language = control<WCombo>(Language)) language->ShowKey(languageCode_.c_str());
   setToolTips();
-  if (auto* period = control<WCombo>(Period)) period->SelectKey(criteria_.PeriodKey);
+  if (auto* period = control<WCombo>(Period)) period->ShowKey(criteria_.PeriodKey);
   advancedOpen_ = true;
   OnAdvancedBtn();
 
@@ -225,11 +232,21 @@ void CBrisvaneDlg::startIndexWork() {
 
 void CBrisvaneDlg::installWindowHooks() {
   IndexWindowHooks hooks;
-  hooks.isIndexHoldSet = [this] { return indexHold_; };
-  hooks.stopAllThreads = [this] { stopAllThreads(); };
+  // The hooks hold the shared state, never the window: a worker may call a
+  // copy of them after the window has gone.
+  hooks.isIndexHoldSet = [state = hookState_] { return state->indexHold.load(); };
+  hooks.stopAllThreads = [this, state = hookState_] {
+    if (state->windowAlive) stopAllThreads();
+  };
   hooks.mainWindow = windowHandle();
   hooksHandle_ = hooks.mainWindow;
-  hooks.runOnMainThread = [this](std::function<void()> call) { CallAfter(std::move(call)); };
+  // Queued through the application, and run only while the window lives.
+  hooks.runOnMainThread = [state = hookState_](std::function<void()> call) {
+    if (!wxTheApp) return;
+    wxTheApp->CallAfter([state, call = std::move(call)] {
+      if (state->windowAlive) call();
+    });
+  };
   installIndexWindowHooks(std::move(hooks));
 }
 
@@ -247,6 +264,9 @@ void CBrisvaneDlg::appendStatusProgress(const char* step) {
 void CBrisvaneDlg::stopAllThreads() {
   if (stopping_) return;
   stopping_ = true;
+  // The waits below would hang on a box a worker asks for meanwhile: such a
+  // box gets its default answer instead.
+  WorkerBoxesUnanswered noBoxes;
   wxBusyCursor wait;
   if (tray_) tray_->RemoveIcon();
   platform::postMessage(platform::HWND_BROADCAST, UWM_HOLD_UPDATE_INDEX, 1, 0);
@@ -333,6 +353,9 @@ int CBrisvaneDlg::runChildDialog(CBVDialog& child) {
 
 int CBrisvaneDlg::showBoxAsChild(int kind, int message1Id, int message2Id, const char* message1,
                                  const char* message2) {
+  // A closing window opens no box: the answer is the one that changes
+  // nothing.
+  if (closing_) return defaultWarningAnswer(kind);
   CWarningDlg box(nullptr);
   box.setKind(kind);
   box.setTextIds(message1Id, kNoTextId, message2Id);

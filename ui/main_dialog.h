@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <cstdint>
@@ -103,7 +104,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   // progress. The search, context and countdown threads are stopped too, and
   // the local index is let go last.
   void stopAllThreads() override;
-  bool isIndexHoldSet() const override { return indexHold_; }
+  bool isIndexHoldSet() const override { return hookState_->indexHold; }
 
   // Texts and tooltips.
   void setTexts() override;
@@ -183,8 +184,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   // is written, also when nothing moved.
   void dropTreeItem(wxTreeCtrl& tree, const wxTreeItemId& item, const wxTreeItemId& target);
   // Files dropped on the window: filed as fixed selections while that pane
-  // shows.
-  void OnDropFiles(const std::vector<std::string>& paths);
+  // shows. Whether they were taken.
+  bool OnDropFiles(const std::vector<std::string>& paths);
 
   // The saved searches (main_dialog_saved_searches.cpp).
   void OnSaveSearch();
@@ -207,7 +208,12 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   void OnDeleteFixedSelection();
   void OnRenameFixedSelection();
   void OnAddFixedSelectionFiles();
-  void addFixedSelectionPath(const std::string& path, const std::string& diskLabel);
+  // Files one path into the folder of the selected item and, unless `write`
+  // is false, writes the file. Whether an item was added.
+  bool addFixedSelectionPath(const std::string& path, const std::string& diskLabel, bool write = true);
+  // Files several paths, the label of the same place with each (none: empty
+  // labels), and writes the file once: a write that fails is told once.
+  void addFixedSelectionPaths(const std::vector<std::string>& paths, const std::vector<std::string>& labels = {});
   // The clipboard's files, with its text lines as their disk labels, into
   // the folder of `item`.
   void pasteFixedSelections(const wxTreeItemId& item);
@@ -375,7 +381,6 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   wxBitmap mainPicture_;
   bool advancedOpen_ = false;
   bool searchStoppedByButton_ = false;
-  bool indexHold_ = true;
   bool contextMode_ = true;
   int viewMode_ = 0;
   int previousViewMode_ = 1;
@@ -389,6 +394,13 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   wxPoint resizeStartPointer_;
   bool gridRefreshQueued_ = false;
   platform::WindowHandle hooksHandle_ = 0;  // lent to the index engine
+  // What the hooks lent to the index engine read. A worker may hold a copy
+  // of the hooks after the window has gone, so this outlives the window.
+  struct IndexHookState {
+    std::atomic<bool> indexHold{true};
+    bool windowAlive = true;  // read and cleared on the main thread only
+  };
+  std::shared_ptr<IndexHookState> hookState_ = std::make_shared<IndexHookState>();
   bool stopping_ = false;
   bool closing_ = false;
   ResultList results_;

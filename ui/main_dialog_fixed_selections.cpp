@@ -38,7 +38,7 @@ void showAvailability(wxTreeCtrl& tree, const wxTreeItemId& item, const FixedSel
 
 wxTreeItemId appendFixedSelection(wxTreeCtrl& tree, const wxTreeItemId& parent, const FixedSelectionItem& fixed) {
   const TreeItemImages images = fixedSelectionImages(fixed);
-  const wxTreeItemId item = tree.AppendItem(parent, wxString::FromUTF8(fixed.getName()), images.normal,
+  const wxTreeItemId item = tree.AppendItem(parent, treeItemText(fixed.getName()), images.normal,
                                             images.selected, new FixedSelectionData(fixed));
   showAvailability(tree, item, fixed);
   return item;
@@ -47,7 +47,7 @@ wxTreeItemId appendFixedSelection(wxTreeCtrl& tree, const wxTreeItemId& parent, 
 void appendFixedSelections(wxTreeCtrl& tree, const wxTreeItemId& parent, const std::vector<FixedSelectionNode>& nodes) {
   for (const FixedSelectionNode& node : nodes) {
     if (node.isFolder()) {
-      const wxTreeItemId folder = tree.AppendItem(parent, wxString::FromUTF8(node.text),
+      const wxTreeItemId folder = tree.AppendItem(parent, treeItemText(node.text),
                                                   kFixedSelectionFolderImages.normal,
                                                   kFixedSelectionFolderImages.selected);
       appendFixedSelections(tree, folder, node.children);
@@ -106,20 +106,31 @@ bool CBrisvaneDlg::saveFixedSelections() {
   return saveFixedSelectionFile(fixedSelectionFile_, treeNodes<FixedSelectionItem>(*tree, tree->GetRootItem()));
 }
 
-void CBrisvaneDlg::addFixedSelectionPath(const std::string& path, const std::string& diskLabel) {
+bool CBrisvaneDlg::addFixedSelectionPath(const std::string& path, const std::string& diskLabel, bool write) {
   auto* tree = control<wxTreeCtrl>(FixedSelectionTree);
-  if (!tree || path.empty()) return;
+  if (!tree || path.empty()) return false;
   const wxTreeItemId folder = targetFolder(*tree, fixedSelectionRoot_);
   for (const wxTreeItemId& child : treeChildren(*tree, folder)) {
     const FixedSelectionItem* filed = treeRecord<FixedSelectionItem>(*tree, child);
-    if (filed && filed->getPath() == path) return;
+    if (filed && filed->getPath() == path) return false;
   }
   const FixedSelectionItem fixed(fixedSelectionName(path), path, {}, diskLabel, isExternalPath(path));
   const wxTreeItemId item = appendFixedSelection(*tree, folder, fixed);
   tree->SetFocus();
   tree->SelectItem(item);
   updateTreeButtons();
-  saveFixedSelections();
+  if (write) saveFixedSelections();
+  return true;
+}
+
+void CBrisvaneDlg::addFixedSelectionPaths(const std::vector<std::string>& paths,
+                                          const std::vector<std::string>& labels) {
+  bool added = false;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (addFixedSelectionPath(paths[i], labels.size() == paths.size() ? labels[i] : std::string(), false))
+      added = true;
+  }
+  if (added) saveFixedSelections();
 }
 
 void CBrisvaneDlg::OnAddFixedSelectionFiles() {
@@ -129,9 +140,11 @@ void CBrisvaneDlg::OnAddFixedSelectionFiles() {
   wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString, wxFileSelectorDefaultWildcardStr,
                       wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return;
-  wxArrayString paths;
-  dialog.GetPaths(paths);
-  for (const wxString& path : paths) addFixedSelectionPath(path.utf8_string(), {});
+  wxArrayString chosen;
+  dialog.GetPaths(chosen);
+  std::vector<std::string> paths;
+  for (const wxString& path : chosen) paths.push_back(path.utf8_string());
+  addFixedSelectionPaths(paths);
 }
 
 void CBrisvaneDlg::OnFixedSelectionClick(const wxTreeItemId& item, bool onItem) {
@@ -206,8 +219,7 @@ void CBrisvaneDlg::pasteFixedSelections(const wxTreeItemId& item) {
   }
   wxTheClipboard->Close();
   if (item.IsOk()) tree->SelectItem(item);
-  for (size_t i = 0; i < files.size(); ++i)
-    addFixedSelectionPath(files[i], labels.size() == files.size() ? labels[i] : std::string());
+  addFixedSelectionPaths(files, labels);
 }
 
 void CBrisvaneDlg::OnNewFixedSelectionFolder() {

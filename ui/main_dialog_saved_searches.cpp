@@ -27,7 +27,7 @@ constexpr TreeItemImages kSearchImages{5, 4};
 
 void appendSavedSearches(wxTreeCtrl& tree, const wxTreeItemId& parent, const std::vector<SavedSearchNode>& nodes) {
   for (const SavedSearchNode& node : nodes) {
-    const wxString text = wxString::FromUTF8(node.text);
+    const wxString text = treeItemText(node.text);
     if (node.isFolder()) {
       const wxTreeItemId folder = tree.AppendItem(parent, text, kFolderImages.normal, kFolderImages.selected);
       appendSavedSearches(tree, folder, node.children);

@@ -13,8 +13,8 @@
 std::uint32_t CBrisvaneDlg::handleSearchMessage(const platform::WindowMessage& message) {
   const std::uint32_t number = message.message;
   if (number == UWM_HOLD_UPDATE_INDEX) {
-    indexHold_ = message.wParam != 0;
-    if (!indexHold_) postDelayedMessage(UWM_UPDATE_INDEX, 0, 0, 25);
+    hookState_->indexHold = message.wParam != 0;
+    if (message.wParam == 0) postDelayedMessage(UWM_UPDATE_INDEX, 0, 0, 25);
     return number;
   }
   for (std::uint32_t handled : {UWM_RUN_SEARCH, UWM_UPDATE_RESULTS, UWM_UPDATE_CONTEXT, UWM_UPDATE_INDEX,

@@ -42,7 +42,7 @@ void CBrisvaneDlg::setTexts() {
     if (auto* button = control<WButton>(id)) texts.SetButtonText(button, static_cast<std::uint32_t>(text));
   }
   fillPeriodCombo();
-  if (auto* period = control<WCombo>(Period)) period->SelectKey(criteria_.PeriodKey);
+  if (auto* period = control<WCombo>(Period)) period->ShowKey(criteria_.PeriodKey);
   setToolTips();
 
   // 2: the trees' root folders.

@@ -37,15 +37,20 @@ std::string longDate(std::time_t time) {
   return wxDateTime(time).Format(wxLocale::GetInfo(wxLOCALE_LONG_DATE_FMT)).utf8_string();
 }
 
-// Files dropped on the window or on one of its controls.
+// Files dropped on the window or on one of its controls. Always a copy: a
+// fixed selection only names a file, and a source told its files were moved
+// might delete them. Refused while the fixed selections are hidden.
 class FileDropTarget : public wxFileDropTarget {
  public:
   explicit FileDropTarget(CBrisvaneDlg* window) : window_(window) {}
+  wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult wanted) override { return OnDragOver(x, y, wanted); }
+  wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult) override {
+    return window_->isFixedSelectionTreeShown() ? wxDragCopy : wxDragNone;
+  }
   bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
     std::vector<std::string> paths;
     for (const wxString& name : names) paths.push_back(name.utf8_string());
-    window_->OnDropFiles(paths);
-    return true;
+    return window_->OnDropFiles(paths);
   }
 
  private:
@@ -75,6 +80,11 @@ void CBrisvaneDlg::bindTreeEvents(wxTreeCtrl& tree) {
   tree.Bind(wxEVT_LEFT_UP, &CBrisvaneDlg::onTreeLeftUp, this);
   tree.Bind(wxEVT_TREE_ITEM_MENU, &CBrisvaneDlg::onTreeMenu, this);
   tree.Bind(wxEVT_TREE_ITEM_ACTIVATED, &CBrisvaneDlg::onTreeActivated, this);
+  // The pane's buttons follow the selection, also when the keys move it.
+  tree.Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
+    event.Skip();
+    updateTreeButtons();
+  });
   tree.Bind(wxEVT_TREE_BEGIN_DRAG, &CBrisvaneDlg::onTreeBeginDrag, this);
   tree.Bind(wxEVT_TREE_END_DRAG, &CBrisvaneDlg::onTreeEndDrag, this);
   tree.Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CBrisvaneDlg::onTreeBeginLabelEdit, this);
@@ -352,9 +362,10 @@ void CBrisvaneDlg::onHoverTimer(wxTimerEvent& event) {
 
 // Files dropped on the window.
 
-void CBrisvaneDlg::OnDropFiles(const std::vector<std::string>& paths) {
-  if (!fixedSelectionsShown_) return;
-  for (const std::string& path : paths) addFixedSelectionPath(path, {});
+bool CBrisvaneDlg::OnDropFiles(const std::vector<std::string>& paths) {
+  if (!fixedSelectionsShown_) return false;
+  addFixedSelectionPaths(paths);
+  return true;
 }
 
 // Clicks, menus and label editing, handed to the tree they happen in.

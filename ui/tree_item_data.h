@@ -11,6 +11,7 @@
 
 #include "core/fixed_selection_item.h"
 #include "core/list_tree.h"
+#include "index/text/utf8_text.h"
 #include "search/search_criteria.h"
 
 // The record of an item of a tree.
@@ -23,6 +24,11 @@ class TreeRecordData : public wxTreeItemData {
 
 using SavedSearchData = TreeRecordData<SearchCriteria>;
 using FixedSelectionData = TreeRecordData<FixedSelectionItem>;
+
+// A text of a list file as an item's text. A name that is no UTF-8 (a file
+// written in a single-byte code page) is read as Windows-1252: the tree
+// would show it empty and write it back so.
+inline wxString treeItemText(const std::string& text) { return wxString::FromUTF8(toValidUtf8(text)); }
 
 // The record of `item`; null for a folder (or no item).
 template <class Record>

@@ -24,5 +24,9 @@ std::time_t localTimeOrZero(int year, int month, int day, int hour, int minute, 
   local.tm_sec = second;
   local.tm_isdst = -1;
   const std::time_t value = std::mktime(&local);
-  return value == static_cast<std::time_t>(-1) ? 0 : value;
+  if (value == static_cast<std::time_t>(-1)) return 0;
+  // A time the clocks skip when daylight saving begins (02:30 on that
+  // night) comes back moved by an hour: no real time either.
+  if (local.tm_hour != hour || local.tm_min != minute || local.tm_mday != day) return 0;
+  return value;
 }

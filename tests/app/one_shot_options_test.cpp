@@ -71,4 +71,11 @@ TEST_F(OneShotOptionsTest, CdViewerWithAMissingIndexSaysSoAndEnds) {
   EXPECT_NE(result.output.find("ERROR - Cannot open: " + path), std::string::npos) << result.output;
 }
 
+TEST_F(OneShotOptionsTest, WindowsWithoutADisplaySaySoAndEndWithOne) {
+  const platform::ChildRunResult result = run({});
+  ASSERT_EQ(result.outcome, platform::ChildRunResult::Outcome::Exited) << result.output;
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.output.find("cannot open the display"), std::string::npos) << result.output;
+}
+
 }  // namespace

@@ -39,6 +39,30 @@ class XWindows {
       if (isViewable(*it)) return *it == window;
     return false;
   }
+  // The window's width on the screen; 0 when it is gone.
+  int width(Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) ? attributes.width : 0;
+  }
+  // Asks the window to close, as a window manager's close button does.
+  void requestClose(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+  }
+  // Maps a plain top-level window of the test's own, so that a lowered
+  // window has one above it; it goes with this object.
+  void openCover() {
+    const Window cover = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 200, 0, 0, 0);
+    XMapWindow(display_, cover);
+    XSync(display_, False);
+  }
   void lower(Window window) {
     XLowerWindow(display_, window);
     XSync(display_, False);

@@ -107,6 +107,8 @@ TEST_F(FixedSelectionFile, ReadsWhatItCanAndSetsAsideWhatItCannot) {
   ASSERT_TRUE(startInstalled());
   const std::string gone = dir_ + "/home/gone.txt";            // its folder is there
   const std::string unmounted = dir_ + "/USBDISK/docs/c.txt";  // its disk is not mounted
+  const std::string mountPoint = dir_ + "/mnt/data/d.txt";      // only the empty mount point is there
+  std::filesystem::create_directories(dir_ + "/mnt/data");
   std::string longPath = dir_ + "/home/docs";  // longer than the old 2099-character cut
   for (int i = 0; i < 11; ++i) longPath += "/" + std::string(200, 'l');
   std::filesystem::create_directories(longPath);
@@ -128,10 +130,11 @@ TEST_F(FixedSelectionFile, ReadsWhatItCanAndSetsAsideWhatItCannot) {
            file("gone", "<Path>" + gone + "</Path><External>y</External>") +
            file("gone-ext", "<Path>" + gone + "</Path><External>Y</External>") +
            file("unmounted", "<Path>" + unmounted + "</Path><External>N</External>") +
+           file("mountpoint", "<Path>" + mountPoint + "</Path><External>N</External>") +
            file("long", "<Path>" + longPath + "</Path>") + file("nopath", "<External>N</External>") +
            "</Folder><Folder Name=\"second\"/></FixedSelection>",
        "root(a=" + dir_ + "/home/a.txt new=" + dir_ + "/home/a.txt gone-ext=" + gone + "! unmounted=" + unmounted +
-           " long=" + longPath + ") second()",
+           " mountpoint=" + mountPoint + " long=" + longPath + ") second()",
        false},
       {"16-bit text", utf16, "Fixed selections()", true},
       {"truncated", "<FixedSelection><Folder Name=\"x\"><File Name=\"a\"><Path>/a</Pa", "Fixed selections()", true},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "core/list_file_keeper.h"
 #include "search/saved_search_name.h"
@@ -181,6 +182,26 @@ TEST(SavedSearchDate, ReadsTheFixedPlacesAndRefusesShiftedDates) {
   for (const char* impossible : {"", "00000101 000000", "20070229 000000", "20081231 240000", "20080100 000000",
                                  "abcdefgh ijklmn"})
     EXPECT_EQ(parseSavedSearchDate(impossible), 0) << impossible;
+}
+
+// Dates are local times: across the changes of daylight saving they read
+// back as written, and a time the clocks skip is no time at all.
+TEST(SavedSearchDate, FollowsDaylightSavingOfTheLocalZone) {
+  auto zone = std::make_unique<testsupport::EnvironmentOverride>();
+  zone->set("TZ", "Europe/Berlin");
+  tzset();
+  const std::time_t times[] = {
+      1206838799,  // 2008-03-30 01:59:59 CET, the last second before the clocks go forward
+      1206838800,  // 03:00:00 CEST, the first one after
+      1224977400,  // 2008-10-26 01:30:00 CEST, before the clocks go back
+      1225000000,  // 06:46:40 CET, after
+  };
+  for (std::time_t time : times) EXPECT_EQ(parseSavedSearchDate(savedSearchDateText(time)), time) << time;
+  EXPECT_EQ(savedSearchDateText(1206838800), "20080330 030000");
+  EXPECT_EQ(parseSavedSearchDate("20080330 023000"), 0);
+  EXPECT_EQ(parseSavedSearchDate("20080330 013000"), 1206837000);
+  zone.reset();  // the zone of the other tests again
+  tzset();
 }
 
 TEST(SavedSearchName, IsMadeFromWhatThePanelShows) {

@@ -87,7 +87,7 @@ void CBVDialog::EndDialog(int result) {
   }
 }
 
-WGridReport* CBVDialog::grid() const { return control<WGridReport>(kDialogGridId); }
+WGridReport* CBVDialog::grid() const { return control<WGridReport>(gridId_); }
 
 void CBVDialog::setControlTexts(const int* table) {
   if (!table) return;

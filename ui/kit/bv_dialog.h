@@ -3,7 +3,8 @@
 // follow its size (ControlAnchor), takes its texts and tooltips from the
 // language module by tables of {control id, string id}, presses no button on
 // Enter, and closes through OnCancel on UWM_CLOSE_CHILD_DIALOG. It is built
-// from a DialogTemplate; a Grid control 1129 becomes the dialog's report grid.
+// from a DialogTemplate; a Grid control 1129 (or the id the dialog names)
+// becomes the dialog's report grid.
 //
 // Subclasses fill the hooks; OnInitDialog runs setTexts, layoutControls,
 // initControls and setToolTips in that order, then takes the controls'
@@ -25,7 +26,7 @@
 
 class WGridReport;
 
-// The control id of a dialog's report grid.
+// The control id of a dialog's report grid, unless the dialog names another.
 inline constexpr int kDialogGridId = 1129;
 // The close box of the skinned dialogs.
 inline constexpr int kCloseBoxId = 1101;
@@ -83,6 +84,8 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   // Window styles added to the skinned dialog's own (the main window is
   // made with wxRESIZE_BORDER so the toolkit lets the program size it).
   long extraStyle_ = 0;
+  // The control id of the report grid (the main window's grid is 1106).
+  int gridId_ = kDialogGridId;
 
  private:
   void onPaint(wxPaintEvent& event);

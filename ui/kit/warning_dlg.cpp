@@ -408,6 +408,13 @@ int runFromWorker(const WarningRequest& request, bool* applyToAll) {
         std::lock_guard lock(pending->mutex);
         if (pending->done) return;  // its worker took the default answer: nobody waits for it
       }
+      // Reached while the main thread waits for the workers (it dispatches
+      // events meanwhile): a box whose worker waits for it is not shown, the
+      // worker takes the default answer.
+      if (request.waitForAnswer && isMainThreadWaitingForWorkers()) {
+        finish(*pending, defaultWarningAnswer(request.kind), false);
+        return;
+      }
       bool all = false;
       const int answer = runBox(request, &all);
       finish(*pending, answer, all);

@@ -92,6 +92,11 @@ void WCombo::SelectIndex(int index) {
 void WCombo::SelectKey(const char* key) { SelectIndex(FindKey(key)); }
 void WCombo::SelectText(const char* text) { SelectIndex(FindText(text)); }
 
+void WCombo::ShowKey(const char* key) {
+  const int index = FindKey(key);
+  if (index >= 0) SetSelection(index);
+}
+
 int WCombo::CommitSelection() {
   const int selected = GetCurSel();
   if (selected < 0 || selected >= count()) return -1;

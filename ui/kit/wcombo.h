@@ -59,6 +59,9 @@ class WCombo : public wxComboBox, public ListedControl {
   void SelectIndex(int index);
   void SelectKey(const char* key);
   void SelectText(const char* text);
+  // Select without committing, for a value the window holds already (its
+  // texts redrawn in another language); nothing for a key not found.
+  void ShowKey(const char* key);
   // Writes the selected key into the bound string and calls the callback;
   // -1 (and nothing changed) when nothing is selected.
   int CommitSelection();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "tests/ui/kit/gui_test_support.h"
 #include "ui/kit/progress_win.h"
@@ -58,6 +59,7 @@ TEST_P(InLanguage, ProgressWindow) {
   settle();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, InLanguage, ::testing::Values("EN", "ES", "FR"));
+INSTANTIATE_TEST_SUITE_P(Languages, InLanguage, ::testing::Values("EN", "ES", "FR"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <future>
 #include <set>
+#include <string>
 #include <thread>
 
 #include <wx/display.h>
@@ -79,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                                IDNO, true},
                       KindCase{6, {kWarnYesId, kWarnYesAllId, kWarnNoId, kWarnNoAllId, kWarnCancelId}, kWarnYesId,
                                IDYES, false},
-                      KindCase{7, {kWarnYesId, kWarnNoId, kWarnCancelId}, kWarnYesId, IDYES, false}));
+                      KindCase{7, {kWarnYesId, kWarnNoId, kWarnCancelId}, kWarnYesId, IDYES, false}),
+    // Named by kind and row: the case's bytes hold pointers.
+    [](const ::testing::TestParamInfo<KindCase>& info) {
+      return "Kind" + std::to_string(info.param.kind) + "_" + std::to_string(info.index);
+    });
 
 TEST(WarningBox, KindZeroIsNeverSeen) {
   CWarningDlg box;

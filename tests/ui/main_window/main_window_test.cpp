@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <fstream>
 
 #include <wx/display.h>
@@ -12,7 +14,9 @@
 #include "ui/kit/warning_dlg.h"
 #include "ui/kit/wcombo.h"
 #include "ui/kit/wedit.h"
+#include "ui/kit/wgridreport.h"
 #include <wx/uiaction.h>
+#include "ui/period_list.h"
 #include "ui/view_modes.h"
 #include "wlib/langstring.h"
 
@@ -114,6 +118,9 @@ TEST_F(MainWindowTest, StatusLinesAndBalloons) {
 
 TEST_F(MainWindowTest, TrayFramesAndTip) {
   ASSERT_TRUE(startInstalled());
+  // The icon thread's own frames an hour apart: only the requests below
+  // reach the tray. The window finds the thread running and resumes it.
+  theIconThread.start(std::time(nullptr) + 3600, std::chrono::hours(1), nullptr);
   CBrisvaneDlg& window = open();
   theApp.progress.filesTotal = 0;
   theApp.progress.setText("");
@@ -198,6 +205,39 @@ TEST_F(MainWindowTest, EveryCaptionAndTooltipInEachLanguage) {
     ASSERT_EQ(period->GetCount(), 21);
     EXPECT_EQ(*period->GetItemText(1), texts.Get(85)) << code;
   }
+}
+
+// Another language redraws the period list and shows the period held; it
+// is no choice of a period.
+TEST_F(MainWindowTest, ALanguageChangeChoosesNoPeriod) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  copyCriteriaText(window.criteria().PeriodKey, SearchCriteria::kPeriodKeySize, "03");
+  window.setCriteriaToControls();
+  auto* period = window.control<WCombo>(Period);
+  std::string chosen = "03";
+  int choices = 0;
+  period->Bind(&chosen, [&choices](WCombo&) { ++choices; }, false);
+  window.control<WCombo>(Language)->SelectKey("FR");
+  settleEvents();
+  EXPECT_EQ(window.languageCode(), "FR");
+  EXPECT_EQ(choices, 0);
+  EXPECT_EQ(period->GetSelectedKey(), "03");
+  EXPECT_EQ(period->GetSelectedText(), LangString().Get(periodStringId(3)));
+  window.control<WCombo>(Language)->SelectKey("EN");
+  // The combo's callback lives here: the window goes first.
+  closeWindow();
+}
+
+// The results grid is the dialog's report grid: a reset reaches it.
+TEST_F(MainWindowTest, TheResultsGridIsTheDialogsGrid) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  ASSERT_TRUE(window.grid());
+  EXPECT_EQ(window.grid()->GetId(), Grid);
+  window.grid()->SetDefaultCellBackgroundColour(*wxBLACK);
+  window.resetResultsGrid();
+  EXPECT_EQ(window.grid()->GetDefaultCellBackgroundColour(), wxColour(0xC3, 0xE6, 0xD7));
 }
 
 TEST_F(MainWindowTest, MinimumSizesMaximiseAndRestore) {

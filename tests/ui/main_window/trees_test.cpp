@@ -9,6 +9,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/dnd.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
@@ -175,12 +176,17 @@ TEST_F(TreesTest, SavedSearchesAreNamedFromTheCriteriaAndPutBackByAClick) {
   EXPECT_TRUE(pumpUntilTrue([&] { return std::string(window.criteria().AllWords) == "tax 2008"; }));
   EXPECT_EQ(window.control<WEdit>(AllWords)->GetValue(), "tax 2008");
 
-  // The buttons of the pane follow the clicked item.
+  // The buttons of the pane follow the clicked item, and the item the keys
+  // move to.
   EXPECT_TRUE(shown(DeleteSavedSearch));
   click(searches, root);
   EXPECT_FALSE(shown(DeleteSavedSearch));
   EXPECT_FALSE(shown(RenameSavedSearch));
   EXPECT_TRUE(shown(NewSearchFolder));
+  keys.Char(WXK_DOWN);
+  EXPECT_TRUE(pumpUntilTrue([&] { return shown(DeleteSavedSearch) && shown(RenameSavedSearch); }));
+  keys.Char(WXK_UP);
+  EXPECT_TRUE(pumpUntilTrue([&] { return searches.GetSelection() == root && !shown(DeleteSavedSearch); }));
 }
 
 TEST_F(TreesTest, FoldersAreMadeRenamedAndDeletedButNotTheRoot) {
@@ -316,14 +322,25 @@ TEST_F(TreesTest, FixedSelectionsComeFromPathsDropsAndTheClipboard) {
   const wxTreeItemId root = window.fixedSelectionRoot();
   EXPECT_EQ(fixed.GetItemText(root), "Fixed selections");
 
-  // Dropped while the saved searches show: nothing is filed.
+  // Dropped while the saved searches show: refused, nothing is filed.
   window.OnToggleSavedSearches();
-  window.OnDropFiles({docs + "/a.txt"});
+  auto* windowTarget = dynamic_cast<wxFileDropTarget*>(window.GetDropTarget());
+  ASSERT_NE(windowTarget, nullptr);
+  EXPECT_EQ(windowTarget->OnDragOver(0, 0, wxDragCopy), wxDragNone);
+  wxArrayString dropped;
+  dropped.Add(wxString::FromUTF8(docs + "/a.txt"));
+  EXPECT_FALSE(windowTarget->OnDropFiles(0, 0, dropped));
   EXPECT_EQ(childTexts(fixed, root), "");
 
+  // Taken on the window or the tree, always as a copy: the files stay where
+  // they are.
   window.OnToggleFixedSelections();
   fixed.SelectItem(root);
-  window.OnDropFiles({docs + "/a.txt", docs + "/a.txt"});
+  auto* treeTarget = dynamic_cast<wxFileDropTarget*>(fixed.GetDropTarget());
+  ASSERT_NE(treeTarget, nullptr);
+  EXPECT_EQ(treeTarget->OnDragOver(0, 0, wxDragMove), wxDragCopy);
+  dropped.Add(wxString::FromUTF8(docs + "/a.txt"));
+  EXPECT_TRUE(treeTarget->OnDropFiles(0, 0, dropped));
   window.addFixedSelectionPath(docs + "/a.txt", "");
   EXPECT_EQ(childTexts(fixed, root), "a.txt");
   const wxTreeItemId a = child(fixed, root, "a.txt");
@@ -469,4 +486,65 @@ TEST_F(TreesTest, DISABLED_Screenshots) {
     }
     window.OnToggleFixedSelections();
   }
+}
+
+TEST_F(TreesTest, AFailedWriteIsToldOnceForAChangeAndTheTreeKeepsIt) {
+  ASSERT_TRUE(startInstalled());
+  const std::string docs = dir_ + "/home/docs";
+  std::filesystem::create_directories(docs);
+  std::vector<std::string> paths;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    paths.push_back(docs + "/" + name);
+    std::ofstream(paths.back()) << name;
+  }
+  CBrisvaneDlg& window = open();
+  window.OnToggleSavedSearches();
+  settleEvents();
+  wxTreeCtrl& searches = tree(SavedSearchTree);
+  window.OnNewSearchFolder();
+  typeLabel(searches, "Taxes");
+  const std::string saved = readBytes(getSavedSearchesPath());
+  // A file where the data folder was: every write fails.
+  const std::string data = getDataFolder();
+  std::filesystem::rename(data, data + ".kept");
+  writeBytes(data, "x");
+  boxes_.texts.clear();
+
+  // A rename whose write fails, told while the label edit ends.
+  const wxTreeItemId taxes = child(searches, window.savedSearchRoot(), "Taxes");
+  window.renameSavedSearchItem(taxes);
+  typeLabel(searches, "Bills");
+  EXPECT_EQ(searches.GetItemText(taxes), "Bills");
+  EXPECT_EQ(boxes_.texts.size(), 1u);
+  // Four files dropped at once: one write, one box.
+  window.OnToggleFixedSelections();
+  EXPECT_TRUE(window.OnDropFiles(paths));
+  settleEvents();
+  EXPECT_EQ(childTexts(tree(FixedSelectionTree), window.fixedSelectionRoot()), "a,b,c,d");
+  EXPECT_EQ(boxes_.texts.size(), 2u);
+
+  std::filesystem::remove(data);
+  std::filesystem::rename(data + ".kept", data);
+  EXPECT_EQ(readBytes(getSavedSearchesPath()), saved);
+}
+
+TEST_F(TreesTest, NamesWrittenInASingleByteCodePageAreShownAndKept) {
+  ASSERT_TRUE(startInstalled());
+  std::filesystem::create_directories(getDataFolder());
+  writeBytes(getSavedSearchesPath(), "<ActiveFolders><Folder Name=\"x\"><Folder Name=\"Pr\xFC" "fung\">"
+                                     "<Criteria Name=\"caf\xE9\"><AllWords>tea</AllWords></Criteria>"
+                                     "</Folder></Folder></ActiveFolders>");
+  writeBytes(getFixedSelectionsPath(), "<FixedSelection><Folder Name=\"x\"><Folder Name=\"R\xE9sum\xE9\"/>"
+                                       "</Folder></FixedSelection>");
+  CBrisvaneDlg& window = open();
+  wxTreeCtrl& searches = tree(SavedSearchTree);
+  const wxTreeItemId folder = child(searches, window.savedSearchRoot(), "Pr\xC3\xBC" "fung");
+  ASSERT_TRUE(folder.IsOk()) << childTexts(searches, window.savedSearchRoot());
+  EXPECT_EQ(childTexts(searches, folder), "caf\xC3\xA9");
+  EXPECT_EQ(childTexts(tree(FixedSelectionTree), window.fixedSelectionRoot()), "R\xC3\xA9sum\xC3\xA9");
+  // Written back in UTF-8, not as empty names.
+  ASSERT_TRUE(window.saveSavedSearches());
+  ASSERT_TRUE(window.saveFixedSelections());
+  EXPECT_NE(readBytes(getSavedSearchesPath()).find("<Criteria Name=\"caf\xC3\xA9\">"), std::string::npos);
+  EXPECT_NE(readBytes(getFixedSelectionsPath()).find("<Folder Name=\"R\xC3\xA9sum\xC3\xA9\"/>"), std::string::npos);
 }

@@ -1,0 +1,147 @@
+// The real program with its windows: the main window comes after the splash,
+// a second start brings it forward, "-stop" ends it cleanly, and a damaged
+// local index is set aside while the window comes back without it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "index/store/index_database.h"
+#include "tests/app/program_fixture.h"
+#include "tests/app/x_windows.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The main window is far wider than the splash (the version on a box).
+constexpr int kMainWindowMinWidth = 700;
+
+class ProgramWindowTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    ASSERT_TRUE(windows_.isOpen()) << "no display";
+    // No update check over the network and no scheduled index build while
+    // the tests run.
+    std::filesystem::create_directories(dataFolder());
+    std::ofstream(dataFolder() + "/UserPars.xml")
+        << "<?xml version=\"1.0\"?>\n<Settings>\n<Section name=\"Config\">\n"
+           "<Entry name=\"IsUpdatedAutomatically\" value=\"false\" default=\"true\"/>\n</Section>\n"
+           "<Section name=\"IndexConfig\">\n<Entry name=\"IsIndexBuiltAuto\" value=\"false\" default=\"true\"/>\n"
+           "</Section>\n</Settings>\n";
+  }
+
+  // The one mapped main window, once the splash has gone; 0 when it did not
+  // come within the time.
+  Window waitForMainWindow() {
+    Window found = 0;
+    testsupport::waitUntil(
+        [&] {
+          const std::vector<Window> shown = windows_.mapped("Brisvane");
+          found = shown.size() == 1 && windows_.width(shown[0]) >= kMainWindowMinWidth ? shown[0] : 0;
+          return found != 0;
+        },
+        60s);
+    return found;
+  }
+  std::string localIndexPath() const { return dataFolder() + "/local.bvt"; }
+
+  XWindows windows_;
+};
+
+TEST_F(ProgramWindowTest, ASecondStartRaisesTheFirstWindowAndEnds) {
+  RunningProgram first({}, dir_);
+  ASSERT_TRUE(first.started());
+  const Window window = waitForMainWindow();
+  ASSERT_NE(window, 0u) << "the main window did not come, or the splash stayed";
+
+  windows_.openCover();
+  windows_.lower(window);
+  ASSERT_FALSE(windows_.isTopmost(window));
+  const platform::ChildRunResult second = run({});
+  EXPECT_TRUE(second.succeeded()) << second.output;
+  EXPECT_TRUE(testsupport::waitUntil([&] { return windows_.isTopmost(window); }, 20s));
+  EXPECT_EQ(windows_.mapped("Brisvane").size(), 1u);
+  EXPECT_FALSE(first.waitForEnd(0ms)) << "the first one ended";
+}
+
+TEST_F(ProgramWindowTest, StopEndsTheRunningOneWithItsLocalIndexSound) {
+  std::string error;
+  ASSERT_TRUE(IndexDatabase::create(localIndexPath(), IndexOrigin{}, Int64Value(10), Int64Value(100), 10, 1000, 1000,
+                                    &error))
+      << error;
+  RunningProgram running({}, dir_);
+  ASSERT_TRUE(running.started());
+  ASSERT_NE(waitForMainWindow(), 0u);
+
+  const platform::ChildRunResult stop = run({"-stop"});
+  EXPECT_TRUE(stop.succeeded()) << stop.output;
+  const std::optional<int> status = running.waitForEnd(10s);
+  ASSERT_TRUE(status) << "-stop returned before the instance ended";
+  ASSERT_TRUE(WIFEXITED(*status)) << "killed instead of ending by itself";
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+
+  IndexDatabase index;
+  ASSERT_TRUE(index.open(localIndexPath(), true, nullptr, nullptr, nullptr, 30, true)) << index.lastError();
+  EXPECT_EQ(index.checkIntegrity(nullptr, 3), 0);
+  EXPECT_FALSE(std::filesystem::exists(dataFolder() + "/index.old"));
+}
+
+TEST_F(ProgramWindowTest, ClosingTheWindowEndsTheProgramWithZero) {
+  RunningProgram running({}, dir_);
+  ASSERT_TRUE(running.started());
+  const Window window = waitForMainWindow();
+  ASSERT_NE(window, 0u);
+  windows_.requestClose(window);
+  const std::optional<int> status = running.waitForEnd(30s);
+  ASSERT_TRUE(status) << "the program did not end";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST_F(ProgramWindowTest, ADamagedLocalIndexIsSetAsideAndTheWindowComesBackWithoutIt) {
+  std::ofstream(localIndexPath()) << std::string(4096, 'x');
+  RunningProgram running({}, dir_);
+  ASSERT_TRUE(running.started());
+
+  // The failed open is reported in a box; the user closes it (and the
+  // splash beside it), and the program goes on.
+  EXPECT_TRUE(testsupport::waitUntil(
+      [&] {
+        for (Window box : windows_.mapped("Brisvane"))
+          if (windows_.width(box) < kMainWindowMinWidth) windows_.requestClose(box);
+        return std::filesystem::exists(dataFolder() + "/index.old");
+      },
+      60s));
+  EXPECT_FALSE(std::filesystem::exists(localIndexPath()));
+  EXPECT_NE(waitForMainWindow(), 0u);
+  EXPECT_FALSE(running.waitForEnd(0ms)) << "the program ended instead of showing its window again";
+}
+
+TEST_F(ProgramWindowTest, TheCdViewerRunsBesideTheInstalledProgram) {
+  const std::string index = dir_ + "/cd/BVindex.bvt";
+  std::filesystem::create_directories(dir_ + "/cd");
+  std::string error;
+  ASSERT_TRUE(IndexDatabase::create(index, IndexOrigin{}, Int64Value(10), Int64Value(100), 10, 1000, 1000, &error))
+      << error;
+  RunningProgram viewer({index}, dir_);
+  ASSERT_TRUE(viewer.started());
+  ASSERT_NE(waitForMainWindow(), 0u);
+
+  // Another run mode, another instance: both windows show.
+  RunningProgram installed({}, dir_);
+  ASSERT_TRUE(installed.started());
+  EXPECT_TRUE(testsupport::waitUntil(
+      [&] {
+        int mainWindows = 0;
+        for (Window window : windows_.mapped("Brisvane")) mainWindows += windows_.width(window) >= kMainWindowMinWidth;
+        return mainWindows == 2;
+      },
+      60s));
+  EXPECT_FALSE(viewer.waitForEnd(0ms));
+  EXPECT_FALSE(installed.waitForEnd(0ms));
+}
+
+}  // namespace
