@@ -41,6 +41,12 @@ class NameIndex {
     const auto it = folded_.find(foldNameCase(name));
     return it == folded_.end() ? nullptr : it->second;
   }
+  // How many entries match the name ignoring letter case (all of them
+  // where case counts only when case is not folded).
+  size_t countFolded(const std::string& name) const {
+    if (!foldCase_) return exact_.count(name);
+    return folded_.count(foldNameCase(name));
+  }
   // Whether another entry's name differs from this one only in letter case.
   bool hasCaseTwin(const std::string& name) const {
     if (!foldCase_) return false;
@@ -138,6 +144,17 @@ bool SyncCopy::liesWithin(const std::string& folder, const SyncFileId& outer, bo
   }
 }
 
+bool SyncCopy::foldersNest(const std::string& folder1, const std::string& folder2) {
+  bool isFolder = false;
+  SyncFileId ids[2];
+  // A folder still missing will be made inside its parent, which was walked.
+  if (files_->probeFolder(folder1, &isFolder, &ids[0]) != 0 || files_->probeFolder(folder2, &isFolder, &ids[1]) != 0)
+    return false;
+  bool failed = false;
+  const bool nested = liesWithin(folder1, ids[1], &failed) || liesWithin(folder2, ids[0], &failed);
+  return nested || failed;
+}
+
 bool SyncCopy::foldsCase(const std::string& folder) {
   std::string existing = folder;
   bool isFolder = false;
@@ -199,6 +216,14 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
   if (!pair) return;
   const std::string folders = logName(folder1) + " - " + logName(folder2);
   log("DIR:SYNC DIRS: " + folders + "\n");
+  if (!(folder1 == dir1_ && folder2 == dir2_) && foldersNest(folder1, folder2)) {
+    // A link (or a bind mount) below the roots leads one side into the
+    // other: a pass would delete there what the walk below still has to copy.
+    ++state.errors;
+    log("ERR:SYNC DIRS: " + folders +
+        "\nERR:the two folders are the same or one lies inside the other, the folders are not synchronised\n");
+    return;
+  }
 
   // Options a direction can't have are dropped in the pair itself, so the
   // saved pairs file shows them off.
@@ -267,13 +292,31 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
 void SyncCopy::walkSubfolders(const std::string& folder1, const std::string& folder2,
                               const std::vector<SyncFolderEntry>& entries, bool forward, bool subdirs) {
   if (!subdirs) return;
-  const NameIndex names(entries, foldsCase(folder1, folder2));
+  const bool foldCase = foldsCase(folder1, folder2);
+  const NameIndex names(entries, foldCase);
+  // Where names match ignoring case, a subfolder is walked as the folder the
+  // other side has under its own spelling: made anew beside it, it would be
+  // a second folder (or, where that side folds case, walked twice and copied
+  // back as a twin).
+  std::vector<SyncFolderEntry> otherEntries;
+  if (foldCase) files_->listFolder(forward ? folder2 : folder1, &otherEntries);  // unlisted: nothing to match
+  const NameIndex otherNames(otherEntries, foldCase);
   for (const SyncFolderEntry& entry : entries) {
     pumpMessages(false);
     if (cancelled_) return;
     if (entry.kind != SyncFolderEntry::Kind::Folder) continue;
-    const std::string sub1 = joinSyncPath(folder1, entry.name);
-    const std::string sub2 = joinSyncPath(folder2, entry.name);
+    std::string otherName = entry.name;
+    const SyncFolderEntry* match = otherNames.find(entry.name);
+    if (match && match->name != entry.name && otherNames.countFolded(entry.name) > 1) {
+      // Several folders there answer to the name: none is the one meant.
+      ++syncRunState().errors;
+      log("ERR:Error encountered: <" + logName(joinSyncPath(forward ? folder1 : folder2, entry.name)) +
+          "> several folders opposite differ from it only in letter case, folder not copied\n");
+      continue;
+    }
+    if (match && match->kind == SyncFolderEntry::Kind::Folder) otherName = match->name;
+    const std::string sub1 = joinSyncPath(folder1, forward ? entry.name : otherName);
+    const std::string sub2 = joinSyncPath(folder2, forward ? otherName : entry.name);
     if (names.hasCaseTwin(entry.name)) {
       // Both would be walked into one folder of the other side.
       ++syncRunState().errors;

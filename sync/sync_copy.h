@@ -14,7 +14,8 @@
 // - a pair whose root is missing, not a folder or can't be read, or whose
 //   two folders are the same or lie one inside the other (by the identities
 //   of their parent folders, so links and bind mounts count), is not run; an
-//   ERR line says why;
+//   ERR line says why; nor is a pair of subfolders that a link or a bind
+//   mount below the roots makes one or nested;
 // - nothing is deleted opposite a source folder that can't be listed, nor
 //   opposite a pair's empty source root (an unmounted medium); an empty
 //   folder where the mount table mounts a volume that is not mounted is
@@ -147,6 +148,9 @@ class SyncCopy {
   // Whether `folder` or one of its parent folders is the folder `outer`.
   // False (with `failed`) when that can't be told.
   bool liesWithin(const std::string& folder, const SyncFileId& outer, bool* failed);
+  // Whether two folders that both exist are one or lie one inside the other
+  // (or can't be told apart).
+  bool foldersNest(const std::string& folder1, const std::string& folder2);
   bool rootProblem(std::string* why);
   bool checkProgressCancel();
   int ask(int titleId, const std::string& text);

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "wlib/sortedlist.h"
 
@@ -74,10 +76,32 @@ class SyncFileRecord : public ListNode {
   // "<----", "---->", "<--->" or "--X--".
   const char* getArrow() const;
 
+  // Elements of the pairs file this program doesn't know (written by a newer
+  // version, or by hand), kept exactly as read so that saving the list
+  // writes them back where they were: inside the pair, each after the known
+  // element it followed (`after`: "Sync1", "Sync2", "FileTypes", or empty at
+  // the start); and in the list, those that followed this pair (written
+  // also when the pair is removed).
+  struct KeptElement {
+    std::string after;
+    std::string text;
+  };
+  std::vector<KeptElement>& keptInside() { return keptInside_; }
+  const std::vector<KeptElement>& keptInside() const { return keptInside_; }
+  std::vector<std::string>& keptAfter() { return keptAfter_; }
+  const std::vector<std::string>& keptAfter() const { return keptAfter_; }
+  // Attributes of the pair's element this program doesn't know (name,
+  // value), written back after the known ones.
+  std::vector<std::pair<std::string, std::string>>& keptAttributes() { return keptAttributes_; }
+  const std::vector<std::pair<std::string, std::string>>& keptAttributes() const { return keptAttributes_; }
+
  private:
   static bool isOn(const std::string& text) { return !text.empty() && text[0] == 'Y'; }
 
   Texts texts_;
+  std::vector<KeptElement> keptInside_;
+  std::vector<std::string> keptAfter_;
+  std::vector<std::pair<std::string, std::string>> keptAttributes_;
   bool selected_ = true;
   bool deleted_ = false;
   bool modified_ = false;

@@ -1,5 +1,7 @@
 #include "sync/sync_pair_list.h"
 
+#include <algorithm>
+
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "core/machine_identity.h"
@@ -28,6 +30,15 @@ std::string currentForm(std::string path) {
 }
 
 std::string optionText(const std::string& value) { return isListFileYes(value) ? "Y" : "N"; }
+
+// The attributes of the main element other than `known`, with their values.
+std::vector<std::pair<std::string, std::string>> otherAttributes(const MarkupDoc& doc,
+                                                                 std::initializer_list<std::string_view> known) {
+  std::vector<std::pair<std::string, std::string>> others;
+  for (const std::string& name : doc.GetAttribNames())
+    if (std::find(known.begin(), known.end(), name) == known.end()) others.emplace_back(name, doc.GetAttrib(name));
+  return others;
+}
 
 }  // namespace
 
@@ -58,6 +69,8 @@ void SyncFileListStore::setAside(const std::string& why) {
 
 bool SyncFileListStore::load(const std::optional<std::string>& path) {
   RemoveAll();
+  keptLeading_.clear();
+  keptRootAttributes_.clear();
   fileName_ = path ? *path : getSyncFilesListPath();
   savable_ = true;
 
@@ -75,9 +88,7 @@ bool SyncFileListStore::load(const std::optional<std::string>& path) {
       break;
     case ListFileRead::State::Read:
       if (readPairs(read.text, &error)) return true;
-      // The pairs read before a foreign element stay in the list.
       setAside(error);
-      if (!IsEmpty()) return false;
       break;
   }
   buildDefault();
@@ -86,12 +97,16 @@ bool SyncFileListStore::load(const std::optional<std::string>& path) {
 
 bool SyncFileListStore::readPairs(const std::string& text, std::string* error) {
   MarkupDoc doc;
-  if (!parseListFile(doc, text, kRootName, error)) return false;
+  // As the document text the file was written from, so that elements kept
+  // unread go back as the same bytes.
+  if (!parseListFile(doc, markupTextOfFileImage(text), kRootName, error)) return false;
+  keptRootAttributes_ = otherAttributes(doc, {"Mod", "Ver"});
   doc.IntoElem();
+  SyncFileRecord* last = nullptr;
   while (doc.FindElem()) {
     if (doc.GetTagName() != kPairName) {
-      *error = "it holds the element <" + doc.GetTagName() + "> among its pairs";
-      return false;
+      (last ? last->keptAfter() : keptLeading_).push_back(doc.GetSubDoc());
+      continue;
     }
     SyncFileRecord::Texts texts;
     texts.s1 = doc.GetAttrib("s1");
@@ -104,17 +119,29 @@ bool SyncFileListStore::readPairs(const std::string& text, std::string* error) {
     texts.moveFiles = optionText(doc.GetAttrib("MoveFiles"));
     texts.subdirs = optionText(doc.GetAttrib("Subdirs"));
     const bool selected = isListFileYes(doc.GetAttrib("Selected"));
+    auto keptAttributes = otherAttributes(doc, {"s1", "s2", "lastSync", "Selected", "syncType", "AskUser",
+                                                "PermitDelete", "Freshen", "MoveFiles", "Subdirs"});
+    std::vector<SyncFileRecord::KeptElement> kept;
+    std::string lastKnown;
     doc.IntoElem();
     while (doc.FindElem()) {
       const std::string tag = doc.GetTagName();
       if (tag == "Sync1") texts.sync1 = currentForm(doc.GetData());
       else if (tag == "Sync2") texts.sync2 = currentForm(doc.GetData());
       else if (tag == "FileTypes") texts.fileTypes = doc.GetData();
+      else {
+        kept.push_back({lastKnown, doc.GetSubDoc()});
+        continue;
+      }
+      lastKnown = tag;
     }
     doc.OutOfElem();
     auto pair = std::make_unique<SyncFileRecord>(std::move(texts));
     pair->setSelected(selected);
     pair->setAvailable(isAvailable(pair->getS1(), pair->getS2()));
+    pair->keptInside() = std::move(kept);
+    pair->keptAttributes() = std::move(keptAttributes);
+    last = pair.get();
     Insert(nullptr, pair.release());
   }
   return true;
@@ -126,9 +153,18 @@ bool SyncFileListStore::save(const std::optional<std::string>& path) {
 
   MarkupDoc doc;
   startListFile(doc, kRootName, theApp.getVersionNumber());
+  for (const auto& [name, value] : keptRootAttributes_) doc.SetAttrib(name, value);
+  for (const std::string& text : keptLeading_) doc.AddChildSubDoc(text);
   for (ListNode* node = GetHead(); node; node = node->GetNext()) {
     const auto* pair = static_cast<const SyncFileRecord*>(node);
-    if (pair->isDeleted()) continue;
+    if (pair->isDeleted()) {
+      for (const std::string& text : pair->keptAfter()) doc.AddChildSubDoc(text);
+      continue;
+    }
+    const auto addKept = [&](std::string_view after) {
+      for (const SyncFileRecord::KeptElement& kept : pair->keptInside())
+        if (kept.after == after) doc.AddChildSubDoc(kept.text);
+    };
     doc.AddChildElem(kPairName);
     doc.SetChildAttrib("s1", pair->getS1());
     doc.SetChildAttrib("s2", pair->getS2());
@@ -140,11 +176,17 @@ bool SyncFileListStore::save(const std::optional<std::string>& path) {
     doc.SetChildAttrib("Freshen", listFileYesNo(pair->isFreshen()));
     doc.SetChildAttrib("MoveFiles", listFileYesNo(pair->isMoveFiles()));
     doc.SetChildAttrib("Subdirs", listFileYesNo(pair->isSubdirs()));
+    for (const auto& [name, value] : pair->keptAttributes()) doc.SetChildAttrib(name, value);
     doc.IntoElem();
+    addKept("");
     doc.AddChildElem("Sync1", storedForm(pair->getSync1()));
+    addKept("Sync1");
     doc.AddChildElem("Sync2", storedForm(pair->getSync2()));
+    addKept("Sync2");
     doc.AddChildElem("FileTypes", pair->getFileTypes());
+    addKept("FileTypes");
     doc.OutOfElem();
+    for (const std::string& text : pair->keptAfter()) doc.AddChildSubDoc(text);
   }
   std::string error;
   if (writeListFile(target, doc, &error)) return true;

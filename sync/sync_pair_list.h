@@ -9,8 +9,12 @@
 // In U3 and portable mode a folder on the program's own device is stored
 // with the placeholder "3:" for the device's mount point.
 //
+// Elements the list doesn't know, under the root or inside a pair, are kept
+// as read and written back unchanged in their places; attributes it doesn't
+// know, of the root or a pair, are written back after the known ones.
+//
 // No pair is ever lost to a file the list could not understand: a damaged
-// file (not text, not well formed, another root, a foreign element) is
+// file (not text, not well formed, another root) is
 // renamed aside before anything can replace it, a file that can't be read is
 // never written over, and the user is told of each in a box. Saves replace
 // the file atomically; a failed save is told in a box and leaves the old file.
@@ -18,6 +22,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sync/sync_pair.h"
 #include "wlib/sortedlist.h"
@@ -36,8 +42,7 @@ class SyncFileListStore : public SortedList {
 
   // Empties the list and reads the file (nothing: the path of the setting
   // SyncFilesListFileName in the data folder). True when the whole file was
-  // read; false when the default pair was made instead or the reading
-  // stopped early (the pairs read before stay).
+  // read; false when the default pair was made instead.
   bool load(const std::optional<std::string>& path = std::nullopt);
   // Writes every pair not deleted, in list order (nothing: the path last
   // loaded, else the default path). False when the file was not written: it
@@ -66,6 +71,11 @@ class SyncFileListStore : public SortedList {
 
   std::string fileName_;
   bool savable_ = true;
+  // Unknown elements under the root before its first pair (those after a
+  // pair stay with the pair).
+  std::vector<std::string> keptLeading_;
+  // Attributes of the root besides Mod and Ver.
+  std::vector<std::pair<std::string, std::string>> keptRootAttributes_;
   CWarningDlg** boxSlot_ = nullptr;
 };
 

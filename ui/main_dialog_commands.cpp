@@ -31,7 +31,7 @@ bool CBrisvaneDlg::handleCommand(int id) {
     if (std::unique_ptr<CBVDialog> child = found->second(this)) runChildDialog(*child);
     return true;
   }
-  return handleTreeCommand(id);
+  return handleTreeCommand(id) || handleSearchCommand(id);
 }
 
 void CBrisvaneDlg::saveTreeWidths() {

@@ -1,5 +1,6 @@
 #include "wlib/markup.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -44,6 +45,14 @@ std::string markupFileImage(std::string_view documentText) {
   }
   image += "\r\n";
   return image;
+}
+
+std::string markupTextOfFileImage(std::string_view image) {
+  std::string text;
+  text.reserve(image.size());
+  for (size_t i = 0; i < image.size(); ++i)
+    if (!(image[i] == '\r' && i + 1 < image.size() && image[i + 1] == '\n')) text += image[i];
+  return text;
 }
 
 MarkupDoc::MarkupDoc() { SetDoc(); }
@@ -419,6 +428,42 @@ std::string MarkupDoc::getAttrib(int32_t record, std::string_view name) const {
 std::string MarkupDoc::GetAttrib(std::string_view name) const { return getAttrib(mainPos_, name); }
 std::string MarkupDoc::GetChildAttrib(std::string_view name) const { return getAttrib(childPos_, name); }
 
+std::vector<std::string> MarkupDoc::GetAttribNames() const {
+  std::vector<std::string> names;
+  if (!mainPos_) return names;
+  // Read as the attribute lookup reads them: a name, '=' and a quoted value.
+  Token token;
+  token.next = records_[mainPos_].startLeft + 1;
+  std::string candidate;
+  bool afterEquals = false;
+  bool tagName = true;
+  while (findToken(token)) {
+    const char c = at(token.left);
+    if (!token.quoted && (c == '/' || c == '>' || c == '?')) break;
+    if (tagName) {
+      tagName = false;
+      continue;
+    }
+    if (token.quoted) {
+      if (afterEquals && std::find(names.begin(), names.end(), candidate) == names.end()) names.push_back(candidate);
+      candidate.clear();
+      afterEquals = false;
+    } else if (c == '=') {
+      afterEquals = !candidate.empty();
+    } else {
+      candidate = tokenText(token);
+      afterEquals = false;
+    }
+  }
+  return names;
+}
+
+std::string MarkupDoc::GetSubDoc() const {
+  if (!mainPos_) return {};
+  const ElemPos& elem = records_[mainPos_];
+  return doc_.substr(static_cast<size_t>(elem.startLeft), static_cast<size_t>(elem.endRight - elem.startLeft + 1));
+}
+
 // ---------------------------------------------------------------- editing
 
 // Replaces `length` characters at `offset` and moves every position at or
@@ -482,9 +527,34 @@ bool MarkupDoc::AddChildElem(std::string_view name, std::string_view value) {
   return true;
 }
 
+bool MarkupDoc::AddChildSubDoc(std::string_view subDoc) {
+  if (!mainPos_) return false;
+  // Exactly one element, with nothing before or after it, that still fits
+  // under the depth limit where it goes.
+  MarkupDoc alone;
+  if (!alone.SetDoc(subDoc)) return false;
+  const int32_t root = alone.records_[0].firstChild;
+  if (alone.records_[root].startLeft != 0 || alone.records_[root].endRight != length(alone.doc_) - 1) return false;
+  int32_t deepest = 0;
+  for (int32_t record = 1; record < alone.freePos_; ++record) deepest = std::max(deepest, alone.depthOf(record));
+  if (depthOf(mainPos_) + deepest > kMaxDepth) return false;
+
+  const int32_t added = addElem({}, {}, true, subDoc);
+  if (!added) return false;
+  childPos_ = added;
+  return true;
+}
+
+// 1 for the root element, 0 for record 0.
+int32_t MarkupDoc::depthOf(int32_t record) const {
+  int32_t depth = 0;
+  for (; record; record = records_[record].parent) ++depth;
+  return depth;
+}
+
 // Inserts the new element's line into the text and links its record; returns
 // the record, 0 when there is nothing to add to.
-int32_t MarkupDoc::addElem(std::string_view name, std::string_view value, bool asChild) {
+int32_t MarkupDoc::addElem(std::string_view name, std::string_view value, bool asChild, std::string_view subDoc) {
   int32_t container, before;
   if (asChild) {
     if (!mainPos_) return 0;
@@ -511,7 +581,9 @@ int32_t MarkupDoc::addElem(std::string_view name, std::string_view value, bool a
   }
 
   std::string line;
-  if (value.empty()) {
+  if (!subDoc.empty()) {
+    line = std::string(subDoc) + "\r\n";
+  } else if (value.empty()) {
     line = "<" + std::string(name) + "/>\r\n";
   } else {
     line = "<" + std::string(name) + ">" + escapeMarkupText(value) + "</" + std::string(name) + ">\r\n";
@@ -539,23 +611,34 @@ int32_t MarkupDoc::addElem(std::string_view name, std::string_view value, bool a
     records_[container].endLeft = offset + static_cast<int32_t>(prefix.size() + line.size());
   }
 
-  const int32_t self = takeRecord();
-  ElemPos& elem = records_[self];
-  const int32_t nameLength = static_cast<int32_t>(name.size());
-  elem.parent = container;
-  elem.startLeft = offset + static_cast<int32_t>(prefix.size());
-  if (value.empty()) {
-    elem.startRight = elem.startLeft + nameLength + 2;
-    elem.endLeft = elem.startRight - 1;
-    elem.endRight = elem.startRight;
+  int32_t self;
+  if (!subDoc.empty()) {
+    // Indexed as the parse would: its start is where the container's
+    // content is looked for, just for this one element.
+    const int32_t containerEndLeft = records_[container].endLeft;
+    records_[container].endLeft = offset + static_cast<int32_t>(prefix.size());
+    self = parseElem(container, depthOf(container) + 1);
+    records_[container].endLeft = containerEndLeft;
+    if (self <= 0) return 0;  // not to be reached: the text parsed alone
   } else {
-    elem.startRight = elem.startLeft + nameLength + 1;
-    elem.endLeft = static_cast<int32_t>(line.size()) - 2 - nameLength - 3 + elem.startLeft;
-    elem.endRight = elem.endLeft + nameLength + 2;
+    self = takeRecord();
+    ElemPos& elem = records_[self];
+    const int32_t nameLength = static_cast<int32_t>(name.size());
+    elem.parent = container;
+    elem.startLeft = offset + static_cast<int32_t>(prefix.size());
+    if (value.empty()) {
+      elem.startRight = elem.startLeft + nameLength + 2;
+      elem.endLeft = elem.startRight - 1;
+      elem.endRight = elem.startRight;
+    } else {
+      elem.startRight = elem.startLeft + nameLength + 1;
+      elem.endLeft = static_cast<int32_t>(line.size()) - 2 - nameLength - 3 + elem.startLeft;
+      elem.endRight = elem.endLeft + nameLength + 2;
+    }
   }
 
   if (before) {
-    elem.nextSibling = records_[before].nextSibling;
+    records_[self].nextSibling = records_[before].nextSibling;
     records_[before].nextSibling = self;
   } else if (int32_t last = records_[container].firstChild) {
     while (records_[last].nextSibling) last = records_[last].nextSibling;

@@ -49,6 +49,14 @@ class MarkupDoc {
   std::string GetData() const;
   std::string GetAttrib(std::string_view name) const;
   std::string GetChildAttrib(std::string_view name) const;
+  // The names of the main element's attributes (name="value" or
+  // name='value'), in the order they stand; a name given twice once.
+  std::vector<std::string> GetAttribNames() const;
+  // The text of the main element exactly as it stands, from the '<' of its
+  // start tag to the '>' of its end tag, everything inside included; empty
+  // without a main element. With AddChildSubDoc it carries an element this
+  // program doesn't know from one document into another unchanged.
+  std::string GetSubDoc() const;
   // Adds or replaces the attribute (value escaped, in double quotes when
   // added). False without an element, and for a value whose quotes hold the
   // '>' that ended the start tag in the parse.
@@ -61,6 +69,12 @@ class MarkupDoc {
   // Adds a child of the main element after the child position and makes it
   // the child position.
   bool AddChildElem(std::string_view name, std::string_view value = {});
+  // Adds the text of one whole element (as GetSubDoc gives it) as a child of
+  // the main element after the child position, unchanged, and makes it the
+  // child position; everything inside it can be walked as if parsed. False
+  // when the text is not exactly one well-formed element, or would nest
+  // deeper than kMaxDepth there.
+  bool AddChildSubDoc(std::string_view subDoc);
 
  private:
   // One element: where its tags lie in the text and how it is linked.
@@ -104,7 +118,9 @@ class MarkupDoc {
   std::string getAttrib(int32_t record, std::string_view name) const;
   bool setAttrib(int32_t record, std::string_view name, std::string_view value);
   std::string decodeText(int32_t left, int32_t right) const;
-  int32_t addElem(std::string_view name, std::string_view value, bool asChild);
+  // `subDoc`: the whole element's text, given instead of name and value.
+  int32_t addElem(std::string_view name, std::string_view value, bool asChild, std::string_view subDoc = {});
+  int32_t depthOf(int32_t record) const;
   void replaceText(int32_t offset, int32_t length, const std::string& text);
 
   std::string doc_;
@@ -122,6 +138,10 @@ class MarkupDoc {
 // way a text-mode file stream writes it (so lines the document ends with
 // CR LF become CR CR LF). Readers take any run of CR and LF as one break.
 std::string markupFileImage(std::string_view documentText);
+// The document text of a file image: the CR that the image puts before each
+// LF taken out again (LF alone stays), so that text read from a file and
+// written back is the same bytes.
+std::string markupTextOfFileImage(std::string_view image);
 
 // Text escaped for element content (& < >) and for attribute values
 // (& < > ' ").

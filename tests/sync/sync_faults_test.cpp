@@ -133,6 +133,25 @@ TEST_F(SyncFaults, APairWhoseFoldersNestIsNotRun) {
   }
 }
 
+TEST_F(SyncFaults, ASubfolderLinkedIntoTheOtherSideIsNotSynchronised) {
+  // b/docs leads into a/docs: deleting in it what a/docs lacks would take
+  // a/docs/inner's files before the walk got to copy them.
+  writeFile(a_ + "/docs/f.txt", "f", 100);
+  writeFile(a_ + "/docs/inner/g.txt", "g", 100);
+  writeFile(a_ + "/top.txt", "top", 100);
+  fs::create_symlink(a_ + "/docs/inner", b_ + "/docs");
+  const auto before = snapshot(a_);
+  addPair(a_, b_, "S1-S2", "DMS");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  auto left = before;
+  left.erase("top.txt");  // moved to b/
+  EXPECT_EQ(snapshot(a_), left);
+  EXPECT_EQ(readFile(b_ + "/top.txt"), "top");
+  EXPECT_EQ(lines("ERR"), (std::vector<std::string>{"ERR:SYNC DIRS: " + a_ + "/docs - " + b_ + "/docs",
+                                                    "ERR:the two folders are the same or one lies inside the other, "
+                                                    "the folders are not synchronised"}));
+}
+
 TEST_F(SyncFaults, AFolderShownTwiceByABindMountIsCaughtAsNested) {
   writeFile(a_ + "/f.txt", "f", 100);
   fs::create_directories(a_ + "/backup");
@@ -169,8 +188,7 @@ TEST_F(SyncFaults, APairInsideAnotherGovernsItsOwnFolders) {
 
 TEST_F(SyncFaults, CaseTwinsOnAVfatDestination) {
   testsupport::EnvironmentOverride environment;
-  std::ofstream(temp_ / "volumes") << b_ << "\tremovable\tSTICK\t1A2B-3C4D\tvfat\n";
-  environment.set("BRISVANE_VOLUMES", temp_ / "volumes");
+  synctest::playVfatStick(environment, temp_ / "volumes", b_);
   writeFile(a_ + "/Report.txt", "new report", 200);
   writeFile(b_ + "/REPORT.TXT", "old report", 100);
   writeFile(a_ + "/x.txt", "lower", 200);
@@ -189,8 +207,7 @@ TEST_F(SyncFaults, CaseTwinsOnAVfatDestination) {
 
 TEST_F(SyncFaults, CaseTwinFoldersAndNonAsciiTwinsOnAVfatDestination) {
   testsupport::EnvironmentOverride environment;
-  std::ofstream(temp_ / "volumes") << b_ << "\tremovable\tSTICK\t1A2B-3C4D\tvfat\n";
-  environment.set("BRISVANE_VOLUMES", temp_ / "volumes");
+  synctest::playVfatStick(environment, temp_ / "volumes", b_);
   writeFile(a_ + "/Docs/1.txt", "one", 200);
   writeFile(a_ + "/docs/2.txt", "two", 200);
   writeFile(a_ + "/\xC3\x89t\xC3\xA9.txt", "upper", 200);  // Été
@@ -208,6 +225,61 @@ TEST_F(SyncFaults, CaseTwinFoldersAndNonAsciiTwinsOnAVfatDestination) {
   EXPECT_TRUE(hasLine(lines("ERR"), "ERR:Error encountered: <" + a_ +
                                         "/docs> another name differs only in letter case, folder not copied"));
   EXPECT_EQ(lines("ERR").size(), 4u);
+}
+
+TEST_F(SyncFaults, ASubfolderSpelledInAnotherCaseIsWalkedAsTheOtherSidesFolder) {
+  // Where either side's volume doesn't tell case apart, a subfolder of the
+  // other spelling is that side's folder: it is never made a second time,
+  // whichever side folds and whichever way the pair goes.
+  const struct {
+    const char* name;
+    bool stickIsA;
+    const char* type;
+  } cases[] = {{"vfat destination, Newest", false, "Newest"},
+               {"vfat destination, one way", false, "S1-S2"},
+               {"vfat source, one way", true, "S1-S2"},
+               {"vfat source, Newest", true, "Newest"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(a_);
+    fs::remove_all(b_);
+    pairs_.RemoveAll();
+    testsupport::EnvironmentOverride environment;
+    synctest::playVfatStick(environment, temp_ / "volumes", c.stickIsA ? a_ : b_);
+    writeFile(a_ + "/docs/new-in-a.txt", "from a", 200);
+    writeFile(a_ + "/docs/Inner/deep-a.txt", "deep a", 200);
+    writeFile(b_ + "/DOCS/old-in-b.txt", "from b", 100);
+    writeFile(b_ + "/DOCS/INNER/deep-b.txt", "deep b", 100);
+    addPair(a_, b_, c.type, "S");
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    std::map<std::string, std::string> inB = {{"DOCS/old-in-b.txt", "from b"},
+                                              {"DOCS/new-in-a.txt", "from a"},
+                                              {"DOCS/INNER/deep-b.txt", "deep b"},
+                                              {"DOCS/INNER/deep-a.txt", "deep a"}};
+    EXPECT_EQ(snapshot(b_), inB);
+    std::map<std::string, std::string> inA = {{"docs/new-in-a.txt", "from a"}, {"docs/Inner/deep-a.txt", "deep a"}};
+    if (std::string(c.type) == "Newest") {
+      inA["docs/old-in-b.txt"] = "from b";
+      inA["docs/Inner/deep-b.txt"] = "deep b";
+    }
+    EXPECT_EQ(snapshot(a_), inA);
+    EXPECT_TRUE(lines("ERR").empty()) << logText();
+  }
+}
+
+TEST_F(SyncFaults, ASubfolderThatSeveralFoldersOppositeMatchIsNotWalked) {
+  // a/ is a stick; b/ tells case apart and has two folders DOCS could be.
+  testsupport::EnvironmentOverride environment;
+  synctest::playVfatStick(environment, temp_ / "volumes", a_);
+  writeFile(a_ + "/DOCS/x.txt", "x", 200);
+  writeFile(b_ + "/docs/1.txt", "one", 100);
+  writeFile(b_ + "/Docs/2.txt", "two", 100);
+  addPair(a_, b_, "S1-S2", "DS");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"Docs/2.txt", "two"}, {"docs/1.txt", "one"}}));
+  EXPECT_EQ(lines("ERR"), (std::vector<std::string>{"ERR:Error encountered: <" + a_ +
+                                                    "/DOCS> several folders opposite differ from it only in letter "
+                                                    "case, folder not copied"}));
 }
 
 TEST_F(SyncFaults, CaseIsJudgedPerFolderByTheVolumeItLiesOn) {
@@ -230,8 +302,7 @@ TEST(SyncVolumes, ALinkedFolderIsJudgedByTheVolumeItLeadsTo) {
   fs::create_directories(temp / "stick/sub");
   fs::create_symlink(temp / "stick", temp / "link");
   testsupport::EnvironmentOverride environment;
-  std::ofstream(temp / "volumes") << temp / "stick" << "\tremovable\tSTICK\t1A2B-3C4D\tvfat\n";
-  environment.set("BRISVANE_VOLUMES", temp / "volumes");
+  synctest::playVfatStick(environment, temp / "volumes", temp / "stick");
   PosixSyncFileSystem files;
   EXPECT_FALSE(files.tellsCaseApart(temp / "link", nullptr));
   EXPECT_FALSE(files.tellsCaseApart(temp / "link/sub", nullptr));

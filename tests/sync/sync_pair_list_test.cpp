@@ -128,7 +128,6 @@ TEST_F(SyncPairList, ADamagedFileIsSetAsideAndToldBeforeAnythingReplacesIt) {
       {"16-bit text", utf16, 0},
       {"not well formed", "<SyncFilesList>" + pair + "<SyncFile></SyncFilesList>", 0},
       {"another root", "<Pairs>" + pair + "</Pairs>", 0},
-      {"foreign element", "<SyncFilesList>" + pair + "<Note/>" + pair + "</SyncFilesList>", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,6 +149,61 @@ TEST_F(SyncPairList, ADamagedFileIsSetAsideAndToldBeforeAnythingReplacesIt) {
         found = readFile(entry.path().string()) == c.bytes;
     EXPECT_TRUE(found) << files(dir_ + "/pairs");
   }
+}
+
+TEST_F(SyncPairList, ElementsItDoesNotKnowAreWrittenBackByteForByteInPlace) {
+  std::filesystem::create_directories(dir_ + "/pairs");
+  SyncFileListStore list;
+  addPair(list, "/one", "/uno", "S1-S2");
+  addPair(list, "/two", "/dos", "Newest", ".TXT.");
+  addPair(list, "/three", "/tres", "S2-S1");
+  ASSERT_TRUE(list.save(file_));
+  // Put in what a newer version or a hand might write: under the root
+  // before, between and after the pairs, and inside a pair at its start,
+  // between and after its known elements, on several lines too.
+  std::string text = readFile(file_);
+  const auto putIn = [&](const std::string& before, const std::string& what) {
+    const size_t at = text.find(before);
+    ASSERT_NE(at, std::string::npos) << before;
+    text.insert(at, what);
+  };
+  putIn("<SyncFile s1", "<Schedule every=\"day\" at=\"&lt;noon&gt;\"/>\r\r\n");
+  putIn("<Sync1>/one", "<Colour>blue</Colour>\r\r\n");
+  putIn("<FileTypes>.TXT.",
+        "<Filters mode=\"x\">\r\r\n<Skip><![CDATA[*.tmp & <junk>]]></Skip>\r\r\n<!-- why -->\r\r\n</Filters>\r\r\n");
+  putIn("</SyncFile>\r\r\n<SyncFile s1=\"\" s2=\"\" lastSync=\"\" Selected=\"Y\" syncType=\"S2-S1\"",
+        "<Note>after FileTypes</Note>\r\r\n");
+  putIn("<SyncFile s1=\"\" s2=\"\" lastSync=\"\" Selected=\"Y\" syncType=\"Newest\"", "<Between/>\r\r\n");
+  putIn("</SyncFilesList>", "<Trailer n=\"1\">\r\r\n<Deep><Deeper/></Deep>\r\r\n</Trailer>\r\r\n");
+  // and attributes after the known ones, of the root and of a pair.
+  putIn(">\r\r\n<Schedule", " Profile=\"work &amp; home\"");
+  putIn(">\r\r\n<Sync1>/two", " Priority=\"2\" Label=\"\"");
+  std::ofstream(file_, std::ios::binary | std::ios::trunc) << text;
+
+  SyncFileListStore loaded;
+  ASSERT_TRUE(loaded.load(file_));
+  ASSERT_EQ(loaded.GetCount(), 3);
+  EXPECT_EQ(loaded.pairAt(1)->getFileTypes(), ".TXT.");
+  EXPECT_TRUE(boxes_.boxes.empty());
+  ASSERT_TRUE(loaded.save());
+  EXPECT_EQ(withoutStamp(readFile(file_)), withoutStamp(text));
+
+  // A change of the pairs leaves them where they were; a removed pair's own
+  // elements go with it, those after it stay.
+  loaded.pairAt(1)->setSyncType("S1-S2");
+  loaded.pairAt(0)->setDeleted(true);
+  ASSERT_TRUE(loaded.save());
+  const std::string changed = readFile(file_);
+  EXPECT_NE(changed.find("<Schedule every=\"day\" at=\"&lt;noon&gt;\"/>\r\r\n<Between/>\r\r\n<SyncFile "),
+            std::string::npos)
+      << changed;
+  EXPECT_EQ(changed.find("<Colour>"), std::string::npos);
+  EXPECT_NE(changed.find("syncType=\"S1-S2\""), std::string::npos);
+  EXPECT_NE(changed.find("<Filters mode=\"x\">\r\r\n<Skip><![CDATA[*.tmp & <junk>]]></Skip>\r\r\n<!-- why -->\r\r\n"
+                        "</Filters>\r\r\n<FileTypes>.TXT.</FileTypes>"),
+            std::string::npos)
+      << changed;
+  EXPECT_NE(changed.find("</Trailer>\r\r\n</SyncFilesList>"), std::string::npos);
 }
 
 TEST_F(SyncPairList, AFileThatCannotBeReadIsNeverWrittenOver) {

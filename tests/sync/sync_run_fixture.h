@@ -16,6 +16,14 @@
 
 namespace synctest {
 
+// Lets `folder` play a vfat stick (a volume that doesn't tell letter case
+// apart) while `environment` lives; the volume list goes to `listFile`.
+inline void playVfatStick(testsupport::EnvironmentOverride& environment, const std::string& listFile,
+                          const std::string& folder) {
+  std::ofstream(listFile) << folder << "\tremovable\tSTICK\t1A2B-3C4D\tvfat\n";
+  environment.set("BRISVANE_VOLUMES", listFile);
+}
+
 // A run over real folders a/ (device side) and b/ (computer side).
 class SyncRunFixture : public ::testing::Test {
  protected:

@@ -317,10 +317,81 @@ TEST(MarkupDoc, AssignmentCopiesTextIndexAndPositions) {
   EXPECT_EQ(doc.GetDoc(), "<r><a/><b/></r>");
 }
 
+TEST(MarkupDoc, CopiesAnElementsSubTreeIntoAnotherDocumentUnchanged) {
+  const std::string unknown = "<Extra k=\"1 &amp; 2\">\r\n  <Inner><![CDATA[a<b]]></Inner>\r\n<!-- note -->tail\r\n</Extra>";
+  MarkupDoc from;
+  ASSERT_TRUE(from.SetDoc("<r>\n<known/>\n" + unknown + "\n</r>\n"));
+  ASSERT_TRUE(from.FindElem());
+  ASSERT_TRUE(from.IntoElem());
+  ASSERT_TRUE(from.FindElem("Extra"));
+  EXPECT_EQ(from.GetSubDoc(), unknown);
+
+  // Into an empty element, after a child, and before a later one.
+  MarkupDoc to;
+  ASSERT_TRUE(to.AddElem("root"));
+  ASSERT_TRUE(to.AddChildSubDoc(from.GetSubDoc()));
+  ASSERT_TRUE(to.AddChildElem("after", "x"));
+  ASSERT_TRUE(to.IntoElem());
+  EXPECT_EQ(to.GetTagName(), "after");
+  ASSERT_TRUE(to.OutOfElem());
+  EXPECT_EQ(to.GetDoc(), "<root>\r\n" + unknown + "\r\n<after>x</after>\r\n</root>\r\n");
+  expectIndexMatchesText(to);
+  // What it holds can be walked at once.
+  to.ResetPos();
+  ASSERT_TRUE(to.FindChildElem("Extra"));
+  EXPECT_EQ(to.GetChildAttrib("k"), "1 & 2");
+  ASSERT_TRUE(to.IntoElem());
+  ASSERT_TRUE(to.FindChildElem("Inner"));
+  ASSERT_TRUE(to.IntoElem());
+  EXPECT_EQ(to.GetData(), "a<b");
+
+  // Only one whole element is taken.
+  MarkupDoc other;
+  ASSERT_TRUE(other.AddElem("root"));
+  for (const char* refused : {"", "text", "<a>", "<a/><b/>", " <a/>", "<a/> ", "<?pi?><a/>", "<a></b>"})
+    EXPECT_FALSE(other.AddChildSubDoc(refused)) << refused;
+  EXPECT_EQ(other.GetDoc(), "<root/>\r\n");
+  MarkupDoc nowhere;
+  EXPECT_FALSE(nowhere.AddChildSubDoc("<a/>"));
+}
+
+TEST(MarkupDoc, NamesTheAttributesInTheirOrder) {
+  MarkupDoc doc;
+  ASSERT_TRUE(doc.SetDoc("<r b=\"1\" a = '2' c=\"x&amp;y\" b=\"3\" broken=z d=\"\"><x/></r>"));
+  EXPECT_TRUE(doc.GetAttribNames().empty());  // no main element yet
+  ASSERT_TRUE(doc.FindElem());
+  EXPECT_EQ(doc.GetAttribNames(), (std::vector<std::string>{"b", "a", "c", "d"}));
+  for (const std::string& name : doc.GetAttribNames()) EXPECT_TRUE(doc.GetAttrib(name) != "" || name == "d");
+  ASSERT_TRUE(doc.FindChildElem());
+  ASSERT_TRUE(doc.IntoElem());
+  EXPECT_TRUE(doc.GetAttribNames().empty());
+}
+
+TEST(MarkupDoc, ACopiedSubTreeMustFitUnderTheDepthLimit) {
+  std::string deep;
+  for (int i = 0; i < MarkupDoc::kMaxDepth - 1; ++i) deep += "<d>";
+  for (int i = 0; i < MarkupDoc::kMaxDepth - 1; ++i) deep += "</d>";
+  MarkupDoc doc;
+  ASSERT_TRUE(doc.AddElem("root"));
+  ASSERT_TRUE(doc.AddChildSubDoc(deep));  // root + 255 levels
+  ASSERT_TRUE(doc.AddChildElem("x"));
+  ASSERT_TRUE(doc.IntoElem());
+  EXPECT_FALSE(doc.AddChildSubDoc(deep));  // one level too deep
+  expectIndexMatchesText(doc);
+}
+
 TEST(MarkupFileImage, WritesTextModeLineBreaks) {
   EXPECT_EQ(markupFileImage("<a>\r\n<b/>\r\n</a>\r\n"),
             "<?xml version=\"1.0\"?>\r\n<a>\r\r\n<b/>\r\r\n</a>\r\r\n\r\n");
   EXPECT_EQ(markupFileImage("<a>\n</a>"), "<?xml version=\"1.0\"?>\r\n<a>\r\n</a>\r\n");
+}
+
+TEST(MarkupFileImage, TheTextOfAnImageWritesBackToTheSameBytes) {
+  for (const std::string image : {"<a>\r\r\n<b/>\r\r\n</a>\r\r\n", "<a>\r\n</a>\r\n", "<a>x\ry</a>\r"}) {
+    const std::string text = markupTextOfFileImage(image);
+    EXPECT_EQ(markupFileImage(text), "<?xml version=\"1.0\"?>\r\n" + image + "\r\n") << text;
+  }
+  EXPECT_EQ(markupTextOfFileImage("<a>\n</a>"), "<a>\n</a>");  // LF alone stays
 }
 
 }  // namespace
