@@ -1,5 +1,6 @@
-// Puts the source dialogs behind the main window's commands: its
-// local-sources command (1065) runs the local-source editor.
+// Puts the source dialogs built here behind the commands that run them: the
+// main window's local-sources command (1065) and the data-sources popup's
+// button run the local-source editor.
 #pragma once
 
 void installSourceDialogs();
