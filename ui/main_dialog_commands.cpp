@@ -2,6 +2,8 @@
 // picture pages' buttons, the tray menu's commands, activation, and the
 // window's end.
 #include <chrono>
+#include <map>
+#include <memory>
 #include <optional>
 
 #include <wx/menu.h>
@@ -53,6 +55,11 @@ UpdateNotice& updateNotice() {
   return notice;
 }
 
+std::map<int, CBrisvaneDlg::ChildDialogFactory>& commandDialogs() {
+  static std::map<int, CBrisvaneDlg::ChildDialogFactory> dialogs;
+  return dialogs;
+}
+
 }  // namespace
 
 void CBrisvaneDlg::setActivationClock(std::function<std::int64_t()> clock) {
@@ -68,7 +75,18 @@ void CBrisvaneDlg::bindCommandEvents() {
   Bind(wxEVT_RIGHT_UP, &CBrisvaneDlg::onRightUp, this);
 }
 
+void CBrisvaneDlg::setCommandDialog(int commandId, ChildDialogFactory factory) {
+  if (factory) commandDialogs()[commandId] = std::move(factory);
+  else commandDialogs().erase(commandId);
+}
+
 bool CBrisvaneDlg::handleCommand(int id) {
+  // The dialogs of the layers above the window, by their commands.
+  const auto found = commandDialogs().find(id);
+  if (found != commandDialogs().end()) {
+    if (std::unique_ptr<CBVDialog> child = found->second(this)) runChildDialog(*child);
+    return true;
+  }
   switch (id) {
     case Info:
       OnInfo();
