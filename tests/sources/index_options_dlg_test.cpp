@@ -15,6 +15,7 @@
 #include "sources/index_option_values.h"
 #include "sources/index_options_dlg.h"
 #include "tests/sources/options_fixture.h"
+#include "ui/kit/warning_dlg.h"
 #include "ui/kit/wcombo.h"
 
 using namespace indexoptions;
@@ -231,4 +232,35 @@ TEST_F(IndexOptions, PortableAndU3CopiesOfferNeitherLoginStartNorUpdateCheck) {
   open<IndexOptionsDlg>();
   EXPECT_FALSE(shown(RunAtLogin));
   EXPECT_FALSE(shown(UpdateCheck));
+}
+
+TEST_F(IndexOptions, SpaceTicksTheCheckBoxThatHasTheFocus) {
+  ASSERT_TRUE(startInstalled());
+  open<IndexOptionsDlg>();
+  window(HideWarning)->SetFocus();
+  ASSERT_TRUE(pumpUntil([&] { return window(HideWarning)->HasFocus(); }));
+  wxUIActionSimulator().Char(' ');
+  EXPECT_TRUE(pumpUntil([] { return theApp.settings.getIsHideWarning(); }));
+  EXPECT_EQ(bitmap(HideWarning), 218);
+}
+
+TEST_F(IndexOptions, TheWarningOpensAboveTheDialogThatStaysOnTop) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.setIsRunAtStartup(false);
+  std::filesystem::create_directories(dir_ + "/home/.config");
+  std::ofstream(dir_ + "/home/.config/autostart") << "not a folder\n";
+  installWarningDialogs();  // the window kit's own box
+  IndexOptionsDlg options;
+  wxWindow* boxParent = nullptr;
+  WhenShown<IndexOptionsDlg> act([&](IndexOptionsDlg& shown) {
+    WhenShown<CWarningDlg> box([&](CWarningDlg& warning) {
+      boxParent = warning.GetParent();
+      warning.OnCancel();
+    });
+    wxCommandEvent press(wxEVT_BUTTON, RunAtLogin);
+    shown.GetEventHandler()->ProcessEvent(press);
+    shown.OnOK();
+  });
+  options.DoModal();
+  EXPECT_EQ(boxParent, &options);
 }
