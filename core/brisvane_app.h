@@ -76,6 +76,9 @@ class CBrisvaneApp {
   FileIconList fileIcons;
   const int32_t version = 1034218;
   std::atomic<bool> installUpdateOnExit{false};
+  // The tick count (getTickCount) of the last search started or typed; the
+  // index updates wait for the user's searches to rest.
+  std::atomic<uint32_t> lastSearchTick{0};
   SortedList languages;
   BrisvaneSettings settings;
   bool startupFailed = false;

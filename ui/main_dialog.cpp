@@ -41,6 +41,8 @@
 #include "ui/main_dialog_ids.h"
 #include "ui/main_window_layout.h"
 #include "ui/main_window_texts.h"
+#include "ui/result_cell.h"
+#include "ui/thumbnail_loader.h"
 #include "ui/splash_window.h"
 
 using namespace mainids;
@@ -155,6 +157,7 @@ bool CBrisvaneDlg::OnInitDialog() {
   // 5-11: grid, buttons, status lines, trees and sizer.
   if (WGridReport* report = grid()) report->SetDefaultCellBackgroundColour(colourFromRef(
       static_cast<std::uint32_t>(theApp.settings.getGridBgColor())));
+  setUpResultsGrid();
   setUpButtons();
   setUpStatusLines();
   setUpTrees();
@@ -332,8 +335,9 @@ void CBrisvaneDlg::updateHideSplashBtn() {
 }
 
 void CBrisvaneDlg::resetResultsGrid() {
-  WGridReport* report = grid();
+  auto* report = control<WGridReport>(Grid);
   if (!report) return;
+  if (resultsTable_) resultsTable_->clear();
   report->SetListMode(true);
   report->EnableGridLines(true);
   report->SetDefaultCellBackgroundColour(colourFromRef(0xD7E6C3));

@@ -46,6 +46,9 @@
 #include "ui/update_progress.h"
 
 class CSystemTray;
+class ResultsTable;
+class ThumbnailLoader;
+class wxGridEvent;
 class CWarningDlg;
 class TrayBackend;
 class WButton;
@@ -280,8 +283,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   // The search feed and index scheduling (main_dialog_search.cpp): the
   // answer to a message of theirs, 0 for another message.
   std::uint32_t handleSearchMessage(const platform::WindowMessage& message);
+  bool handleSearchCommand(int id);
   void OnAllWordsChanged();
-  void OnCriteriaEditChanged();
+  void OnCriteriaEditChanged(int id);
  public:
   // The search feed's entry points that the trees use.
   void StopSearch();
@@ -293,9 +297,55 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   bool AddToResultsGrid(const char* text);
   // Shows the criteria in the panel's controls.
   void setCriteriaToControls();
+
+  // The search feed (main_dialog_search.cpp): the countdown's search, the
+  // rows the context thread releases and their snippets.
+  void OnRunSearch();
+  void DoSearch();
+  void OnUpdateResults(std::uint64_t first, std::int64_t count);
+  void OnUpdateContext(bool clear);
+  void OnGetContexts();
+  void OnToggleContextMode();
+  ResultsTable* resultsTable() const { return resultsTable_; }
+  bool isUpdatingResults() const { return isUpdatingResults_; }
+  bool isUpdatingContext() const { return isUpdatingContext_; }
+  // The criteria the running search reads: the panel's, copied when it
+  // started.
+  const SearchCriteria& searchedCriteria() const { return searchedCriteria_; }
+
+  // The criteria panel's commands (main_dialog_criteria.cpp).
+  void OnSearchBtnClicked();
+  void OnNewSearch();
+  void OnFuzzyToggle();
+  void OnSearchExternalToggle();
+  void OnDateFromChange();
+  void OnDateToChange();
+
+  // Index-update scheduling (main_dialog_index_update.cpp).
+  void OnUpdateIndex(std::uint64_t wParam, std::int64_t lParam);
+  void OnHoldUpdateIndex(bool hold);
+  void OnForceIndexUpdate();
+  void OnUpdateForceIdxIcon(std::int64_t changesQueued);
+  void OnStartIndex();
+  void OnCancelIndex();
  private:
   void OnPeriodChanged();
   void OnUpdateContextAfterSize();
+  void refreshSearchButton();
+  void selectHandSetPeriod();
+  // The results grid is about to show new results: the search page, the
+  // search button's look, the index work paused and held, the search
+  // stopped.
+  void stopForNewResults();
+  void onDatePicked(bool fromPicker);
+  void flipToggle(std::uint8_t& flag, int toggleId);
+  void setUpResultsGrid();
+  // Sets row `row`'s height to what its cell needs at the column's width.
+  void measureResultRow(int row);
+  void fitResultsColumn();
+  void onResultsClick(wxGridEvent& event);
+  void onResultsDoubleClick(wxGridEvent& event);
+  void requestRowContext(int row, bool fromSign);
   // The trees (main_dialog_trees.cpp and the two files of the trees).
   void loadTrees();
   void loadSavedSearches();
@@ -399,6 +449,18 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   bool stopping_ = false;
   bool closing_ = false;
   ResultList results_;
+  // The search feed's state (main thread only).
+  SearchCriteria searchedCriteria_;
+  bool isUpdatingResults_ = false;
+  bool isUpdatingContext_ = false;
+  bool stopUpdatingActivity_ = false;
+  std::int32_t lastResultRowToAdd_ = 0;
+  bool datesSetByHand_ = false;
+  bool contextsWanted_ = false;  // all snippets asked for while a walk ran
+  bool indexUpdateInFunction_ = false;
+  std::uint32_t lastIndexUpdateCheckTick_ = 0;
+  ResultsTable* resultsTable_ = nullptr;  // owned by the grid
+  std::unique_ptr<ThumbnailLoader> thumbnailLoader_;
   ContextThread contextThread_;
   SearchThread searchThread_;
   SearchCountdownThread countdown_;

@@ -8,7 +8,7 @@
 
 using namespace mainids;
 
-bool CBrisvaneDlg::handleCommand(int id) { return handleTreeCommand(id); }
+bool CBrisvaneDlg::handleCommand(int id) { return handleTreeCommand(id) || handleSearchCommand(id); }
 
 void CBrisvaneDlg::saveTreeWidths() {
   if (auto* tree = control<wxTreeCtrl>(SavedSearchTree); tree && savedSearchesShown_)

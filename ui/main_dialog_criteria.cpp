@@ -1,8 +1,13 @@
 // The criteria panel of the main window: its controls bound to the
 // criteria, the period list, the advanced panel and the language.
 #include <wx/datectrl.h>
+#include <wx/dateevt.h>
 
 #include "core/brisvane_app.h"
+#include "core/registered_messages.h"
+#include "core/status_line.h"
+#include "core/tick_count.h"
+#include "platform/message_bus.h"
 #include "core/run_mode.h"
 #include "ui/kit/skin.h"
 #include "ui/kit/wbutton.h"
@@ -93,6 +98,23 @@ void CBrisvaneDlg::setUpCriteriaControls() {
   // 18: the date pickers.
   auto* from = control<wxDatePickerCtrl>(DateFrom);
   auto* to = control<wxDatePickerCtrl>(DateTo);
+  for (auto* picker : {from, to}) {
+    if (!picker) continue;
+    picker->Bind(wxEVT_DATE_CHANGED, [this, picker, from](wxDateEvent&) {
+      if (picker == from) {
+        OnDateFromChange();
+      } else {
+        OnDateToChange();
+      }
+    });
+  }
+  // The search button acts when it goes down.
+  if (auto* search = control<WButton>(SearchButton)) {
+    search->pressCallback = [this](int code, WButton&) {
+      if (code == 1) OnSearchBtnClicked();
+      return 0;
+    };
+  }
   if (from && to) {
     from->SetValue(pickerDate(criteria_.DateFrom));
     to->SetValue(pickerDate(criteria_.DateTo));
@@ -135,7 +157,7 @@ void CBrisvaneDlg::onCriteriaTextChanged(int id) {
   if (id == AllWords) {
     OnAllWordsChanged();
   } else {
-    OnCriteriaEditChanged();
+    OnCriteriaEditChanged(id);
   }
 }
 
@@ -218,4 +240,176 @@ void CBrisvaneDlg::showAdvancedControls(bool open) {
   for (int id : {1057, 1058, 1059, 1050, 1051}) {
     if (wxWindow* piece = FindWindow(id)) piece->Show(open && panelShown);
   }
+}
+
+// Search as you type.
+
+namespace {
+
+std::size_t characterCount(const std::string& text) {
+  std::size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+void CBrisvaneDlg::refreshSearchButton() {
+  if (auto* button = control<WButton>(SearchButton)) {
+    button->SetFlatBitmapsAlt(hasCriteria() ? 506 : 505, 506, -1, 0x00FF00FF, -1, -1, -1);
+    button->Redraw();
+  }
+}
+
+void CBrisvaneDlg::OnAllWordsChanged() {
+  StopSearch();
+  if (auto* button = control<WButton>(SearchButton)) {
+    button->SetFlatBitmapsAlt(506, 507, -1, 0x00FF00FF, -1, -1, -1);
+    button->Redraw();
+  }
+  // Two letters start nothing; from the third, each key restarts the
+  // half second before the search.
+  countdown_.setSearchCountdown(characterCount(criteria_.AllWords) < 3 ? -1 : 5);
+  theApp.lastSearchTick = getTickCount();
+}
+
+void CBrisvaneDlg::OnCriteriaEditChanged(int id) {
+  refreshSearchButton();
+  auto* edit = control<WEdit>(id);
+  if (edit && edit->isEnterPressed()) restartSearchCountdown();
+}
+
+void CBrisvaneDlg::OnSearchBtnClicked() {
+  const bool running = searchThread_.control().isBusy() || contextThread_.control().isBusy() ||
+                       isUpdatingResults_ || isUpdatingContext_ || theSearchedIndex.isSearching();
+  searchStoppedByButton_ = running;
+  setToolTips();
+  StopSearch();
+  if (!running) restartSearchCountdown();
+}
+
+void CBrisvaneDlg::OnNewSearch() {
+  wxBusyCursor wait;
+  StopSearch();
+  platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_CONTEXT, 1, 0);
+  setStatusLine(" ", 0);
+  setStatusLine(" ", 1);
+  for (int id : {AllWords, ExactPhrase, AnyWord, NoneOfThoseWords, FileName, SizeFrom, SizeTo}) {
+    criteriaTexts_[id].clear();
+    if (auto* edit = control<WEdit>(id)) edit->ChangeValue(wxString());
+    if (const auto field = criteriaField(criteria_, id); field.first) field.first[0] = '\0';
+    updateTextToolTip(id);
+  }
+  countdown_.setSearchCountdown(-1);
+  for (int id : {DateFrom, DateTo}) {
+    if (auto* picker = control<wxDatePickerCtrl>(id)) picker->SetValue(wxInvalidDateTime);
+  }
+  criteria_.HasDateFrom = criteria_.HasDateTo = 0;
+  criteria_.FuzzyOn = 0;
+  if (auto* fuzzy = control<WButton>(FuzzyToggle)) {
+    fuzzy->SetBitmaps(217, -1, -1, kGreenKey);
+    fuzzy->Redraw();
+  }
+  criteria_.SearchExternal = 1;
+  if (auto* external = control<WButton>(ExternalToggle)) {
+    external->SetBitmaps(218, -1, -1, kGreenKey);
+    external->Redraw();
+  }
+  copyCriteriaText(criteria_.PeriodKey, SearchCriteria::kPeriodKeySize, "00");
+  periodKey_ = "00";
+  if (auto* period = control<WCombo>(Period)) period->SelectKey("00");
+  if (auto* button = control<WButton>(SearchButton)) {
+    button->SetFlatBitmapsAlt(505, 507, -1, 0x00FF00FF, -1, -1, -1);
+    button->Redraw();
+  }
+  if (auto* advanced = control<WButton>(AdvancedButton)) {
+    advanced->SetBitmaps(310, -1, -1, kGreenKey);
+    advanced->Redraw();
+  }
+  clearSavedSearchSelection();
+}
+
+void CBrisvaneDlg::flipToggle(std::uint8_t& flag, int toggleId) {
+  flag = flag ? 0 : 1;
+  if (auto* toggle = control<WButton>(toggleId)) {
+    toggle->SetBitmaps(flag ? 218 : 217, -1, -1, kGreenKey);
+    toggle->Redraw();
+  }
+  clearSavedSearchSelection();
+  refreshSearchButton();
+}
+
+void CBrisvaneDlg::OnFuzzyToggle() { flipToggle(criteria_.FuzzyOn, FuzzyToggle); }
+
+void CBrisvaneDlg::OnSearchExternalToggle() { flipToggle(criteria_.SearchExternal, ExternalToggle); }
+
+void CBrisvaneDlg::OnPeriodChanged() {
+  const int period = periodNumber(criteria_.PeriodKey);
+  if (period != 0) {
+    if (const auto dates = periodDates(period, std::time(nullptr))) {
+      criteria_.DateFrom = dates->from;
+      criteria_.DateTo = dates->to;
+      criteria_.HasDateFrom = criteria_.HasDateTo = 1;
+    }
+    // The period governs: the pickers show no date of their own.
+    for (int id : {DateFrom, DateTo}) {
+      if (auto* picker = control<wxDatePickerCtrl>(id)) picker->SetValue(wxInvalidDateTime);
+    }
+  } else if (!datesSetByHand_ && !isLoadingSavedSearch()) {
+    criteria_.HasDateFrom = criteria_.HasDateTo = 0;
+  }
+  clearSavedSearchSelection();
+  refreshSearchButton();
+}
+
+namespace {
+
+std::optional<std::time_t> pickedDay(const wxDatePickerCtrl* picker) {
+  if (!picker) return std::nullopt;
+  const wxDateTime value = picker->GetValue();
+  if (!value.IsValid()) return std::nullopt;
+  return localDayStart(value.GetTicks());
+}
+
+}  // namespace
+
+void CBrisvaneDlg::OnDateFromChange() { onDatePicked(true); }
+
+void CBrisvaneDlg::OnDateToChange() { onDatePicked(false); }
+
+// A date picked by hand ends the period. Each date counts only while its
+// own picker shows one, so no date a period left behind stays a hidden
+// bound of the search. The to-date is the first moment after the chosen
+// day: that day is searched whole.
+void CBrisvaneDlg::onDatePicked(bool fromPicker) {
+  refreshSearchButton();
+  const auto from = pickedDay(control<wxDatePickerCtrl>(DateFrom));
+  const auto to = pickedDay(control<wxDatePickerCtrl>(DateTo));
+  auto takeFrom = [&] {
+    criteria_.HasDateFrom = from ? 1 : 0;
+    if (from) criteria_.DateFrom = *from;
+  };
+  auto takeTo = [&] {
+    criteria_.HasDateTo = to ? 1 : 0;
+    if (to) criteria_.DateTo = localDayStart(*to, 1);
+  };
+  if (fromPicker) {
+    takeFrom();
+    if (!from) return;
+    takeTo();
+  } else {
+    takeTo();
+    if (!to) return;
+    takeFrom();
+  }
+  selectHandSetPeriod();
+}
+
+void CBrisvaneDlg::selectHandSetPeriod() {
+  datesSetByHand_ = true;
+  copyCriteriaText(criteria_.PeriodKey, SearchCriteria::kPeriodKeySize, "00");
+  periodKey_ = "00";
+  if (auto* period = control<WCombo>(Period)) period->SelectKey("00");
+  OnPeriodChanged();
+  datesSetByHand_ = false;
 }

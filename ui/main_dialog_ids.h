@@ -30,6 +30,7 @@ inline constexpr int MediaPreview = 1161;
 
 // Commands.
 inline constexpr int RestoreFromTray = 32771;
+inline constexpr int StartIndex = 32773, CancelIndex = 32774;
 inline constexpr int IndexingDone = 32783;
 inline constexpr int AppExit = 0xE141;
 inline constexpr int IdCancel = 2;

@@ -1,39 +1,194 @@
-// The search feed and the index-update scheduling of the main window: the
-// criteria's changes, the countdown's search, the results and their
-// snippets, and when the index is brought up to date.
+// The search feed of the main window: the countdown's search, the rows the
+// context thread releases into the results grid, and the refresh of the
+// rows whose snippets are ready. Everything here runs on the main thread;
+// the search and context threads reach it only by messages. The window
+// never waits for them: work that cannot run now asks for itself again a
+// little later.
+#include <wx/imaggif.h>
+#include <wx/imagjpeg.h>
+#include <wx/imagpng.h>
+#include <wx/imagtiff.h>
+#include <wx/imaglist.h>
+
+#include "core/app_paths.h"
+#include "core/brisvane_app.h"
 #include "core/icon_thread.h"
+#include "core/message_pump.h"
 #include "core/registered_messages.h"
 #include "core/status_line.h"
-#include "ui/kit/wgridreport.h"
+#include "core/tick_count.h"
+#include "index/live/index_starters.h"
+#include "index/live/index_update_state.h"
+#include "index/query/search_trace.h"
+#include "platform/desktop_launch.h"
 #include "platform/message_bus.h"
+#include "search/drive_list.h"
 #include "search/search_thread.h"
+#include "ui/kit/wbutton.h"
+#include "ui/kit/wgridreport.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
+#include "ui/result_cell.h"
+#include "ui/thumbnail_loader.h"
+#include "wlib/langstring.h"
+
+using namespace mainids;
+
+namespace {
+
+constexpr std::int32_t kRetryTicks = 2;
+constexpr std::int32_t kSearchRetryTicks = 4;
+constexpr std::int32_t kBatchCountdown = 10;
+constexpr std::uint32_t kMagentaKey = 0x00FF00FF;
+// Status line 1 while a search starts and once it was stopped.
+constexpr int kTextSearching = 35, kTextSearchStopped = 34;
+
+void post(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
+  platform::postMessage(platform::HWND_BROADCAST, message, wParam, lParam);
+}
+
+void withdrawFeedMessages() {
+  removeDelayedMessages(UWM_UPDATE_RESULTS);
+  removeDelayedMessages(UWM_UPDATE_CONTEXT);
+  removeDelayedMessages(UWM_UPDATE_INDEX);
+}
+
+void addPictureHandlers() {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_TIFF)) wxImage::AddHandler(new wxTIFFHandler);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_ICO)) wxImage::AddHandler(new wxICOHandler);
+}
+
+}  // namespace
+
+void CBrisvaneDlg::setUpResultsGrid() {
+  auto* report = control<WGridReport>(Grid);
+  if (!report) return;
+  // The thumbnails' decoders, set up before the loader's thread starts.
+  addPictureHandlers();
+  resultsTable_ = new ResultsTable(results_);
+  thumbnailLoader_ = std::make_unique<ThumbnailLoader>(
+      [this](std::function<void()> call) { CallAfter(std::move(call)); },
+      [this](std::uint64_t key, const wxImage& image) {
+        if (!resultsTable_ || !resultsTable_->takeThumbnail(key, image)) return;
+        const int row = resultRowNumber(key);
+        measureResultRow(row);
+        if (auto* grid = control<WGridReport>(Grid)) grid->Refresh();
+      });
+  resultsTable_->setThumbnailLoader(thumbnailLoader_.get());
+  report->SetListMode(true);
+  report->setTable(resultsTable_, true);
+  report->SetColLabelSize(0);
+  report->SetDefaultRenderer(new ResultCell(*resultsTable_));
+  report->EnableGridLines(true);
+  report->SetCellHighlightPenWidth(0);
+  report->SetCellHighlightROPenWidth(0);
+  report->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &CBrisvaneDlg::onResultsClick, this);
+  report->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &CBrisvaneDlg::onResultsDoubleClick, this);
+}
 
 std::uint32_t CBrisvaneDlg::handleSearchMessage(const platform::WindowMessage& message) {
   const std::uint32_t number = message.message;
+  if (number == 0) return 0;
   if (number == UWM_HOLD_UPDATE_INDEX) {
-    hookState_->indexHold = message.wParam != 0;
-    if (message.wParam == 0) postDelayedMessage(UWM_UPDATE_INDEX, 0, 0, 25);
-    return number;
+    OnHoldUpdateIndex(message.wParam != 0);
+  } else if (number == UWM_RUN_SEARCH) {
+    OnRunSearch();
+  } else if (number == UWM_UPDATE_RESULTS) {
+    OnUpdateResults(message.wParam, message.lParam);
+  } else if (number == UWM_UPDATE_CONTEXT) {
+    OnUpdateContext(message.wParam == 1);
+  } else if (number == UWM_UPDATE_INDEX) {
+    OnUpdateIndex(message.wParam, message.lParam);
+  } else if (number == UWM_UPDATE_FORCE_IDX_ICON) {
+    OnUpdateForceIdxIcon(message.lParam);
+  } else {
+    return 0;
   }
-  for (std::uint32_t handled : {UWM_RUN_SEARCH, UWM_UPDATE_RESULTS, UWM_UPDATE_CONTEXT, UWM_UPDATE_INDEX,
-                                UWM_UPDATE_FORCE_IDX_ICON}) {
-    if (number == handled && number != 0) return number;
-  }
-  return 0;
+  return number;
 }
 
-void CBrisvaneDlg::OnAllWordsChanged() {}
-void CBrisvaneDlg::OnCriteriaEditChanged() {}
-void CBrisvaneDlg::OnPeriodChanged() {}
-void CBrisvaneDlg::OnUpdateContextAfterSize() {}
+bool CBrisvaneDlg::handleSearchCommand(int id) {
+  switch (id) {
+    case SearchButton: return true;  // acts on the press (OnSearchBtnClicked)
+    case NewSearch: OnNewSearch(); return true;
+    case FuzzyToggle:
+    case FuzzyLabel: OnFuzzyToggle(); return true;
+    case ExternalToggle:
+    case ExternalLabel: OnSearchExternalToggle(); return true;
+    case Contexts: OnGetContexts(); return true;
+    case ContextMode: OnToggleContextMode(); return true;
+    case ForceIndexUpdate: OnForceIndexUpdate(); return true;
+    case StartIndex: OnStartIndex(); return true;
+    case CancelIndex: OnCancelIndex(); return true;
+    default: return false;
+  }
+}
+
+void CBrisvaneDlg::OnRunSearch() {
+  traceSearchEvent("CBrisvaneDlg::OnRunSearch()");
+  if (isSearchStopped(false)) {
+    theApp.lastSearchTick = getTickCount();
+    DoSearch();
+  } else {
+    restartSearchCountdown();
+  }
+}
+
+void CBrisvaneDlg::stopForNewResults() {
+  viewMode_ = 1;
+  SetViewMode();
+  post(UWM_UPDATE_SEARCH_BTN, 0, 351);
+  cancelIndexThread(false);
+  post(UWM_HOLD_UPDATE_INDEX, 1, 0);
+  StopSearch();
+}
+
+void CBrisvaneDlg::DoSearch() {
+  stopForNewResults();
+  // The last search still winds down, or the index work has not yet
+  // paused: asked again a little later, the window live meanwhile.
+  if (!isSearchStopped(false)) {
+    postDelayedMessage(UWM_RUN_SEARCH, 0, 0, kSearchRetryTicks);
+    return;
+  }
+  if (isIndexWorkRunning()) {
+    setStatusLine("Waiting...", 1);
+    postDelayedMessage(UWM_RUN_SEARCH, 0, 0, 1);
+    return;
+  }
+  setStatusLine(LangString().Get(kTextSearching).c_str(), 1);
+  post(UWM_UPDATE_SEARCH_BTN, 0, 351);
+  stopUpdatingActivity_ = false;
+  contextsWanted_ = false;
+  resetResultsGrid();
+  highlight_.RemoveAll();
+  results_.RemoveAll();
+  // The search reads a copy of its own: the panel goes on changing the
+  // criteria while it runs.
+  searchedCriteria_ = criteria_;
+  searchThread_.start(getSourceListPath(), &results_, &searchedCriteria_, &highlight_);
+  contextThread_.start(&results_, &highlight_, contextMode_);
+  searchThread_.control().resume(true);
+}
 
 void CBrisvaneDlg::StopSearch() {
+  setStatusLine(LangString().Get(kTextSearchStopped).c_str(), 1);
+  stopUpdatingActivity_ = true;
+  withdrawFeedMessages();
   theSearchedIndex.cancel();
   if (searchThread_.control().isBusy() || contextThread_.control().isBusy()) {
     contextThread_.control().stop(false);
     searchThread_.control().pause(false);
+    // A stopped search posts no end of its own: this refresh, finding the
+    // feed stopped, releases the hold of the index updates.
+    post(UWM_UPDATE_CONTEXT, 0, 0);
+  }
+  if (!isUpdatingResults_ && !isUpdatingContext_) {
+    withdrawFeedMessages();
+    setUpdateIndexDelay(kDelayForSearch);
   }
 }
 
@@ -42,7 +197,8 @@ bool CBrisvaneDlg::isSearchStopped(bool wait) {
     contextThread_.control().stop(true);
     searchThread_.control().pause(true);
   }
-  return !theSearchedIndex.isSearching() && !searchThread_.control().isBusy() && !contextThread_.control().isBusy();
+  return !theSearchedIndex.isSearching() && !searchThread_.control().isBusy() &&
+         !contextThread_.control().isBusy() && !isUpdatingResults_ && !isUpdatingContext_;
 }
 
 void CBrisvaneDlg::restartSearchCountdown() { countdown_.setSearchCountdown(5); }
@@ -55,14 +211,249 @@ bool CBrisvaneDlg::AddToResultsGrid(const char* text) {
     SearchThread::resUpdate(&sink, text, &highlight_, "lab", "id", "vol");
     return true;
   }
-  viewMode_ = 1;
-  SetViewMode();
-  platform::postMessage(platform::HWND_BROADCAST, UWM_HOLD_UPDATE_INDEX, 1, 0);
-  StopSearch();
-  if (!isSearchStopped(true)) return false;
+  stopForNewResults();
+  // Nothing is emptied while a search or the index work still runs: the
+  // caller stops and the user asks again.
+  if (!isSearchStopped(false)) return false;
+  if (isIndexWorkRunning()) {
+    setStatusLine("Waiting...", 1);
+    return false;
+  }
   setStatusLine("", 1);
+  post(UWM_UPDATE_SEARCH_BTN, 0, 351);
+  stopUpdatingActivity_ = false;
+  resetResultsGrid();
   highlight_.RemoveAll();
   results_.RemoveAll();
-  if (auto* report = control<WGridReport>(mainids::Grid)) report->refreshRows();
+  contextThread_.start(&results_, &highlight_, contextMode_);
   return true;
+}
+
+void CBrisvaneDlg::fitResultsColumn() {
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || grid->GetNumberCols() < 1) return;
+  const int width = grid->GetGridWindow()->GetClientSize().x;
+  if (width > 0 && grid->GetColSize(0) != width) grid->SetColSize(0, width);
+}
+
+void CBrisvaneDlg::measureResultRow(int row) {
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_ || row < 0 || row >= grid->GetNumberRows()) return;
+  const int height = ResultCell::measureRow(*resultsTable_, row, grid->GetColSize(0));
+  if (height > 0 && grid->GetRowSize(row) != height) grid->SetRowSize(row, height);
+}
+
+void CBrisvaneDlg::OnUpdateResults(std::uint64_t first, std::int64_t count) {
+  traceSearchEvent("CBrisvaneDlg::OnUpdateResults()");
+  auto* grid = control<WGridReport>(Grid);
+  const bool hasFirst = first != 0;
+  // A batch of an earlier list of results: its rows are gone.
+  if (hasFirst && resultRowGeneration(first) != results_.generation()) return;
+  const std::int32_t firstRow = hasFirst ? resultRowNumber(first) : 0;
+  if (isUpdatingResults_) {
+    // The running loop (letting messages through) takes these rows too.
+    if (hasFirst && firstRow + count - 1 > lastResultRowToAdd_) lastResultRowToAdd_ = firstRow + count - 1;
+    postDelayedMessage(UWM_UPDATE_RESULTS, first, count, kRetryTicks);
+    return;
+  }
+  if (stopUpdatingActivity_ || count == -1 || !grid || !resultsTable_) return;
+  isUpdatingResults_ = true;
+  if (resultsTable_->rowCount() == 0 && !hasFirst) {
+    // The search's end: the context thread releases the rows.
+    contextThread_.params().setStart(nullptr, kBatchCountdown);
+    contextThread_.control().resume(true);
+    isUpdatingResults_ = false;
+    return;
+  }
+  lastResultRowToAdd_ = firstRow + static_cast<std::int32_t>(count) - 1;
+  const int clientWidth = grid->GetGridWindow()->GetClientSize().x;
+  grid->BeginBatch();
+  while (!stopUpdatingActivity_ && resultsTable_->rowCount() <= lastResultRowToAdd_) {
+    const int row = resultsTable_->rowCount();
+    ResultItem* item = results_.itemAt(row);
+    if (!item || item->row != row || !item->context.isReady()) break;
+    resultsTable_->appendRow(item);
+    grid->refreshRows();
+    if (row == 0) fitResultsColumn();
+    measureResultRow(row);
+  }
+  grid->EndBatch();
+  // The vertical scroll bar came: the column narrows and the rows grow.
+  if (grid->GetGridWindow()->GetClientSize().x != clientWidth) {
+    fitResultsColumn();
+    grid->BeginBatch();
+    for (int row = 0; row < resultsTable_->rowCount(); ++row) measureResultRow(row);
+    grid->EndBatch();
+  }
+  isUpdatingResults_ = false;
+  if (!stopUpdatingActivity_) grid->ForceRefresh();
+}
+
+void CBrisvaneDlg::OnUpdateContext(bool clear) {
+  traceSearchEvent("CBrisvaneDlg::OnUpdateContext(start)");
+  auto* grid = control<WGridReport>(Grid);
+  if (clear) {
+    if (isUpdatingContext_ || isUpdatingResults_) {
+      postDelayedMessage(UWM_UPDATE_CONTEXT, 1, 0, kRetryTicks);
+    } else {
+      resetResultsGrid();
+    }
+    return;
+  }
+  WButton* contextsButton = control<WButton>(Contexts);
+  if (stopUpdatingActivity_) {
+    if (contextsButton) contextsButton->Hide();
+    isUpdatingContext_ = false;
+    post(UWM_HOLD_UPDATE_INDEX, 0, 0);
+    return;
+  }
+  if (isUpdatingContext_ || !grid || !resultsTable_) return;
+  isUpdatingContext_ = true;
+  grid->BeginBatch();
+  // The rows whose cells found them the wrong height.
+  const int rows = resultsTable_->rowCount();
+  for (int row = 0; row < rows; ++row) {
+    const ResultRow* r = resultsTable_->row(row);
+    if (r && (r->sizeChanged || r->neededWidth != grid->GetColSize(0))) measureResultRow(row);
+  }
+  if (contextsButton) contextsButton->Hide();
+  // The rows whose finished snippets have not been shown yet.
+  bool missing = false;
+  int row = 0;
+  for (; row < rows && !stopUpdatingActivity_; ++row) {
+    ResultRow* r = resultsTable_->row(row);
+    if (!r || !r->item) continue;
+    ResultItem& item = *r->item;
+    if (!r->contextShown && item.context.hasContext()) {
+      const std::optional<std::string> usable = item.fullPath(false, false);
+      item.setMediaFlags(usable && isDirectShowCompatible(usable->c_str()));
+      r->contextShown = true;
+      measureResultRow(row);
+    }
+    if (!r->contextShown && !item.isFolder()) missing = true;
+  }
+  grid->EndBatch();
+  if (contextsButton) contextsButton->Show((row < rows || missing) && !contextThread_.control().isBusy());
+  if (!stopUpdatingActivity_ && rows > 0) {
+    fitResultsColumn();
+    grid->ForceRefresh();
+  }
+  isUpdatingContext_ = false;
+  traceSearchEvent("CBrisvaneDlg::OnUpdateContext(end)");
+  post(UWM_HOLD_UPDATE_INDEX, 0, 0);
+  if (contextsWanted_) {
+    if (contextThread_.control().isBusy()) {
+      postDelayedMessage(UWM_UPDATE_CONTEXT, 0, 0, kRetryTicks);
+    } else {
+      OnGetContexts();
+    }
+  }
+}
+
+void CBrisvaneDlg::OnUpdateContextAfterSize() {
+  if (!resultsTable_) return;
+  fitResultsColumn();
+  if (auto* grid = control<WGridReport>(Grid)) {
+    grid->BeginBatch();
+    for (int row = 0; row < resultsTable_->rowCount(); ++row) measureResultRow(row);
+    grid->EndBatch();
+  }
+}
+
+namespace {
+
+// Wakes the context thread for one more walk; while it walks, its next
+// snippets reach the grid by a refresh instead.
+void wakeContextThread(ContextThread& thread, bool contextMode) {
+  if (thread.control().isBusy()) {
+    post(UWM_UPDATE_CONTEXT, 0, 0);
+    return;
+  }
+  thread.params().setStart(nullptr, kBatchCountdown);
+  thread.params().setMode(contextMode);
+  thread.control().resume(true);
+}
+
+}  // namespace
+
+void CBrisvaneDlg::OnGetContexts() {
+  theDriveList.refresh(false);
+  // A walk that runs now may compute no snippets: once it is over, the
+  // refresh starts one that does.
+  contextsWanted_ = contextThread_.control().isBusy();
+  wakeContextThread(contextThread_, true);
+  if (auto* button = control<WButton>(Contexts)) button->Hide();
+}
+
+void CBrisvaneDlg::OnToggleContextMode() {
+  contextMode_ = !contextMode_;
+  auto* button = control<WButton>(ContextMode);
+  if (contextMode_) {
+    theDriveList.refresh(false);
+    if (button) button->SetFlatBitmapsAlt(588, 589, -1, kMagentaKey, -1, -1, -1);
+    wakeContextThread(contextThread_, true);
+  } else if (button) {
+    button->SetFlatBitmapsAlt(590, 587, -1, kMagentaKey, -1, -1, -1);
+  }
+  setToolTips();
+  if (button) {
+    button->Show();
+    button->Redraw();
+  }
+}
+
+// Clicks on the rows.
+
+void CBrisvaneDlg::requestRowContext(int row, bool fromSign) {
+  ResultRow* r = resultsTable_ ? resultsTable_->row(row) : nullptr;
+  if (!r || !r->item) return;
+  ResultItem& item = *r->item;
+  wxBusyCursor wait;
+  const std::optional<std::string> path = item.fullPath(false, false);
+  if (!path) return;
+  if (fromSign && !item.context.hasContext()) {
+    item.contextRequested = true;
+    contextThread_.requestContext(&item, path);
+  }
+  // The walk starts at this row at once.
+  contextThread_.params().setStart(&item, 0);
+  if (contextThread_.control().isBusy()) {
+    post(UWM_UPDATE_CONTEXT, 0, 0);
+  } else {
+    contextThread_.control().resume(true);
+  }
+  contextThread_.params().setStart(nullptr, 0);
+  r->contextShown = false;
+}
+
+void CBrisvaneDlg::onResultsClick(wxGridEvent& event) {
+  event.Skip();  // the grid selects the row
+  auto* grid = control<WGridReport>(Grid);
+  ResultRow* r = resultsTable_ ? resultsTable_->row(event.GetRow()) : nullptr;
+  if (!grid || !r || !r->item) return;
+  const wxPoint at = grid->CalcUnscrolledPosition(event.GetPosition()) -
+                     grid->CellToRect(event.GetRow(), event.GetCol()).GetTopLeft();
+  if ((r->thumbnailState > 1 && at.x < r->thumbnailState) || r->icon.Contains(at)) return;
+  if (r->location.Contains(at)) {
+    wxBusyCursor wait;
+    if (const auto folder = r->item->fullPath(true, true)) platform::openWithDefaultApplication(*folder);
+    return;
+  }
+  if (r->playPause.Contains(at) || r->stop.Contains(at)) return;  // the media preview's
+  requestRowContext(event.GetRow(), r->missingSign.Contains(at));
+}
+
+void CBrisvaneDlg::onResultsDoubleClick(wxGridEvent& event) {
+  auto* grid = control<WGridReport>(Grid);
+  ResultRow* r = resultsTable_ ? resultsTable_->row(event.GetRow()) : nullptr;
+  if (!grid || !r || !r->item) return;
+  const wxPoint at = grid->CalcUnscrolledPosition(event.GetPosition()) -
+                     grid->CellToRect(event.GetRow(), event.GetCol()).GetTopLeft();
+  if (r->missingSign.Contains(at) || r->playPause.Contains(at) || r->stop.Contains(at)) return;
+  const std::optional<std::string> path = r->item->fullPath(false, true);
+  if (!path) return;
+  if (!r->item->isFolder() && !platform::hasDefaultApplication(*path)) return;
+  if (!platform::openWithDefaultApplication(*path)) return;
+  r->opened = true;
+  grid->RefreshBlock(event.GetRow(), 0, event.GetRow(), 0);
 }

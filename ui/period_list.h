@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,3 +30,20 @@ struct PeriodListItem {
 };
 // The items of the list in their order, named in the language of `texts`.
 std::vector<PeriodListItem> periodListItems(const LangString& texts);
+
+// The number of a period key ("00" to "99"); -1 for any other text.
+int periodNumber(const char* key);
+
+// The time span of a period at the local time `now`: from the start of its
+// first day to the start of the day after its last, since the search's
+// upper date is exclusive. None for period 0 (the dates stay) and for
+// numbers outside 1-21.
+struct PeriodDates {
+  std::time_t from = 0;
+  std::time_t to = 0;
+};
+std::optional<PeriodDates> periodDates(int period, std::time_t now);
+
+// The local start of the day of `time`, moved by `days` days (any DST
+// change between them is taken into account).
+std::time_t localDayStart(std::time_t time, int days = 0);

@@ -32,9 +32,9 @@ WGridReport::WGridReport(wxWindow* parent, int id, const wxRect& rect, long styl
   GetGridWindow()->Bind(wxEVT_MOTION, &WGridReport::onGridMotion, this);
 }
 
-void WGridReport::setTable(ReportTable* table) {
+void WGridReport::setTable(ReportTable* table, bool owned) {
   table_ = table;
-  SetTable(table, false, selectionMode_);
+  SetTable(table, owned, selectionMode_);
   shownRows_ = table ? table->rowCount() : 0;
   shownColumns_ = table ? table->columnCount() : 0;
   ForceRefresh();

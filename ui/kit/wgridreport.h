@@ -51,8 +51,9 @@ class WGridReport : public wxGrid, public ListedControl {
  public:
   WGridReport(wxWindow* parent, int id, const wxRect& rect, long style = wxBORDER_SIMPLE | wxWANTS_CHARS);
 
-  // The grid reads `table` from now on; the dialog keeps it alive.
-  void setTable(ReportTable* table);
+  // The grid reads `table` from now on; the dialog keeps it alive, unless
+  // `owned` gives it to the grid, which then deletes it with itself.
+  void setTable(ReportTable* table, bool owned = false);
   ReportTable* table() const { return table_; }
   // Tells the grid that the table's rows changed (count or content).
   void refreshRows();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@
 #include "index/live/index_thread.h"
 #include "index/live/program_workers.h"
 #include "tests/core/app_start_fixture.h"
+#include "ui/kit/skin.h"
+#include "ui/kit/skin_background.h"
 #include "ui/kit/system_tray.h"
 #include "ui/kit/warning_dlg.h"
 #include "ui/kit/window_routing.h"
@@ -96,6 +99,28 @@ inline bool pumpUntilTrue(const std::function<bool()>& done) {
   return done();
 }
 
+// The whole screen as a PNG file, once the window has settled.
+inline void shootScreen(const std::string& file) {
+  settleEvents(60);
+  const std::string command = "xwd -root -display \"$DISPLAY\" | convert xwd:- \"" + file + "\"";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The skin colours as the program takes them from the header picture, for
+// screenshots; installSkinColours({}) removes them.
+inline bool installHeaderSkinColours() {
+  const wxImage header = Skin::image(534);
+  if (!header.IsOk()) return false;
+  auto ref = [&](int x, int y) {
+    return static_cast<std::uint32_t>(header.GetRed(x, y) | header.GetGreen(x, y) << 8 | header.GetBlue(x, y) << 16);
+  };
+  const std::uint32_t mid = ref(2, 2), bot = ref(header.GetWidth() - 2, header.GetHeight() - 2);
+  std::uint32_t top = 0;
+  for (int shift : {0, 8, 16}) top |= static_cast<std::uint32_t>(255 - (255 - ((mid >> shift) & 0xFF)) / 4) << shift;
+  installSkinColours([=] { return SkinColours{top, mid, bot}; });
+  return true;
+}
+
 class MainWindowTest : public AppStart {
  protected:
   void SetUp() override {
@@ -120,11 +145,17 @@ class MainWindowTest : public AppStart {
     const std::string docs = dir_ + "/home/docs";
     std::filesystem::create_directories(docs);
     std::ofstream(docs + "/note.txt") << "a note about tea\n";
+    indexFolder(docs, ".TXT");
+  }
+
+  // The folder as the only source (of the given file types), and its local
+  // index as a full build leaves it.
+  void indexFolder(const std::string& folder, const std::string& types) {
     DataSourceList list;
     list.load(getSourceListPath(), std::nullopt, true);
     list.RemoveAll();
-    list.Insert(nullptr, new DataSourceBase('L', true, false, false, true, getLocalIndexBase(), "docs", "", ".TXT",
-                                            docs, ""));
+    list.Insert(nullptr, new DataSourceBase('L', true, false, false, true, getLocalIndexBase(), "docs", "", types,
+                                            folder, ""));
     ASSERT_TRUE(list.save());
     DataSourceList sources;
     ASSERT_TRUE(sources.load(getSourceListPath(), getLocalIndexBase()));

@@ -1,0 +1,434 @@
+// The search road of the real main window: words typed into the criteria
+// panel start a search after the countdown, the rows come into the results
+// grid with their names, folders, snippets and thumbnails, and the search
+// button stops a running search.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <wx/datectrl.h>
+#include <wx/uiaction.h>
+
+#include "core/message_pump.h"
+#include "core/tick_count.h"
+#include "wlib/langstring.h"
+#include "index/live/index_starters.h"
+#include "index/live/update_thread.h"
+#include "index/live/refresh_thread.h"
+#include "search/result_item.h"
+#include "tests/ui/main_window/main_window_fixture.h"
+#include "ui/kit/file_icon_images.h"
+#include "ui/kit/wbutton.h"
+#include "ui/kit/wcombo.h"
+#include "ui/kit/wedit.h"
+#include "ui/kit/wgridreport.h"
+#include "ui/result_cell.h"
+#include "ui/view_modes.h"
+
+using namespace mainids;
+
+namespace {
+
+// Dispatches events until `done` holds or `seconds` passed.
+bool waitFor(const std::function<bool()>& done, int seconds = 20) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done() && std::chrono::steady_clock::now() < end) settleEvents(1);
+  return done();
+}
+
+class SearchFeedTest : public MainWindowTest {
+ protected:
+  std::string docs() const { return dir_ + "/home/docs"; }
+
+  void write(const std::string& name, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(docs() + "/" + name).parent_path());
+    std::ofstream(docs() + "/" + name) << text;
+  }
+
+  // A dozen small files, indexed as a full build leaves them.
+  void putDocuments(int extraKettles = 0) {
+    write("kettle.txt", "a copper kettle for tea\n");
+    write("caf\xC3\xA9.txt", "cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e and caf\xC3\xA9 au lait by the kettle\n");
+    write("notes.txt", "nothing here at all\n");
+    write("sub/deep.txt", "the kettle in a subfolder\n");
+    write("big.txt", std::string(6000, 'x') + " kettle\n");
+    for (int i = 0; i < 6; ++i) write("filler" + std::to_string(i) + ".txt", "plain words number " + std::to_string(i));
+    for (int i = 0; i < extraKettles; ++i) write("many/k" + std::to_string(i) + ".txt", "kettle number " + std::to_string(i));
+    wxImage picture(40, 20);
+    picture.SetRGB(wxRect(0, 0, 40, 20), 200, 30, 30);
+    ASSERT_TRUE(picture.SaveFile(docs() + "/kettle.png", wxBITMAP_TYPE_PNG));
+    // One old file, outside every recent period.
+    write("old.txt", "an old kettle\n");
+    std::filesystem::last_write_time(docs() + "/old.txt",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    indexFolder(docs(), ".*");
+  }
+
+  CBrisvaneDlg& openForSearch() {
+    // Changed files are not looked for: the index is as built.
+    theApp.settings.setIsIndexBuiltAutoOnChangedFiles(false);
+    CBrisvaneDlg& window = open();
+    window.setViewMode(kSearchPage);
+    window.SetViewMode();
+    settleEvents();
+    return window;
+  }
+
+  WGridReport& grid() { return *window_->control<WGridReport>(Grid); }
+  ResultsTable& table() { return *window_->resultsTable(); }
+
+  // The search of the criteria now in the panel has run and every row of
+  // its results is in the grid.
+  bool searchDone() {
+    const SearchCriteria& a = window_->searchedCriteria();
+    const SearchCriteria& b = window_->criteria();
+    for (auto [x, y] : {std::pair{a.AllWords, b.AllWords}, {a.ExactPhrase, b.ExactPhrase}, {a.AnyWord, b.AnyWord},
+                        {a.NoneOfThoseWords, b.NoneOfThoseWords}, {a.FileName, b.FileName},
+                        {a.SizeFrom, b.SizeFrom}, {a.SizeTo, b.SizeTo}}) {
+      if (std::string(x) != y) return false;
+    }
+    if (a.HasDateFrom != b.HasDateFrom || a.HasDateTo != b.HasDateTo || a.DateFrom != b.DateFrom) return false;
+    return window_->isSearchStopped(false) && table().rowCount() == window_->results().GetCount();
+  }
+
+  // The names of the rows, without their dates and sizes.
+  std::set<std::string> rowNames() {
+    std::set<std::string> names;
+    for (int row = 0; row < table().rowCount(); ++row) {
+      const std::string shown = table().row(row)->item->displayName();
+      names.insert(shown.substr(0, shown.find(" <")));
+    }
+    return names;
+  }
+
+  void typeWords(const std::string& words) {
+    auto* edit = window_->control<WEdit>(AllWords);
+    edit->SetFocus();
+    edit->SetInsertionPointEnd();
+    settleEvents(5);
+    const std::string before = edit->GetValue().utf8_string();
+    wxUIActionSimulator keys;
+    keys.Text(words.c_str());
+    ASSERT_TRUE(waitFor([&] { return edit->GetValue().utf8_string() == before + words; }, 5));
+  }
+};
+
+TEST_F(SearchFeedTest, TypedWordsFillTheGridWithNamesFoldersSnippetsAndThumbnails) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments();
+  CBrisvaneDlg& window = openForSearch();
+
+  // Two letters start nothing.
+  typeWords("ke");
+  EXPECT_EQ(window.countdown().getSearchCountdown(), -1);
+  typeWords("ttle");
+  EXPECT_EQ(std::string(window.criteria().AllWords), "kettle");
+  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() > 0; }));
+  EXPECT_EQ(rowNames(), (std::set<std::string>{"kettle.txt", "caf\xC3\xA9.txt", "deep.txt", "big.txt", "old.txt",
+                                               "kettle.png"}));
+  EXPECT_EQ(grid().GetNumberRows(), table().rowCount());
+
+  // The snippets come, each found word on its code.
+  ASSERT_TRUE(waitFor([&] {
+    for (int row = 0; row < table().rowCount(); ++row) {
+      const ResultRow* r = table().row(row);
+      if (!r->item->isFolder() && r->item->displayName().find(".png") == std::string::npos && !r->contextShown)
+        return false;
+    }
+    return true;
+  }));
+  for (int row = 0; row < table().rowCount(); ++row) {
+    const ResultRow& r = *table().row(row);
+    const ResultItem& item = *r.item;
+    if (item.displayName().starts_with("deep.txt")) {
+      EXPECT_EQ(item.folder(), docs() + "/sub");
+    }
+    if (item.displayName().starts_with("kettle.png")) continue;
+    const auto shown = item.context.shown();
+    ASSERT_TRUE(shown) << item.displayName();
+    const std::size_t at = shown->snippet.find("kettle");
+    ASSERT_NE(at, std::string::npos) << shown->snippet;
+    for (std::size_t i = at; i < at + 6; ++i) EXPECT_EQ(shown->snippetCodes[i], 1) << shown->snippet;
+    if (at > 0) {
+      EXPECT_EQ(shown->snippetCodes[at - 1], 0);
+    }
+    // The row is as high as its lines need.
+    EXPECT_EQ(grid().GetRowSize(row), r.neededHeight) << item.displayName();
+    EXPECT_GT(r.neededHeight, 30);
+  }
+  // The picture shows its thumbnail, made off the main thread.
+  ASSERT_TRUE(waitFor([&] {
+    for (int row = 0; row < table().rowCount(); ++row) {
+      const ResultRow* r = table().row(row);
+      if (r->item->displayName().starts_with("kettle.png")) return r->thumbnailState > 1;
+    }
+    return false;
+  }));
+  EXPECT_TRUE(window.isIndexHoldSet() == false || waitFor([&] { return !window.isIndexHoldSet(); }));
+}
+
+TEST_F(SearchFeedTest, TheSearchButtonStopsTheFeedAndReleasesTheIndexHold) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments(400);
+  CBrisvaneDlg& window = openForSearch();
+  // The context thread is held as it releases the batch from row 20 on,
+  // so the button is pressed in the middle of the feed.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false, released = false;
+  platform::installBroadcastForwarder([&](platform::WindowMessage&& message) {
+    if (message.message != UWM_UPDATE_RESULTS || message.wParam == 0 || resultRowNumber(message.wParam) < 20) return;
+    std::unique_lock lock(mutex);
+    held = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return released; });
+  });
+  auto release = [&] {
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    changed.notify_all();
+    platform::installBroadcastForwarder({});
+  };
+  typeWords("kettle");
+  const bool midway = waitFor([&] {
+    std::lock_guard lock(mutex);
+    return held && table().rowCount() >= 10;
+  });
+  if (!midway) release();
+  ASSERT_TRUE(midway);
+  // Pressed (the button acts as it goes down).
+  window.control<WButton>(SearchButton)->pressCallback(1, *window.control<WButton>(SearchButton));
+  const int rows = table().rowCount();
+  release();
+  ASSERT_TRUE(waitFor([&] { return window.isSearchStopped(false); }));
+  settleEvents(100);
+  EXPECT_EQ(table().rowCount(), rows);
+  EXPECT_LT(rows, 406);
+  EXPECT_TRUE(waitFor([&] { return !window.isIndexHoldSet(); }));
+  // Pressed again: a search starts and brings every row.
+  window.control<WButton>(SearchButton)->pressCallback(1, *window.control<WButton>(SearchButton));
+  ASSERT_TRUE(waitFor([&] { return table().rowCount() == 406 && window.isSearchStopped(false); }, 60));
+}
+
+TEST_F(SearchFeedTest, AdvancedCriteriaSetThroughTheControls) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments();
+  CBrisvaneDlg& window = openForSearch();
+  window.OnAdvancedBtn();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> edits;
+    const char* period;
+    std::set<std::string> expected;
+  };
+  const Case cases[] = {
+      {"exact phrase", {{ExactPhrase, "copper kettle"}}, "00", {"kettle.txt"}},
+      {"any word", {{AnyWord, "nothing copper"}}, "00", {"notes.txt", "kettle.txt"}},
+      {"none of those words", {{AllWords, "kettle"}, {NoneOfThoseWords, "copper subfolder"}}, "00",
+       {"caf\xC3\xA9.txt", "big.txt", "old.txt", "kettle.png"}},
+      {"name pattern", {{FileName, "*.png"}}, "00", {"kettle.png"}},
+      {"size from", {{AllWords, "kettle"}, {SizeFrom, "5"}}, "00", {"big.txt"}},
+      {"size to", {{AllWords, "kettle"}, {SizeTo, "1"}}, "00",
+       {"kettle.txt", "caf\xC3\xA9.txt", "deep.txt", "old.txt", "kettle.png"}},
+      {"period: the last two weeks", {{AllWords, "kettle"}}, "04",
+       {"kettle.txt", "caf\xC3\xA9.txt", "deep.txt", "big.txt", "kettle.png"}},
+      {"period: two years", {{AllWords, "kettle"}}, "08",
+       {"kettle.txt", "caf\xC3\xA9.txt", "deep.txt", "big.txt", "old.txt", "kettle.png"}},
+  };
+  for (const Case& c : cases) {
+    window.OnNewSearch();
+    settleEvents();
+    auto* period = window.control<WCombo>(Period);
+    period->SelectKey(c.period);
+    period->CommitSelection();
+    for (const auto& [id, text] : c.edits) window.control<WEdit>(id)->SetText(text.c_str());
+    window.restartSearchCountdown();
+    ASSERT_TRUE(waitFor([&] { return searchDone(); })) << c.name;
+    settleEvents(20);
+    EXPECT_EQ(rowNames(), c.expected) << c.name;
+  }
+}
+
+TEST_F(SearchFeedTest, AHandPickedDateKeepsOnlyItsOwnBound) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = openForSearch();
+  window.OnAdvancedBtn();
+  auto* period = window.control<WCombo>(Period);
+  period->SelectKey("04");
+  period->CommitSelection();
+  ASSERT_TRUE(window.criteria().HasDateFrom && window.criteria().HasDateTo);
+  // Ticking only the from-picker after a period: the to-date goes.
+  auto* from = window.control<wxDatePickerCtrl>(DateFrom);
+  from->SetValue(wxDateTime(1, wxDateTime::Mar, 2026));
+  window.OnDateFromChange();
+  EXPECT_TRUE(window.criteria().HasDateFrom);
+  EXPECT_FALSE(window.criteria().HasDateTo);
+  EXPECT_EQ(std::string(window.criteria().PeriodKey), "00");
+  // A to-date by hand ends at the next midnight.
+  auto* to = window.control<wxDatePickerCtrl>(DateTo);
+  to->SetValue(wxDateTime(5, wxDateTime::May, 2026));
+  window.OnDateToChange();
+  EXPECT_TRUE(window.criteria().HasDateTo);
+  EXPECT_EQ(window.criteria().DateTo, wxDateTime(6, wxDateTime::May, 2026).GetTicks());
+  // "00" chosen by hand clears both.
+  period->SelectKey("01");
+  period->CommitSelection();
+  period->SelectKey("00");
+  period->CommitSelection();
+  EXPECT_FALSE(window.criteria().HasDateFrom);
+  EXPECT_FALSE(window.criteria().HasDateTo);
+}
+
+TEST_F(SearchFeedTest, WithoutSnippetsTheSignAsksForOneAndTheButtonForAll) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments();
+  CBrisvaneDlg& window = openForSearch();
+  window.OnToggleContextMode();
+  ASSERT_FALSE(window.isContextMode());
+  typeWords("kettle");
+  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() == 6; }));
+  settleEvents(20);
+  int target = -1;
+  for (int row = 0; row < table().rowCount(); ++row) {
+    const ResultRow& r = *table().row(row);
+    EXPECT_FALSE(r.contextShown) << row;
+    if (r.item->displayName().starts_with("kettle.txt")) target = row;
+  }
+  ASSERT_GE(target, 0);
+  EXPECT_TRUE(waitFor([&] { return shown(Contexts); }, 5));
+  const ResultRow& r = *table().row(target);
+  ASSERT_FALSE(r.missingSign.IsEmpty());
+  // The sign lies at the row's right end, the folder's picture under the icon.
+  EXPECT_NEAR(r.missingSign.GetRight(), grid().GetColSize(0) - 2, 1);
+  EXPECT_GT(r.location.x, r.icon.GetRight());
+  EXPECT_EQ(r.location.GetBottom(), r.icon.GetBottom());
+
+  // A click on the sign: that row's snippet, at once, and only that one.
+  const wxRect cell = grid().CellToRect(target, 0);
+  const wxPoint inGrid = grid().CalcScrolledPosition(cell.GetTopLeft() + r.missingSign.GetPosition() + wxPoint(3, 3));
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(grid().GetGridWindow()->ClientToScreen(inGrid));
+  settleEvents(5);
+  mouse.MouseClick();
+  ASSERT_TRUE(waitFor([&] { return table().row(target)->contextShown; }));
+  EXPECT_TRUE(table().row(target)->missingSign.IsEmpty() || waitFor([&] {
+    grid().Refresh();
+    return table().row(target)->missingSign.IsEmpty();
+  }, 3));
+  EXPECT_GT(grid().GetRowSize(target), cell.height);
+  int shownRows = 0;
+  for (int row = 0; row < table().rowCount(); ++row) shownRows += table().row(row)->contextShown;
+  EXPECT_EQ(shownRows, 1);
+
+  // The button brings all the others.
+  window.OnGetContexts();
+  EXPECT_TRUE(waitFor([&] {
+    for (int row = 0; row < table().rowCount(); ++row) {
+      const ResultRow* row_ = table().row(row);
+      if (!row_->contextShown && !row_->item->displayName().starts_with("kettle.png")) return false;
+    }
+    return true;
+  }));
+}
+
+// The changed files reach the index only when the clock has passed the
+// idle rules: 20 s after a check, 10 s after input, 100 s after a search.
+TEST_F(SearchFeedTest, AChangedFileBecomesFindableOnceTheRulesLetTheUpdateRun) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments();
+  theApp.settings.setIsIndexBuiltAutoOnChangedFiles(true);
+  theApp.settings.setIsIndexBuiltWhenIdle(true);
+  std::atomic<std::uint32_t> now{5'000'000};
+  std::atomic<std::uint64_t> idle{60'000};
+  installTickSource([&] { return now.load(); });
+  PumpThrottle throttle;
+  throttle.userIdleTime = [&] { return idle.load(); };
+  installPumpThrottle(throttle);
+  struct Restore {
+    ~Restore() {
+      installTickSource({});
+      installPumpThrottle({});
+    }
+  } restore;
+
+  // A search just now: nothing is applied before the steps below.
+  theApp.lastSearchTick = now.load();
+  CBrisvaneDlg& window = open();
+  window.setViewMode(kSearchPage);
+  window.SetViewMode();
+  ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning(); }));
+  write("fresh.txt", "a fresh kettle\n");
+  ASSERT_TRUE(waitFor([] { return theUpdateThread.getPendingChanges().GetCount() > 0; }));
+
+  // A search now: the file is not in the index yet.
+  window.control<WEdit>(AllWords)->SetText("fresh");
+  ASSERT_TRUE(waitFor([&] { return searchDone(); }));
+  EXPECT_EQ(table().rowCount(), 0);
+  EXPECT_EQ(theApp.lastSearchTick.load(), now.load());
+  const std::string applying = LangString().Get(1064);
+  auto applied = [&] { return window.statusLineText(2).starts_with(applying); };
+
+  struct Step {
+    const char* name;
+    std::uint32_t advance;
+    std::uint64_t idleMs;
+    bool runs;
+  };
+  const Step steps[] = {
+      {"a search a moment ago", 10, 60'000, false},
+      {"the search 50 s ago", 50'000, 60'000, false},
+      {"the search 110 s ago, but a key 2 s ago", 60'000, 2'000, false},
+      {"the check 10 s ago", 10'000, 60'000, false},
+      {"all quiet", 20'001, 60'000, true},
+  };
+  for (const Step& step : steps) {
+    now += step.advance;
+    idle = step.idleMs;
+    window.OnUpdateStatusLine(2, "", {});
+    send(UWM_UPDATE_INDEX);
+    EXPECT_EQ(applied(), step.runs) << step.name << ": " << window.statusLineText(2);
+  }
+  ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning() && theUpdateThread.getPendingChanges().GetCount() == 0; }));
+  window.control<WEdit>(AllWords)->SetText("fresh kettle");
+  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() > 0; }));
+  EXPECT_EQ(rowNames(), std::set<std::string>{"fresh.txt"});
+}
+
+TEST_F(SearchFeedTest, DISABLED_ScreenshotsWithResults) {
+  const char* folder = std::getenv("BRISVANE_SHOTS");
+  ASSERT_NE(folder, nullptr);
+  ASSERT_TRUE(startInstalled());
+  ASSERT_TRUE(installHeaderSkinColours());
+  installFileIconImages();
+  putDocuments();
+  CBrisvaneDlg& window = openForSearch();
+  typeWords("kettle");
+  ASSERT_TRUE(waitFor([&] {
+    if (!searchDone() || table().rowCount() < 6) return false;
+    for (int row = 0; row < table().rowCount(); ++row) {
+      const ResultRow* r = table().row(row);
+      if (r->thumbnailState == 1 || (!r->contextShown && !r->item->displayName().starts_with("kettle.png")))
+        return false;
+    }
+    return true;
+  }));
+  for (const char* code : {"EN", "ES", "FR"}) {
+    if (std::string(code) == "EN") window.OnLanguageEN();
+    if (std::string(code) == "ES") window.OnLanguageES();
+    if (std::string(code) == "FR") window.OnLanguageFR();
+    shootScreen(std::string(folder) + "/results-" + code + ".png");
+  }
+  closeWindow();
+  removeFileIconImages();
+  installSkinColours({});
+}
+
+}  // namespace

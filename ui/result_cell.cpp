@@ -1,0 +1,306 @@
+#include "ui/result_cell.h"
+
+#include <algorithm>
+
+#include <wx/dcmemory.h>
+#include <wx/imaglist.h>
+
+#include "core/brisvane_app.h"
+#include "search/result_item.h"
+#include "search/result_list.h"
+#include "ui/kit/file_icon_images.h"
+#include "ui/kit/skin.h"
+#include "ui/result_cell_text.h"
+#include "ui/thumbnail_loader.h"
+
+namespace {
+
+constexpr std::uint32_t kMagentaKey = 0x00FF00FF;
+constexpr std::uint32_t kGreenKey = 0x00CEFFCE;
+constexpr std::uint32_t kEvenRow = 0xFFFFFF;
+constexpr std::uint32_t kOddRow = 0xC0FFFF;
+constexpr std::uint32_t kOpenedName = 0x800080;
+// The shared pictures of the rows.
+constexpr int kFolderBitmap = 547, kMissingSign = 474;
+constexpr int kPlay = 542, kStopIdle = 544, kPause = 539, kStopPlaying = 536;
+
+wxString text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
+
+int textHeight(wxDC& dc, const std::string& s) {
+  wxCoord w = 0, h = 0;
+  dc.GetTextExtent(s.empty() ? wxString("Yy") : text(s), &w, &h);
+  return h;
+}
+
+int textWidth(wxDC& dc, std::string_view s) {
+  if (s.empty()) return 0;
+  wxCoord w = 0, h = 0;
+  dc.GetTextExtent(wxString::FromUTF8(s.data(), s.size()), &w, &h);
+  return w;
+}
+
+// The row's key for the thumbnail loader: the generation and the row.
+std::uint64_t thumbnailKey(std::uint32_t generation, int row) { return packResultRow(generation, row); }
+
+}  // namespace
+
+wxFont resultNormalFont() { return wxFont(wxFontInfo(wxSize(0, 10)).FaceName("Arial")); }
+wxFont resultBoldFont() { return wxFont(wxFontInfo(wxSize(0, 10)).FaceName("Arial").Bold()); }
+
+int drawHighlighted(wxDC& dc, int x, int y, const std::string& s, const std::vector<std::uint8_t>& codes) {
+  int drawn = 0;
+  const int oldMode = dc.GetBackgroundMode();
+  const wxColour oldBackground = dc.GetTextBackground();
+  for (const HighlightRun& run : highlightRuns(codes, s.size())) {
+    const std::string_view piece(s.data() + run.begin, run.end - run.begin);
+    if (const auto colour = highlightColour(run.code)) {
+      dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+      dc.SetTextBackground(colourFromRef(*colour));
+    } else {
+      dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    }
+    dc.DrawText(wxString::FromUTF8(piece.data(), piece.size()), x + drawn, y);
+    drawn += textWidth(dc, piece);
+  }
+  dc.SetBackgroundMode(oldMode);
+  dc.SetTextBackground(oldBackground);
+  return drawn;
+}
+
+// The table.
+
+ResultsTable::ResultsTable(ResultList& results) : results_(results), generation_(results.generation()) {}
+
+ResultsTable::~ResultsTable() = default;
+
+std::string ResultsTable::cellText(int row, int) const {
+  if (row < 0 || row >= rowCount() || !rows_[static_cast<std::size_t>(row)].item) return {};
+  return rows_[static_cast<std::size_t>(row)].item->displayName();
+}
+
+void ResultsTable::appendRow(ResultItem* item) {
+  if (rows_.empty()) generation_ = results_.generation();
+  // A folder has no snippet to wait for.
+  if (item && item->isFolder()) item->context.setReady();
+  ResultRow row;
+  row.item = item;
+  rows_.push_back(std::move(row));
+}
+
+void ResultsTable::clear() {
+  rows_.clear();
+  generation_ = results_.generation();
+  if (thumbnails_) thumbnails_->clear();
+}
+
+ResultRow* ResultsTable::row(int index) {
+  if (index < 0 || index >= rowCount()) return nullptr;
+  return &rows_[static_cast<std::size_t>(index)];
+}
+
+void ResultsTable::requestThumbnail(int row, const std::string& path, int height) {
+  ResultRow* r = this->row(row);
+  if (!r) return;
+  if (!thumbnails_) {
+    r->thumbnailState = 0;
+    return;
+  }
+  r->thumbnailState = 1;
+  thumbnails_->request(thumbnailKey(generation_, row), path, height);
+}
+
+bool ResultsTable::takeThumbnail(std::uint64_t key, const wxImage& image) {
+  if (resultRowGeneration(key) != generation_) return false;
+  ResultRow* r = row(resultRowNumber(key));
+  if (!r || r->thumbnailState != 1) return false;
+  if (!image.IsOk()) {
+    r->thumbnailState = 0;
+    return true;
+  }
+  r->thumbnail = wxBitmap(image);
+  r->thumbnailState = r->thumbnail.GetWidth() + 2;
+  r->sizeChanged = true;
+  return true;
+}
+
+// The cell.
+
+void ResultCell::Draw(wxGrid& grid, wxGridCellAttr&, wxDC& dc, const wxRect& rect, int row, int, bool isSelected) {
+  const bool focused = grid.GetGridCursorRow() == row && grid.HasFocus();
+  drawRow(table_, dc, rect, row, isSelected, focused, false,
+          static_cast<std::uint32_t>(theApp.settings.getTopBgColor()));
+}
+
+wxSize ResultCell::GetBestSize(wxGrid& grid, wxGridCellAttr&, wxDC&, int row, int) {
+  const ResultRow* r = table_.row(row);
+  return wxSize(grid.GetColSize(0), r && r->neededHeight > 0 ? r->neededHeight : grid.GetDefaultRowSize());
+}
+
+int ResultCell::measureRow(ResultsTable& table, int row, int width) {
+  wxBitmap canvas(1, 1);
+  wxMemoryDC dc(canvas);
+  if (!dc.IsOk()) return 0;
+  return drawRow(table, dc, wxRect(0, 0, width, 10), row, false, false, true, 0);
+}
+
+int ResultCell::drawRow(ResultsTable& table, wxDC& dc, const wxRect& rect, int rowIndex, bool selected, bool focused,
+                        bool measuring, std::uint32_t topColour) {
+  ResultRow* row = table.row(rowIndex);
+  if (!row || !row->item) return 0;
+  ResultItem& item = *row->item;
+  const int L = rect.x, T = rect.y, R = rect.GetRight() + 1, B = rect.GetBottom() + 1;
+  const int x0 = L + 3, y0 = T + 1;
+
+  // The background, with a frame round the focused row.
+  const std::uint32_t background = selected ? topColour : (rowIndex % 2 == 0 ? kEvenRow : kOddRow);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  if (focused) {
+    dc.SetBrush(*wxBLACK_BRUSH);
+    dc.DrawRectangle(rect);
+    dc.SetBrush(wxBrush(colourFromRef(background)));
+    dc.DrawRectangle(wxRect(rect).Deflate(1));
+  } else {
+    dc.SetBrush(wxBrush(colourFromRef(background)));
+    dc.DrawRectangle(rect);
+  }
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc.SetTextForeground(*wxBLACK);
+
+  // A snapshot of the snippet: the context thread may replace it meanwhile.
+  const std::shared_ptr<const WordContext::Shown> shown = item.context.shown();
+  dc.SetFont(resultNormalFont());
+
+  // The left column: folder picture, thumbnail or icon with media buttons.
+  int leftBottom = 0;
+  const bool playable = item.playable && !item.isFolder();
+  row->playPause = row->stop = wxRect();
+  if (item.isFolder()) {
+    const wxBitmap folder = Skin::bitmap(kFolderBitmap, kMagentaKey);
+    if (folder.IsOk()) dc.DrawBitmap(folder, x0, y0, true);
+    const wxSize size = folder.IsOk() ? folder.GetSize() : wxSize(16, 16);
+    row->icon = wxRect(3, 1, size.x, size.y);
+    leftBottom = size.y + 3;
+  } else {
+    if (row->thumbnailState == -1) {
+      row->thumbnailState = 0;
+      if (isThumbnailPicture(item.fullPathText())) {
+        const auto usable = item.mediumPath();
+        const std::string path = item.isOnMedium() ? usable.value_or(std::string()) : item.fullPathText();
+        if (!path.empty()) table.requestThumbnail(rowIndex, path, 2 * textHeight(dc, "Yy"));
+      }
+    }
+    if (row->thumbnailState > 1 && row->thumbnail.IsOk()) {
+      dc.DrawBitmap(row->thumbnail, x0, y0, true);
+      row->icon = wxRect(3, 1, row->thumbnail.GetWidth(), row->thumbnail.GetHeight());
+      leftBottom = row->thumbnail.GetHeight() + 3;
+    } else {
+      wxSize size(16, 16);
+      if (wxImageList* icons = fileIconImages(false); icons && item.iconIndex() >= 0 &&
+                                              item.iconIndex() < icons->GetImageCount()) {
+        icons->GetSize(item.iconIndex(), size.x, size.y);
+        icons->Draw(item.iconIndex(), dc, x0, y0, wxIMAGELIST_DRAW_TRANSPARENT);
+      }
+      row->icon = wxRect(3, 1, size.x, size.y);
+      leftBottom = size.y + 2;
+      if (playable) {
+        const wxBitmap play = Skin::bitmap(item.playing ? kPause : kPlay, kMagentaKey);
+        const wxBitmap stop = Skin::bitmap(item.playing ? kStopPlaying : kStopIdle, kMagentaKey);
+        const wxSize p = play.IsOk() ? play.GetSize() : wxSize(16, 16);
+        const wxSize s = stop.IsOk() ? stop.GetSize() : wxSize(16, 16);
+        const int top = size.y + 2;
+        if (play.IsOk()) dc.DrawBitmap(play, x0, y0 + top, true);
+        if (stop.IsOk()) dc.DrawBitmap(stop, x0 + p.x + 2, y0 + top, true);
+        row->playPause = wxRect(0, top, p.x, p.y);
+        row->stop = wxRect(p.x + 2, top, s.x, s.y);
+        leftBottom += s.y + 4;
+      }
+    }
+  }
+  const int textLeft = row->icon.GetRight() + 1 + 3;
+
+  // The name, bold, with the found words highlighted.
+  dc.SetFont(resultBoldFont());
+  dc.SetTextForeground(row->opened ? colourFromRef(kOpenedName) : *wxBLACK);
+  int height = 1;
+  if (shown && !shown->name.empty()) {
+    drawHighlighted(dc, L + textLeft, y0, shown->name, shown->nameCodes);
+    height += textHeight(dc, shown->name);
+  } else {
+    dc.DrawText(text(item.displayName()), L + textLeft, y0);
+    height += textHeight(dc, item.displayName());
+  }
+  height += 1;
+  dc.SetTextForeground(*wxBLACK);
+
+  // The sign of a snippet still to come (a file's; a folder has none).
+  row->missingSign = wxRect();
+  if (!item.isFolder() && !(shown && !shown->snippet.empty())) {
+    const wxBitmap sign = Skin::bitmap(kMissingSign, kMagentaKey);
+    if (sign.IsOk()) {
+      dc.DrawBitmap(sign, R - sign.GetWidth() - 1, y0, true);
+      row->missingSign = wxRect(R - L - sign.GetWidth() - 1, 1, sign.GetWidth(), sign.GetHeight());
+    }
+  }
+
+  // The location: its picture and the folder (with the medium's name).
+  dc.SetFont(resultNormalFont());
+  row->location = wxRect();
+  {
+    const wxBitmap place = item.locationBitmap() > 0 ? Skin::bitmap(item.locationBitmap(), kGreenKey) : wxBitmap();
+    int x = L + textLeft;
+    int lineHeight = 0;
+    if (place.IsOk()) {
+      dc.DrawBitmap(place, x, y0 + height, true);
+      row->location = wxRect(textLeft, row->icon.GetBottom() + 1 - place.GetHeight(), place.GetWidth(),
+                             place.GetHeight());
+      x += place.GetWidth() + 1;
+      lineHeight = place.GetHeight();
+    }
+    const std::string where =
+        item.isRemovableLocation() ? "[" + item.description() + "]:" + item.folder() : item.folder();
+    dc.DrawText(text(where), x, y0 + height);
+    height += std::max(lineHeight, textHeight(dc, where));
+  }
+
+  // The body: the snippet, or the description of a file on a medium.
+  const int bodyTop = std::max(height, playable ? row->stop.y : leftBottom);
+  const int bodyLeft = playable ? x0 + row->stop.GetRight() + 1 : x0;
+  const int bodyWidth = std::max(1, R - 15 - bodyLeft);
+  int top = bodyTop;
+  const bool noThumbnail = row->thumbnailState <= 1;
+  if (shown && !shown->snippet.empty() && noThumbnail && item.contextRequested) {
+    const TextMeasure measure = [&dc](std::string_view s) { return textWidth(dc, s); };
+    std::string_view rest(shown->snippet);
+    std::size_t offset = 0;
+    while (!rest.empty()) {
+      const std::size_t n = fitLine(rest, bodyWidth, measure);
+      const std::string line(rest.substr(0, n));
+      std::vector<std::uint8_t> codes;
+      for (std::size_t i = 0; i < n; ++i)
+        codes.push_back(offset + i < shown->snippetCodes.size() ? shown->snippetCodes[offset + i] : 0);
+      if (T + top < B || measuring) drawHighlighted(dc, bodyLeft, T + top, line, codes);
+      top += textHeight(dc, line);
+      rest.remove_prefix(n);
+      offset += n;
+    }
+  } else if (!item.isFolder() && noThumbnail && item.contextRequested) {
+    for (const std::string& line : {item.description(), item.volumeId()}) {
+      dc.DrawText(text(line), bodyLeft, T + top);
+      top += textHeight(dc, line);
+    }
+  }
+  height += top - bodyTop;
+  const int needed = std::max(std::max(height, top), leftBottom);
+
+  if (measuring) {
+    row->neededHeight = needed;
+    row->neededWidth = rect.width;
+    row->sizeChanged = false;
+  } else if (needed != rect.height) {
+    // The feed resizes the row later; a paint never does.
+    row->sizeChanged = true;
+    row->neededHeight = needed;
+    row->neededWidth = rect.width;
+  }
+  return needed;
+}

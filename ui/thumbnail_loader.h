@@ -1,0 +1,61 @@
+// Decodes the pictures of result rows into thumbnails on a worker thread of
+// its own, so a large picture on a slow medium never holds up the window.
+// The image comes back to the main thread, which makes the bitmap: the
+// loader hands each finished thumbnail to the poster it was given, which
+// runs the delivery there. Requests of a loader that has gone are dropped.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <wx/image.h>
+
+// Whether a file's extension is one of a picture the rows show as a
+// thumbnail (JPG, GIF, TIF, BMP, ICO, JPEG, PNG, TIFF; any case).
+bool isThumbnailPicture(const std::string& path);
+
+// The thumbnail of a picture `height` pixels high: as wide as the picture's
+// proportions give, but at least half and at most twice the height. An
+// invalid image when the file is no picture that can be read.
+wxImage makeThumbnail(const std::string& path, int height);
+
+class ThumbnailLoader {
+ public:
+  // The delivery of one request: its key and the thumbnail (invalid when
+  // the picture could not be read). Runs on the main thread.
+  using Delivery = std::function<void(std::uint64_t key, const wxImage& image)>;
+  // Runs a call on the main thread later.
+  using Poster = std::function<void(std::function<void()> call)>;
+
+  ThumbnailLoader(Poster poster, Delivery delivery);
+  ~ThumbnailLoader();
+  ThumbnailLoader(const ThumbnailLoader&) = delete;
+  ThumbnailLoader& operator=(const ThumbnailLoader&) = delete;
+
+  void request(std::uint64_t key, const std::string& path, int height);
+  // Drops the requests not yet begun.
+  void clear();
+
+ private:
+  struct Request {
+    std::uint64_t key;
+    std::string path;
+    int height;
+  };
+  void run();
+
+  Poster poster_;
+  Delivery delivery_;
+  std::shared_ptr<bool> alive_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Request> requests_;
+  bool ending_ = false;
+  std::thread worker_;
+};
