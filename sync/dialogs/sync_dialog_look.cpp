@@ -37,3 +37,8 @@ void setUpSyncPictureButton(WButton* button, int normal, int hot) {
   button->SetHoverCursor(IDC_HAND);
   button->SetTextFormat(DT_LEFT | DT_VCENTER | DT_WORDBREAK);
 }
+
+wxColour syncColour(long colorRef) {
+  return wxColour(static_cast<unsigned char>(colorRef & 0xFF), static_cast<unsigned char>((colorRef >> 8) & 0xFF),
+                  static_cast<unsigned char>((colorRef >> 16) & 0xFF));
+}

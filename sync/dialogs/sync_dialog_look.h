@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <wx/colour.h>
+
 class WButton;
 
 inline constexpr std::uint32_t kSyncButtonKey = 0x00CEFFCE;   // the buttons' and boxes' transparent colour
@@ -21,3 +23,5 @@ void showSyncCheckState(WButton* box, bool on);
 void setUpSyncTitle(WButton* title, int normal, int hot);
 // A flat picture button with a hand cursor and word-wrapped text.
 void setUpSyncPictureButton(WButton* button, int normal, int hot);
+// A colour of the settings (COLORREF, 0x00BBGGRR).
+wxColour syncColour(long colorRef);

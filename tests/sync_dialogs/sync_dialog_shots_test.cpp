@@ -4,8 +4,10 @@
 #include <cstdlib>
 
 #include "core/brisvane_app.h"
+#include "sync/dialogs/sync_files_maint.h"
 #include "sync/dialogs/sync_params_dlg.h"
 #include "sync/dialogs/sync_rept_win.h"
+#include "sync/dialogs/sync_wizard.h"
 #include "tests/sync_dialogs/sync_dialogs_fixture.h"
 #include "ui/kit/skin.h"
 #include "ui/kit/skin_background.h"
@@ -35,6 +37,15 @@ TEST_F(SyncDialogShots, DISABLED_Screenshots) {
                         "ERR:/home/robin/Documents/locked.txt: Permission denied\n"
                         "SUM:Files copied: 1\nSUM:Total files: 12\nSUM:Files deleted: 0\nSUM:Errors: 1\n"
                         "***:**** END SYNC LOG (14/12/26 10:00:02) ****\n";
+  const std::string pairsFile = temp_ / "syncFiles.xml";
+  std::ofstream(pairsFile)
+      << "<?xml version=\"1.0\"?>\n<SyncFilesList Mod=\"\" Ver=\"1\">\n"
+         "<SyncFile lastSync=\"\" Selected=\"Y\" syncType=\"S1-S2\" AskUser=\"Y\" PermitDelete=\"Y\" Subdirs=\"Y\">"
+         "<Sync1>/media/robin/STICK/Photos</Sync1><Sync2>/home/robin/Pictures</Sync2><FileTypes>.JPG.PNG.</FileTypes>"
+         "</SyncFile>\n"
+         "<SyncFile lastSync=\"\" Selected=\"N\" syncType=\"Newest\" AskUser=\"N\" Subdirs=\"Y\">"
+         "<Sync1>/media/robin/STICK/Documents</Sync1><Sync2>/home/robin/Documents</Sync2><FileTypes></FileTypes>"
+         "</SyncFile>\n</SyncFilesList>\n";
   for (const char* code : {"EN", "ES", "FR"}) {
     setUILanguage(code);
     SyncReptWin* report = openSyncReport(log, nullptr);
@@ -48,7 +59,28 @@ TEST_F(SyncDialogShots, DISABLED_Screenshots) {
     options.CentreOnScreen();
     options.Show();
     shoot(std::string(folder) + "/sync-options-" + code + ".png");
-    options.Destroy();
+    options.Hide();
+
+    auto* pairs = new CSyncFilesMaint(nullptr, pairsFile);
+    ASSERT_TRUE(pairs->CreateDialog());
+    pairs->Show();
+    pairs->pairsGrid()->SelectRow(0);
+    shoot(std::string(folder) + "/sync-pairs-" + code + ".png");
+    {
+    SyncWizDlg kinds(pairs);
+    ASSERT_TRUE(kinds.CreateDialog());
+    kinds.Show();
+    shoot(std::string(folder) + "/sync-wizard1-" + code + ".png");
+    kinds.Hide();
+    SyncWiz3Dlg sides(pairs);
+    sides.setup(syncWizardPageSetup(syncwizard::ToDevice));
+    ASSERT_TRUE(sides.CreateDialog());
+    sides.Show();
+    shoot(std::string(folder) + "/sync-wizard2-" + code + ".png");
+    sides.Hide();
+    }
+    pairs->Destroy();
+    settle();
   }
   setUILanguage("EN");
   installSkinColours({});

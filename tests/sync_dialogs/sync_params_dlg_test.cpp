@@ -91,5 +91,5 @@ TEST_F(SyncParams, TheBoxesShowTheOptionsAndTheDialogStaysOnTop) {
   for (const auto& [id, bitmap] : boxes) EXPECT_EQ(findControl(controls, id)->bitmapId, bitmap) << id;
   EXPECT_TRUE(dialog.HasFlag(wxSTAY_ON_TOP));
   EXPECT_FALSE(findControl(controls, Title)->text.empty());
-  dialog.Destroy();
+  dialog.Hide();
 }
