@@ -61,24 +61,24 @@ TEST_F(SyncDialogShots, DISABLED_Screenshots) {
     shoot(std::string(folder) + "/sync-options-" + code + ".png");
     options.Hide();
 
+    {
+      SyncWizDlg kinds(nullptr);
+      ASSERT_TRUE(kinds.CreateDialog());
+      kinds.Show();
+      shoot(std::string(folder) + "/sync-wizard1-" + code + ".png");
+      kinds.Hide();
+      SyncWiz3Dlg sides(nullptr);
+      sides.setup(syncWizardPageSetup(syncwizard::ToDevice));
+      ASSERT_TRUE(sides.CreateDialog());
+      sides.Show();
+      shoot(std::string(folder) + "/sync-wizard2-" + code + ".png");
+      sides.Hide();
+    }
     auto* pairs = new CSyncFilesMaint(nullptr, pairsFile);
     ASSERT_TRUE(pairs->CreateDialog());
     pairs->Show();
     pairs->pairsGrid()->SelectRow(0);
     shoot(std::string(folder) + "/sync-pairs-" + code + ".png");
-    {
-    SyncWizDlg kinds(pairs);
-    ASSERT_TRUE(kinds.CreateDialog());
-    kinds.Show();
-    shoot(std::string(folder) + "/sync-wizard1-" + code + ".png");
-    kinds.Hide();
-    SyncWiz3Dlg sides(pairs);
-    sides.setup(syncWizardPageSetup(syncwizard::ToDevice));
-    ASSERT_TRUE(sides.CreateDialog());
-    sides.Show();
-    shoot(std::string(folder) + "/sync-wizard2-" + code + ".png");
-    sides.Hide();
-    }
     pairs->Destroy();
     settle();
   }
