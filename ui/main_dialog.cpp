@@ -78,9 +78,11 @@ CBrisvaneDlg::CBrisvaneDlg(wxWindow* parent)
   extraStyle_ = wxRESIZE_BORDER;
   gridId_ = Grid;
   startMainWindowWorkers(countdown_, theIconThread, &theIndexThread.control);
+  setMainWindowLink(this);
 }
 
 CBrisvaneDlg::~CBrisvaneDlg() {
+  if (mainWindowLink() == this) setMainWindowLink(nullptr);
   hookState_->windowAlive = false;
   removeWindowHooks();
   ResultItem::setQuestionBoxRecord(nullptr);

@@ -41,6 +41,7 @@
 #include "search/search_criteria.h"
 #include "search/search_thread.h"
 #include "ui/kit/bv_dialog.h"
+#include "ui/kit/main_window_link.h"
 #include "ui/main_window_layout.h"
 #include "ui/tray_frames.h"
 #include "ui/update_progress.h"
@@ -69,7 +70,7 @@ struct MainPanelGeometry {
 };
 inline constexpr MainPanelGeometry kMainPanel{};
 
-class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
+class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWindowLink {
  public:
   explicit CBrisvaneDlg(wxWindow* parent = nullptr);
   ~CBrisvaneDlg() override;
@@ -132,7 +133,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   // Start-up helpers.
   void resetResultsGrid();
   bool isUpdateDownloaded();
-  void updateHideSplashBtn();
+  void updateHideSplashBtn() override;
   void layoutStatusLines(const wxRect& grid);
 
   // Child dialogs. Every modal dialog the window runs, and every box it
@@ -345,6 +346,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices {
   void fitResultsColumn();
   void onResultsClick(wxGridEvent& event);
   void onResultsDoubleClick(wxGridEvent& event);
+  // Opens the row's file or folder with the desktop's application.
+  void openResultRow(int row);
   void requestRowContext(int row, bool fromSign);
   // The trees (main_dialog_trees.cpp and the two files of the trees).
   void loadTrees();

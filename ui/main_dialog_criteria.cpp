@@ -134,7 +134,7 @@ void CBrisvaneDlg::setCriteriaToControls() {
     updateTextToolTip(id);
   }
   periodKey_ = criteria_.PeriodKey;
-  if (auto* period = control<WCombo>(Period)) period->SelectKey(criteria_.PeriodKey);
+  if (auto* period = control<WCombo>(Period)) period->ShowKey(criteria_.PeriodKey);
   if (auto* fuzzy = control<WButton>(FuzzyToggle)) {
     fuzzy->SetBitmaps(criteria_.FuzzyOn ? 218 : 217, -1, -1, kGreenKey);
     fuzzy->Redraw();
@@ -145,8 +145,12 @@ void CBrisvaneDlg::setCriteriaToControls() {
   }
   auto* from = control<wxDatePickerCtrl>(DateFrom);
   auto* to = control<wxDatePickerCtrl>(DateTo);
-  if (from) from->SetValue(criteria_.HasDateFrom ? pickerDate(criteria_.DateFrom) : wxInvalidDateTime);
-  if (to) to->SetValue(criteria_.HasDateTo ? pickerDate(criteria_.DateTo) : wxInvalidDateTime);
+  // Only dates set by hand show in the pickers; a period's are its own. The
+  // to-date is the first moment after the last day searched: the picker
+  // shows that day.
+  const bool byHand = std::string(criteria_.PeriodKey) == "00";
+  if (from) from->SetValue(byHand && criteria_.HasDateFrom ? pickerDate(criteria_.DateFrom) : wxInvalidDateTime);
+  if (to) to->SetValue(byHand && criteria_.HasDateTo ? pickerDate(criteria_.DateTo - 1) : wxInvalidDateTime);
 }
 
 void CBrisvaneDlg::onCriteriaTextChanged(int id) {
@@ -317,7 +321,7 @@ void CBrisvaneDlg::OnNewSearch() {
   }
   copyCriteriaText(criteria_.PeriodKey, SearchCriteria::kPeriodKeySize, "00");
   periodKey_ = "00";
-  if (auto* period = control<WCombo>(Period)) period->SelectKey("00");
+  if (auto* period = control<WCombo>(Period)) period->ShowKey("00");
   if (auto* button = control<WButton>(SearchButton)) {
     button->SetFlatBitmapsAlt(505, 507, -1, 0x00FF00FF, -1, -1, -1);
     button->Redraw();
@@ -409,7 +413,7 @@ void CBrisvaneDlg::selectHandSetPeriod() {
   datesSetByHand_ = true;
   copyCriteriaText(criteria_.PeriodKey, SearchCriteria::kPeriodKeySize, "00");
   periodKey_ = "00";
-  if (auto* period = control<WCombo>(Period)) period->SelectKey("00");
+  if (auto* period = control<WCombo>(Period)) period->ShowKey("00");
   OnPeriodChanged();
   datesSetByHand_ = false;
 }

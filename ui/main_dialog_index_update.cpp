@@ -43,7 +43,11 @@ int queuedRecords(WorkQueue& queue) {
 
 void CBrisvaneDlg::OnHoldUpdateIndex(bool hold) {
   hookState_->indexHold = hold;
-  if (!hold) postDelayedMessage(UWM_UPDATE_INDEX, 0, 0, kIndexRetryTicks);
+  if (hold) return;
+  // A check waiting longer (a retry after a recent search) would keep the
+  // new one out, the queue dropping equal messages: it gives way.
+  removeDelayedMessages(UWM_UPDATE_INDEX);
+  postDelayedMessage(UWM_UPDATE_INDEX, 0, 0, kIndexRetryTicks);
 }
 
 void CBrisvaneDlg::OnUpdateIndex(std::uint64_t wParam, std::int64_t lParam) {

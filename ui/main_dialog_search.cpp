@@ -87,6 +87,14 @@ void CBrisvaneDlg::setUpResultsGrid() {
   report->SetCellHighlightROPenWidth(0);
   report->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &CBrisvaneDlg::onResultsClick, this);
   report->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &CBrisvaneDlg::onResultsDoubleClick, this);
+  // The keyboard: Enter opens the current row as a double click does.
+  report->Bind(wxEVT_KEY_DOWN, [this, report](wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_RETURN && event.GetKeyCode() != WXK_NUMPAD_ENTER) {
+      event.Skip();
+      return;
+    }
+    openResultRow(report->GetGridCursorRow());
+  });
 }
 
 std::uint32_t CBrisvaneDlg::handleSearchMessage(const platform::WindowMessage& message) {
@@ -450,10 +458,17 @@ void CBrisvaneDlg::onResultsDoubleClick(wxGridEvent& event) {
   const wxPoint at = grid->CalcUnscrolledPosition(event.GetPosition()) -
                      grid->CellToRect(event.GetRow(), event.GetCol()).GetTopLeft();
   if (r->missingSign.Contains(at) || r->playPause.Contains(at) || r->stop.Contains(at)) return;
+  openResultRow(event.GetRow());
+}
+
+void CBrisvaneDlg::openResultRow(int row) {
+  auto* grid = control<WGridReport>(Grid);
+  ResultRow* r = resultsTable_ ? resultsTable_->row(row) : nullptr;
+  if (!grid || !r || !r->item) return;
   const std::optional<std::string> path = r->item->fullPath(false, true);
   if (!path) return;
   if (!r->item->isFolder() && !platform::hasDefaultApplication(*path)) return;
   if (!platform::openWithDefaultApplication(*path)) return;
   r->opened = true;
-  grid->RefreshBlock(event.GetRow(), 0, event.GetRow(), 0);
+  grid->RefreshBlock(row, 0, row, 0);
 }

@@ -371,8 +371,19 @@ std::mutex pendingMutex;
 std::set<std::shared_ptr<PendingBox>> pendingBoxes;
 bool runnerInstalled = false;
 
+// The innermost modal dialog that shows, or null. A box belongs to it, so
+// that it opens above it also when that dialog stays on top.
+wxWindow* runningModalDialog() {
+  wxWindow* innermost = nullptr;
+  for (wxWindow* top : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(top);
+    if (dialog && dialog->IsModal() && dialog->IsShown()) innermost = dialog;
+  }
+  return innermost;
+}
+
 int runBox(const WarningRequest& request, bool* applyToAll) {
-  CWarningDlg box(nullptr);
+  CWarningDlg box(runningModalDialog());
   box.setKind(request.kind);
   box.setTextIds(request.textId, kNoTextId, request.titleId);
   box.setTextPointers(request.firstLine ? request.firstLine->c_str() : nullptr,

@@ -2,17 +2,12 @@
 
 #include <wx/utils.h>
 
-namespace {
-
-// At most `bytes` bytes of `text`, never splitting a UTF-8 character.
 std::string cutUtf8(const std::string& text, std::size_t bytes) {
   if (text.size() <= bytes) return text;
   std::size_t end = bytes;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   return text.substr(0, end);
 }
-
-}  // namespace
 
 WEdit::WEdit(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style)
     : wxTextCtrl(parent, id, wxEmptyString, pos, size, style | wxTE_PROCESS_ENTER) {

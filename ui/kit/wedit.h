@@ -13,6 +13,9 @@
 
 #include "ui/kit/control_listing.h"
 
+// At most `bytes` bytes of `text`, never splitting a UTF-8 character.
+std::string cutUtf8(const std::string& text, std::size_t bytes);
+
 class WEdit : public wxTextCtrl, public ListedControl {
  public:
   WEdit(wxWindow* parent, int id, const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,

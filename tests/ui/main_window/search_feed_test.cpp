@@ -19,6 +19,7 @@
 #include "core/tick_count.h"
 #include "wlib/langstring.h"
 #include "index/live/index_starters.h"
+#include "index/live/index_update_state.h"
 #include "index/live/update_thread.h"
 #include "index/live/refresh_thread.h"
 #include "search/result_item.h"
@@ -278,6 +279,10 @@ TEST_F(SearchFeedTest, AHandPickedDateKeepsOnlyItsOwnBound) {
   window.OnDateToChange();
   EXPECT_TRUE(window.criteria().HasDateTo);
   EXPECT_EQ(window.criteria().DateTo, wxDateTime(6, wxDateTime::May, 2026).GetTicks());
+  // Shown again (a saved search chosen): the picker shows the last day.
+  to->SetValue(wxInvalidDateTime);
+  window.setCriteriaToControls();
+  EXPECT_EQ(to->GetValue(), wxDateTime(5, wxDateTime::May, 2026));
   // "00" chosen by hand clears both.
   period->SelectKey("01");
   period->CommitSelection();
@@ -341,40 +346,56 @@ TEST_F(SearchFeedTest, WithoutSnippetsTheSignAsksForOneAndTheButtonForAll) {
 
 // The changed files reach the index only when the clock has passed the
 // idle rules: 20 s after a check, 10 s after input, 100 s after a search.
-TEST_F(SearchFeedTest, AChangedFileBecomesFindableOnceTheRulesLetTheUpdateRun) {
-  ASSERT_TRUE(startInstalled());
-  putDocuments();
-  theApp.settings.setIsIndexBuiltAutoOnChangedFiles(true);
-  theApp.settings.setIsIndexBuiltWhenIdle(true);
+// Idle indexing on, a settable clock and idle time, and a file changed
+// after the window opened, waiting in the watcher's queue.
+class IdleIndexingTest : public SearchFeedTest {
+ protected:
+  void SetUp() override {
+    SearchFeedTest::SetUp();
+    installTickSource([this] { return now.load(); });
+    PumpThrottle throttle;
+    throttle.userIdleTime = [this] { return idle.load(); };
+    installPumpThrottle(throttle);
+  }
+  void TearDown() override {
+    SearchFeedTest::TearDown();
+    installTickSource({});
+    installPumpThrottle({});
+  }
+  CBrisvaneDlg& openWithAChangedFile() {
+    EXPECT_TRUE(startInstalled());
+    putDocuments();
+    theApp.settings.setIsIndexBuiltAutoOnChangedFiles(true);
+    theApp.settings.setIsIndexBuiltWhenIdle(true);
+    // A search just now: nothing is applied before the test's steps.
+    theApp.lastSearchTick = now.load();
+    CBrisvaneDlg& window = open();
+    window.setViewMode(kSearchPage);
+    window.SetViewMode();
+    EXPECT_TRUE(waitFor([] { return !isIndexWorkRunning(); }));
+    write("fresh.txt", "a fresh kettle\n");
+    EXPECT_TRUE(waitFor([] { return theUpdateThread.getPendingChanges().GetCount() > 0; }));
+    return window;
+  }
+  bool applied() { return window_->statusLineText(2).starts_with(LangString().Get(1064)); }
+  bool freshIsFound() {
+    window_->control<WEdit>(AllWords)->SetText("fresh kettle");
+    return waitFor([&] { return searchDone() && table().rowCount() > 0; }) &&
+           rowNames() == std::set<std::string>{"fresh.txt"};
+  }
+
   std::atomic<std::uint32_t> now{5'000'000};
   std::atomic<std::uint64_t> idle{60'000};
-  installTickSource([&] { return now.load(); });
-  PumpThrottle throttle;
-  throttle.userIdleTime = [&] { return idle.load(); };
-  installPumpThrottle(throttle);
-  struct Restore {
-    ~Restore() {
-      installTickSource({});
-      installPumpThrottle({});
-    }
-  } restore;
+};
 
-  // A search just now: nothing is applied before the steps below.
-  theApp.lastSearchTick = now.load();
-  CBrisvaneDlg& window = open();
-  window.setViewMode(kSearchPage);
-  window.SetViewMode();
-  ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning(); }));
-  write("fresh.txt", "a fresh kettle\n");
-  ASSERT_TRUE(waitFor([] { return theUpdateThread.getPendingChanges().GetCount() > 0; }));
+TEST_F(IdleIndexingTest, AChangedFileBecomesFindableOnceTheRulesLetTheUpdateRun) {
+  CBrisvaneDlg& window = openWithAChangedFile();
 
   // A search now: the file is not in the index yet.
   window.control<WEdit>(AllWords)->SetText("fresh");
   ASSERT_TRUE(waitFor([&] { return searchDone(); }));
   EXPECT_EQ(table().rowCount(), 0);
   EXPECT_EQ(theApp.lastSearchTick.load(), now.load());
-  const std::string applying = LangString().Get(1064);
-  auto applied = [&] { return window.statusLineText(2).starts_with(applying); };
 
   struct Step {
     const char* name;
@@ -397,9 +418,23 @@ TEST_F(SearchFeedTest, AChangedFileBecomesFindableOnceTheRulesLetTheUpdateRun) {
     EXPECT_EQ(applied(), step.runs) << step.name << ": " << window.statusLineText(2);
   }
   ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning() && theUpdateThread.getPendingChanges().GetCount() == 0; }));
-  window.control<WEdit>(AllWords)->SetText("fresh kettle");
-  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() > 0; }));
-  EXPECT_EQ(rowNames(), std::set<std::string>{"fresh.txt"});
+  EXPECT_TRUE(freshIsFound());
+}
+
+// The force button shows while changes wait, goes at once when pressed,
+// and the update runs although a search was just made.
+TEST_F(IdleIndexingTest, TheForceButtonAppliesTheChangesAtOnce) {
+  CBrisvaneDlg& window = openWithAChangedFile();
+  ASSERT_TRUE(waitFor([&] { return shown(ForceIndexUpdate); }, 5));
+  send(UWM_UPDATE_INDEX);
+  EXPECT_FALSE(applied());
+  window.OnUpdateStatusLine(2, "", {});
+  send(platform::WM_COMMAND, ForceIndexUpdate);
+  EXPECT_FALSE(shown(ForceIndexUpdate));
+  EXPECT_TRUE(isForceIndexUpdate() || applied());
+  ASSERT_TRUE(waitFor([&] { return applied(); }, 10));
+  ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning() && theUpdateThread.getPendingChanges().GetCount() == 0; }));
+  EXPECT_TRUE(freshIsFound());
 }
 
 TEST_F(SearchFeedTest, DISABLED_ScreenshotsWithResults) {

@@ -1,0 +1,149 @@
+// The data-sources popup: its labels by run mode, its height from the
+// buttons' template heights, the dialogs it runs above itself, a change of
+// language in the options it opened, and a close request that ends both.
+#include <gtest/gtest.h>
+
+#include "core/registered_messages.h"
+#include "sources/data_sources_menu_dlg.h"
+#include "sources/index_options_dlg.h"
+#include "sources/source_dialog_launchers.h"
+#include "tests/sources/options_fixture.h"
+#include "ui/kit/wcombo.h"
+#include "ui/kit/window_routing.h"
+#include "wlib/langstring.h"
+
+using namespace sourcesmenu;
+
+namespace {
+
+class SourcesMenu : public OptionsTest {
+ protected:
+  void TearDown() override {
+    setSourceDialogMaker(SourceDialogKind::LocalSources, {});
+    OptionsTest::TearDown();
+  }
+};
+
+std::string moduleText(const char* module, int id) {
+  LangString texts((testsupport::sourceFolder() + "/res/lang/" + module).c_str());
+  return texts.Get(static_cast<std::uint32_t>(id));
+}
+
+}  // namespace
+
+TEST_F(SourcesMenu, LocalSourcesLabelFollowsTheRunMode) {
+  ASSERT_TRUE(startInstalled());
+  open<DataSourcesMenuDlg>();
+  EXPECT_EQ(text(LocalSources), moduleText("BVLangEN.lng", 252));
+  EXPECT_EQ(findControl(dialog_->listControls(), LocalSources)->toolTip, moduleText("BVLangEN.lng", 341));
+  closeDialog();
+  theApp.release();
+  ASSERT_TRUE(startPortable());
+  open<DataSourcesMenuDlg>();
+  EXPECT_EQ(text(LocalSources), moduleText("BVLangEN.lng", 254));
+  EXPECT_EQ(findControl(dialog_->listControls(), LocalSources)->toolTip, moduleText("BVLangEN.lng", 343));
+}
+
+TEST_F(SourcesMenu, StandsAtTheOpenersRectangleWithTheTemplateHeights) {
+  ASSERT_TRUE(startInstalled());
+  auto* menu = new DataSourcesMenuDlg(nullptr);
+  menu->setWindowRect(100, 80, 480, 90);
+  ASSERT_TRUE(menu->CreateDialog());
+  dialog_ = menu;
+  menu->Show();
+  settle();
+  const int buttonHeight = menu->ConvertDialogToPixels(wxSize(0, 40)).y;
+  EXPECT_EQ(menu->GetRect(), wxRect(100, 80, 380, 70 + 5 * buttonHeight));
+  // Stacked from 30 pixels down, 10 apart.
+  int y = 30;
+  for (int id : {LocalSources, NewExternalSource, ExternalSources, CdDvdIndex, Options}) {
+    EXPECT_EQ(window(id)->GetPosition().y, y) << id;
+    y += buttonHeight + 10;
+  }
+  const wxRect close = window(kCloseBoxId)->GetRect();
+  EXPECT_EQ(close.y, 1);
+  EXPECT_EQ(close.GetRight() + 1, menu->GetClientSize().x - 10);
+}
+
+TEST_F(SourcesMenu, ButtonsWithoutADialogAreDisabledAndARegisteredOneRunsAboveThePopup) {
+  ASSERT_TRUE(startInstalled());
+  wxWindow* parentSeen = nullptr;
+  setSourceDialogMaker(SourceDialogKind::LocalSources, [&](wxWindow* parent) {
+    parentSeen = parent;
+    return std::make_unique<IndexOptionsDlg>(parent);
+  });
+  DataSourcesMenuDlg menu;
+  bool wasChild = false;
+  WhenShown<DataSourcesMenuDlg> act([&](DataSourcesMenuDlg& shown) {
+    EXPECT_TRUE(shown.FindWindow(LocalSources)->IsEnabled());
+    for (int id : {NewExternalSource, ExternalSources, CdDvdIndex}) EXPECT_FALSE(shown.FindWindow(id)->IsEnabled());
+    WhenShown<IndexOptionsDlg> child([&](IndexOptionsDlg& options) {
+      wasChild = shown.openChild() == &options;
+      options.OnOK();
+    });
+    wxCommandEvent press(wxEVT_BUTTON, LocalSources);
+    shown.GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(shown.openChild(), nullptr);
+    EXPECT_TRUE(shown.IsShown());  // the popup stays open
+    shown.OnOK();
+  });
+  menu.DoModal();
+  EXPECT_TRUE(wasChild);
+  EXPECT_EQ(parentSeen, &menu);
+}
+
+TEST_F(SourcesMenu, LanguageChosenInItsOptionsRelabelsBothAtOnce) {
+  ASSERT_TRUE(startInstalled());
+  DataSourcesMenuDlg menu;
+  std::string menuText, optionsText;
+  WhenShown<DataSourcesMenuDlg> act([&](DataSourcesMenuDlg& shown) {
+    WhenShown<IndexOptionsDlg> child([&](IndexOptionsDlg& options) {
+      options.control<WCombo>(indexoptions::Language)->SelectKey("FR");
+      settle();
+      menuText = findControl(shown.listControls(), Options)->text;
+      optionsText = findControl(options.listControls(), indexoptions::DailyBuild)->text;
+      options.OnOK();
+    });
+    wxUIActionSimulator input;
+    movePointer(input, screenCentre(*shown.FindWindow(Options)));
+    input.MouseClick();
+    pumpUntil([&] { return child.done(); });
+    shown.OnOK();
+  });
+  menu.DoModal();
+  EXPECT_EQ(menuText, moduleText("BVLangFR.lng", 257));
+  EXPECT_EQ(optionsText, moduleText("BVLangFR.lng", 321));
+  const auto posted = broadcasts();
+  EXPECT_NE(std::find(posted.begin(), posted.end(), UWM_RELOAD_TEXTS), posted.end());
+  EXPECT_NE(std::find(posted.begin(), posted.end(), UWM_UPDATE_TRAY_ICON), posted.end());
+}
+
+TEST_F(SourcesMenu, CloseRequestEndsThePopupAndTheDialogItRuns) {
+  ASSERT_TRUE(startInstalled());
+  DataSourcesMenuDlg menu;
+  bool optionsEnded = false;
+  WhenShown<DataSourcesMenuDlg> act([&](DataSourcesMenuDlg& shown) {
+    WhenShown<IndexOptionsDlg> child([&](IndexOptionsDlg&) {
+      sendWindowMessage(shown.windowHandle(), UWM_CLOSE_CHILD_DIALOG);
+    });
+    wxCommandEvent press(wxEVT_BUTTON, Options);
+    shown.GetEventHandler()->ProcessEvent(press);
+    optionsEnded = true;
+  });
+  EXPECT_EQ(menu.DoModal(), IDCANCEL);
+  EXPECT_TRUE(optionsEnded);
+}
+
+TEST(SourcesMenuPlace, UnderTheButtonAndInsideTheScreen) {
+  const wxSize screen(1280, 1024);
+  struct Case {
+    wxRect button;
+    wxRect expected;
+  };
+  for (const Case& c : {Case{{100, 50, 40, 30}, {100, 81, 424, 406}},
+                        Case{{1000, 50, 40, 30}, {852, 81, 424, 406}},     // would pass the right edge
+                        Case{{100, 700, 40, 30}, {100, 598, 424, 406}},    // would pass the bottom
+                        Case{{856, 617, 40, 30}, {856, 648, 424, 406}}}) {  // exactly fits
+    EXPECT_EQ(sourcesMenuRect(c.button, screen), c.expected) << c.button.x << "," << c.button.y;
+  }
+}
