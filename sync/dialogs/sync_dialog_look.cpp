@@ -1,31 +1,11 @@
 #include "sync/dialogs/sync_dialog_look.h"
 
+#include "sources/options_look.h"
 #include "ui/kit/wbutton.h"
-
-void setUpSyncCloseBox(WButton* close) {
-  if (!close) return;
-  close->SetBitmaps(130, -1, -1, kSyncButtonKey);
-  close->SetHoverCursor(IDC_HAND);
-}
-
-void setUpSyncCheckBox(WButton* box, bool on) {
-  if (!box) return;
-  box->SetBitmaps(on ? kSyncCheckOn : kSyncCheckOff, -1, -1, kSyncButtonKey);
-  box->SetHotLook(false);
-  box->SetFlat();
-  box->SetHoverCursor(IDC_HAND);
-  box->SetTextFormat(DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-}
-
-void showSyncCheckState(WButton* box, bool on) {
-  if (!box) return;
-  box->SetBitmaps(on ? kSyncCheckOn : kSyncCheckOff, -1, -1, kSyncButtonKey);
-  box->Redraw();
-}
 
 void setUpSyncTitle(WButton* title, int normal, int hot) {
   if (!title) return;
-  title->SetFlatBitmaps(normal, kSyncPictureKey, hot);
+  title->SetFlatBitmaps(normal, kPictureKey, hot);
   title->SetHotLook(false);
   title->SetTakesFocus(false);
   title->SetTextFormat(DT_LEFT | DT_VCENTER | DT_SINGLELINE);
@@ -33,7 +13,7 @@ void setUpSyncTitle(WButton* title, int normal, int hot) {
 
 void setUpSyncPictureButton(WButton* button, int normal, int hot) {
   if (!button) return;
-  button->SetFlatBitmaps(normal, kSyncPictureKey, hot);
+  button->SetFlatBitmaps(normal, kPictureKey, hot);
   button->SetHoverCursor(IDC_HAND);
   button->SetTextFormat(DT_LEFT | DT_VCENTER | DT_WORDBREAK);
 }

@@ -8,6 +8,8 @@
 #include "core/machine_identity.h"
 #include "core/run_mode.h"
 #include "core/warning_box.h"
+#include "sources/options_look.h"
+#include "sources/sync_options_dlg.h"
 #include "sync/dialogs/sync_dialog_look.h"
 #include "sync/dialogs/sync_rept_win.h"
 #include "sync/dialogs/sync_texts.h"
@@ -55,11 +57,6 @@ CSyncFilesMaint::MenuChooser& menuChooser() {
   return chooser;
 }
 
-CSyncFilesMaint::OptionsOpener& optionsOpener() {
-  static CSyncFilesMaint::OptionsOpener opener;
-  return opener;
-}
-
 // Cancels every shown progress window: a run watches its window's flag.
 void cancelProgressWindows() {
   for (wxWindow* top : wxTopLevelWindows) {
@@ -87,8 +84,6 @@ void CSyncFilesMaint::setMenuChooser(MenuChooser chooser) {
   menuChooser() = chooser ? std::move(chooser) : MenuChooser(chooseFromMenu);
 }
 
-void CSyncFilesMaint::setOptionsOpener(OptionsOpener opener) { optionsOpener() = std::move(opener); }
-
 CSyncFilesMaint::CSyncFilesMaint(wxWindow* parent, std::optional<std::string> pairsFile)
     : CBVDialog(maintTemplate(), parent), table_(pairs_) {
   extraStyle_ = wxRESIZE_BORDER;
@@ -105,10 +100,10 @@ CSyncFilesMaint::~CSyncFilesMaint() {
 }
 
 bool CSyncFilesMaint::OnInitDialog() {
-  setUpSyncCloseBox(control<WButton>(kCloseBoxId));
+  setUpCloseBox(control<WButton>(kCloseBoxId));
   setUpSyncTitle(control<WButton>(Title), 679, 680);
   if (auto* options = control<WButton>(Options)) {
-    options->SetFlatBitmapsAlt(385, 386, -1, kSyncPictureKey, 371, 372, -1);
+    options->SetFlatBitmapsAlt(385, 386, -1, kPictureKey, 371, 372, -1);
     options->SetImageAbove(true);
     options->SetHoverCursor(IDC_HAND);
   }
@@ -118,14 +113,14 @@ bool CSyncFilesMaint::OnInitDialog() {
     auto* button = control<WButton>(id);
     if (!button) continue;
     if (bitmaps[1] < 0) {
-      button->SetBitmaps(bitmaps[0], -1, -1, kSyncButtonKey);
+      button->SetBitmaps(bitmaps[0], -1, -1, kCheckImageKey);
     } else {
-      button->SetFlatBitmaps(bitmaps[0], kSyncPictureKey, bitmaps[1]);
+      button->SetFlatBitmaps(bitmaps[0], kPictureKey, bitmaps[1]);
     }
     button->SetHoverCursor(IDC_HAND);
   }
   if (auto* cancel = control<WButton>(CancelButton)) {
-    cancel->SetBitmaps(179, -1, -1, kSyncButtonKey);
+    cancel->SetBitmaps(179, -1, -1, kCheckImageKey);
     cancel->Hide();
   }
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddPair(); }, Add);
@@ -329,10 +324,13 @@ void CSyncFilesMaint::OnSyncLog() {
 }
 
 void CSyncFilesMaint::OnSyncOptions() {
-  if (isBusy() || !optionsOpener()) return;
+  if (isBusy()) return;
   {
     CommandMark mark(inCommand_);
-    optionsOpener()(this);
+    SyncOptionsDlg options(this);
+    openChild_ = &options;
+    options.DoModal();
+    openChild_ = nullptr;
   }
   endIfCloseRequested();
 }

@@ -56,6 +56,7 @@ class CSyncFilesMaint : public CBVDialog {
   void OnSyncNow() { runSync(false); }
   void OnSyncPreview() { runSync(true); }
   void OnSyncLog();
+  // The sync and mail options (button 1255), as the open child.
   void OnSyncOptions();
   // The close button: saves the pairs and ends with OK; a save that fails is
   // told and the dialog stays, so no change is lost.
@@ -88,9 +89,6 @@ class CSyncFilesMaint : public CBVDialog {
   // The pair menu's choice (the desktop's popup menu); tests answer it.
   using MenuChooser = std::function<int(wxWindow* owner, wxMenu& menu)>;
   static void setMenuChooser(MenuChooser chooser);
-  // Opens the sync and mail options (button 1255).
-  using OptionsOpener = std::function<void(wxWindow* owner)>;
-  static void setOptionsOpener(OptionsOpener opener);
   // The file layer of runs (tests put their own); null: the disk.
   void setFileSystem(SyncFileSystem* files) { files_ = files; }
 

@@ -6,6 +6,7 @@
 
 #include "core/brisvane_app.h"
 #include "core/location_kind.h"
+#include "sources/options_look.h"
 #include "sync/dialogs/sync_dialog_look.h"
 #include "sync/dialogs/sync_texts.h"
 #include "sync/sync_grid_images.h"
@@ -58,7 +59,7 @@ const std::vector<wxBitmap>& SyncPairsTable::images() {
     for (int entry = 0; entry < kLocationEntryCount; ++entry)
       made.push_back(Skin::bitmap(locationEntryBitmapId(entry), Skin::kNoColourKey));
     for (int id : {652, 655, 651, 654, 650, 653, 675, 674, 684, 688, 685, 687})
-      made.push_back(Skin::bitmap(id, kSyncButtonKey));
+      made.push_back(Skin::bitmap(id, kCheckImageKey));
     return made;
   }();
   return list;

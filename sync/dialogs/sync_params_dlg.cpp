@@ -1,5 +1,6 @@
 #include "sync/dialogs/sync_params_dlg.h"
 
+#include "sources/options_look.h"
 #include "sync/dialogs/sync_dialog_look.h"
 #include "ui/kit/lang_window.h"
 #include "ui/kit/wbutton.h"
@@ -44,7 +45,7 @@ SyncParamsDlg::SyncParamsDlg(wxWindow* parent) : CBVDialog(paramsTemplate(), par
 }
 
 bool SyncParamsDlg::OnInitDialog() {
-  setUpSyncCloseBox(control<WButton>(kCloseBoxId));
+  setUpCloseBox(control<WButton>(kCloseBoxId));
   setUpSyncTitle(control<WButton>(Title), -1, -1);
   for (const DirectionButton& button : kDirections) {
     auto* direction = control<WButton>(button.id);
@@ -53,7 +54,7 @@ bool SyncParamsDlg::OnInitDialog() {
     Bind(wxEVT_BUTTON, [this, d = button.direction](wxCommandEvent&) { chooseDirection(d); }, button.id);
   }
   for (int id : {AskUser, PermitDelete, Freshen, MoveFiles, Subdirs}) {
-    setUpSyncCheckBox(control<WButton>(id), false);
+    setUpCheckBox(control<WButton>(id), false);
     if (auto* box = control<WButton>(id)) box->SetFixedSize(true);
   }
   showChecks();
@@ -106,6 +107,6 @@ void SyncParamsDlg::showChecks() {
                                         {Subdirs, options_.subdirs}};
   for (const auto& [id, on] : boxes) {
     auto* box = control<WButton>(id);
-    if (box && box->drawnBitmapId() != (on ? kSyncCheckOn : kSyncCheckOff)) showSyncCheckState(box, on);
+    if (box && box->drawnBitmapId() != (on ? kCheckOnBitmap : kCheckOffBitmap)) showCheckState(box, on);
   }
 }

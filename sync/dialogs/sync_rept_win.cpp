@@ -11,6 +11,7 @@
 #include "core/error_report.h"
 #include "core/warning_box.h"
 #include "platform/files.h"
+#include "sources/options_look.h"
 #include "sync/dialogs/sync_dialog_look.h"
 #include "sync/dialogs/sync_texts.h"
 #include "ui/kit/lang_window.h"
@@ -79,9 +80,9 @@ void SyncReptWin::setSaveNameChooser(SaveNameChooser chooser) {
 SyncReptWin::SyncReptWin(wxWindow* parent) : CBVDialog(reportTemplate(), parent) {}
 
 bool SyncReptWin::OnInitDialog() {
-  setUpSyncCloseBox(control<WButton>(kCloseBoxId));
+  setUpCloseBox(control<WButton>(kCloseBoxId));
   for (int index = 0; index < 6; ++index) {
-    setUpSyncCheckBox(control<WButton>(FilterSummary + index), filters_.at(index));
+    setUpCheckBox(control<WButton>(FilterSummary + index), filters_.at(index));
     Bind(wxEVT_BUTTON, [this, index](wxCommandEvent&) { toggleFilter(index); }, FilterSummary + index);
   }
   setUpSyncPictureButton(control<WButton>(SaveCopy), 711, 709);
@@ -121,7 +122,7 @@ void SyncReptWin::loadReport() {
 void SyncReptWin::toggleFilter(int index) {
   bool& on = filters_.at(index);
   on = !on;
-  showSyncCheckState(control<WButton>(FilterSummary + index), on);
+  showCheckState(control<WButton>(FilterSummary + index), on);
   loadReport();
 }
 

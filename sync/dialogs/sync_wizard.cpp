@@ -4,6 +4,7 @@
 
 #include "core/machine_identity.h"
 #include "core/run_mode.h"
+#include "sources/options_look.h"
 #include "sync/dialogs/sync_dialog_look.h"
 #include "sync/dialogs/sync_files_maint.h"
 #include "sync/dialogs/sync_pair_editing.h"
@@ -70,7 +71,7 @@ std::string deviceIdentity() {
 SyncWizDlg::SyncWizDlg(wxWindow* parent) : CBVDialog(kindsTemplate(), parent) { extraStyle_ = wxSTAY_ON_TOP; }
 
 bool SyncWizDlg::OnInitDialog() {
-  setUpSyncCloseBox(control<WButton>(kCloseBoxId));
+  setUpCloseBox(control<WButton>(kCloseBoxId));
   Bind(
       wxEVT_BUTTON,
       [this](wxCommandEvent&) {
@@ -132,7 +133,7 @@ void SyncWizDlg::layoutControls() {
 SyncWiz3Dlg::SyncWiz3Dlg(wxWindow* parent) : CBVDialog(foldersTemplate(), parent) { extraStyle_ = wxSTAY_ON_TOP; }
 
 bool SyncWiz3Dlg::OnInitDialog() {
-  setUpSyncCloseBox(control<WButton>(kCloseBoxId));
+  setUpCloseBox(control<WButton>(kCloseBoxId));
   if (auto* heading = control<WButton>(Heading)) {
     heading->SetFlat();
     heading->SetHotLook(false);
@@ -158,7 +159,7 @@ bool SyncWiz3Dlg::OnInitDialog() {
     direction->SetTakesFocus(false);
   }
   if (auto* back = control<WButton>(Back)) {
-    back->SetFlatBitmaps(698, kSyncPictureKey, 696);
+    back->SetFlatBitmaps(698, kPictureKey, 696);
     back->SetHoverCursor(IDC_HAND);
   }
   if (auto* finish = control<WButton>(Finish)) finish->SetHoverCursor(IDC_HAND);
@@ -267,9 +268,9 @@ void SyncWiz3Dlg::showFinish() {
   if (!finish) return;
   const bool ready = !folder1_.empty() && !folder2_.empty();
   if (ready) {
-    finish->SetFlatBitmaps(701, kSyncPictureKey, 699);
+    finish->SetFlatBitmaps(701, kPictureKey, 699);
   } else {
-    finish->SetFlatBitmaps(700, kSyncPictureKey, 700);
+    finish->SetFlatBitmaps(700, kPictureKey, 700);
   }
   finish->Enable(ready);
   finish->Refresh();

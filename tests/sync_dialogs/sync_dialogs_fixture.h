@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "core/warning_box.h"
@@ -56,6 +57,18 @@ class SyncDialogsTest : public AppStart {
     wxCommandEvent event(wxEVT_BUTTON, id);
     event.SetEventObject(dialog.FindWindow(id));
     dialog.GetEventHandler()->ProcessEvent(event);
+  }
+  // Replaces an edit's text by typing, as a user does.
+  static void type(const wxWindow& dialog, int id, const std::string& typed) {
+    click(dialog, id);
+    auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
+    ASSERT_NE(edit, nullptr) << id;
+    ASSERT_TRUE(pumpUntil([&] { return edit->HasFocus(); }, 2000)) << id;
+    edit->SelectAll();
+    wxUIActionSimulator input;
+    input.Text(typed.c_str());
+    pumpUntil([&] { return std::string(edit->GetValue().utf8_str()) == typed; }, 3000);
+    settle();
   }
   static std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

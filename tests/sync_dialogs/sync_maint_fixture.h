@@ -79,7 +79,6 @@ class SyncMaintTest : public SyncDialogsTest {
     setSyncFolderPicker({});
     setSyncExtensionChooser({});
     CSyncFilesMaint::setMenuChooser({});
-    CSyncFilesMaint::setOptionsOpener({});
     SyncDialogsTest::TearDown();
   }
 

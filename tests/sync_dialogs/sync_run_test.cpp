@@ -7,6 +7,7 @@
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "platform/files.h"
+#include "sources/sync_options_dlg.h"
 #include "sync/dialogs/sync_wizard.h"
 #include "sync/sync_file_system.h"
 #include "tests/real_smtp_server.h"
@@ -111,16 +112,24 @@ TEST_F(SyncRun, ACloseRequestDuringARunCancelsItAndEndsTheDialogUnsaved) {
 TEST_F(SyncRun, AUsersRoadFromTheWizardToTheMailedLog) {
   smtptest::RealSmtpServer server({});
   const bool mailing = smtptest::aiosmtpdAvailable() && server.running();
-  if (mailing) {
-    theApp.settings.setIsAutoSMTPEmailSyncLogs(true);
-    theApp.settings.setSMTPEmailSyncLogRecipients("you@there");
-    theApp.settings.setSMTPEmailSyncServer("127.0.0.1");
-    theApp.settings.setSMTPEmailSyncPort(server.port());
-    theApp.settings.setSMTPFrom("me@here");
-  }
   theApp.settings.setShowLogAfterSync(true);
   writePairs("");
   CSyncFilesMaint& dialog = open();
+  if (mailing) {
+    // The mail settings, through the dialog's options button.
+    Script options({on<SyncOptionsDlg>([&](SyncOptionsDlg& mail) {
+      click(mail, syncoptions::Smtp);
+      type(mail, syncoptions::SmtpRecipients, "you@there");
+      type(mail, syncoptions::Sender, "me@here");
+      type(mail, syncoptions::Server, "127.0.0.1");
+      type(mail, syncoptions::Port, server.port());
+      click(mail, kCloseBoxId);
+    })});
+    click(dialog, Options);
+    ASSERT_TRUE(pumpUntil([&] { return options.done(); }));
+    EXPECT_EQ(theApp.settings.getSMTPEmailSyncPort(), server.port());
+    EXPECT_TRUE(theApp.settings.getIsAutoSMTPEmailSyncLogs());
+  }
   picks_ = {device_, computer_};
   Script wizard({on<SyncWizDlg>([](SyncWizDlg& page) { click(page, syncwizard::ToComputer); }),
                  on<SyncWiz3Dlg>([](SyncWiz3Dlg& page) {
