@@ -23,6 +23,11 @@ std::string escape(std::string_view text, bool forAttribute) {
       case '>': out += "&gt;"; break;
       case '\'': if (forAttribute) out += "&apos;"; else out += c; break;
       case '"': if (forAttribute) out += "&quot;"; else out += c; break;
+      // Line breaks inside a value as references: the file image writes
+      // every LF as CR LF, and a reader takes runs of them as blanks, so a
+      // raw one would not come back as it was (a file name may hold one).
+      case '\r': out += "&#13;"; break;
+      case '\n': out += "&#10;"; break;
       default: out += c;
     }
   }
@@ -370,7 +375,8 @@ std::string MarkupDoc::decodeText(int32_t left, int32_t right) const {
   static constexpr struct {
     std::string_view name;
     char c;
-  } kEntities[] = {{"lt;", '<'}, {"amp;", '&'}, {"gt;", '>'}, {"apos;", '\''}, {"quot;", '"'}};
+  } kEntities[] = {{"lt;", '<'},   {"amp;", '&'},   {"gt;", '>'},  {"apos;", '\''},
+                   {"quot;", '"'}, {"#13;", '\r'}, {"#10;", '\n'}};
   std::string out;
   if (left < 0) left = 0;
   if (right >= length(doc_)) right = length(doc_) - 1;

@@ -144,6 +144,7 @@ std::string markupFileImage(std::string_view documentText);
 std::string markupTextOfFileImage(std::string_view image);
 
 // Text escaped for element content (& < >) and for attribute values
-// (& < > ' ").
+// (& < > ' "); line breaks in either as &#13; and &#10;, which the reader
+// turns back (other numeric references stay as they are).
 std::string escapeMarkupText(std::string_view text);
 std::string escapeMarkupAttrib(std::string_view text);

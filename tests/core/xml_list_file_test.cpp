@@ -54,3 +54,28 @@ TEST(XmlListFile, WritesTheSharedLayoutAtomically) {
       << bytes;
   EXPECT_FALSE(writeListFile(folder / "missing/list.xml", doc, &error));
 }
+
+// A value holding line breaks (a file name may) comes back as it was, though
+// the file image writes every LF as CR LF.
+TEST(XmlListFile, LineBreaksInAValueComeBackAsTheyWere) {
+  testsupport::TempFolder folder;
+  const std::string value = "a\r\nb\nc\rd\r\n";
+  MarkupDoc doc;
+  startListFile(doc, "List", 1);
+  doc.AddChildElem("Item", value);
+  doc.IntoElem();
+  doc.SetAttrib("Name", value);
+  doc.OutOfElem();
+  std::string error;
+  ASSERT_TRUE(writeListFile(folder / "list.xml", doc, &error)) << error;
+  const ListFileRead read = readListFile(folder / "list.xml");
+  ASSERT_EQ(read.state, ListFileRead::State::Read);
+  EXPECT_NE(read.text.find("<Item Name=\"a&#13;&#10;b&#10;c&#13;d&#13;&#10;\">a&#13;&#10;b"), std::string::npos)
+      << read.text;
+  MarkupDoc again;
+  ASSERT_TRUE(parseListFile(again, read.text, "List", &error)) << error;
+  again.IntoElem();
+  ASSERT_TRUE(again.FindElem("Item"));
+  EXPECT_EQ(again.GetData(), value);
+  EXPECT_EQ(again.GetAttrib("Name"), value);
+}
