@@ -1,7 +1,9 @@
 #include "app/one_shot_options.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
@@ -44,12 +46,30 @@ std::string languageCodeOfLanguageId(int languageId) {
 
 void storeU3HostLanguage() { theApp.settings.setUserLanguage(languageCodeOfLanguageId(theU3Environment.language)); }
 
-void stopRunningInstance(const std::string& instanceName, std::chrono::milliseconds gracePeriod) {
-  platform::NamedMutex probe;
-  if (probe.create(instanceName) == platform::NamedMutex::Outcome::Created) return;
-  probe.release();
+namespace {
+
+// The running instance of this mode, asked to close. One that holds the lock
+// but doesn't answer yet is still starting (or between two runs of its
+// window): it is asked again until it answers, ends, or `patience` is over.
+std::optional<pid_t> findInstanceToStop(const std::string& instanceName, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
   setAreYouMeParams(1, 0);
-  const std::optional<pid_t> pid = findRunningInstance(instanceName);
+  for (;;) {
+    platform::NamedMutex probe;
+    const platform::NamedMutex::Outcome lock = probe.create(instanceName);
+    if (lock == platform::NamedMutex::Outcome::Created) return std::nullopt;
+    probe.release();
+    if (const std::optional<pid_t> pid = findRunningInstance(instanceName)) return pid;
+    if (lock != platform::NamedMutex::Outcome::AlreadyExists || std::chrono::steady_clock::now() >= deadline)
+      return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+}  // namespace
+
+void stopRunningInstance(const std::string& instanceName, std::chrono::milliseconds gracePeriod) {
+  const std::optional<pid_t> pid = findInstanceToStop(instanceName, gracePeriod);
   if (!pid) return;
   platform::ProcessWatch instance(*pid);
   postToRunningInstance(instanceName, UWM_SHUTDOWN, 0, 0);

@@ -26,7 +26,8 @@ void storeU3HostLanguage();
 // "ES", anything else "EN".
 std::string languageCodeOfLanguageId(int languageId);
 // "-stop": when this mode's instance runs, asks it to close and waits for it
-// to end, at most `gracePeriod`, then kills it.
+// to end, at most `gracePeriod`, then kills it. An instance still starting
+// (its lock held, its window not yet there) is waited for as long to answer.
 void stopRunningInstance(const std::string& instanceName, std::chrono::milliseconds gracePeriod = kStopGracePeriod);
 // "-cleanup": kills the running instance of this mode at once.
 void killRunningInstance(const std::string& instanceName);

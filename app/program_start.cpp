@@ -11,6 +11,7 @@
 #include <wx/app.h>
 
 #include "app/command_line.h"
+#include "app/end_signals.h"
 #include "app/instance_name.h"
 #include "app/one_shot_options.h"
 #include "app/program_exit.h"
@@ -79,7 +80,9 @@ void runMainWindow(const std::string& instanceName) {
       std::fprintf(stderr, "%s: a second start cannot reach this one: %s\n", getProductName().c_str(),
                    error.c_str());
     }
+    setEndSignalWindow(window->windowHandle());
     window->DoModal();
+    setEndSignalWindow(0);
     answerer.stop();
   }
   // A start-up that failed early leaves the splash behind.
@@ -141,6 +144,7 @@ int runProgram(int argc, char** argv) {
     exitInstance();
     return 1;
   }
+  installEndSignals();
   showHeldUserMessages();
   loadSkinColors(headerBitmapPath());
   // A normal start always removes the marker of a downloaded update.
@@ -151,6 +155,6 @@ int runProgram(int argc, char** argv) {
     restartRequested = false;
     indexFileExists(true);
     runMainWindow(instance.name);
-  } while (restartRequested);
+  } while (restartRequested && !isEndRequested());
   return endProgram(toolkit);
 }

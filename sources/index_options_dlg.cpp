@@ -12,6 +12,7 @@
 #include "core/warning_box.h"
 #include "index/live/index_schedule_thread.h"
 #include "index/live/index_starters.h"
+#include "platform/autostart.h"
 #include "platform/message_bus.h"
 #include "sources/data_sources_menu_dlg.h"
 #include "sources/index_option_values.h"
@@ -78,7 +79,10 @@ IndexOptionsDlg::IndexOptionsDlg(wxWindow* parent) : CBVDialog(optionsTemplate()
   numberSources_ = settings.getIsNextSeqNumChk();
   hideSplash_ = settings.getIsHideSplash();
   hideWarning_ = settings.getIsHideWarning();
-  runAtLogin_ = settings.getIsRunAtStartup();
+  // Nothing writes the autostart entry but this option: a setting that is
+  // on without its entry (the first start of a new installation) starts
+  // nothing, and the box says so.
+  runAtLogin_ = settings.getIsRunAtStartup() && platform::autostartEntryExists();
   idleText_ = idleSecondsText(settings.getIndexBuildIdleTime());
   nextNumberText_ = nextNumberText(settings.getNextSeqNum());
 }
@@ -291,7 +295,7 @@ void IndexOptionsDlg::onRunAtLogin() {
   const bool wanted = !runAtLogin_;
   const bool done = theApp.settings.setIsRunAtStartup(wanted, &error);
   // The box shows what is stored: off when the entry could not be written.
-  runAtLogin_ = theApp.settings.getIsRunAtStartup();
+  runAtLogin_ = theApp.settings.getIsRunAtStartup() && platform::autostartEntryExists();
   showCheckState(control<WButton>(RunAtLogin), runAtLogin_);
   if (!done) {
     WarningRequest request;

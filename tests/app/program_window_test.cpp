@@ -1,9 +1,12 @@
 // The real program with its windows: the main window comes after the splash,
-// a second start brings it forward, "-stop" ends it cleanly, and a damaged
-// local index is set aside while the window comes back without it.
+// a second start brings it forward, "-stop" and the end signals end it
+// cleanly, and a damaged local index is set aside while the window comes
+// back without it.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -83,6 +86,30 @@ TEST_F(ProgramWindowTest, StopEndsTheRunningOneWithItsLocalIndexSound) {
   ASSERT_TRUE(WIFEXITED(*status)) << "killed instead of ending by itself";
   EXPECT_EQ(WEXITSTATUS(*status), 0);
 
+  IndexDatabase index;
+  ASSERT_TRUE(index.open(localIndexPath(), true, nullptr, nullptr, nullptr, 30, true)) << index.lastError();
+  EXPECT_EQ(index.checkIntegrity(nullptr, 3), 0);
+  EXPECT_FALSE(std::filesystem::exists(dataFolder() + "/index.old"));
+}
+
+// The session's end, Ctrl+C in the terminal and the terminal closed end it
+// the way "-stop" does, never in the middle of writing its index.
+TEST_F(ProgramWindowTest, AnEndSignalEndsTheRunningOneWithItsLocalIndexSound) {
+  std::string error;
+  ASSERT_TRUE(IndexDatabase::create(localIndexPath(), IndexOrigin{}, Int64Value(10), Int64Value(100), 10, 1000, 1000,
+                                    &error))
+      << error;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    RunningProgram running({}, dir_);
+    ASSERT_TRUE(running.started());
+    ASSERT_NE(waitForMainWindow(), 0u) << strsignal(signal);
+    ::kill(running.pid(), signal);
+    const std::optional<int> status = running.waitForEnd(30s);
+    ASSERT_TRUE(status) << strsignal(signal) << ": the program did not end";
+    ASSERT_TRUE(WIFEXITED(*status)) << strsignal(signal) << ": ended by the signal, not by itself";
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return windows_.mapped("Brisvane").empty(); }, 10s));
+  }
   IndexDatabase index;
   ASSERT_TRUE(index.open(localIndexPath(), true, nullptr, nullptr, nullptr, 30, true)) << index.lastError();
   EXPECT_EQ(index.checkIntegrity(nullptr, 3), 0);

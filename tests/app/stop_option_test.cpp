@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "../platform/peer_process.h"
@@ -22,15 +23,21 @@ const std::string kName = "BRISVANE-B02650AD-EACE-4E1B-97F2-70CFD1F5AF34";
 
 // The peer plays the running instance: it holds the instance's lock and
 // answers on its socket. "slow" ends by itself 1.5 s after the shutdown
-// request (as a shutdown that waits for the index thread does); "stuck"
-// never ends.
+// request (as a shutdown that waits for the index thread does); "late" does
+// the same, but answers only a second after taking the lock (a start whose
+// window is not there yet); "stuck" never ends.
 TEST(StopOptionPeer, Run) {
   const char* role = std::getenv("BV_STOP_ROLE");
   if (!role) GTEST_SKIP() << "runs only as the peer process of other tests";
   registerProgramMessages();
   platform::NamedMutex lock;
   if (lock.create(kName) != platform::NamedMutex::Outcome::Created) _exit(2);
-  const bool slow = std::string(role) == "slow";
+  const bool late = std::string(role) == "late";
+  if (late) {
+    std::ofstream(std::getenv("BV_STOP_LOCKED")) << "locked";
+    std::this_thread::sleep_for(1s);
+  }
+  const bool slow = late || std::string(role) == "slow";
   platform::installMessageDelivery([slow](platform::WindowMessage&& message) {
     if (slow && message.message == UWM_SHUTDOWN) std::thread([] {
         std::this_thread::sleep_for(1500ms);
@@ -75,6 +82,17 @@ TEST_F(StopOptionTest, AnInstanceThatTakesItsTimeEndsByItself) {
   const int status = endStatus(instance);
   ASSERT_TRUE(WIFEXITED(status)) << "killed while it was ending";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(StopOptionTest, AnInstanceStillStartingIsWaitedForAndEndsByItself) {
+  const std::string locked = temp_.path() + "/locked";
+  const pid_t instance = peer::spawn("StopOptionPeer.Run", {{"BV_STOP_ROLE", "late"}, {"BV_STOP_LOCKED", locked}});
+  ASSERT_GT(instance, 0);
+  ASSERT_TRUE(peer::waitForFile(locked));
+  stopRunningInstance(kName, 20s);
+  const int status = endStatus(instance);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed while it was ending";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "not asked to close";
 }
 
 TEST_F(StopOptionTest, AnInstanceThatDoesNotEndIsKilledAfterTheGracePeriod) {

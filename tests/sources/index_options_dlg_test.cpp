@@ -197,6 +197,17 @@ TEST_F(IndexOptions, StartAtLoginWritesAndRemovesTheAutostartEntry) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(IndexOptions, StartAtLoginSetWithoutItsEntryShowsOff) {
+  ASSERT_TRUE(startInstalled());
+  ASSERT_TRUE(theApp.settings.getIsRunAtStartup());  // the first start's default
+  ASSERT_FALSE(platform::autostartEntryExists());
+  open<IndexOptionsDlg>();
+  EXPECT_EQ(bitmap(RunAtLogin), 217);
+  click(RunAtLogin);
+  EXPECT_TRUE(platform::autostartEntryExists());
+  EXPECT_EQ(bitmap(RunAtLogin), 218);
+}
+
 TEST_F(IndexOptions, StartAtLoginThatCannotBeWrittenIsReportedAndStaysOff) {
   ASSERT_TRUE(startInstalled());
   theApp.settings.setIsRunAtStartup(false);
