@@ -13,6 +13,7 @@
 #include "core/message_pump.h"
 #include "core/user_idle_source.h"
 #include "core/wait_cursor.h"
+#include "sources/source_dialogs.h"
 #include "ui/kit/file_icon_images.h"
 #include "ui/kit/window_kit.h"
 
@@ -93,9 +94,11 @@ bool Toolkit::start(const char* programPath, std::string* error) {
   WaitCursor::setCursorControl(showBusyCursor, restoreCursor);
   installMessagePump(&toolkitPump);
   // Message delivery to the windows, the warning box and the progress
-  // window for the engine, and the file-type icons.
+  // window for the engine, the file-type icons, and the source dialogs
+  // behind the main window's commands.
   installWindowKit();
   installFileIconImages();
+  installSourceDialogs();
   running_ = true;
   return true;
 }
@@ -103,6 +106,7 @@ bool Toolkit::start(const char* programPath, std::string* error) {
 void Toolkit::stop() {
   if (!running_) return;
   running_ = false;
+  removeSourceDialogs();
   removeFileIconImages();
   removeWindowKit();
   installMessagePump(nullptr);

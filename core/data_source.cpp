@@ -151,7 +151,8 @@ bool DataSourceBase::isEqual(const DataSourceBase& other) const {
   return parseError_ == other.parseError_ && type_ == other.type_ && selected_ == other.selected_ &&
          deletable_ == other.deletable_ && readOnly_ == other.readOnly_ && indexed_ == other.indexed_ &&
          sourceKey_ == other.sourceKey_ && name_ == other.name_ && id_ == other.id_ &&
-         fileTypes_ == other.fileTypes_ && path_ == other.path_ && indexPath_ == other.indexPath_ &&
+         // Nothing and "" both mean no file types.
+         fileTypes_.value_or(std::string()) == other.fileTypes_.value_or(std::string()) && path_ == other.path_ && indexPath_ == other.indexPath_ &&
          deleted_ == other.deleted_;
 }
 

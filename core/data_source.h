@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "wlib/sortedlist.h"
 
@@ -59,9 +60,12 @@ class DataSourceBase : public ListNode {
   void setIndexed(bool indexed) { indexed_ = indexed; }
   void setDeleted(bool deleted) { deleted_ = deleted; }
   void setModified(bool modified) { modified_ = modified; }
+  // A changed folder takes its volume's identity with it.
+  void setPath(std::string path) { path_ = std::move(path); }
+  void setId(std::string id) { id_ = std::move(id); }
 
   // Every field but `modified` and the caches. The expansion follows from
-  // the file types, which are compared.
+  // the file types, which are compared (no text and "" are the same).
   bool isEqual(const DataSourceBase& other) const;
 
   bool hasFileTypes() const;

@@ -9,9 +9,16 @@
 const char* findExtension(const char* list, const char* ext) {
   if (!list || !ext) return nullptr;
   const size_t length = std::strlen(ext);
+  // The empty extension ("..", a name without one or ending in '.') is no
+  // token of any list: only the all-types token takes such files, and a
+  // list's final dot or a doubled one must not stand for it.
+  if (length < 2 || (length == 2 && ext[0] == '.' && ext[1] == '.')) return nullptr;
   for (const char* at = list; at && *at; at = std::strchr(at + 1, '.')) {
-    if (std::strlen(at) < length) return nullptr;
-    if (::strncasecmp(at, ext, length) == 0) return at;
+    const size_t left = std::strlen(at);
+    if (left >= length && ::strncasecmp(at, ext, length) == 0) return at;
+    // A list without its final dot (".XLS", an older or hand-written one)
+    // still holds its last extension.
+    if (left == length - 1 && ext[length - 1] == '.' && ::strncasecmp(at, ext, left) == 0) return at;
   }
   return nullptr;
 }

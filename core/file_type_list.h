@@ -23,7 +23,9 @@ inline constexpr int kTextNoExtensions = 429;
 // Looks for `ext`, written with both dots (".DOC."), over its whole length
 // and ignoring ASCII letter case, at the start of `list` and at every '.' of
 // it, and returns where the first match begins; null when there is none or
-// `list` is null. ".DOC." never matches inside ".DOCX.".
+// `list` is null. ".DOC." never matches inside ".DOCX."; the last extension
+// of a list without its final dot is found (".XLS" holds ".XLS."); the empty
+// extension ".." is found in no list.
 const char* findExtension(const char* list, const char* ext);
 
 // The extension text of a file name: "." + what follows its last '.' + "."

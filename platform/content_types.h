@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -12,5 +14,16 @@ std::string contentTypeForFileName(const std::string& fileName);
 
 // True when `type` is `super` or a kind of it (text/x-log is a text/plain).
 bool contentTypeIsA(const std::string& type, const std::string& super);
+
+// The content type's description in the user's language ("C source code");
+// empty when the desktop has none.
+std::string contentTypeDescription(const std::string& type);
+
+// The plain "*.ext" globs of shared-mime-info, as {ext, content type}, read
+// from "mime/globs2" of the user's and then the system's data folders
+// (XDG_DATA_HOME, XDG_DATA_DIRS). Globs with wildcards beyond the leading
+// "*." and case-sensitive ones are left out; an extension comes once, with
+// its first type.
+std::vector<std::pair<std::string, std::string>> plainExtensionGlobs();
 
 }  // namespace platform

@@ -78,6 +78,11 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // The tray of the windows made from now on: the desktop's unless a
   // factory is set (tests put a fake).
   static void setTrayBackendFactory(std::function<std::unique_ptr<TrayBackend>()> factory);
+  // The dialog that a command runs as the open child (the source dialogs
+  // live in a layer above the window, which installs them); an empty
+  // factory removes it.
+  using ChildDialogFactory = std::function<std::unique_ptr<CBVDialog>(wxWindow* parent)>;
+  static void setCommandDialog(int commandId, ChildDialogFactory factory);
 
   // The modal run: OnInitDialog, the window's life, and its end (IDOK for
   // the close box, IDCANCEL otherwise).

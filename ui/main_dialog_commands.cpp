@@ -1,5 +1,8 @@
 // The main window's commands: the launchers of the other dialogs, the
 // picture pages' buttons and the tray menu's commands.
+#include <map>
+#include <memory>
+
 #include <wx/treectrl.h>
 
 #include "core/brisvane_app.h"
@@ -8,7 +11,28 @@
 
 using namespace mainids;
 
-bool CBrisvaneDlg::handleCommand(int id) { return handleTreeCommand(id) || handleSearchCommand(id); }
+namespace {
+
+std::map<int, CBrisvaneDlg::ChildDialogFactory>& commandDialogs() {
+  static std::map<int, CBrisvaneDlg::ChildDialogFactory> dialogs;
+  return dialogs;
+}
+
+}  // namespace
+
+void CBrisvaneDlg::setCommandDialog(int commandId, ChildDialogFactory factory) {
+  if (factory) commandDialogs()[commandId] = std::move(factory);
+  else commandDialogs().erase(commandId);
+}
+
+bool CBrisvaneDlg::handleCommand(int id) {
+  const auto found = commandDialogs().find(id);
+  if (found != commandDialogs().end()) {
+    if (std::unique_ptr<CBVDialog> child = found->second(this)) runChildDialog(*child);
+    return true;
+  }
+  return handleTreeCommand(id) || handleSearchCommand(id);
+}
 
 void CBrisvaneDlg::saveTreeWidths() {
   if (auto* tree = control<wxTreeCtrl>(SavedSearchTree); tree && savedSearchesShown_)

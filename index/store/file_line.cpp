@@ -40,6 +40,9 @@ std::string extensionKey(std::string_view path) {
 
 bool extensionListTakes(std::string_view upperList, std::string_view key) {
   if (upperList.size() >= 2 && upperList[1] == '*') return true;
+  // A name without an extension is taken only by the all-types token: the
+  // doubled final dot of an expansion (".DOC.." of ".DOC.") is no token.
+  if (key.size() <= 2) return false;
   return upperList.find(key) != std::string_view::npos;
 }
 

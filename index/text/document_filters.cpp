@@ -67,6 +67,12 @@ DocumentFilter documentFilterFor(const std::string& extension) {
   return isPlainTextType(lower) ? DocumentFilter::PlainText : DocumentFilter::None;
 }
 
+std::vector<std::string> ownFilterExtensions() {
+  std::vector<std::string> names;
+  for (const FilterRow& row : kFilterRows) names.emplace_back(row.extension);
+  return names;
+}
+
 bool hasRegisteredFilter(const std::string& extension, const TextExtractionOptions& options) {
   DocumentFilter filter = documentFilterFor(extension);
   switch (filter) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "index/text/text_extraction_options.h"
 #include "index/text/text_reader.h"
@@ -20,6 +21,9 @@ std::string lowerCaseExtension(const std::string& extension);
 // The filter of an extension (without its dot, any case), whether or not
 // its tool is installed.
 DocumentFilter documentFilterFor(const std::string& extension);
+
+// The extensions of our own table (lower case, table order).
+std::vector<std::string> ownFilterExtensions();
 
 // The gate of `fileOpen`: true when the extension has a filter that can run
 // here (its converter tool is installed). Plain-text types always have one.

@@ -13,7 +13,8 @@ TEST(FileTypeList, FindsAWholeExtensionIgnoringCase) {
   } cases[] = {
       {list, ".doc.", 4},   {list, ".TXT.", 0},     {".DOCX.", ".DOC.", -1}, {".DOC.", ".DOCX.", -1},
       {list, ".PD.", -1},   {"X.GZ.", ".GZ.", 1},   {"", ".DOC.", -1},       {".*", "..", -1},
-      {".A..", "..", 2},    {".TAR.GZ.", ".GZ.", 4},
+      {".A..", "..", -1},   {".TAR.GZ.", ".GZ.", 4},   {".XLS", ".XLS.", 0},    {".TXT.XLS", ".xls.", 4},
+      {".XLS", ".XL.", -1}, {".DOC.PDF..", "..", -1},
   };
   for (const auto& c : cases) {
     const char* found = findExtension(c.list, c.ext);

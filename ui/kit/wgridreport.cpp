@@ -3,7 +3,36 @@
 #include <numeric>
 #include <vector>
 
+#include <wx/dc.h>
+
 #include "ui/kit/column_stretch.h"
+#include "ui/kit/location_images.h"
+
+namespace {
+
+// Draws a cell's picture centred over its background.
+class PictureRenderer : public wxGridCellStringRenderer {
+ public:
+  explicit PictureRenderer(int image) : image_(image) {}
+  void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+            bool isSelected) override {
+    wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+    const wxBitmap& picture = locationImage(image_);
+    if (!picture.IsOk()) return;
+    dc.DrawBitmap(picture, rect.x + (rect.width - picture.GetWidth()) / 2,
+                  rect.y + (rect.height - picture.GetHeight()) / 2, true);
+  }
+  wxSize GetBestSize(wxGrid&, wxGridCellAttr&, wxDC&, int, int) override {
+    const wxBitmap& picture = locationImage(image_);
+    return picture.IsOk() ? wxSize(picture.GetWidth() + 8, picture.GetHeight() + 4) : wxSize(20, 20);
+  }
+  wxGridCellRenderer* Clone() const override { return new PictureRenderer(image_); }
+
+ private:
+  int image_;
+};
+
+}  // namespace
 
 wxString ReportTable::GetValue(int row, int col) { return wxString::FromUTF8(cellText(row, col)); }
 
@@ -13,12 +42,13 @@ wxGridCellAttr* ReportTable::GetAttr(int row, int col, wxGridCellAttr::wxAttrKin
   wxGridCellAttr* attr = wxGridTableBase::GetAttr(row, col, kind);
   if (row < 0 || col < 0 || row >= rowCount() || col >= columnCount()) return attr;
   const ReportCellLook look = cellLook(row, col);
-  if (!look.text && !look.background && !look.bold) return attr;
+  if (!look.text && !look.background && !look.bold && look.image < 0) return attr;
   wxGridCellAttr* own = attr ? attr->Clone() : new wxGridCellAttr;
   if (attr) attr->DecRef();
   if (look.text) own->SetTextColour(*look.text);
   if (look.background) own->SetBackgroundColour(*look.background);
   if (look.bold && GetView()) own->SetFont(GetView()->GetDefaultCellFont().Bold());
+  if (look.image >= 0) own->SetRenderer(new PictureRenderer(look.image));
   return own;
 }
 

@@ -23,6 +23,9 @@ struct ReportCellLook {
   std::optional<wxColour> text;
   std::optional<wxColour> background;
   bool bold = false;
+  // A picture of the location image list drawn centred in place of the
+  // text; -1 none.
+  int image = -1;
 };
 
 // The rows of a report, supplied by its dialog.

@@ -301,3 +301,26 @@ TEST_F(WalkTest, TheBuiltIndexFindsExactlyTheTakenFiles) {
 }
 
 }  // namespace
+
+// A file without an extension, or whose name ends in '.', is taken only by
+// the all-types token: the doubled final dot of a chooser list's expansion
+// ('.DOC.' gives '.DOC..') stands for no extension.
+TEST_F(BuildTest, NamesWithoutAnExtensionAreTakenOnlyByAllTypes) {
+  const std::string root = makeFolder("plain");
+  for (const char* name : {"README", "a.doc", "b.docx", "c."}) put(std::string("plain/") + name, "text");
+  struct Case {
+    const char* types;
+    std::vector<std::string> taken;
+  };
+  for (const Case& c : {Case{".DOC.", {"a.doc"}}, Case{".*", {"README", "a.doc", "b.docx", "c."}}}) {
+    sources.RemoveAll();
+    addSource("KEY", root, c.types);
+    IndexBuilder builder("KEY", &sources);
+    const std::string list = folder.path("list.bvx");
+    builder.makeFileList(list.c_str(), nullptr, nullptr, nullptr, nullptr);
+    std::vector<std::string> taken;
+    for (const char* name : {"README", "a.doc", "b.docx", "c."})
+      if (readText(list).find(root + "/" + name + "\t") != std::string::npos) taken.push_back(name);
+    EXPECT_EQ(taken, c.taken) << c.types;
+  }
+}

@@ -1,6 +1,7 @@
-// The main window's tests run inside a wxApp with the window kit installed:
-// skin and language modules from the sources, the program's messages
-// registered, a message pump for the window's waits.
+// The window tests (the main window's and the source dialogs') run inside a
+// wxApp with the window kit installed: skin and language modules from the
+// sources, the program's messages registered, a message pump for the
+// windows' waits.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>

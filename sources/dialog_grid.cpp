@@ -1,0 +1,40 @@
+#include "sources/dialog_grid.h"
+
+#include "ui/kit/location_images.h"
+#include "ui/kit/skin.h"
+#include "ui/kit/skin_background.h"
+#include "ui/kit/wgridreport.h"
+
+void setUpDialogGrid(WGridReport& grid, std::function<void(int row, int column)> onClick) {
+  createLocationImageList();
+  grid.EnableGridLines(true);
+  grid.SetGridLineColour(wxColour(0xD0, 0xD0, 0xD0));
+  // The heading row in the skin's top colour (TopBgColor).
+  grid.SetLabelBackgroundColour(colourFromRef(skinColours().top));
+  grid.SetHeaderSort(true);
+  grid.Bind(wxEVT_GRID_CELL_LEFT_CLICK, [&grid, onClick](wxGridEvent& event) {
+    event.Skip();
+    const int row = event.GetRow(), column = event.GetCol();
+    // After the grid's own handling, which moves the focus to the cell.
+    grid.CallAfter([onClick, row, column] { onClick(row, column); });
+  });
+  // The keyboard's click: Space on the focus cell.
+  grid.Bind(wxEVT_KEY_DOWN, [&grid, onClick](wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_SPACE || grid.GetGridCursorRow() < 0) {
+      event.Skip();
+      return;
+    }
+    onClick(grid.GetGridCursorRow(), grid.GetGridCursorCol());
+  });
+}
+
+void showGridTable(WGridReport& grid, ReportTable* table, int stretchColumn) {
+  grid.setTable(nullptr);
+  grid.setTable(table);
+  grid.SetListMode(true);
+  if (table && table->rowCount() > 0) {
+    grid.AutoSizeRows();
+    grid.AutoSizeColumns();
+    grid.StretchColumn(stretchColumn);
+  }
+}

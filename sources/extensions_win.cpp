@@ -1,0 +1,305 @@
+#include "sources/extensions_win.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include <wx/tooltip.h>
+
+#include "core/brisvane_app.h"
+#include "core/file_type_list.h"
+#include "core/registered_messages.h"
+#include "core/warning_box.h"
+#include "index/text/extension_catalogue.h"
+#include "sources/dialog_grid.h"
+#include "ui/kit/lang_window.h"
+#include "ui/kit/skin.h"
+#include "ui/kit/warning_dlg.h"
+#include "ui/kit/wbutton.h"
+#include "ui/kit/wgridreport.h"
+#include "wlib/fill_in_texts.h"
+
+using namespace extids;
+
+namespace {
+
+constexpr std::uint32_t kMagenta = 0xFF00FF;
+constexpr std::uint32_t kPaleGreen = 0xCEFFCE;
+constexpr int kTickedImage = 45;
+constexpr int kUntickedImage = 46;
+constexpr int kBoxTitle = 408;
+
+const DialogTemplate& chooserTemplate() {
+  static const DialogTemplate dialog{239, 360, 405, {
+      {kCloseBoxId, ControlKind::SkinButton, 340, 7, 13, 12, ""},
+      {Title, ControlKind::SkinButton, 7, 7, 113, 24, "External disk"},
+      {Explanation, ControlKind::SkinButton, 7, 32, 346, 69, "External disk"},
+      {Grid, ControlKind::Grid, 7, 103, 346, 201, ""},
+      {ListLabel, ControlKind::SkinButton, 7, 306, 85, 11, "External disk"},
+      {ListText, ControlKind::SkinButton, 7, 318, 346, 50, ""},
+      {SelectAll, ControlKind::SkinButton, 7, 374, 111, 25, "Select All"},
+      {SelectNone, ControlKind::SkinButton, 125, 374, 111, 25, "Select None"},
+      {Undo, ControlKind::SkinButton, 243, 373, 109, 12, "Undo"},
+      {Accept, ControlKind::SkinButton, 243, 387, 109, 12, "Undo"},
+  }};
+  return dialog;
+}
+
+CExtensionsWin::Catalogue& installedCatalogue() {
+  static CExtensionsWin::Catalogue catalogue;
+  return catalogue;
+}
+
+std::vector<ExtensionRow> catalogueRows() {
+  std::vector<ExtensionRow> rows =
+      installedCatalogue() ? installedCatalogue()() : filterExtensionCatalogue(TextExtractionOptions{});
+  // Without the desktop's words for it, a type and a description name the
+  // extension ("DOC file").
+  const LangString texts;
+  for (ExtensionRow& row : rows) {
+    std::string upper = row.extension.size() > 1 ? row.extension.substr(1) : row.extension;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string fallback = fillInTexts(texts.Get(407), {upper});
+    if (row.type.empty()) row.type = fallback;
+    if (row.description.empty()) row.description = fallback;
+  }
+  return rows;
+}
+
+}  // namespace
+
+// The grid's rows: the choice's rows in the order of the last heading sort.
+class ExtensionTable : public ReportTable {
+ public:
+  explicit ExtensionTable(const ExtensionChoice& choice) : choice_(choice) {
+    order_.resize(choice.rows().size());
+    std::iota(order_.begin(), order_.end(), 0);
+  }
+  std::size_t rowAt(int shown) const { return order_.at(static_cast<std::size_t>(shown)); }
+
+  int rowCount() const override { return static_cast<int>(order_.size()); }
+  int columnCount() const override { return 4; }
+  std::string heading(int column) const override { return LangString().Get(412 + static_cast<uint32_t>(column)); }
+  std::string cellText(int shown, int column) const override {
+    const ExtensionRow& row = choice_.rows()[rowAt(shown)];
+    switch (column) {
+      case kExtensionColumn: return row.extension;
+      case kTypeColumn: return row.type;
+      case kDescriptionColumn: return row.description;
+      default: return " ";
+    }
+  }
+  ReportCellLook cellLook(int shown, int column) const override {
+    ReportCellLook look;
+    if (column == kTickColumn) look.image = choice_.isRowTicked(rowAt(shown)) ? kTickedImage : kUntickedImage;
+    return look;
+  }
+  std::string cellTip(int shown, int column) const override {
+    const std::size_t row = rowAt(shown);
+    return choice_.tipSubject(row, column) + ": " +
+           LangString().Get(static_cast<uint32_t>(choice_.tipTextId(row, column)));
+  }
+  bool sortRows(int column, bool ascending) override {
+    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+      const int order = choice_.compareRows(a, b, column);
+      return ascending ? order < 0 : order > 0;
+    });
+    return true;
+  }
+
+ private:
+  const ExtensionChoice& choice_;
+  std::vector<std::size_t> order_;
+};
+
+CExtensionsWin::CExtensionsWin(wxWindow* parent) : CBVDialog(chooserTemplate(), parent) {}
+
+CExtensionsWin::~CExtensionsWin() {
+  if (WGridReport* report = extensionGrid()) report->setTable(nullptr);
+}
+
+void CExtensionsWin::setCatalogue(Catalogue catalogue) { installedCatalogue() = std::move(catalogue); }
+
+void CExtensionsWin::setExtensions(const char* list) { choice_.start(list ? list : ""); }
+
+std::string CExtensionsWin::formatExtensions() const { return fileTypeListDisplayText(choice_.list()); }
+
+WGridReport* CExtensionsWin::extensionGrid() const { return control<WGridReport>(Grid); }
+
+bool CExtensionsWin::OnInitDialog() {
+  const std::string list = choice_.list();
+  choice_ = ExtensionChoice(catalogueRows());
+  choice_.start(list);
+  return CBVDialog::OnInitDialog();
+}
+
+void CExtensionsWin::initControls() {
+  auto button = [this](int id) { return control<WButton>(id); };
+  button(Title)->SetFlatBitmaps(172, kPaleGreen);
+  button(Title)->SetHotLook(false);
+  button(Title)->SetTakesFocus(false);
+  for (int id : {Explanation, ListText, ListLabel}) {
+    button(id)->SetFlat();
+    button(id)->SetHotLook(false);
+    button(id)->SetTakesFocus(false);
+    button(id)->SetTextFormat(id == ListLabel ? (DT_LEFT | DT_VCENTER | DT_SINGLELINE) : (DT_LEFT | DT_WORDBREAK));
+    button(id)->SetFixedSize(true);
+  }
+  button(kCloseBoxId)->SetFlatBitmaps(130, kPaleGreen);
+  button(SelectAll)->SetBitmaps(609, 610, -1, kMagenta);
+  button(SelectNone)->SetBitmaps(608, 611, -1, kMagenta);
+  button(Accept)->SetBitmaps(596, 597, -1, kMagenta, 598, 599);
+  button(Undo)->SetBitmaps(469, 470, -1, kMagenta, 472, 471);
+  for (int id : {kCloseBoxId, SelectAll, SelectNone, Accept, Undo}) button(id)->SetHoverCursor(IDC_HAND);
+  button(Accept)->Hide();
+  button(Undo)->Hide();
+  sizeButtons();
+
+  if (WGridReport* report = extensionGrid()) {
+    setUpDialogGrid(*report, [this](int row, int column) { OnCellClick(row, column); });
+    fillGrid();
+  }
+  Bind(wxEVT_BUTTON, &CExtensionsWin::onButton, this);
+  Bind(wxEVT_CHAR_HOOK, &CExtensionsWin::onKey, this);
+  showList();
+}
+
+void CExtensionsWin::setTexts() {
+  static const int texts[] = {Title, 400, Explanation, 427, ListLabel, 401, SelectAll, 417, SelectNone, 416,
+                              Undo, 403, Accept, 404, 0};
+  setControlTexts(texts);
+  sizeButtons();
+}
+
+void CExtensionsWin::sizeButtons() {
+  // To their bitmaps and texts (once the bitmaps are set).
+  for (int id : {SelectAll, SelectNone, Undo, Accept})
+    if (auto* button = control<WButton>(id)) button->SizeToContent(true);
+}
+
+void CExtensionsWin::setToolTips() {
+  static const int tips[] = {ListLabel, 430, SelectAll, 425, SelectNone, 426, Undo, 432, Accept, 433, 0};
+  setControlToolTips(tips);
+}
+
+void CExtensionsWin::fillGrid() {
+  WGridReport* report = extensionGrid();
+  if (!report) return;
+  report->setTable(nullptr);
+  table_ = std::make_unique<ExtensionTable>(choice_);
+  showGridTable(*report, table_.get(), kDescriptionColumn);
+}
+
+void CExtensionsWin::showList() {
+  if (auto* text = control<WButton>(ListText)) {
+    const std::string display = formatExtensions();
+    text->SetLabel(wxString::FromUTF8(display));
+    // A long list's tip shows it broken into lines.
+    if (choice_.isAll() || choice_.isNone()) text->UnsetToolTip();
+    else text->SetToolTip(wxString::FromUTF8(breakEveryTwelfthBlank(display)));
+    text->Refresh();
+  }
+  if (WGridReport* report = extensionGrid()) report->ForceRefresh();
+  updateUndoButtons();
+}
+
+void CExtensionsWin::updateUndoButtons() {
+  const bool changed = choice_.isChanged();
+  for (int id : {Undo, Accept})
+    if (auto* button = control<WButton>(id)) button->Show(changed);
+}
+
+void CExtensionsWin::OnCellClick(int shownRow, int column) {
+  if (!table_ || shownRow < 0 || shownRow >= table_->rowCount() || column < 0) return;
+  choice_.clickCell(table_->rowAt(shownRow), column);
+  showList();
+}
+
+void CExtensionsWin::OnSelectAll() {
+  choice_.selectAll();
+  showList();
+}
+
+void CExtensionsWin::OnSelectNone() {
+  choice_.selectNone();
+  showList();
+}
+
+int CExtensionsWin::ask(int textId, int kind) {
+  const int answer = showWarningDlg(textId, kBoxTitle, kind, &box_, nullptr, nullptr, nullptr, nullptr);
+  // A close request that came while the box was open ends the chooser now,
+  // from this handler, once the box's own run is over.
+  if (closeRequested_ && !ending_) {
+    choice_.revert();
+    end();
+  }
+  return answer;
+}
+
+void CExtensionsWin::OnUndo() {
+  if (!choice_.isChanged()) return;
+  if (ask(409, 5) != IDYES || ending_) return;
+  choice_.revert();
+  fillGrid();
+  showList();
+}
+
+void CExtensionsWin::OnAccept() {
+  if (ending_) return;
+  if (choice_.isNone()) {
+    ask(411, 3);
+    return;
+  }
+  end();
+}
+
+void CExtensionsWin::OnCloseButton() {
+  if (ending_) return;
+  if (choice_.isNone()) {
+    ask(411, 3);
+    return;
+  }
+  if (choice_.isChanged() && ask(410, 5) != IDYES && !ending_) choice_.revert();
+  if (!ending_) end();
+}
+
+void CExtensionsWin::end() {
+  ending_ = true;
+  EndDialog(IDOK);
+}
+
+std::uint32_t CExtensionsWin::OnWindowMessage(const platform::WindowMessage& message) {
+  if (UWM_CLOSE_CHILD_DIALOG != 0 && message.message == UWM_CLOSE_CHILD_DIALOG) {
+    // A close request asks nothing: the box over the chooser goes first,
+    // then the chooser, with the list it opened with.
+    if (ending_) return message.message;
+    closeRequested_ = true;
+    if (box_) {
+      box_->OnCancel();
+    } else {
+      choice_.revert();
+      end();
+    }
+    return message.message;
+  }
+  return CBVDialog::OnWindowMessage(message);
+}
+
+void CExtensionsWin::onButton(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case SelectAll: OnSelectAll(); return;
+    case SelectNone: OnSelectNone(); return;
+    case Undo: OnUndo(); return;
+    case Accept: OnAccept(); return;
+    default: event.Skip();
+  }
+}
+
+void CExtensionsWin::onKey(wxKeyEvent& event) {
+  // Enter goes through the checked close, like Escape and the close box.
+  if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) {
+    OnCloseButton();
+    return;
+  }
+  event.Skip();
+}

@@ -1,0 +1,153 @@
+#include "sources/extensions_win.h"
+
+#include "core/file_type_list.h"
+#include "core/registered_messages.h"
+#include "platform/message_bus.h"
+#include "tests/sources/sources_fixture.h"
+#include "ui/kit/wbutton.h"
+
+namespace {
+
+class ChooserTest : public SourcesTest {
+ protected:
+  // Runs the chooser on `list`, `script` acting on it while it is shown;
+  // the list it hands back.
+  std::string run(const char* list, std::function<void(CExtensionsWin&)> script) {
+    CExtensionsWin chooser;
+    chooser.setExtensions(list);
+    WhenShown<CExtensionsWin> act([&](CExtensionsWin& shown) {
+      script(shown);
+      if (shown.IsModal()) shown.EndDialog(IDOK);
+    });
+    EXPECT_EQ(chooser.DoModal(), IDOK);
+    EXPECT_TRUE(act.done());
+    return chooser.getExtensions();
+  }
+  static int rowOf(CExtensionsWin& chooser, const std::string& extension) {
+    WGridReport& grid = *chooser.extensionGrid();
+    for (int row = 0; row < grid.GetNumberRows(); ++row)
+      if (grid.table()->cellText(row, kExtensionColumn) == extension) return row;
+    return -1;
+  }
+  static bool shown(CExtensionsWin& chooser, int id) { return chooser.control<WButton>(id)->IsShown(); }
+};
+
+}  // namespace
+
+TEST_F(ChooserTest, ClicksOnCellsTickByRowTypeAndDescription) {
+  // The all state, then a 'text' type cell: every other extension stays.
+  answers = {IDYES};
+  EXPECT_EQ(run("", [&](CExtensionsWin& chooser) {
+              EXPECT_FALSE(shown(chooser, extids::Accept));
+              clickCell(*chooser.extensionGrid(), rowOf(chooser, ".txt"), kTypeColumn);
+              EXPECT_EQ(chooser.getExtensions(), ".doc.pdf.");
+              EXPECT_TRUE(shown(chooser, extids::Accept));
+              EXPECT_TRUE(shown(chooser, extids::Undo));
+              EXPECT_EQ(chooser.control<WButton>(extids::ListText)->GetLabel(), ".doc .pdf .");
+              chooser.OnCloseButton();
+            }),
+            ".doc.pdf.");
+  EXPECT_EQ(boxes, std::vector<std::string>{text(410)});
+
+  // '.DOC.' and the description of '.rtf', which '.doc' shares.
+  EXPECT_EQ(run(".DOC.",
+                [&](CExtensionsWin& chooser) {
+                  clickCell(*chooser.extensionGrid(), rowOf(chooser, ".rtf"), kDescriptionColumn);
+                  chooser.OnAccept();
+                }),
+            ".DOC.rtf.");
+
+  // Ticking the last unticked row gives the all state.
+  EXPECT_EQ(run(".doc.pdf.rtf.",
+                [&](CExtensionsWin& chooser) {
+                  clickCell(*chooser.extensionGrid(), rowOf(chooser, ".txt"), kTickColumn);
+                  EXPECT_EQ(chooser.formatExtensions(), text(kTextAllExtensions));
+                  chooser.OnAccept();
+                }),
+            "");
+}
+
+TEST_F(ChooserTest, CloseAfterChangesAnsweredNoGivesTheInitialList) {
+  answers = {IDNO};
+  EXPECT_EQ(run(".pdf.", [&](CExtensionsWin& chooser) {
+              clickCell(*chooser.extensionGrid(), rowOf(chooser, ".doc"), kExtensionColumn);
+              EXPECT_EQ(chooser.getExtensions(), ".pdf.doc.");
+              chooser.OnCloseButton();
+            }),
+            ".pdf.");
+}
+
+TEST_F(ChooserTest, NothingTickedIsRefusedByEnterEscapeAndAccept) {
+  std::string after;
+  const std::string list = run(".DOC.", [&](CExtensionsWin& chooser) {
+    clickCell(*chooser.extensionGrid(), rowOf(chooser, ".doc"), kTickColumn);
+    EXPECT_EQ(chooser.getExtensions(), kNoExtensionsMarker);
+    wxUIActionSimulator input;
+    chooser.extensionGrid()->SetFocus();
+    settle();
+    input.Char(WXK_RETURN);
+    settle(30);
+    input.Char(WXK_ESCAPE);
+    settle(30);
+    chooser.OnAccept();
+    EXPECT_TRUE(chooser.IsModal() && chooser.IsShown());
+    // Space on the focus cell ticks like a click.
+    chooser.extensionGrid()->SetGridCursor(rowOf(chooser, ".pdf"), kExtensionColumn);
+    chooser.extensionGrid()->SetFocus();
+    settle();
+    input.Char(WXK_SPACE);
+    settle(30);
+    EXPECT_EQ(chooser.getExtensions(), ".pdf.");
+    chooser.OnSelectAll();
+    after = chooser.getExtensions();
+    chooser.OnAccept();
+  });
+  EXPECT_EQ(boxes, (std::vector<std::string>{text(411), text(411), text(411)}));
+  EXPECT_EQ(after, "");
+  EXPECT_EQ(list, "");
+}
+
+TEST_F(ChooserTest, UndoAndSelectNone) {
+  answers = {IDYES};
+  EXPECT_EQ(run(".doc.", [&](CExtensionsWin& chooser) {
+              chooser.OnSelectNone();
+              EXPECT_EQ(chooser.getExtensions(), kNoExtensionsMarker);
+              chooser.OnUndo();
+              EXPECT_EQ(chooser.getExtensions(), ".doc.");
+              EXPECT_FALSE(shown(chooser, extids::Undo));
+              chooser.OnAccept();
+            }),
+            ".doc.");
+}
+
+TEST_F(ChooserTest, ACloseRequestWhileTheQuestionIsOpenEndsBoth) {
+  installWarningBox(nullptr);
+  installWarningDialogs();
+  bool boxSeen = false;
+  const std::string list = run("", [&](CExtensionsWin& chooser) {
+    clickCell(*chooser.extensionGrid(), rowOf(chooser, ".pdf"), kTickColumn);
+    WhenShown<CWarningDlg> request([&](CWarningDlg&) {
+      boxSeen = chooser.openBox() != nullptr;
+      platform::postMessage(chooser.windowHandle(), UWM_CLOSE_CHILD_DIALOG, 0, 0);
+    });
+    chooser.OnCloseButton();  // asks 410; the request ends the box and the chooser
+    EXPECT_TRUE(request.done());
+  });
+  removeWarningDialogs();
+  EXPECT_TRUE(boxSeen);
+  EXPECT_EQ(list, "");
+  settle();
+  for (wxWindow* top : wxTopLevelWindows) EXPECT_FALSE(dynamic_cast<CWarningDlg*>(top) && top->IsShown());
+}
+
+TEST_F(ChooserTest, TheTickColumnSortsUntickedRowsFirst) {
+  run(".doc.rtf.", [&](CExtensionsWin& chooser) {
+    WGridReport& grid = *chooser.extensionGrid();
+    grid.SortBy(kTickColumn, true);
+    EXPECT_EQ(grid.table()->cellText(0, kExtensionColumn), ".pdf");
+    EXPECT_EQ(grid.table()->cellText(3, kExtensionColumn), ".rtf");
+    grid.SortBy(kTickColumn, false);
+    EXPECT_EQ(grid.table()->cellText(0, kExtensionColumn), ".doc");
+    chooser.OnAccept();
+  });
+}

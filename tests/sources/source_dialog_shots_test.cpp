@@ -1,0 +1,52 @@
+// Screenshots of the source dialogs for a person to look at: the local-source
+// editor and the extension chooser in each language, written as PNG files
+// into the folder BRISVANE_SHOTS names. Run with
+// --gtest_also_run_disabled_tests.
+#include <cstdlib>
+
+#include "index/text/extension_catalogue.h"
+#include "sources/loc_src_data_wiz.h"
+#include "tests/core/source_list_samples.h"
+#include "tests/sources/sources_fixture.h"
+#include "ui/kit/skin.h"
+#include "ui/kit/skin_background.h"
+
+namespace {
+
+void shoot(const std::string& file) {
+  settle(60);
+  const std::string command = "xwd -root -display \"$DISPLAY\" | convert xwd:- \"" + file + "\"";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+class SourceDialogShots : public SourcesTest {};
+
+}  // namespace
+
+TEST_F(SourceDialogShots, DISABLED_Screenshots) {
+  const char* folder = std::getenv("BRISVANE_SHOTS");
+  ASSERT_NE(folder, nullptr);
+  ASSERT_TRUE(testsupport::writeTwoLocalSources(dir_));
+  // The desktop's own catalogue and the skin's colours, as the program
+  // shows them.
+  CExtensionsWin::setCatalogue({});
+  installSkinColours([] { return skinColoursOfHeader(Skin::image(534)); });
+  for (const char* code : {"EN", "ES", "FR"}) {
+    LangString::SetDefaultName(std::string("BVLang") + code + ".lng");
+    CLocSrcDataWiz editor;
+    WhenShown<CLocSrcDataWiz> act([&](CLocSrcDataWiz& shown) {
+      shown.OnCellClick(1, 2);  // a change: Undo and Save-and-close show
+      shoot(std::string(folder) + "/editor-" + code + ".png");
+      WhenShown<CExtensionsWin> chooser([&](CExtensionsWin& open) {
+        open.OnCellClick(0, kTypeColumn);
+        shoot(std::string(folder) + "/chooser-" + code + ".png");
+        open.EndDialog(IDOK);
+      });
+      shown.chooseExtensions(0);
+      shown.EndDialog(IDCANCEL);
+    });
+    editor.DoModal();
+  }
+  LangString::SetDefaultName("BVLangEN.lng");
+  installSkinColours({});
+}
