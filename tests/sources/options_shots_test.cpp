@@ -15,8 +15,7 @@ namespace {
 
 void shoot(const std::string& file) {
   settle(60);
-  const std::string command = "xwd -root -display \"$DISPLAY\" | convert xwd:- \"" + file + "\"";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_TRUE(photographScreen(file)) << file;
 }
 
 class OptionsShots : public OptionsTest {};

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -73,3 +75,12 @@ class WhenShown : public wxTimer {
   std::function<void(T&)> action_;
   bool done_ = false;
 };
+
+// Photographs the whole screen into a PNG file; whether that worked.
+// `import` reads what each window shows: on Xvfb, `xwd -root` gives black
+// where a window overlaps another one (a box over the main window), although
+// the screen itself shows the box painted.
+inline bool photographScreen(const std::string& file) {
+  const std::string command = "import -display \"$DISPLAY\" -window root \"" + file + "\"";
+  return std::system(command.c_str()) == 0;
+}

@@ -25,9 +25,7 @@ std::string language;
 
 void photograph(const std::string& name) {
   settle(40);
-  const std::string command = "xwd -root -display \"$DISPLAY\" | convert xwd:- \"" + outFolder + "/" + name + "-" +
-                              language + ".png\"";
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "screenshot %s failed\n", name.c_str());
+  if (!photographScreen(outFolder + "/" + name + "-" + language + ".png")) std::fprintf(stderr, "screenshot %s failed\n", name.c_str());
 }
 
 void showBox(const std::string& name, int kind, const char* first, const char* second, const char* title) {

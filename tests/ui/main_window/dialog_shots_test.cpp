@@ -22,8 +22,7 @@ namespace {
 
 void shoot(const std::string& file) {
   settleEvents(60);
-  const std::string command = "xwd -root -display \"$DISPLAY\" | convert xwd:- \"" + file + "\"";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_TRUE(photographScreen(file)) << file;
 }
 
 // Runs `dialog` modally, as the window does, and photographs it once shown.
@@ -63,16 +62,11 @@ TEST_F(DialogShots, DISABLED_Screenshots) {
     settleEvents();
     const std::string prefix = std::string(folder) + "/" + code;
 
-    // Dialogs shown over the modeless window of a test stay unpainted on
-    // Xvfb: the window is hidden meanwhile.
-    window.Hide();
-    settleEvents();
     CInfoDlg info(0, false);
     runAndShoot(info, prefix + "-info.png");
     CFolderHelpDlg help;
     runAndShoot(help, prefix + "-folder-help.png");
 
-    window.Show();
     // The menu runs its own loop: a timer photographs it and closes it.
     wxTimer shooter;
     shooter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {

@@ -26,6 +26,7 @@
 #include "index/live/index_thread.h"
 #include "index/live/program_workers.h"
 #include "tests/core/app_start_fixture.h"
+#include "tests/ui/kit/gui_test_support.h"
 #include "ui/kit/skin.h"
 #include "ui/kit/skin_background.h"
 #include "ui/kit/system_tray.h"
@@ -102,8 +103,7 @@ inline bool pumpUntilTrue(const std::function<bool()>& done) {
 // The whole screen as a PNG file, once the window has settled.
 inline void shootScreen(const std::string& file) {
   settleEvents(60);
-  const std::string command = "xwd -root -display \"$DISPLAY\" | convert xwd:- \"" + file + "\"";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_TRUE(photographScreen(file)) << file;
 }
 
 // The skin colours as the program takes them from the header picture, for

@@ -481,8 +481,7 @@ TEST_F(TreesTest, DISABLED_Screenshots) {
       shownTree.ExpandAll();
       settleEvents(60);
       const std::string file = std::string(folder) + "/trees-" + code + "-" + std::to_string(id) + ".png";
-      const std::string command = "xwd -root -display \"$DISPLAY\" | convert xwd:- \"" + file + "\"";
-      EXPECT_EQ(std::system(command.c_str()), 0);
+      EXPECT_TRUE(photographScreen(file)) << file;
     }
     window.OnToggleFixedSelections();
   }
