@@ -916,33 +916,48 @@ def overlay():
     return c
 
 
-def main_picture(kind, lang, w=560, h=360):
-    """The main window's large pictures: welcome, no index yet, portable."""
+# The page buttons' rows on the picture pages (build the index / new local
+# source, new external source / external sources): the window puts them at
+# these heights over the picture, their images at x 46 (main_dialog_layout.cpp).
+# label_pictures.py writes each button's words beside its image.
+PAGE_BUTTON_ROWS = (300, 350)
+
+
+def main_picture(kind, lang, w=560, h=420):
+    """The main window's large pictures: welcome, no index yet, portable.
+    The top and the button rows stay clear for the words label_pictures.py
+    writes on them."""
     c = Canvas(w, h, WHITE)
     for y in range(h):
         col = mix((248, 251, 255), BOTTOM, y / h)
         for x in range(w):
             c.px[y][x] = list(col) + [255]
     c.fill(circle(w * 0.5, h * 1.25, h * 0.85), PALE, width=0, light=False)
-    big = Canvas(200, 200)
+    c.flat(segment(28, 96, w - 28, 96, 1), SKY, alpha=0.6)
+    if kind != "index":
+        for top in PAGE_BUTTON_ROWS:
+            c.fill(rrect(40, top, w - 56, top + 40, 10), WHITE, outline=SKY, width=1, light=False, alpha=0.7)
     if kind == "index":
-        for k, dx in enumerate((-70, 0, 70)):
-            doc = Canvas(120, 120)
-            g_document(doc, 120, "normal")
-            paste(c, doc, int(w / 2 - 60 + dx), int(h * 0.2 + abs(dx) * 0.3))
-        g_search(big, 200, "normal", BLUE)
-        paste(c, big, int(w / 2 - 40), int(h * 0.3))
+        for dx in (-70, 0, 70):
+            doc = Canvas(100, 100)
+            g_document(doc, 100, "normal")
+            paste(c, doc, int(w / 2 - 50 + dx), int(112 + abs(dx) * 0.3))
+        big = Canvas(160, 160)
+        g_search(big, 160, "normal", BLUE)
+        paste(c, big, int(w / 2 - 30), 140)
     elif kind == "empty":
-        c.fill(rrect(w * 0.3, h * 0.45, w * 0.7, h * 0.85, 14), lighter(FOLDER, 0.2))
-        c.fill(rrect(w * 0.3, h * 0.45, w * 0.7, h * 0.55, 10), FOLDER)
-        g_update(big, 120, "normal")
-        paste(c, big, int(w / 2 - 60), int(h * 0.08))
+        c.fill(rrect(w / 2 - 95, 180, w / 2 + 95, 286, 12), lighter(FOLDER, 0.2))
+        c.fill(rrect(w / 2 - 95, 180, w / 2 + 95, 208, 9), FOLDER)
+        big = Canvas(92, 92)
+        g_update(big, 92, "normal")
+        paste(c, big, int(w / 2 - 46), 104)
     else:
-        usb = Canvas(180, 180)
-        g_usb(usb, 180, "normal")
-        paste(c, usb, int(w * 0.22), int(h * 0.22))
-        g_search(big, 180, "normal", BLUE)
-        paste(c, big, int(w * 0.5), int(h * 0.28))
+        usb = Canvas(150, 150)
+        g_usb(usb, 150, "normal")
+        paste(c, usb, int(w / 2 - 130), 116)
+        big = Canvas(150, 150)
+        g_search(big, 150, "normal", BLUE)
+        paste(c, big, int(w / 2 - 10), 130)
     flag = Canvas(28, 28)
     g_flag(lang)(flag, 28, "normal")
     paste(c, flag, w - 40, h - 34)
