@@ -8,6 +8,7 @@
 #include "sources/source_dialog_launchers.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
+#include "ui/sources_menu_placement.h"
 
 namespace {
 

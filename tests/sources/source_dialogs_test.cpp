@@ -8,6 +8,7 @@
 #include "sources/source_dialogs.h"
 #include "tests/ui/kit/gui_test_support.h"
 #include "tests/ui/main_window/main_window_fixture.h"
+#include "ui/sources_menu_placement.h"
 
 namespace {
 
