@@ -258,9 +258,9 @@ def g_restore(c, s, state):
 
 def g_checkbox(ticked):
     def draw(c, s, state):
-        c.fill(rrect(1.5, 1.5, s - 1.5, s - 1.5, s * 0.18), PAPER, outline=BLUE, width=1.2)
+        c.fill(rrect(1.5, 1.5, s - 1.5, s - 1.5, s * 0.18), PAPER, outline=state_colour(BLUE, state), width=1.2)
         if ticked:
-            c.flat(check_mark(s, max(1.8, s * 0.16)), GREEN)
+            c.flat(check_mark(s, max(1.8, s * 0.16)), state_colour(GREEN, state))
     return draw
 
 
@@ -820,7 +820,7 @@ SKIN[554] = icon(g_calendar, 24)
 # Sources: location pictures (16 x 16) and their selected forms.
 LOCATIONS = {163: g_usb, 164: g_cd, 165: g_floppy, 166: g_drive, 167: g_network, 169: g_drive,
              170: folder_with(None), 171: g_star, 328: document_with(None), 586: lambda c, s, st: g_cd(c, s, st, True),
-             174: folder_with(None), 176: g_star, 336: document_with(None), 340: g_computer, 690: g_usb}
+             174: folder_with(None), 176: g_star, 336: document_with(None)}
 for rid, glyph in LOCATIONS.items():
     SKIN[rid] = icon(glyph, 16)
 for rid, glyph in {180: g_drive, 182: g_star, 183: folder_with(None), 184: g_network, 185: g_usb, 186: g_floppy,
@@ -829,6 +829,9 @@ for rid, glyph in {180: g_drive, 182: g_star, 183: folder_with(None), 184: g_net
 SKIN[338] = icon(g_ellipsis(BLUE), 16)
 SKIN[339] = icon(g_ellipsis(GREY), 16)
 SKIN[453] = icon(g_ellipsis(BLUE, True), 16)
+SKIN[340] = icon(g_ellipsis(GREY, True), 16)      # all types, of a pair or source left out
+# A cell whose options don't apply (a two-way pair has no delete or move).
+SKIN[690] = icon(lambda c, s, st: c.fill(rrect(s * 0.3, s * 0.45, s * 0.7, s * 0.55, 0.5), GREY), 16)
 SKIN[457] = icon(g_tick, 16)
 SKIN[456] = icon(g_prohibit, 16)
 SKIN[177] = icon(on_badge(GREEN, plus), 16)
@@ -861,10 +864,15 @@ SKIN[1221] = icon(g_direction("both"), 40)
 SKIN[1222] = icon(g_direction("right"), 40)
 pair(1223, 1224, folder_with(None), 24)
 pair(1225, 1226, folder_with(None), 24)
-for rid, glyph in ((650, g_direction("left")), (651, g_direction("right")), (652, g_direction("both")),
-                   (653, g_direction("never")), (654, g_tick), (655, g_prohibit), (674, g_hourglass),
-                   (675, g_sync), (684, g_drive), (685, g_usb), (687, g_computer), (688, g_network)):
-    SKIN[rid] = icon(glyph, 16)
+# The sync pairs grid: each direction and option box of a pair, in colour
+# for a pair that takes part and greyed for one that doesn't.
+for rid, glyph, state in ((652, g_direction("left"), "normal"), (655, g_direction("left"), "off"),
+                          (651, g_direction("right"), "normal"), (654, g_direction("right"), "off"),
+                          (650, g_direction("both"), "normal"), (653, g_direction("both"), "off"),
+                          (675, g_direction("never"), "normal"), (674, g_direction("never"), "off"),
+                          (684, g_checkbox(True), "normal"), (688, g_checkbox(True), "off"),
+                          (685, g_checkbox(False), "normal"), (687, g_checkbox(False), "off")):
+    SKIN[rid] = icon(glyph, 16, state)
 # Tree tabs, tree images, pictures.
 SKIN[226] = lambda: tab_image(g_star, True)
 SKIN[227] = lambda: tab_image(g_star, False)
