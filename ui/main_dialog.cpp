@@ -44,6 +44,7 @@
 #include "ui/result_cell.h"
 #include "ui/thumbnail_loader.h"
 #include "ui/splash_window.h"
+#include "ui/tray_menu.h"
 
 using namespace mainids;
 
@@ -134,6 +135,7 @@ bool CBrisvaneDlg::OnInitDialog() {
   SetTitle("Brisvane");
   if (windowIcon_.IsOk()) SetIcon(windowIcon_);
   bindWindowEvents();
+  bindCommandEvents();
 
   ResultItem::setQuestionBoxRecord(&engineBox_);
 
@@ -148,7 +150,8 @@ bool CBrisvaneDlg::OnInitDialog() {
   // 4: the tray icon.
   if (!tray_) {
     const LangString texts;
-    tray_ = std::make_unique<CSystemTray>(makeMainTrayBackend());
+    tray_ = std::make_unique<CBVSystemTray>(makeMainTrayBackend(),
+                                            [this] { return currentTrayMenuState(isUpdateDownloaded()); });
     tray_->SetMenuTarget(this);
     const std::string tip = trayText(113, texts);
     const std::string title = trayText(1, texts);
@@ -354,6 +357,10 @@ int CBrisvaneDlg::runChildDialog(CBVDialog& child) {
   openChildren_.push_back(&child);
   const int answer = child.DoModal();
   std::erase(openChildren_, &child);
+  if (closeAfterChildren_ && openChildren_.empty()) {
+    closeAfterChildren_ = false;
+    CallAfter([this] { finishCancel(); });
+  }
   return answer;
 }
 
@@ -388,8 +395,19 @@ void CBrisvaneDlg::OnOK() {
 void CBrisvaneDlg::OnCancel() {
   if (closing_) return;
   closing_ = true;
-  saveTreeWidths();
+  // The open dialogs end first; the rest waits until their modal runs have
+  // unwound, so the widths are stored and the work stopped after them.
   closeOpenChildren();
+  if (!openChildren_.empty()) {
+    // The last child's launcher finishes the close once its run returned.
+    closeAfterChildren_ = true;
+    return;
+  }
+  finishCancel();
+}
+
+void CBrisvaneDlg::finishCancel() {
+  saveTreeWidths();
   stopAllThreads();
   EndDialog(IdCancel);
 }

@@ -145,10 +145,38 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // shows, is kept on a stack while it runs, so closing the window ends
   // them all, innermost first.
   int runChildDialog(CBVDialog& child);
+  // The launch rule of every dialog the window opens: made with no parent,
+  // recorded as an open child while it runs modally, gone when its command
+  // returns. A closing window opens none (IDCANCEL).
+  template <class Dialog, class... Args>
+  int launchDialog(Args&&... args) {
+    if (closing_) return 2;
+    Dialog dialog(std::forward<Args>(args)...);
+    return runChildDialog(dialog);
+  }
   int showBoxAsChild(int kind, int message1Id, int message2Id, const char* message1 = nullptr,
                      const char* message2 = nullptr);
   void closeOpenChildren();
   const std::vector<CBVDialog*>& openChildren() const { return openChildren_; }
+
+  // The window's commands (main_dialog_commands.cpp).
+  void OnInfo();
+  void OnFolderHelp();
+  void OnBuildIndex();
+  void OnHideSplashToggle();
+  void OnToggleIdleIndexing();
+  void OnInstallUpdate();
+  // Ends the process even when the orderly close hangs: a watchdog ends it
+  // a second after the close began.
+  void OnForceQuit();
+  // Window activation: the update check, the notice of a downloaded update
+  // (at most once an hour) and the version on status line 1.
+  void OnActivate();
+  // The tray menu, opened from the header band on a desktop without a tray.
+  void showTrayMenuInWindow(const wxPoint& at);
+  // The clock of the update notice (seconds); tests set their own, which
+  // also forgets when the notice was last shown.
+  static void setActivationClock(std::function<std::int64_t()> clock);
 
   // The window's end (close box, Cancel, a restart, the exit command): the
   // open children close, the work stops and the modal run ends.
@@ -286,6 +314,10 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // OnWindowMessage. True when the command was handled.
   bool handleCommand(int id);
   void saveTreeWidths();
+  void bindCommandEvents();
+  void onRightUp(wxMouseEvent& event);
+  // The rest of closing, once the open children have ended.
+  void finishCancel();
   // The search feed and index scheduling (main_dialog_search.cpp): the
   // answer to a message of theirs, 0 for another message.
   std::uint32_t handleSearchMessage(const platform::WindowMessage& message);
@@ -456,6 +488,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   std::shared_ptr<IndexHookState> hookState_ = std::make_shared<IndexHookState>();
   bool stopping_ = false;
   bool closing_ = false;
+  bool closeAfterChildren_ = false;
   ResultList results_;
   // The search feed's state (main thread only).
   SearchCriteria searchedCriteria_;

@@ -87,13 +87,17 @@ void CBrisvaneDlg::setUpResultsGrid() {
   report->SetCellHighlightROPenWidth(0);
   report->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &CBrisvaneDlg::onResultsClick, this);
   report->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &CBrisvaneDlg::onResultsDoubleClick, this);
-  // The keyboard: Enter opens the current row as a double click does.
+  // The keyboard: Enter opens the current row as a double click does, the
+  // space bar asks for its snippet as a click on the sign does.
   report->Bind(wxEVT_KEY_DOWN, [this, report](wxKeyEvent& event) {
-    if (event.GetKeyCode() != WXK_RETURN && event.GetKeyCode() != WXK_NUMPAD_ENTER) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+      openResultRow(report->GetGridCursorRow());
+    } else if (key == WXK_SPACE) {
+      requestRowContext(report->GetGridCursorRow(), true);
+    } else {
       event.Skip();
-      return;
     }
-    openResultRow(report->GetGridCursorRow());
   });
 }
 

@@ -258,9 +258,9 @@ def g_restore(c, s, state):
 
 def g_checkbox(ticked):
     def draw(c, s, state):
-        c.fill(rrect(1.5, 1.5, s - 1.5, s - 1.5, s * 0.18), PAPER, outline=BLUE, width=1.2)
+        c.fill(rrect(1.5, 1.5, s - 1.5, s - 1.5, s * 0.18), PAPER, outline=state_colour(BLUE, state), width=1.2)
         if ticked:
-            c.flat(check_mark(s, max(1.8, s * 0.16)), GREEN)
+            c.flat(check_mark(s, max(1.8, s * 0.16)), state_colour(GREEN, state))
     return draw
 
 
@@ -820,7 +820,7 @@ SKIN[554] = icon(g_calendar, 24)
 # Sources: location pictures (16 x 16) and their selected forms.
 LOCATIONS = {163: g_usb, 164: g_cd, 165: g_floppy, 166: g_drive, 167: g_network, 169: g_drive,
              170: folder_with(None), 171: g_star, 328: document_with(None), 586: lambda c, s, st: g_cd(c, s, st, True),
-             174: folder_with(None), 176: g_star, 336: document_with(None), 340: g_computer, 690: g_usb}
+             174: folder_with(None), 176: g_star, 336: document_with(None)}
 for rid, glyph in LOCATIONS.items():
     SKIN[rid] = icon(glyph, 16)
 for rid, glyph in {180: g_drive, 182: g_star, 183: folder_with(None), 184: g_network, 185: g_usb, 186: g_floppy,
@@ -829,6 +829,9 @@ for rid, glyph in {180: g_drive, 182: g_star, 183: folder_with(None), 184: g_net
 SKIN[338] = icon(g_ellipsis(BLUE), 16)
 SKIN[339] = icon(g_ellipsis(GREY), 16)
 SKIN[453] = icon(g_ellipsis(BLUE, True), 16)
+SKIN[340] = icon(g_ellipsis(GREY, True), 16)      # all types, of a pair or source left out
+# A cell whose options don't apply (a two-way pair has no delete or move).
+SKIN[690] = icon(lambda c, s, st: c.fill(rrect(s * 0.3, s * 0.45, s * 0.7, s * 0.55, 0.5), GREY), 16)
 SKIN[457] = icon(g_tick, 16)
 SKIN[456] = icon(g_prohibit, 16)
 SKIN[177] = icon(on_badge(GREEN, plus), 16)
@@ -861,10 +864,15 @@ SKIN[1221] = icon(g_direction("both"), 40)
 SKIN[1222] = icon(g_direction("right"), 40)
 pair(1223, 1224, folder_with(None), 24)
 pair(1225, 1226, folder_with(None), 24)
-for rid, glyph in ((650, g_direction("left")), (651, g_direction("right")), (652, g_direction("both")),
-                   (653, g_direction("never")), (654, g_tick), (655, g_prohibit), (674, g_hourglass),
-                   (675, g_sync), (684, g_drive), (685, g_usb), (687, g_computer), (688, g_network)):
-    SKIN[rid] = icon(glyph, 16)
+# The sync pairs grid: each direction and option box of a pair, in colour
+# for a pair that takes part and greyed for one that doesn't.
+for rid, glyph, state in ((652, g_direction("left"), "normal"), (655, g_direction("left"), "off"),
+                          (651, g_direction("right"), "normal"), (654, g_direction("right"), "off"),
+                          (650, g_direction("both"), "normal"), (653, g_direction("both"), "off"),
+                          (675, g_direction("never"), "normal"), (674, g_direction("never"), "off"),
+                          (684, g_checkbox(True), "normal"), (688, g_checkbox(True), "off"),
+                          (685, g_checkbox(False), "normal"), (687, g_checkbox(False), "off")):
+    SKIN[rid] = icon(glyph, 16, state)
 # Tree tabs, tree images, pictures.
 SKIN[226] = lambda: tab_image(g_star, True)
 SKIN[227] = lambda: tab_image(g_star, False)
@@ -916,33 +924,48 @@ def overlay():
     return c
 
 
-def main_picture(kind, lang, w=560, h=360):
-    """The main window's large pictures: welcome, no index yet, portable."""
+# The page buttons' rows on the picture pages (build the index / new local
+# source, new external source / external sources): the window puts them at
+# these heights over the picture, their images at x 46 (main_dialog_layout.cpp).
+# label_pictures.py writes each button's words beside its image.
+PAGE_BUTTON_ROWS = (300, 350)
+
+
+def main_picture(kind, lang, w=560, h=420):
+    """The main window's large pictures: welcome, no index yet, portable.
+    The top and the button rows stay clear for the words label_pictures.py
+    writes on them."""
     c = Canvas(w, h, WHITE)
     for y in range(h):
         col = mix((248, 251, 255), BOTTOM, y / h)
         for x in range(w):
             c.px[y][x] = list(col) + [255]
     c.fill(circle(w * 0.5, h * 1.25, h * 0.85), PALE, width=0, light=False)
-    big = Canvas(200, 200)
+    c.flat(segment(28, 96, w - 28, 96, 1), SKY, alpha=0.6)
+    if kind != "index":
+        for top in PAGE_BUTTON_ROWS:
+            c.fill(rrect(40, top, w - 56, top + 40, 10), WHITE, outline=SKY, width=1, light=False, alpha=0.7)
     if kind == "index":
-        for k, dx in enumerate((-70, 0, 70)):
-            doc = Canvas(120, 120)
-            g_document(doc, 120, "normal")
-            paste(c, doc, int(w / 2 - 60 + dx), int(h * 0.2 + abs(dx) * 0.3))
-        g_search(big, 200, "normal", BLUE)
-        paste(c, big, int(w / 2 - 40), int(h * 0.3))
+        for dx in (-70, 0, 70):
+            doc = Canvas(100, 100)
+            g_document(doc, 100, "normal")
+            paste(c, doc, int(w / 2 - 50 + dx), int(112 + abs(dx) * 0.3))
+        big = Canvas(160, 160)
+        g_search(big, 160, "normal", BLUE)
+        paste(c, big, int(w / 2 - 30), 140)
     elif kind == "empty":
-        c.fill(rrect(w * 0.3, h * 0.45, w * 0.7, h * 0.85, 14), lighter(FOLDER, 0.2))
-        c.fill(rrect(w * 0.3, h * 0.45, w * 0.7, h * 0.55, 10), FOLDER)
-        g_update(big, 120, "normal")
-        paste(c, big, int(w / 2 - 60), int(h * 0.08))
+        c.fill(rrect(w / 2 - 95, 180, w / 2 + 95, 286, 12), lighter(FOLDER, 0.2))
+        c.fill(rrect(w / 2 - 95, 180, w / 2 + 95, 208, 9), FOLDER)
+        big = Canvas(92, 92)
+        g_update(big, 92, "normal")
+        paste(c, big, int(w / 2 - 46), 104)
     else:
-        usb = Canvas(180, 180)
-        g_usb(usb, 180, "normal")
-        paste(c, usb, int(w * 0.22), int(h * 0.22))
-        g_search(big, 180, "normal", BLUE)
-        paste(c, big, int(w * 0.5), int(h * 0.28))
+        usb = Canvas(150, 150)
+        g_usb(usb, 150, "normal")
+        paste(c, usb, int(w / 2 - 130), 116)
+        big = Canvas(150, 150)
+        g_search(big, 150, "normal", BLUE)
+        paste(c, big, int(w / 2 - 10), 130)
     flag = Canvas(28, 28)
     g_flag(lang)(flag, 28, "normal")
     paste(c, flag, w - 40, h - 34)

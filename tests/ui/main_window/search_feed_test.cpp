@@ -333,6 +333,18 @@ TEST_F(SearchFeedTest, WithoutSnippetsTheSignAsksForOneAndTheButtonForAll) {
   for (int row = 0; row < table().rowCount(); ++row) shownRows += table().row(row)->contextShown;
   EXPECT_EQ(shownRows, 1);
 
+  // The space bar on another row asks for that row's snippet.
+  const int other = target == 0 ? 1 : 0;
+  grid().SetFocus();
+  grid().SetGridCursor(other, 0);
+  settleEvents(5);
+  wxUIActionSimulator keys;
+  keys.Char(' ');
+  EXPECT_TRUE(waitFor([&] {
+    const ResultRow* r = table().row(other);
+    return r->contextShown || r->item->displayName().starts_with("kettle.png");
+  }, 5));
+
   // The button brings all the others.
   window.OnGetContexts();
   EXPECT_TRUE(waitFor([&] {

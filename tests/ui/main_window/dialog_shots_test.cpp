@@ -1,0 +1,87 @@
+// Screenshots of the information and folder-help dialogs and of the tray
+// menu (opened from the header band) in each language, written as PNG files
+// into the folder BRISVANE_SHOTS names, for a person to look at.
+// Run with --gtest_also_run_disabled_tests.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <wx/uiaction.h>
+
+#include "tests/ui/main_window/main_window_fixture.h"
+#include "ui/folder_help_dialog.h"
+#include "ui/info_dialog.h"
+#include "ui/kit/skin.h"
+#include "ui/kit/skin_background.h"
+#include "ui/kit/wcombo.h"
+#include "ui/tray_menu.h"
+
+using namespace mainids;
+
+namespace {
+
+void shoot(const std::string& file) {
+  settleEvents(60);
+  const std::string command = "xwd -root -display \"$DISPLAY\" | convert xwd:- \"" + file + "\"";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Runs `dialog` modally, as the window does, and photographs it once shown.
+void runAndShoot(CBVDialog& dialog, const std::string& file) {
+  wxTimer shooter;
+  shooter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    shoot(file);
+    dialog.EndDialog(2);
+  });
+  shooter.StartOnce(400);
+  dialog.DoModal();
+}
+
+class DialogShots : public MainWindowTest {};
+
+}  // namespace
+
+TEST_F(DialogShots, DISABLED_Screenshots) {
+  const char* folder = std::getenv("BRISVANE_SHOTS");
+  ASSERT_NE(folder, nullptr);
+  ASSERT_TRUE(startInstalled());
+  CSystemTray::setTrayAvailableForTests(false);
+  theApp.settings.setIsUpdatedAutomatically(false);
+  // The skin colours as the program takes them from the header picture.
+  const wxImage header = Skin::image(534);
+  ASSERT_TRUE(header.IsOk());
+  auto ref = [&](int x, int y) {
+    return static_cast<std::uint32_t>(header.GetRed(x, y) | header.GetGreen(x, y) << 8 | header.GetBlue(x, y) << 16);
+  };
+  const std::uint32_t mid = ref(2, 2), bot = ref(header.GetWidth() - 2, header.GetHeight() - 2);
+  std::uint32_t top = 0;
+  for (int shift : {0, 8, 16}) top |= static_cast<std::uint32_t>(255 - (255 - ((mid >> shift) & 0xFF)) / 4) << shift;
+  installSkinColours([=] { return SkinColours{top, mid, bot}; });
+  CBrisvaneDlg& window = open();
+  for (const char* code : {"EN", "ES", "FR"}) {
+    window.control<WCombo>(Language)->SelectKey(code);
+    settleEvents();
+    const std::string prefix = std::string(folder) + "/" + code;
+
+    // Dialogs shown over the modeless window of a test stay unpainted on
+    // Xvfb: the window is hidden meanwhile.
+    window.Hide();
+    settleEvents();
+    CInfoDlg info(0, false);
+    runAndShoot(info, prefix + "-info.png");
+    CFolderHelpDlg help;
+    runAndShoot(help, prefix + "-folder-help.png");
+
+    window.Show();
+    // The menu runs its own loop: a timer photographs it and closes it.
+    wxTimer shooter;
+    shooter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      shoot(prefix + "-tray-menu.png");
+      wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    shooter.StartOnce(400);
+    window.showTrayMenuInWindow(wxPoint(400, 20));
+    settleEvents();
+  }
+  installSkinColours({});
+}

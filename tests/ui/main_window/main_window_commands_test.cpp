@@ -1,0 +1,205 @@
+// The main window's commands: the picture page's toggles, the tray menu's
+// idle toggle, the update notice on activation, the order of closing with a
+// dialog open, force quit, and where the sources menu opens.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include <wx/treectrl.h>
+
+#include "core/update_check_thread.h"
+#include "platform/child_process.h"
+#include "tests/ui/main_window/main_window_fixture.h"
+#include "ui/kit/wbutton.h"
+#include "ui/sources_menu_placement.h"
+#include "ui/tray_menu.h"
+#include "wlib/langstring.h"
+
+using namespace mainids;
+
+namespace {
+
+class MainWindowCommandsTest : public MainWindowTest {
+ protected:
+  // Presses a button of the window, or chooses a menu command.
+  void command(int id, wxEventType type = wxEVT_BUTTON) {
+    wxCommandEvent event(type, id);
+    window_->ProcessWindowEvent(event);
+    settleEvents();
+  }
+  // Opens `window` as open() does, for a window of a test's own kind.
+  CBrisvaneDlg& openOwn(CBrisvaneDlg* window) {
+    window_ = window;
+    EXPECT_TRUE(window->CreateDialog());
+    window->Show();
+    settleEvents();
+    return *window;
+  }
+};
+
+// A window that notes when its work is stopped, and the tree width stored
+// by then.
+class StopRecordingWindow : public CBrisvaneDlg {
+ public:
+  explicit StopRecordingWindow(std::vector<std::string>* steps) : steps_(steps) {}
+  void stopAllThreads() override {
+    steps_->push_back("stop, width " + std::to_string(theApp.settings.getWindowPositionFoldersTreeWidth()));
+    CBrisvaneDlg::stopAllThreads();
+  }
+
+ private:
+  std::vector<std::string>* steps_;
+};
+
+// A dialog that notes when it is closed, and the tree width stored by then.
+class RecordingChild : public CBVDialog {
+ public:
+  explicit RecordingChild(std::vector<std::string>* steps)
+      : CBVDialog(DialogTemplate{1, 120, 60, {}}, nullptr), steps_(steps) {}
+  void OnCancel() override {
+    steps_->push_back("child, width " + std::to_string(theApp.settings.getWindowPositionFoldersTreeWidth()));
+    CBVDialog::OnCancel();
+  }
+
+ private:
+  std::vector<std::string>* steps_;
+};
+
+// A window whose orderly close never ends: a worker that never stops.
+class HangingWindow : public CBrisvaneDlg {
+ public:
+  void stopAllThreads() override {
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+};
+
+std::int64_t monotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+TEST(SourcesMenuPlacement, StaysOnTheScreen) {
+  const wxSize screen(1920, 1080);
+  const struct {
+    wxRect button;
+    wxPoint expected;
+  } cases[] = {
+      {{100, 50, 80, 24}, {100, 75}},      // under the button
+      {{1496, 50, 80, 24}, {1496, 75}},    // just fits on the right
+      {{1600, 50, 80, 24}, {1492, 75}},    // near the right edge
+      {{100, 673, 80, 24}, {100, 698}},    // just fits at the bottom
+      {{100, 700, 80, 24}, {100, 654}},    // near the bottom edge
+      {{1700, 900, 80, 24}, {1492, 654}},  // both
+  };
+  for (const auto& c : cases) {
+    const wxRect menu = sourcesMenuRect(c.button, screen);
+    EXPECT_EQ(menu.GetPosition(), c.expected) << c.button.x << "," << c.button.y;
+    EXPECT_EQ(menu.GetSize(), wxSize(424, 406));
+  }
+}
+
+TEST_F(MainWindowCommandsTest, HideSplashToggledTwiceIsAsBefore) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.setIsHideSplash(false);
+  open();
+  const auto picture = [this] { return item(HideSplashToggle)->bitmapId; };
+  EXPECT_EQ(picture(), 217);
+  command(HideSplashToggle);
+  EXPECT_TRUE(theApp.settings.getIsHideSplash());
+  EXPECT_EQ(picture(), 218);
+  command(HideSplashToggle);
+  EXPECT_FALSE(theApp.settings.getIsHideSplash());
+  EXPECT_EQ(picture(), 217);
+}
+
+TEST_F(MainWindowCommandsTest, IdleIndexingFromTheTrayMenuGetsAnIdleTime) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.setIsIndexBuiltWhenIdle(false);
+  theApp.settings.setIndexBuildIdleTime(0);
+  open();
+  command(traycmd::IdleIndexing, wxEVT_MENU);
+  EXPECT_TRUE(theApp.settings.getIsIndexBuiltWhenIdle());
+  EXPECT_EQ(theApp.settings.getIndexBuildIdleTime(), 5000);
+  theApp.settings.setIndexBuildIdleTime(20000);
+  command(traycmd::IdleIndexing, wxEVT_MENU);
+  EXPECT_FALSE(theApp.settings.getIsIndexBuiltWhenIdle());
+  EXPECT_EQ(theApp.settings.getIndexBuildIdleTime(), 20000);
+}
+
+TEST_F(MainWindowCommandsTest, UpdateNoticeAtMostOnceAnHour) {
+  ASSERT_TRUE(startInstalled());
+  putLocalIndex();
+  theApp.settings.setIsUpdatedAutomatically(true);
+  // Checked just now: the update check starts no checking instance.
+  theApp.settings.setLastUpdateDate(std::time(nullptr));
+  std::ofstream(getUpdateMarkerPath()) << "update\n";
+  std::int64_t now = 100000;
+  CBrisvaneDlg::setActivationClock([&now] { return now; });
+  CBrisvaneDlg& window = open();
+  tray_->balloons.clear();
+  window.OnActivate();
+  now += 30 * 60;
+  window.OnActivate();
+  ASSERT_EQ(tray_->balloons.size(), 1u);
+  const LangString texts;
+  EXPECT_EQ(tray_->balloons[0], std::make_pair(texts.Get(127), texts.Get(126)));
+  EXPECT_EQ(window.statusLineText(1), theApp.getVersionText());
+  now += 31 * 60;
+  window.OnActivate();
+  EXPECT_EQ(tray_->balloons.size(), 2u);
+  CBrisvaneDlg::setActivationClock({});
+}
+
+TEST_F(MainWindowCommandsTest, ClosingEndsTheOpenDialogThenStoresWidthsThenStops) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.setWindowPositionFoldersTreeWidth(0);
+  std::vector<std::string> steps;
+  CBrisvaneDlg& window = openOwn(new StopRecordingWindow(&steps));
+  window.OnToggleSavedSearches();
+  settleEvents();
+  const int width = window.control<wxTreeCtrl>(SavedSearchTree)->GetSize().x;
+  ASSERT_GT(width, 0);
+  RecordingChild child(&steps);
+  wxTimer closer;
+  closer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { send(platform::WM_CLOSE); });
+  closer.StartOnce(100);
+  window.runChildDialog(child);
+  settleEvents(40);
+  const std::vector<std::string> expected = {"child, width 0", "stop, width " + std::to_string(width)};
+  EXPECT_EQ(steps, expected);
+  EXPECT_FALSE(window_);
+}
+
+// Run by ForceQuitEndsTheProcessWhenTheCloseHangs as a process of its own.
+TEST_F(MainWindowCommandsTest, DISABLED_ForceQuitWithAHangingClose) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = openOwn(new HangingWindow());
+  std::cout << "force quit at " << monotonicMs() << std::endl;
+  window.OnForceQuit();
+  ADD_FAILURE() << "the close returned";
+}
+
+TEST(ForceQuit, EndsTheProcessWhenTheCloseHangs) {
+  platform::ChildRunOptions options;
+  options.timeLimit = std::chrono::seconds(30);
+  const platform::ChildRunResult run = platform::runChildProcess(
+      {platform::ownExecutablePath(), "--gtest_also_run_disabled_tests",
+       "--gtest_filter=MainWindowCommandsTest.DISABLED_ForceQuitWithAHangingClose"},
+      options);
+  const std::int64_t ended = monotonicMs();
+  ASSERT_EQ(run.outcome, platform::ChildRunResult::Outcome::Exited) << run.output;
+  EXPECT_EQ(run.exitCode, 0);
+  const std::size_t at = run.output.find("force quit at ");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  const std::int64_t forced = std::stoll(run.output.substr(at + 14));
+  EXPECT_GE(ended - forced, 900);
+  EXPECT_LT(ended - forced, 3000);
+  EXPECT_EQ(run.output.find("FAILED"), std::string::npos) << run.output;
+}
