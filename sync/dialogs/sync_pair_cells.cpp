@@ -57,9 +57,8 @@ void SyncSrcCellType::onClick(CSyncFilesMaint& dialog, int row, int) {
 void SyncSrcCellAsk::onClick(CSyncFilesMaint& dialog, int row, int column) {
   SyncFileRecord* pair = dialog.table().pairOf(row);
   if (!pair || column != 3) return;
-  SyncPairOptions options = SyncPairOptions::of(*pair);
-  options.flipAskUser();
-  options.storeInto(*pair);
+  const bool ask = !pair->isAskUser();
+  pair->setAskUser(ask);
   pair->setModified(true);
   setImage(dialog, row, 3, syncOptionImage(pair->isAskUser(), pair->isSelected()));
   dialog.refreshRow(row);
