@@ -69,7 +69,7 @@ void SyncSrcCellAsk::onClick(CSyncFilesMaint& dialog, int row, int column) {
 void SyncSrcCellOtherExtensions::onClick(CSyncFilesMaint& dialog, int row, int) {
   SyncFileRecord* pair = dialog.table().pairOf(row);
   if (!pair) return;
-  const std::optional<std::string> chosen = chooseSyncExtensions(*pair, &dialog);
+  const std::optional<std::string> chosen = chooseSyncExtensions(*pair, &dialog, dialog.openChildSlot());
   if (!chosen) return;
   // Active here means selected, whatever the direction.
   setImage(dialog, row, 5, syncFileTypesImage(!chosen->empty(), pair->isSelected()));
