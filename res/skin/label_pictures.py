@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the words of the main window's picture pages onto the pictures
 draw_skin.py drew: a title, a line on what the page is for, and beside each
-page button what it does, in the picture's language.
+page button what it does, in the picture's language; and on the folder-help
+pictures what each sign stands for.
 
 Run it after draw_skin.py:  python3 res/skin/label_pictures.py
 It needs ImageMagick's convert and the DejaVu Sans fonts (Debian's
@@ -68,6 +69,20 @@ WORDS = {
 }
 
 
+# The folder-help pictures (480 x 300): the words under each sign on the
+# right (draw_skin.py's folder_help puts the 48-pixel signs at x 300 and these
+# tops), centred under it, clear of the flag in the bottom-right corner.
+HELP_SIGN_CENTRE = 324
+HELP_SIGN_TOPS = (60, 150, 230)
+HELP_LABEL_SIZE = 12
+HELP_LABEL_RIGHT = 436
+HELP_WORDS = {
+    627: ["Saved searches", "Searches in your folders", "Folders on external drives"],
+    628: ["Búsquedas guardadas", "Búsquedas en sus carpetas", "Carpetas en unidades externas"],
+    629: ["Recherches enregistrées", "Recherches dans vos dossiers", "Dossiers sur disques externes"],
+}
+
+
 def text_width(font, size, text):
     out = subprocess.run(["convert", "-font", font, "-pointsize", str(size), "label:" + text, "-format", "%w", "info:"],
                          check=True, capture_output=True, text=True)
@@ -97,10 +112,25 @@ def label(rid):
     subprocess.run(command, check=True)
 
 
+def label_folder_help(rid):
+    path = os.path.join(HERE, "%d.png" % rid)
+    command = ["convert", path, "-gravity", "NorthWest", "-font", BOLD, "-pointsize", str(HELP_LABEL_SIZE),
+               "-fill", NAVY]
+    for top, words in zip(HELP_SIGN_TOPS, HELP_WORDS[rid]):
+        left = HELP_SIGN_CENTRE - text_width(BOLD, HELP_LABEL_SIZE, words) // 2
+        fits(BOLD, HELP_LABEL_SIZE, words, left, HELP_LABEL_RIGHT)
+        command += ["-annotate", "+%d+%d" % (left, top + 50), words]
+    command += ["-define", "png:exclude-chunks=date,time", "-strip", path]
+    subprocess.run(command, check=True)
+
+
 def main(argv):
-    wanted = [int(a) for a in argv[1:]] or sorted(WORDS)
+    wanted = [int(a) for a in argv[1:]] or sorted(WORDS) + sorted(HELP_WORDS)
     for rid in wanted:
-        label(rid)
+        if rid in HELP_WORDS:
+            label_folder_help(rid)
+        else:
+            label(rid)
     print("labelled %d pictures" % len(wanted))
 
 

@@ -12,6 +12,7 @@
 #include <wx/treectrl.h>
 
 #include "core/update_check_thread.h"
+#include "index/live/index_starters.h"
 #include "platform/child_process.h"
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "ui/kit/wbutton.h"
@@ -202,4 +203,18 @@ TEST(ForceQuit, EndsTheProcessWhenTheCloseHangs) {
   EXPECT_GE(ended - forced, 900);
   EXPECT_LT(ended - forced, 3000);
   EXPECT_EQ(run.output.find("FAILED"), std::string::npos) << run.output;
+}
+
+// The first build is asked for; Cancel starts nothing.
+TEST_F(MainWindowCommandsTest, BuildIndexAsksFirst) {
+  ASSERT_TRUE(startInstalled());
+  open();
+  boxes_.texts.clear();
+  command(BuildIndex);
+  const LangString texts;
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], texts.Get(108) + "|" + texts.Get(293) + "|");
+  EXPECT_FALSE(isIndexBuildRunning());
+  EXPECT_TRUE(window_->IsShown());
+  EXPECT_TRUE(window_->openChildren().empty());
 }
