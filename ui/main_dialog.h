@@ -258,6 +258,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
 
  protected:
   bool OnInitDialog() override;
+  // Adds `step` to the progress of the stop on status line 1.
+  void appendStatusProgress(const char* step);
 
  private:
 
@@ -276,7 +278,6 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void removeWindowHooks();
   void stopSearchWork();
   void deleteWorkFiles();
-  void appendStatusProgress(const char* step);
 
   // Window behaviour (main_dialog_window.cpp).
   void bindWindowEvents();

@@ -78,6 +78,19 @@ class HangingWindow : public CBrisvaneDlg {
   }
 };
 
+// A window whose close stops three slow workers, 600 ms each, and then
+// waits for one that never stops.
+class SlowThenHangingWindow : public CBrisvaneDlg {
+ public:
+  void stopAllThreads() override {
+    for (int worker = 0; worker < 3; ++worker) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      appendStatusProgress(".");
+    }
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+};
+
 std::int64_t monotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -178,7 +191,7 @@ TEST_F(MainWindowCommandsTest, ClosingEndsTheOpenDialogThenStoresWidthsThenStops
   EXPECT_FALSE(window_);
 }
 
-// Run by ForceQuitEndsTheProcessWhenTheCloseHangs as a process of its own.
+// Run by ForceQuitEndsTheProcessWhenTheCloseHangs as processes of their own.
 TEST_F(MainWindowCommandsTest, DISABLED_ForceQuitWithAHangingClose) {
   ASSERT_TRUE(startInstalled());
   CBrisvaneDlg& window = openOwn(new HangingWindow());
@@ -187,22 +200,41 @@ TEST_F(MainWindowCommandsTest, DISABLED_ForceQuitWithAHangingClose) {
   ADD_FAILURE() << "the close returned";
 }
 
+TEST_F(MainWindowCommandsTest, DISABLED_ForceQuitWithASlowThenHangingClose) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = openOwn(new SlowThenHangingWindow());
+  std::cout << "force quit at " << monotonicMs() << std::endl;
+  window.OnForceQuit();
+  ADD_FAILURE() << "the close returned";
+}
+
+// The process ends with 0 about a second after the close stopped getting
+// on: a close that still stops workers is never cut short.
 TEST(ForceQuit, EndsTheProcessWhenTheCloseHangs) {
-  platform::ChildRunOptions options;
-  options.timeLimit = std::chrono::seconds(30);
-  const platform::ChildRunResult run = platform::runChildProcess(
-      {platform::ownExecutablePath(), "--gtest_also_run_disabled_tests",
-       "--gtest_filter=MainWindowCommandsTest.DISABLED_ForceQuitWithAHangingClose"},
-      options);
-  const std::int64_t ended = monotonicMs();
-  ASSERT_EQ(run.outcome, platform::ChildRunResult::Outcome::Exited) << run.output;
-  EXPECT_EQ(run.exitCode, 0);
-  const std::size_t at = run.output.find("force quit at ");
-  ASSERT_NE(at, std::string::npos) << run.output;
-  const std::int64_t forced = std::stoll(run.output.substr(at + 14));
-  EXPECT_GE(ended - forced, 900);
-  EXPECT_LT(ended - forced, 3000);
-  EXPECT_EQ(run.output.find("FAILED"), std::string::npos) << run.output;
+  const struct {
+    const char* test;
+    std::int64_t earliest, latest;  // ms after the force quit
+  } cases[] = {
+      {"DISABLED_ForceQuitWithAHangingClose", 900, 3000},
+      {"DISABLED_ForceQuitWithASlowThenHangingClose", 2700, 5000},
+  };
+  for (const auto& c : cases) {
+    platform::ChildRunOptions options;
+    options.timeLimit = std::chrono::seconds(30);
+    const platform::ChildRunResult run = platform::runChildProcess(
+        {platform::ownExecutablePath(), "--gtest_also_run_disabled_tests",
+         std::string("--gtest_filter=MainWindowCommandsTest.") + c.test},
+        options);
+    const std::int64_t ended = monotonicMs();
+    ASSERT_EQ(run.outcome, platform::ChildRunResult::Outcome::Exited) << c.test << run.output;
+    EXPECT_EQ(run.exitCode, 0) << c.test;
+    const std::size_t at = run.output.find("force quit at ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const std::int64_t forced = std::stoll(run.output.substr(at + 14));
+    EXPECT_GE(ended - forced, c.earliest) << c.test;
+    EXPECT_LT(ended - forced, c.latest) << c.test;
+    EXPECT_EQ(run.output.find("FAILED"), std::string::npos) << run.output;
+  }
 }
 
 // The first build is asked for; Cancel starts nothing.
