@@ -211,6 +211,7 @@ void CInfoDlg::OnUpdateNow() {
     // path with blanks stays one argument; a failed start is told.
     std::string error;
     if (!actions().startProgram(programUpdateArguments(), &error)) {
+      updateStartFailed_ = true;
       setStatusLine(cutAtCharacter(texts.Get(764) + ": " + error, 127).c_str(), 1);
     }
   }

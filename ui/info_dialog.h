@@ -63,6 +63,9 @@ class CInfoDlg : public CBVDialog {
   void OnUpdateNow();
   void OnAutoUpdate();
   bool isAutoUpdateOn() const { return autoUpdate_; }
+  // Whether "update now" could not start the update copy (told on status
+  // line 1).
+  bool updateStartFailed() const { return updateStartFailed_; }
 
  private:
   void onButton(wxCommandEvent& event);
@@ -71,4 +74,5 @@ class CInfoDlg : public CBVDialog {
   platform::WindowHandle mainWindow_;
   bool updateDownloaded_;
   bool autoUpdate_;
+  bool updateStartFailed_ = false;
 };

@@ -489,6 +489,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   std::shared_ptr<IndexHookState> hookState_ = std::make_shared<IndexHookState>();
   bool stopping_ = false;
   bool closing_ = false;
+  // The next activation leaves status line 1 as it is (a failure told there).
+  bool keepStatusLine1_ = false;
   bool closeAfterChildren_ = false;
   ResultList results_;
   // The search feed's state (main thread only).

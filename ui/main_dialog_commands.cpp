@@ -121,7 +121,14 @@ void CBrisvaneDlg::saveTreeWidths() {
     theApp.settings.setWindowPositionFixedSelTreeWidth(tree->GetSize().x);
 }
 
-void CBrisvaneDlg::OnInfo() { launchDialog<CInfoDlg>(windowHandle(), isUpdateDownloaded()); }
+void CBrisvaneDlg::OnInfo() {
+  if (closing_) return;
+  CInfoDlg dialog(windowHandle(), isUpdateDownloaded());
+  runChildDialog(dialog);
+  // The window is activated again once the dialog has gone; the failure it
+  // told on status line 1 must not make way for the version at once.
+  keepStatusLine1_ = dialog.updateStartFailed();
+}
 
 void CBrisvaneDlg::OnFolderHelp() { launchDialog<CFolderHelpDlg>(); }
 
@@ -183,7 +190,8 @@ void CBrisvaneDlg::OnActivate() {
       notice.lastShown = now;
     }
   }
-  OnUpdateStatusLine(1, theApp.getVersionText(), {});
+  if (keepStatusLine1_) keepStatusLine1_ = false;
+  else OnUpdateStatusLine(1, theApp.getVersionText(), {});
 }
 
 void CBrisvaneDlg::onRightUp(wxMouseEvent& event) {

@@ -15,6 +15,7 @@
 #include "index/live/index_starters.h"
 #include "platform/child_process.h"
 #include "tests/ui/main_window/main_window_fixture.h"
+#include "ui/info_dialog.h"
 #include "ui/kit/wbutton.h"
 #include "ui/sources_menu_placement.h"
 #include "ui/tray_menu.h"
@@ -23,6 +24,12 @@
 using namespace mainids;
 
 namespace {
+
+std::int64_t monotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 class MainWindowCommandsTest : public MainWindowTest {
  protected:
@@ -39,6 +46,14 @@ class MainWindowCommandsTest : public MainWindowTest {
     window->Show();
     settleEvents();
     return *window;
+  }
+  // Force quit in `window`, whose close never returns.
+  void forceQuit(CBrisvaneDlg* window) {
+    ASSERT_TRUE(startInstalled());
+    openOwn(window);
+    std::cout << "force quit at " << monotonicMs() << std::endl;
+    window->OnForceQuit();
+    ADD_FAILURE() << "the close returned";
   }
 };
 
@@ -90,12 +105,6 @@ class SlowThenHangingWindow : public CBrisvaneDlg {
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   }
 };
-
-std::int64_t monotonicMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -192,20 +201,10 @@ TEST_F(MainWindowCommandsTest, ClosingEndsTheOpenDialogThenStoresWidthsThenStops
 }
 
 // Run by ForceQuitEndsTheProcessWhenTheCloseHangs as processes of their own.
-TEST_F(MainWindowCommandsTest, DISABLED_ForceQuitWithAHangingClose) {
-  ASSERT_TRUE(startInstalled());
-  CBrisvaneDlg& window = openOwn(new HangingWindow());
-  std::cout << "force quit at " << monotonicMs() << std::endl;
-  window.OnForceQuit();
-  ADD_FAILURE() << "the close returned";
-}
+TEST_F(MainWindowCommandsTest, DISABLED_ForceQuitWithAHangingClose) { forceQuit(new HangingWindow()); }
 
 TEST_F(MainWindowCommandsTest, DISABLED_ForceQuitWithASlowThenHangingClose) {
-  ASSERT_TRUE(startInstalled());
-  CBrisvaneDlg& window = openOwn(new SlowThenHangingWindow());
-  std::cout << "force quit at " << monotonicMs() << std::endl;
-  window.OnForceQuit();
-  ADD_FAILURE() << "the close returned";
+  forceQuit(new SlowThenHangingWindow());
 }
 
 // The process ends with 0 about a second after the close stopped getting
@@ -249,4 +248,32 @@ TEST_F(MainWindowCommandsTest, BuildIndexAsksFirst) {
   EXPECT_FALSE(isIndexBuildRunning());
   EXPECT_TRUE(window_->IsShown());
   EXPECT_TRUE(window_->openChildren().empty());
+}
+
+// A failed start of the update copy is still told when the window is
+// active again after the information dialog.
+TEST_F(MainWindowCommandsTest, AFailedUpdateStartOutlivesTheActivation) {
+  ASSERT_TRUE(startInstalled());
+  InfoDialogActions actions;
+  actions.startProgram = [](const std::vector<std::string>&, std::string* error) {
+    *error = "No such file or directory";
+    return false;
+  };
+  CInfoDlg::setActions(std::move(actions));
+  CBrisvaneDlg& window = open();
+  wxTimer presser;
+  presser.Bind(wxEVT_TIMER, [&window](wxTimerEvent&) {
+    ASSERT_EQ(window.openChildren().size(), 1u);
+    wxCommandEvent press(wxEVT_BUTTON, infoids::UpdateNow);
+    window.openChildren().back()->ProcessWindowEvent(press);
+  });
+  presser.StartOnce(100);
+  command(Info);
+  EXPECT_TRUE(window.openChildren().empty());
+  window.OnActivate();  // the desktop gives the window its focus again
+  EXPECT_NE(window.statusLineText(1).find("No such file or directory"), std::string::npos)
+      << window.statusLineText(1);
+  window.OnActivate();  // a later activation shows the version again
+  EXPECT_EQ(window.statusLineText(1), theApp.getVersionText());
+  CInfoDlg::setActions({});
 }
