@@ -489,8 +489,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   std::shared_ptr<IndexHookState> hookState_ = std::make_shared<IndexHookState>();
   bool stopping_ = false;
   bool closing_ = false;
-  // The next activation leaves status line 1 as it is (a failure told there).
-  bool keepStatusLine1_ = false;
+  // What the next activation shows on status line 1 in place of the version
+  // (a failure told there by a dialog that has just gone).
+  std::string statusLine1OnActivation_;
   bool closeAfterChildren_ = false;
   ResultList results_;
   // The search feed's state (main thread only).

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <wx/menu.h>
 #include <wx/treectrl.h>
@@ -127,7 +128,7 @@ void CBrisvaneDlg::OnInfo() {
   runChildDialog(dialog);
   // The window is activated again once the dialog has gone; the failure it
   // told on status line 1 must not make way for the version at once.
-  keepStatusLine1_ = dialog.updateStartFailed();
+  statusLine1OnActivation_ = dialog.updateStartFailure();
 }
 
 void CBrisvaneDlg::OnFolderHelp() { launchDialog<CFolderHelpDlg>(); }
@@ -190,8 +191,8 @@ void CBrisvaneDlg::OnActivate() {
       notice.lastShown = now;
     }
   }
-  if (keepStatusLine1_) keepStatusLine1_ = false;
-  else OnUpdateStatusLine(1, theApp.getVersionText(), {});
+  const std::string told = std::exchange(statusLine1OnActivation_, {});
+  OnUpdateStatusLine(1, told.empty() ? theApp.getVersionText() : told, {});
 }
 
 void CBrisvaneDlg::onRightUp(wxMouseEvent& event) {

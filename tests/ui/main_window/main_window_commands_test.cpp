@@ -268,11 +268,14 @@ TEST_F(MainWindowCommandsTest, AFailedUpdateStartOutlivesTheActivation) {
     window.openChildren().back()->ProcessWindowEvent(press);
   });
   presser.StartOnce(100);
-  command(Info);
+  // Pressed without settling: the activation below is the desktop's.
+  wxCommandEvent info(wxEVT_BUTTON, Info);
+  window.ProcessWindowEvent(info);
   EXPECT_TRUE(window.openChildren().empty());
   window.OnActivate();  // the desktop gives the window its focus again
   EXPECT_NE(window.statusLineText(1).find("No such file or directory"), std::string::npos)
       << window.statusLineText(1);
+  settleEvents();
   window.OnActivate();  // a later activation shows the version again
   EXPECT_EQ(window.statusLineText(1), theApp.getVersionText());
   CInfoDlg::setActions({});
