@@ -14,6 +14,7 @@
 #include "core/user_idle_source.h"
 #include "core/wait_cursor.h"
 #include "sources/source_dialogs.h"
+#include "sync/dialogs/sync_dialogs.h"
 #include "ui/kit/file_icon_images.h"
 #include "ui/kit/window_kit.h"
 
@@ -94,11 +95,12 @@ bool Toolkit::start(const char* programPath, std::string* error) {
   WaitCursor::setCursorControl(showBusyCursor, restoreCursor);
   installMessagePump(&toolkitPump);
   // Message delivery to the windows, the warning box and the progress
-  // window for the engine, the file-type icons, and the source dialogs
-  // behind the main window's commands.
+  // window for the engine, the file-type icons, and the source and sync
+  // dialogs behind the main window's commands.
   installWindowKit();
   installFileIconImages();
   installSourceDialogs();
+  installSyncDialogs();
   running_ = true;
   return true;
 }
@@ -106,6 +108,7 @@ bool Toolkit::start(const char* programPath, std::string* error) {
 void Toolkit::stop() {
   if (!running_) return;
   running_ = false;
+  removeSyncDialogs();
   removeSourceDialogs();
   removeFileIconImages();
   removeWindowKit();

@@ -58,9 +58,13 @@ void ExtensionChoice::remove(std::string_view extension) {
   const std::string token = withFinalDot(extension);
   const char* found = findExtension(list_.c_str(), token.c_str());
   if (!found) return;
-  const std::size_t at = static_cast<std::size_t>(found - list_.c_str());
-  // The token without its final dot, which is the next token's leading dot.
-  list_.erase(at, std::min(token.size() - 1, list_.size() - at));
+  // Every occurrence goes: a list written by hand may hold an extension
+  // twice (".DOC.doc."), and the row must show unticked afterwards.
+  for (; found; found = findExtension(list_.c_str(), token.c_str())) {
+    const std::size_t at = static_cast<std::size_t>(found - list_.c_str());
+    // The token without its final dot, which is the next token's leading dot.
+    list_.erase(at, std::min(token.size() - 1, list_.size() - at));
+  }
   if (list_.size() < 2) {
     list_ = kNoExtensionsMarker;
   } else if (list_.back() != '.') {

@@ -110,9 +110,16 @@ void SourceListEdit::setOtherExtensions(int position, const std::string& list) {
 
 bool SourceListEdit::save(std::string* error) {
   DataSourceList file;
-  if (!file.load(fileName_) && !file.getLoadError().empty()) {
-    if (error) *error = file.getLoadError();
-    return false;
+  if (!file.load(fileName_)) {
+    if (!file.getLoadError().empty()) {
+      if (error) *error = file.getLoadError();
+      return false;
+    }
+    // The file went away meanwhile (set aside by another editor that found
+    // it damaged): the records as this editor loaded them stand for it, so
+    // that the ones it did not change are not lost.
+    for (const auto& loaded : loaded_)
+      if (loaded) file.Insert(nullptr, new DataSourceBase(*loaded));
   }
   for (int position = 0; position < list_.GetCount(); ++position) {
     if (!isChangedAt(position)) continue;

@@ -51,12 +51,6 @@ SourceDialogKind kindOf(int id) {
 
 }  // namespace
 
-wxRect sourcesMenuRect(const wxRect& button, const wxSize& screen) {
-  const int left = button.x + 424 > screen.x ? screen.x - 428 : button.x;
-  const int top = button.y + 407 > screen.y ? screen.y - 426 : button.y + button.height + 1;
-  return wxRect(left, top, 424, 406);
-}
-
 DataSourcesMenuDlg::DataSourcesMenuDlg(wxWindow* parent) : CBVDialog(menuTemplate(), parent) {
   extraStyle_ = wxSTAY_ON_TOP;
   anchorOnSize_ = false;  // the popup places its buttons itself

@@ -19,12 +19,6 @@ inline constexpr int Options = 1041;
 
 }  // namespace sourcesmenu
 
-// Where the main window opens the popup: 424 x 406 pixels under its
-// data-sources button (`button`, screen pixels), one pixel below it and at
-// its left edge, moved in from the right and bottom edges of the screen when
-// it would pass them.
-wxRect sourcesMenuRect(const wxRect& button, const wxSize& screen);
-
 class DataSourcesMenuDlg : public CBVDialog {
  public:
   explicit DataSourcesMenuDlg(wxWindow* parent = nullptr);

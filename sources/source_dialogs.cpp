@@ -1,9 +1,34 @@
 #include "sources/source_dialogs.h"
 
+#include <wx/display.h>
+
+#include "sources/data_sources_menu_dlg.h"
+#include "sources/index_options_dlg.h"
 #include "sources/loc_src_data_wiz.h"
 #include "sources/source_dialog_launchers.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
+#include "ui/sources_menu_placement.h"
+
+namespace {
+
+// The popup under the main window's data-sources button, kept on the
+// screen that shows the button.
+std::unique_ptr<CBVDialog> makeSourcesMenu(wxWindow* parent) {
+  auto menu = std::make_unique<DataSourcesMenuDlg>(parent);
+  if (wxWindow* button = parent ? parent->FindWindow(mainids::SourcesMenu) : nullptr) {
+    const int display = wxDisplay::GetFromWindow(button);
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry();
+    wxRect onScreen = button->GetScreenRect();
+    onScreen.Offset(-screen.GetPosition());
+    wxRect place = sourcesMenuRect(onScreen, screen.GetSize());
+    place.Offset(screen.GetPosition());
+    menu->setWindowRect(place.GetLeft(), place.GetTop(), place.GetRight() + 1, place.GetBottom() + 1);
+  }
+  return menu;
+}
+
+}  // namespace
 
 void installSourceDialogs() {
   const auto makeEditor = [](wxWindow* parent) -> std::unique_ptr<CBVDialog> {
@@ -11,9 +36,15 @@ void installSourceDialogs() {
   };
   CBrisvaneDlg::setCommandDialog(mainids::NewLocalSource, makeEditor);
   setSourceDialogMaker(SourceDialogKind::LocalSources, makeEditor);
+  CBrisvaneDlg::setCommandDialog(mainids::SourcesMenu, makeSourcesMenu);
+  // Opened from the main window, the options relabel no popup.
+  CBrisvaneDlg::setCommandDialog(mainids::Options, [](wxWindow* parent) -> std::unique_ptr<CBVDialog> {
+    return std::make_unique<IndexOptionsDlg>(parent);
+  });
 }
 
 void removeSourceDialogs() {
-  CBrisvaneDlg::setCommandDialog(mainids::NewLocalSource, {});
+  for (int command : {mainids::NewLocalSource, mainids::SourcesMenu, mainids::Options})
+    CBrisvaneDlg::setCommandDialog(command, {});
   setSourceDialogMaker(SourceDialogKind::LocalSources, {});
 }

@@ -1,6 +1,8 @@
 // Puts the source dialogs built here behind the commands that run them: the
 // main window's local-sources command (1065) and the data-sources popup's
-// button run the local-source editor.
+// button run the local-source editor; the main window's data-sources button
+// (1111) opens the popup under itself, and its options command (1066) the
+// options dialog.
 #pragma once
 
 void installSourceDialogs();

@@ -54,11 +54,11 @@ class SyncFileRecord : public ListNode {
   void setSyncType(std::string text) { texts_.syncType = std::move(text); }
   // Stored in upper case (ASCII letters only, whatever the locale).
   void setFileTypes(std::string text);
-  void setAskUser(bool on) { texts_.askUser = on ? "Y" : "N"; }
-  void setPermitDelete(bool on) { texts_.permitDelete = on ? "Y" : "N"; }
-  void setFreshen(bool on) { texts_.freshen = on ? "Y" : "N"; }
-  void setMoveFiles(bool on) { texts_.moveFiles = on ? "Y" : "N"; }
-  void setSubdirs(bool on) { texts_.subdirs = on ? "Y" : "N"; }
+  void setAskUser(bool on) { texts_.askUser.assign(1, on ? 'Y' : 'N'); }
+  void setPermitDelete(bool on) { texts_.permitDelete.assign(1, on ? 'Y' : 'N'); }
+  void setFreshen(bool on) { texts_.freshen.assign(1, on ? 'Y' : 'N'); }
+  void setMoveFiles(bool on) { texts_.moveFiles.assign(1, on ? 'Y' : 'N'); }
+  void setSubdirs(bool on) { texts_.subdirs.assign(1, on ? 'Y' : 'N'); }
   void setSelected(bool on) { selected_ = on; }
   void toggleSelected() { selected_ = !selected_; }
   void setDeleted(bool on) { deleted_ = on; }

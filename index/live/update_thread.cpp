@@ -16,10 +16,10 @@
 #include "core/registered_messages.h"
 #include "core/run_mode.h"
 #include "core/special_folders.h"
+#include "index/store/file_line.h"
 #include "platform/folder_watch.h"
 #include "platform/message_bus.h"
 #include "wlib/langstring.h"
-#include "wlib/path_text.h"
 
 UpdateThread theUpdateThread;
 
@@ -40,8 +40,6 @@ bool isInFolder(const std::string& path, const std::string& folder) {
   if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
   return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
 }
-
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string formatWithPath(std::string format, const std::string& path) {
   const size_t place = format.find("%s");
@@ -228,8 +226,6 @@ bool UpdateThread::queueChange(const platform::FolderChange& change) {
   if (path.find_first_of("\t\r\n") != std::string::npos) return false;
 
   const size_t slash = path.rfind('/');
-  const size_t dot = extensionDotOf(path);
-  const bool hasExtension = dot != std::string::npos;
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
 
   // The source with the longest root that holds the folder decides.
@@ -249,13 +245,9 @@ bool UpdateThread::queueChange(const platform::FolderChange& change) {
 
   const std::optional<std::string>& extensions = owner->getExtensionListUpper();
   if (!extensions || extensions->empty()) return false;
-  if (extensions->size() < 2 || (*extensions)[1] != '*') {
-    // A name without an extension is taken only by a source of all types.
-    if (!hasExtension) return false;
-    std::string wanted = path.substr(dot) + ".";
-    for (char& c : wanted) c = upperAscii(c);
-    if (extensions->find(wanted) == std::string::npos) return false;
-  }
+  // The walk's own test: a name without an extension, or ending in '.', is
+  // taken only by a source of all types.
+  if (!extensionListTakes(*extensions, extensionKey(path))) return false;
 
   std::string stored = path;
   replaceDeviceDrive(stored, false);

@@ -57,9 +57,8 @@ void SyncSrcCellType::onClick(CSyncFilesMaint& dialog, int row, int) {
 void SyncSrcCellAsk::onClick(CSyncFilesMaint& dialog, int row, int column) {
   SyncFileRecord* pair = dialog.table().pairOf(row);
   if (!pair || column != 3) return;
-  SyncPairOptions options = SyncPairOptions::of(*pair);
-  options.flipAskUser();
-  options.storeInto(*pair);
+  const bool ask = !pair->isAskUser();
+  pair->setAskUser(ask);
   pair->setModified(true);
   setImage(dialog, row, 3, syncOptionImage(pair->isAskUser(), pair->isSelected()));
   dialog.refreshRow(row);
@@ -69,7 +68,7 @@ void SyncSrcCellAsk::onClick(CSyncFilesMaint& dialog, int row, int column) {
 void SyncSrcCellOtherExtensions::onClick(CSyncFilesMaint& dialog, int row, int) {
   SyncFileRecord* pair = dialog.table().pairOf(row);
   if (!pair) return;
-  const std::optional<std::string> chosen = chooseSyncExtensions(*pair, &dialog);
+  const std::optional<std::string> chosen = chooseSyncExtensions(*pair, &dialog, dialog.openChildSlot());
   if (!chosen) return;
   // Active here means selected, whatever the direction.
   setImage(dialog, row, 5, syncFileTypesImage(!chosen->empty(), pair->isSelected()));

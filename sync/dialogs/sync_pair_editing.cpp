@@ -1,27 +1,31 @@
 #include "sync/dialogs/sync_pair_editing.h"
 
-#include <wx/dirdlg.h>
-
 #include "core/run_mode.h"
 #include "core/special_folders.h"
 #include "sync/dialogs/sync_params_dlg.h"
+#include "sources/extensions_win.h"
 #include "sync/sync_pair.h"
+#include "ui/folder_picker.h"
 
 namespace {
 
-std::optional<std::string> pickWithDesktop(wxWindow* owner, const std::string& start, bool) {
-  wxDirDialog dialog(owner, wxString(), wxString::FromUTF8(start), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-  return std::string(dialog.GetPath().utf8_str());
-}
-
 SyncFolderPicker& folderPicker() {
-  static SyncFolderPicker picker = pickWithDesktop;
+  static SyncFolderPicker picker = browseForFolder;
   return picker;
 }
 
+// The extension chooser, recorded as the owner's open child while it runs.
+std::optional<std::string> runExtensionChooser(wxWindow* owner, const std::string& list, CBVDialog** openChild) {
+  CExtensionsWin chooser(owner);
+  chooser.setExtensions(list.c_str());
+  if (openChild) *openChild = &chooser;
+  chooser.DoModal();
+  if (openChild) *openChild = nullptr;
+  return chooser.getExtensions();
+}
+
 SyncExtensionChooser& extensionChooser() {
-  static SyncExtensionChooser chooser;
+  static SyncExtensionChooser chooser = runExtensionChooser;
   return chooser;
 }
 
@@ -33,10 +37,12 @@ std::string withSlash(std::string path) {
 }  // namespace
 
 void setSyncFolderPicker(SyncFolderPicker picker) {
-  folderPicker() = picker ? std::move(picker) : SyncFolderPicker(pickWithDesktop);
+  folderPicker() = picker ? std::move(picker) : SyncFolderPicker(browseForFolder);
 }
 
-void setSyncExtensionChooser(SyncExtensionChooser chooser) { extensionChooser() = std::move(chooser); }
+void setSyncExtensionChooser(SyncExtensionChooser chooser) {
+  extensionChooser() = chooser ? std::move(chooser) : SyncExtensionChooser(runExtensionChooser);
+}
 
 bool chooseSyncFolder(int side, SyncFileRecord* pair, std::string* text, wxWindow* owner, bool rootAtDrive) {
   std::string start = pair ? (side == 1 ? pair->getSync1() : pair->getSync2()) : (text ? *text : std::string());
@@ -73,9 +79,8 @@ bool editPairOptions(SyncFileRecord& pair, wxWindow* owner, CBVDialog** openChil
   return answer == 1;
 }
 
-std::optional<std::string> chooseSyncExtensions(const SyncFileRecord& pair, wxWindow* owner) {
-  if (!extensionChooser()) return std::nullopt;
-  std::optional<std::string> chosen = extensionChooser()(owner, pair.getFileTypes());
+std::optional<std::string> chooseSyncExtensions(const SyncFileRecord& pair, wxWindow* owner, CBVDialog** openChild) {
+  std::optional<std::string> chosen = extensionChooser()(owner, pair.getFileTypes(), openChild);
   if (!chosen || *chosen == pair.getFileTypes()) return std::nullopt;
   return chosen;
 }

@@ -19,8 +19,10 @@ using SyncFolderPicker =
     std::function<std::optional<std::string>(wxWindow* owner, const std::string& start, bool rootAtDrive)>;
 void setSyncFolderPicker(SyncFolderPicker picker);  // empty: the program's own
 
-// The extension chooser: the chosen list, nothing when cancelled.
-using SyncExtensionChooser = std::function<std::optional<std::string>(wxWindow* owner, const std::string& list)>;
+// The extension chooser, recorded in `openChild` while it runs: the chosen
+// list, nothing when cancelled.
+using SyncExtensionChooser =
+    std::function<std::optional<std::string>(wxWindow* owner, const std::string& list, CBVDialog** openChild)>;
 void setSyncExtensionChooser(SyncExtensionChooser chooser);  // empty: the program's own
 
 // Lets the user choose the folder of side 1 (device) or 2 (computer): of
@@ -36,4 +38,5 @@ bool editPairOptions(SyncFileRecord& pair, wxWindow* owner, CBVDialog** openChil
 
 // Runs the extension chooser on the pair's list; the new list when the user
 // chose one that differs, else nothing.
-std::optional<std::string> chooseSyncExtensions(const SyncFileRecord& pair, wxWindow* owner);
+std::optional<std::string> chooseSyncExtensions(const SyncFileRecord& pair, wxWindow* owner,
+                                                CBVDialog** openChild = nullptr);

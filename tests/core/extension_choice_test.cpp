@@ -42,6 +42,7 @@ TEST(ExtensionChoice, ListOperations) {
       {"add to a list without its final dot", ".XLS", {{Step::Add, 0, 0, ".txt."}}, ".XLS.txt."},
       {"remove from a list without its final dot", ".TXT.XLS", {{Step::Remove, 0, 0, ".xls."}}, ".TXT."},
       {"remove what is not there", ".DOC.", {{Step::Remove, 0, 0, ".pdf."}}, ".DOC."},
+      {"remove takes every copy", ".DOC.TXT.doc.", {{Step::Remove, 0, 0, ".doc."}}, ".TXT."},
       {"remove in the all state", "", {{Step::Remove, 0, 0, ".pdf."}}, ""},
       {"all state, type click leaves the others", "", {{Step::Click, 1, kTypeColumn}}, ".doc.pdf."},
       {"description shared with a ticked row", ".DOC.", {{Step::Click, 2, kDescriptionColumn}}, ".DOC.rtf."},

@@ -74,6 +74,16 @@ TEST_F(SourceListEditTest, SaveAppliesOnlyTheseChangesToTheFileAsItIsNow) {
   EXPECT_FALSE(edit.isChanged());
 }
 
+TEST_F(SourceListEditTest, AFileGoneMeanwhileKeepsTheRecordsNotChanged) {
+  SourceListEdit edit(getSourceListPath());
+  edit.remove(0);
+  // Another editor found the file damaged and set it aside.
+  fs::rename(getSourceListPath(), getSourceListPath() + ".damaged");
+  std::string error;
+  ASSERT_TRUE(edit.save(&error)) << error;
+  EXPECT_EQ(sourceListPaths(), std::vector<std::string>{dir_ + "/music"});
+}
+
 TEST_F(SourceListEditTest, ExtensionsOfAFolderNotIndexedIndexIt) {
   SourceListEdit edit(getSourceListPath());
   ASSERT_FALSE(edit.sourceAt(1)->isIndexed());

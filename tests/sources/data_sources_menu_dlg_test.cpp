@@ -133,17 +133,3 @@ TEST_F(SourcesMenu, CloseRequestEndsThePopupAndTheDialogItRuns) {
   EXPECT_EQ(menu.DoModal(), IDCANCEL);
   EXPECT_TRUE(optionsEnded);
 }
-
-TEST(SourcesMenuPlace, UnderTheButtonAndInsideTheScreen) {
-  const wxSize screen(1280, 1024);
-  struct Case {
-    wxRect button;
-    wxRect expected;
-  };
-  for (const Case& c : {Case{{100, 50, 40, 30}, {100, 81, 424, 406}},
-                        Case{{1000, 50, 40, 30}, {852, 81, 424, 406}},     // would pass the right edge
-                        Case{{100, 700, 40, 30}, {100, 598, 424, 406}},    // would pass the bottom
-                        Case{{856, 617, 40, 30}, {856, 648, 424, 406}}}) {  // exactly fits
-    EXPECT_EQ(sourcesMenuRect(c.button, screen), c.expected) << c.button.x << "," << c.button.y;
-  }
-}

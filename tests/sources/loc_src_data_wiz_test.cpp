@@ -168,6 +168,23 @@ TEST_F(EditorTest, ALocalIndexBringsTheUpdateQuestion) {
   EXPECT_NE(boxes[0].find("2:30"), std::string::npos) << boxes[0];
 }
 
+TEST_F(EditorTest, TabLeavesTheGridForTheButtons) {
+  picks = {dir_ + "/other"};
+  run([&](CLocSrcDataWiz& editor) {
+    wxUIActionSimulator input;
+    editor.sourceGrid()->SetGridCursor(0, 2);
+    editor.sourceGrid()->SetFocus();
+    settle();
+    input.Char(WXK_TAB);
+    settle(30);
+    EXPECT_EQ(wxWindow::FindFocus(), editor.FindWindow(locids::AddFolder));
+    input.Char(WXK_SPACE);
+    settle(30);
+    EXPECT_EQ(editor.sourceGrid()->GetNumberRows(), 3);
+    editor.OnCancel();
+  });
+}
+
 TEST(SourceCellMenu, EntriesFollowTheSource) {
   const std::vector<CellMenuEntry> indexed = sourceCellMenu(true, true);
   std::vector<int> ids;

@@ -5,6 +5,7 @@
 
 #include "core/machine_identity.h"
 #include "core/run_mode.h"
+#include "sources/extensions_win.h"
 #include "sync/dialogs/sync_params_dlg.h"
 #include "sync/sync_grid_images.h"
 #include "tests/sync_dialogs/sync_maint_fixture.h"
@@ -80,12 +81,18 @@ TEST_F(SyncMaint, FolderCellsAndANewExtensionListThatWaitsForTheNextSave) {
   clickCell(0, 1);
   EXPECT_EQ(saved()->pairAt(0)->getSync1(), "/dev/a");
 
-  setSyncExtensionChooser([](wxWindow*, const std::string& list) -> std::optional<std::string> {
-    EXPECT_EQ(list, ".TXT.");
-    return std::string();
+  // The extension chooser: everything ticked is the empty list (all types).
+  CExtensionsWin::setCatalogue([] {
+    return std::vector<ExtensionRow>{{".txt", "text", "Plain text"}, {".doc", "application", "Word"}};
   });
+  Script user({on<CExtensionsWin>([&](CExtensionsWin& chooser) {
+    EXPECT_EQ(*dialog.openChildSlot(), &chooser);
+    chooser.OnSelectAll();
+    chooser.OnAccept();
+  })});
   clickCell(0, 5);
-  EXPECT_EQ(rowImages(0)[4], 42);
+  ASSERT_TRUE(pumpUntil([&] { return user.done() && rowImages(0)[4] == 42; }));
+  CExtensionsWin::setCatalogue({});
   EXPECT_EQ(saved()->pairAt(0)->getFileTypes(), ".TXT.");  // not written yet
   clickCell(0, 3);                                         // the next change writes it too
   EXPECT_EQ(saved()->pairAt(0)->getFileTypes(), "");

@@ -32,9 +32,18 @@ class PictureRenderer : public wxGridCellStringRenderer {
   int image_;
 };
 
+// A cell's text, which may hold a file name that is not UTF-8 (a folder
+// named in Latin-1): its stray bytes show as octal escapes ("caf\351")
+// rather than the whole cell showing nothing.
+wxString cellDisplayText(const std::string& text) {
+  const wxString value = wxString::FromUTF8(text);
+  if (!value.empty() || text.empty()) return value;
+  return wxString(text.c_str(), wxMBConvUTF8(wxMBConvUTF8::MAP_INVALID_UTF8_TO_OCTAL));
+}
+
 }  // namespace
 
-wxString ReportTable::GetValue(int row, int col) { return wxString::FromUTF8(cellText(row, col)); }
+wxString ReportTable::GetValue(int row, int col) { return cellDisplayText(cellText(row, col)); }
 
 wxString ReportTable::GetColLabelValue(int col) { return wxString::FromUTF8(heading(col)); }
 
@@ -171,7 +180,7 @@ void WGridReport::onGridMotion(wxMouseEvent& event) {
   if (tip.empty()) {
     GetGridWindow()->UnsetToolTip();
   } else {
-    GetGridWindow()->SetToolTip(wxString::FromUTF8(tip));
+    GetGridWindow()->SetToolTip(cellDisplayText(tip));
   }
 }
 

@@ -89,14 +89,17 @@ TEST_F(Watcher, QueuesTheFilesOfTheTypesTheirSourceTakes) {
   };
   // The whole tree takes every type; "Doc" below it only documents; "Docs"
   // (whose name begins like "Doc") is the whole tree's.
-  writeSources({{true, docs_, ".*"}, {true, docs_ + "/Doc", ":DOCS"}});
+  // "Chosen" takes the chooser's list ".TXT.", whose expansion ends in "..".
+  writeSources({{true, docs_, ".*"}, {true, docs_ + "/Doc", ":DOCS"}, {true, docs_ + "/Chosen", ".TXT."}});
+  fs::create_directories(docs_ + "/Chosen");
   startWatching();
   ASSERT_TRUE(watcher_.isRunning());
   const std::vector<Case> cases = {
       {"/Doc/report.txt", true}, {"/Doc/REPORT2.TXT", true}, {"/Doc/sheet.xls", false},
       {"/Doc/photo.jpg", false}, {"/Doc/README", false},     {"/Doc/dotted.dir/README", false},
       {"/Docs/photo.jpg", true}, {"/README", true},          {"/photo.jpg", true},
-      {"/tab\tin name.txt", false},
+      {"/tab\tin name.txt", false}, {"/Chosen/notes.txt", true}, {"/Chosen/ends in a dot.", false},
+      {"/Chosen/README", false}, {"/ends in a dot.", true},
   };
   for (const Case& c : cases) {
     if (std::string(c.file) == "/Doc/dotted.dir/README") fs::create_directories(docs_ + "/Doc/dotted.dir");

@@ -61,6 +61,12 @@ TEST_F(GridTest, HeadingsAreTheColumnLabels) {
   EXPECT_EQ(info.text, "Name\tSize\tNote");
 }
 
+TEST_F(GridTest, ANameThatIsNotUtf8ShowsItsBytes) {
+  table.rows[0].first = "caf\xe9";
+  grid->refreshRows();
+  EXPECT_EQ(grid->GetCellValue(0, 0), "caf\\351");
+}
+
 TEST_F(GridTest, StretchSpreadsTheFreeWidth) {
   grid->SetColSize(0, 100);
   grid->SetColSize(1, 50);

@@ -1,0 +1,70 @@
+// The main window's commands that open the popup and the options dialog.
+#include <gtest/gtest.h>
+
+#include <wx/display.h>
+
+#include "sources/data_sources_menu_dlg.h"
+#include "sources/index_options_dlg.h"
+#include "sources/source_dialogs.h"
+#include "tests/ui/kit/gui_test_support.h"
+#include "tests/ui/main_window/main_window_fixture.h"
+#include "ui/sources_menu_placement.h"
+
+namespace {
+
+class SourceDialogCommands : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    installSourceDialogs();
+  }
+  void TearDown() override {
+    removeSourceDialogs();
+    MainWindowTest::TearDown();
+  }
+  void press(int id) {
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(window_.get());
+    window_->GetEventHandler()->ProcessEvent(event);
+  }
+};
+
+}  // namespace
+
+TEST_F(SourceDialogCommands, SourcesButtonOpensThePopupUnderItselfAndItsOptionsAboveIt) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  const wxRect button = window.FindWindow(mainids::SourcesMenu)->GetScreenRect();
+  const wxRect expected = sourcesMenuRect(button, wxDisplay(0u).GetGeometry().GetSize());
+  wxPoint popupAt;
+  bool editorOffered = false;
+  bool optionsAbovePopup = false;
+  WhenShown<DataSourcesMenuDlg> act([&](DataSourcesMenuDlg& menu) {
+    settle();
+    popupAt = menu.GetPosition();
+    editorOffered = menu.FindWindow(sourcesmenu::LocalSources)->IsEnabled();
+    WhenShown<IndexOptionsDlg> options([&](IndexOptionsDlg& shown) {
+      optionsAbovePopup = shown.GetParent() == &menu;
+      shown.OnOK();
+    });
+    wxCommandEvent event(wxEVT_BUTTON, sourcesmenu::Options);
+    menu.GetEventHandler()->ProcessEvent(event);
+    menu.OnOK();
+  });
+  press(mainids::SourcesMenu);
+  EXPECT_EQ(popupAt, expected.GetPosition());
+  EXPECT_TRUE(editorOffered);
+  EXPECT_TRUE(optionsAbovePopup);
+}
+
+TEST_F(SourceDialogCommands, OptionsCommandOpensTheOptionsAboveTheMainWindow) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  wxWindow* parent = nullptr;
+  WhenShown<IndexOptionsDlg> act([&](IndexOptionsDlg& shown) {
+    parent = shown.GetParent();
+    shown.OnOK();
+  });
+  press(mainids::Options);
+  EXPECT_EQ(parent, &window);
+}
