@@ -267,6 +267,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void setUpStatusLines();
   void setUpTrees();
   void setUpCriteriaControls();
+  void chooseLanguage(const char* code);
   void registerAnchors();
   void loadHeaderPictures();
   void openLocalIndexFile();

@@ -180,21 +180,18 @@ void CBrisvaneDlg::fillPeriodCombo() {
   for (const PeriodListItem& item : periodListItems(LangString())) period->AddItem(item.key.c_str(), item.text.c_str());
 }
 
-void CBrisvaneDlg::OnLanguageES() {
-  setUILanguage("ES");
-  languageCode_ = "ES";
-  setTexts();
-}
+void CBrisvaneDlg::OnLanguageES() { chooseLanguage("ES"); }
 
-void CBrisvaneDlg::OnLanguageFR() {
-  setUILanguage("FR");
-  languageCode_ = "FR";
-  setTexts();
-}
+void CBrisvaneDlg::OnLanguageFR() { chooseLanguage("FR"); }
 
-void CBrisvaneDlg::OnLanguageEN() {
-  setUILanguage("EN");
-  languageCode_ = "EN";
+void CBrisvaneDlg::OnLanguageEN() { chooseLanguage("EN"); }
+
+// A language chosen by command: the combo shows it too, without committing
+// (its own choice would run the change a second time).
+void CBrisvaneDlg::chooseLanguage(const char* code) {
+  setUILanguage(code);
+  languageCode_ = code;
+  if (auto* language = control<WCombo>(Language)) language->ShowKey(code);
   setTexts();
 }
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <thread>
 #include <vector>
 
 #include <wx/log.h>
+#include <wx/wfstream.h>
 
 bool isThumbnailPicture(const std::string& path) {
   const std::size_t dot = path.rfind('.');
@@ -19,13 +22,28 @@ bool isThumbnailPicture(const std::string& path) {
 }
 
 wxImage makeThumbnail(const std::string& path, int height) {
-  if (height <= 0) return {};
+  // Only a regular file is read: a pipe or a device named like a picture
+  // would keep the reader waiting for ever.
+  std::error_code error;
+  if (height <= 0 || !std::filesystem::is_regular_file(path, error)) return {};
   wxLogNull quiet;  // an unreadable picture is no error worth a message
   wxImage image;
-  // A JPEG is scaled while it is decoded: no more pixels than needed.
+  // A JPEG is scaled while it is decoded: no more pixels than needed. The
+  // decoder is called itself: wxImage::LoadFile would scale any picture to
+  // these bounds afterwards, to a width of 0 for a very narrow one.
   image.SetOption(wxIMAGE_OPTION_MAX_WIDTH, 4 * height);
   image.SetOption(wxIMAGE_OPTION_MAX_HEIGHT, 2 * height);
-  if (!image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_ANY) || image.GetHeight() <= 0) return {};
+  wxFileInputStream stream(wxString::FromUTF8(path));
+  if (!stream.IsOk()) return {};
+  bool loaded = false;
+  for (wxObject* object : wxImage::GetHandlers()) {
+    auto* handler = static_cast<wxImageHandler*>(object);
+    if (handler->CanRead(stream)) {
+      loaded = handler->LoadFile(&image, stream, false);
+      break;
+    }
+  }
+  if (!loaded || !image.IsOk() || image.GetHeight() <= 0 || image.GetWidth() <= 0) return {};
   const long natural = static_cast<long>(image.GetWidth()) * height / image.GetHeight();
   const int width = static_cast<int>(std::clamp<long>(natural, std::max(1, height / 2), 2L * height));
   return image.Scale(width, height, wxIMAGE_QUALITY_HIGH);
@@ -62,51 +80,55 @@ wxImage fromPixels(const Pixels& p) {
 
 }  // namespace
 
-ThumbnailLoader::ThumbnailLoader(Poster poster, Delivery delivery)
-    : poster_(std::move(poster)), delivery_(std::move(delivery)), alive_(std::make_shared<bool>(true)) {
-  worker_ = std::thread([this] { run(); });
+ThumbnailLoader::ThumbnailLoader(Poster poster, Delivery delivery) : shared_(std::make_shared<Shared>()) {
+  shared_->poster = std::move(poster);
+  shared_->delivery = std::move(delivery);
+  shared_->alive = std::make_shared<bool>(true);
+  std::thread(run, shared_).detach();
 }
 
 ThumbnailLoader::~ThumbnailLoader() {
+  *shared_->alive = false;
   {
-    std::lock_guard lock(mutex_);
-    ending_ = true;
-    requests_.clear();
+    // The worker posts under this lock: once it is taken, nothing more is
+    // posted to the owner that goes now.
+    std::lock_guard lock(shared_->mutex);
+    shared_->ending = true;
+    shared_->requests.clear();
   }
-  wake_.notify_all();
-  worker_.join();
-  *alive_ = false;
+  shared_->wake.notify_all();
 }
 
 void ThumbnailLoader::request(std::uint64_t key, const std::string& path, int height) {
   {
-    std::lock_guard lock(mutex_);
-    requests_.push_back({key, path, height});
+    std::lock_guard lock(shared_->mutex);
+    shared_->requests.push_back({key, path, height});
   }
-  wake_.notify_one();
+  shared_->wake.notify_one();
 }
 
 void ThumbnailLoader::clear() {
-  std::lock_guard lock(mutex_);
-  requests_.clear();
+  std::lock_guard lock(shared_->mutex);
+  shared_->requests.clear();
 }
 
-void ThumbnailLoader::run() {
+void ThumbnailLoader::run(std::shared_ptr<Shared> shared) {
   for (;;) {
     Request next;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return ending_ || !requests_.empty(); });
-      if (ending_) return;
-      next = std::move(requests_.front());
-      requests_.pop_front();
+      std::unique_lock lock(shared->mutex);
+      shared->wake.wait(lock, [&] { return shared->ending || !shared->requests.empty(); });
+      if (shared->ending) return;
+      next = std::move(shared->requests.front());
+      shared->requests.pop_front();
     }
     // The pixels cross to the main thread as plain bytes: the image's
     // shared data is not for two threads.
     auto pixels = std::make_shared<Pixels>(toPixels(makeThumbnail(next.path, next.height)));
-    // Delivered on the main thread, unless the loader has gone by then
-    // (the flag is set and read there only).
-    poster_([alive = alive_, delivery = delivery_, key = next.key, pixels] {
+    std::lock_guard lock(shared->mutex);
+    if (shared->ending) return;
+    // Delivered on the main thread, unless the loader has gone by then.
+    shared->poster([alive = shared->alive, delivery = shared->delivery, key = next.key, pixels] {
       if (*alive) delivery(key, fromPixels(*pixels));
     });
   }

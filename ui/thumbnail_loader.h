@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include <wx/image.h>
 
@@ -48,14 +47,20 @@ class ThumbnailLoader {
     std::string path;
     int height;
   };
-  void run();
+  // What the worker shares with the loader. The worker keeps it alive: a
+  // loader that goes does not wait for a picture still being decoded (a
+  // file on a slow medium, a huge image), it only makes sure nothing is
+  // handed on any more.
+  struct Shared {
+    Poster poster;
+    Delivery delivery;
+    std::shared_ptr<bool> alive;  // set and read on the main thread only
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Request> requests;
+    bool ending = false;
+  };
+  static void run(std::shared_ptr<Shared> shared);
 
-  Poster poster_;
-  Delivery delivery_;
-  std::shared_ptr<bool> alive_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Request> requests_;
-  bool ending_ = false;
-  std::thread worker_;
+  std::shared_ptr<Shared> shared_;
 };

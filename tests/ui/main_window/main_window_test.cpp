@@ -229,6 +229,22 @@ TEST_F(MainWindowTest, ALanguageChangeChoosesNoPeriod) {
   closeWindow();
 }
 
+// A language chosen by command shows in the language combo as well.
+TEST_F(MainWindowTest, ALanguageCommandShowsInTheCombo) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  auto* language = window.control<WCombo>(Language);
+  for (const char* code : {"ES", "FR", "EN"}) {
+    if (std::string(code) == "ES") window.OnLanguageES();
+    if (std::string(code) == "FR") window.OnLanguageFR();
+    if (std::string(code) == "EN") window.OnLanguageEN();
+    settleEvents();
+    EXPECT_EQ(window.languageCode(), code);
+    EXPECT_EQ(language->GetSelectedKey(), code);
+  }
+  closeWindow();
+}
+
 // The results grid is the dialog's report grid: a reset reaches it.
 TEST_F(MainWindowTest, TheResultsGridIsTheDialogsGrid) {
   ASSERT_TRUE(startInstalled());

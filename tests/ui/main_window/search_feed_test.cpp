@@ -443,8 +443,14 @@ TEST_F(IdleIndexingTest, TheForceButtonAppliesTheChangesAtOnce) {
   window.OnUpdateStatusLine(2, "", {});
   send(platform::WM_COMMAND, ForceIndexUpdate);
   EXPECT_FALSE(shown(ForceIndexUpdate));
-  EXPECT_TRUE(isForceIndexUpdate() || applied());
-  ASSERT_TRUE(waitFor([&] { return applied(); }, 10));
+  EXPECT_TRUE(isForceIndexUpdate());
+  // The release the button posts asks again 25 ticks (5 s) later; what the
+  // force changes is the check itself, which no longer waits for the idle
+  // rules. The clock stays where the search left it.
+  settleEvents();
+  EXPECT_FALSE(window.isIndexHoldSet());
+  send(UWM_UPDATE_INDEX);
+  EXPECT_TRUE(applied()) << window.statusLineText(2);
   ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning() && theUpdateThread.getPendingChanges().GetCount() == 0; }));
   EXPECT_TRUE(freshIsFound());
 }
