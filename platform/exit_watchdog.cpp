@@ -2,15 +2,39 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 namespace platform {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Nanoseconds on the steady clock; the delay is 0 while no watchdog runs.
+std::atomic<Clock::rep> watchdogDelay{0};
+std::atomic<Clock::rep> watchdogDeadline{0};
+
+Clock::rep nowTicks() { return Clock::now().time_since_epoch().count(); }
+
+}  // namespace
+
 void startExitWatchdog(std::chrono::milliseconds delay, int exitCode) {
-  std::thread([delay, exitCode] {
-    std::this_thread::sleep_for(delay);
-    ::_exit(exitCode);
+  const Clock::rep ticks = std::chrono::duration_cast<Clock::duration>(delay).count();
+  watchdogDeadline = nowTicks() + ticks;
+  watchdogDelay = ticks;
+  std::thread([exitCode] {
+    for (;;) {
+      const Clock::rep left = watchdogDeadline.load() - nowTicks();
+      if (left <= 0) ::_exit(exitCode);
+      std::this_thread::sleep_for(Clock::duration(left));
+    }
   }).detach();
+}
+
+void extendExitWatchdog() {
+  const Clock::rep delay = watchdogDelay.load();
+  if (delay > 0) watchdogDeadline = nowTicks() + delay;
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // A last resort for ending the program: a watchdog that ends the process
-// after a delay, whatever the rest of the program is doing then (an orderly
-// close that waits for a worker that never stops, for one).
+// once the rest of the program has done nothing for it for a while (an
+// orderly close that waits for a worker that never stops, for one).
 #pragma once
 
 #include <chrono>
@@ -8,8 +8,15 @@
 namespace platform {
 
 // Starts a thread of its own that ends the process with `exitCode` once
-// `delay` has passed. The process ends at once, without running exit
-// handlers or destructors, so nothing can hold it up.
+// `delay` has passed since the start or since the last extendExitWatchdog.
+// The process ends at once, without running exit handlers or destructors,
+// so nothing can hold it up.
 void startExitWatchdog(std::chrono::milliseconds delay, int exitCode);
+
+// Work that is still getting on (a close that stopped one more worker) gives
+// a started watchdog its whole delay again from now, so the watchdog ends
+// only a close that hangs, never one that is still finishing. Nothing when
+// no watchdog runs.
+void extendExitWatchdog();
 
 }  // namespace platform

@@ -211,7 +211,8 @@ void CInfoDlg::OnUpdateNow() {
     // path with blanks stays one argument; a failed start is told.
     std::string error;
     if (!actions().startProgram(programUpdateArguments(), &error)) {
-      setStatusLine(cutAtCharacter(texts.Get(764) + ": " + error, 127).c_str(), 1);
+      updateStartFailure_ = cutAtCharacter(texts.Get(764) + ": " + error, 127);
+      setStatusLine(updateStartFailure_.c_str(), 1);
     }
   }
   OnCancel();

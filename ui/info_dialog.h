@@ -63,6 +63,9 @@ class CInfoDlg : public CBVDialog {
   void OnUpdateNow();
   void OnAutoUpdate();
   bool isAutoUpdateOn() const { return autoUpdate_; }
+  // What status line 1 was told when "update now" could not start the
+  // update copy; empty when it started.
+  const std::string& updateStartFailure() const { return updateStartFailure_; }
 
  private:
   void onButton(wxCommandEvent& event);
@@ -71,4 +74,5 @@ class CInfoDlg : public CBVDialog {
   platform::WindowHandle mainWindow_;
   bool updateDownloaded_;
   bool autoUpdate_;
+  std::string updateStartFailure_;
 };

@@ -30,6 +30,7 @@
 #include "index/live/refresh_thread.h"
 #include "index/text/text_file.h"
 #include "index/live/update_thread.h"
+#include "platform/exit_watchdog.h"
 #include "ui/kit/lang_window.h"
 #include "ui/kit/skin.h"
 #include "ui/kit/system_tray.h"
@@ -265,6 +266,8 @@ void CBrisvaneDlg::removeWindowHooks() {
 }
 
 void CBrisvaneDlg::appendStatusProgress(const char* step) {
+  // One more worker has stopped: a force quit's watchdog waits again.
+  platform::extendExitWatchdog();
   OnUpdateStatusLine(1, statusTexts_[1] + step, {});
   pumpMessages(false);
 }

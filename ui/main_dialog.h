@@ -258,6 +258,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
 
  protected:
   bool OnInitDialog() override;
+  // Adds `step` to the progress of the stop on status line 1.
+  void appendStatusProgress(const char* step);
 
  private:
 
@@ -277,7 +279,6 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void removeWindowHooks();
   void stopSearchWork();
   void deleteWorkFiles();
-  void appendStatusProgress(const char* step);
 
   // Window behaviour (main_dialog_window.cpp).
   void bindWindowEvents();
@@ -489,6 +490,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   std::shared_ptr<IndexHookState> hookState_ = std::make_shared<IndexHookState>();
   bool stopping_ = false;
   bool closing_ = false;
+  // What the next activation shows on status line 1 in place of the version
+  // (a failure told there by a dialog that has just gone).
+  std::string statusLine1OnActivation_;
   bool closeAfterChildren_ = false;
   ResultList results_;
   // The search feed's state (main thread only).

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <wx/menu.h>
 #include <wx/treectrl.h>
@@ -121,7 +122,14 @@ void CBrisvaneDlg::saveTreeWidths() {
     theApp.settings.setWindowPositionFixedSelTreeWidth(tree->GetSize().x);
 }
 
-void CBrisvaneDlg::OnInfo() { launchDialog<CInfoDlg>(windowHandle(), isUpdateDownloaded()); }
+void CBrisvaneDlg::OnInfo() {
+  if (closing_) return;
+  CInfoDlg dialog(windowHandle(), isUpdateDownloaded());
+  runChildDialog(dialog);
+  // The window is activated again once the dialog has gone; the failure it
+  // told on status line 1 must not make way for the version at once.
+  statusLine1OnActivation_ = dialog.updateStartFailure();
+}
 
 void CBrisvaneDlg::OnFolderHelp() { launchDialog<CFolderHelpDlg>(); }
 
@@ -183,7 +191,8 @@ void CBrisvaneDlg::OnActivate() {
       notice.lastShown = now;
     }
   }
-  OnUpdateStatusLine(1, theApp.getVersionText(), {});
+  const std::string told = std::exchange(statusLine1OnActivation_, {});
+  OnUpdateStatusLine(1, told.empty() ? theApp.getVersionText() : told, {});
 }
 
 void CBrisvaneDlg::onRightUp(wxMouseEvent& event) {

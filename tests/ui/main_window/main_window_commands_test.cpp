@@ -15,6 +15,7 @@
 #include "index/live/index_starters.h"
 #include "platform/child_process.h"
 #include "tests/ui/main_window/main_window_fixture.h"
+#include "ui/info_dialog.h"
 #include "ui/kit/wbutton.h"
 #include "ui/sources_menu_placement.h"
 #include "ui/tray_menu.h"
@@ -23,6 +24,12 @@
 using namespace mainids;
 
 namespace {
+
+std::int64_t monotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 class MainWindowCommandsTest : public MainWindowTest {
  protected:
@@ -39,6 +46,14 @@ class MainWindowCommandsTest : public MainWindowTest {
     window->Show();
     settleEvents();
     return *window;
+  }
+  // Force quit in `window`, whose close never returns.
+  void forceQuit(CBrisvaneDlg* window) {
+    ASSERT_TRUE(startInstalled());
+    openOwn(window);
+    std::cout << "force quit at " << monotonicMs() << std::endl;
+    window->OnForceQuit();
+    ADD_FAILURE() << "the close returned";
   }
 };
 
@@ -78,11 +93,18 @@ class HangingWindow : public CBrisvaneDlg {
   }
 };
 
-std::int64_t monotonicMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+// A window whose close stops three slow workers, 600 ms each, and then
+// waits for one that never stops.
+class SlowThenHangingWindow : public CBrisvaneDlg {
+ public:
+  void stopAllThreads() override {
+    for (int worker = 0; worker < 3; ++worker) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      appendStatusProgress(".");
+    }
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+};
 
 }  // namespace
 
@@ -178,31 +200,40 @@ TEST_F(MainWindowCommandsTest, ClosingEndsTheOpenDialogThenStoresWidthsThenStops
   EXPECT_FALSE(window_);
 }
 
-// Run by ForceQuitEndsTheProcessWhenTheCloseHangs as a process of its own.
-TEST_F(MainWindowCommandsTest, DISABLED_ForceQuitWithAHangingClose) {
-  ASSERT_TRUE(startInstalled());
-  CBrisvaneDlg& window = openOwn(new HangingWindow());
-  std::cout << "force quit at " << monotonicMs() << std::endl;
-  window.OnForceQuit();
-  ADD_FAILURE() << "the close returned";
+// Run by ForceQuitEndsTheProcessWhenTheCloseHangs as processes of their own.
+TEST_F(MainWindowCommandsTest, DISABLED_ForceQuitWithAHangingClose) { forceQuit(new HangingWindow()); }
+
+TEST_F(MainWindowCommandsTest, DISABLED_ForceQuitWithASlowThenHangingClose) {
+  forceQuit(new SlowThenHangingWindow());
 }
 
+// The process ends with 0 about a second after the close stopped getting
+// on: a close that still stops workers is never cut short.
 TEST(ForceQuit, EndsTheProcessWhenTheCloseHangs) {
-  platform::ChildRunOptions options;
-  options.timeLimit = std::chrono::seconds(30);
-  const platform::ChildRunResult run = platform::runChildProcess(
-      {platform::ownExecutablePath(), "--gtest_also_run_disabled_tests",
-       "--gtest_filter=MainWindowCommandsTest.DISABLED_ForceQuitWithAHangingClose"},
-      options);
-  const std::int64_t ended = monotonicMs();
-  ASSERT_EQ(run.outcome, platform::ChildRunResult::Outcome::Exited) << run.output;
-  EXPECT_EQ(run.exitCode, 0);
-  const std::size_t at = run.output.find("force quit at ");
-  ASSERT_NE(at, std::string::npos) << run.output;
-  const std::int64_t forced = std::stoll(run.output.substr(at + 14));
-  EXPECT_GE(ended - forced, 900);
-  EXPECT_LT(ended - forced, 3000);
-  EXPECT_EQ(run.output.find("FAILED"), std::string::npos) << run.output;
+  const struct {
+    const char* test;
+    std::int64_t earliest, latest;  // ms after the force quit
+  } cases[] = {
+      {"DISABLED_ForceQuitWithAHangingClose", 900, 3000},
+      {"DISABLED_ForceQuitWithASlowThenHangingClose", 2700, 5000},
+  };
+  for (const auto& c : cases) {
+    platform::ChildRunOptions options;
+    options.timeLimit = std::chrono::seconds(30);
+    const platform::ChildRunResult run = platform::runChildProcess(
+        {platform::ownExecutablePath(), "--gtest_also_run_disabled_tests",
+         std::string("--gtest_filter=MainWindowCommandsTest.") + c.test},
+        options);
+    const std::int64_t ended = monotonicMs();
+    ASSERT_EQ(run.outcome, platform::ChildRunResult::Outcome::Exited) << c.test << run.output;
+    EXPECT_EQ(run.exitCode, 0) << c.test;
+    const std::size_t at = run.output.find("force quit at ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const std::int64_t forced = std::stoll(run.output.substr(at + 14));
+    EXPECT_GE(ended - forced, c.earliest) << c.test;
+    EXPECT_LT(ended - forced, c.latest) << c.test;
+    EXPECT_EQ(run.output.find("FAILED"), std::string::npos) << run.output;
+  }
 }
 
 // The first build is asked for; Cancel starts nothing.
@@ -217,4 +248,35 @@ TEST_F(MainWindowCommandsTest, BuildIndexAsksFirst) {
   EXPECT_FALSE(isIndexBuildRunning());
   EXPECT_TRUE(window_->IsShown());
   EXPECT_TRUE(window_->openChildren().empty());
+}
+
+// A failed start of the update copy is still told when the window is
+// active again after the information dialog.
+TEST_F(MainWindowCommandsTest, AFailedUpdateStartOutlivesTheActivation) {
+  ASSERT_TRUE(startInstalled());
+  InfoDialogActions actions;
+  actions.startProgram = [](const std::vector<std::string>&, std::string* error) {
+    *error = "No such file or directory";
+    return false;
+  };
+  CInfoDlg::setActions(std::move(actions));
+  CBrisvaneDlg& window = open();
+  wxTimer presser;
+  presser.Bind(wxEVT_TIMER, [&window](wxTimerEvent&) {
+    ASSERT_EQ(window.openChildren().size(), 1u);
+    wxCommandEvent press(wxEVT_BUTTON, infoids::UpdateNow);
+    window.openChildren().back()->ProcessWindowEvent(press);
+  });
+  presser.StartOnce(100);
+  // Pressed without settling: the activation below is the desktop's.
+  wxCommandEvent info(wxEVT_BUTTON, Info);
+  window.ProcessWindowEvent(info);
+  EXPECT_TRUE(window.openChildren().empty());
+  window.OnActivate();  // the desktop gives the window its focus again
+  EXPECT_NE(window.statusLineText(1).find("No such file or directory"), std::string::npos)
+      << window.statusLineText(1);
+  settleEvents();
+  window.OnActivate();  // a later activation shows the version again
+  EXPECT_EQ(window.statusLineText(1), theApp.getVersionText());
+  CInfoDlg::setActions({});
 }
