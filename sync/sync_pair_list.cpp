@@ -64,7 +64,8 @@ void SyncFileListStore::setAside(const std::string& why) {
     return;
   }
   savable_ = false;
-  tell(kTextPairsFileUnreadable, {fileName_, why + "; " + error});
+  unsavableWhy_ = why + "; " + error;
+  tell(kTextPairsFileUnreadable, {fileName_, unsavableWhy_});
 }
 
 bool SyncFileListStore::load(const std::optional<std::string>& path) {
@@ -73,6 +74,7 @@ bool SyncFileListStore::load(const std::optional<std::string>& path) {
   keptRootAttributes_.clear();
   fileName_ = path ? *path : getSyncFilesListPath();
   savable_ = true;
+  unsavableWhy_.clear();
 
   const ListFileRead read = readListFile(fileName_);
   std::string error = read.error;
@@ -81,7 +83,8 @@ bool SyncFileListStore::load(const std::optional<std::string>& path) {
       break;
     case ListFileRead::State::Unreadable:
       savable_ = false;
-      tell(kTextPairsFileUnreadable, {fileName_, error});
+      unsavableWhy_ = error;
+      tell(kTextPairsFileUnreadable, {fileName_, unsavableWhy_});
       break;
     case ListFileRead::State::Damaged:
       setAside(error);
@@ -149,7 +152,11 @@ bool SyncFileListStore::readPairs(const std::string& text, std::string* error) {
 
 bool SyncFileListStore::save(const std::optional<std::string>& path) {
   const std::string target = path ? *path : !fileName_.empty() ? fileName_ : getSyncFilesListPath();
-  if (!savable_ && target == fileName_) return false;
+  if (!savable_ && target == fileName_) {
+    // A change the user made is not kept: said each time, not only at load.
+    tell(kTextPairsFileUnreadable, {fileName_, unsavableWhy_});
+    return false;
+  }
 
   MarkupDoc doc;
   startListFile(doc, kRootName, theApp.getVersionNumber());

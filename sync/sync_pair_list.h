@@ -71,6 +71,8 @@ class SyncFileListStore : public SortedList {
 
   std::string fileName_;
   bool savable_ = true;
+  // Why the loaded file was kept, told again at each save it refuses.
+  std::string unsavableWhy_;
   // Unknown elements under the root before its first pair (those after a
   // pair stay with the pair).
   std::vector<std::string> keptLeading_;

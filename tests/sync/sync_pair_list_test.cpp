@@ -214,6 +214,9 @@ TEST_F(SyncPairList, AFileThatCannotBeReadIsNeverWrittenOver) {
   EXPECT_FALSE(list.isSavable());
   EXPECT_FALSE(list.save());
   EXPECT_TRUE(std::filesystem::is_directory(file_));
+  // Each refused save is told, as the close button would otherwise do nothing.
+  ASSERT_EQ(boxes_.boxes.size(), 2u);
+  EXPECT_EQ(boxes_.boxes[1].text, boxes_.boxes[0].text);
 }
 
 TEST_F(SyncPairList, AFailedSaveIsToldAndLeavesTheOldFile) {
