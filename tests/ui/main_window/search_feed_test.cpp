@@ -389,7 +389,12 @@ class IdleIndexingTest : public SearchFeedTest {
     EXPECT_TRUE(waitFor([] { return theUpdateThread.getPendingChanges().GetCount() > 0; }));
     return window;
   }
-  bool applied() { return window_->statusLineText(2).starts_with(LangString().Get(1064)); }
+  // The update started: its status line, or, on a quick machine, the end of
+  // the index thread's pass ("**") already.
+  bool applied() {
+    const std::string line = window_->statusLineText(2);
+    return line.starts_with(LangString().Get(1064)) || line == "**";
+  }
   bool freshIsFound() {
     window_->control<WEdit>(AllWords)->SetText("fresh kettle");
     return waitFor([&] { return searchDone() && table().rowCount() > 0; }) &&
