@@ -443,8 +443,10 @@ TEST_F(IdleIndexingTest, AChangedFileBecomesFindableOnceTheRulesLetTheUpdateRun)
 TEST_F(IdleIndexingTest, TheForceButtonAppliesTheChangesAtOnce) {
   CBrisvaneDlg& window = openWithAChangedFile();
   ASSERT_TRUE(waitFor([&] { return shown(ForceIndexUpdate); }, 5));
+  // The opening's own index pass may have left its end on the line.
+  window.OnUpdateStatusLine(2, "", {});
   send(UWM_UPDATE_INDEX);
-  EXPECT_FALSE(applied());
+  EXPECT_FALSE(applied()) << window.statusLineText(2);
   window.OnUpdateStatusLine(2, "", {});
   send(platform::WM_COMMAND, ForceIndexUpdate);
   EXPECT_FALSE(shown(ForceIndexUpdate));
