@@ -22,8 +22,6 @@ using namespace extids;
 
 namespace {
 
-constexpr std::uint32_t kMagenta = 0xFF00FF;
-constexpr std::uint32_t kPaleGreen = 0xCEFFCE;
 constexpr int kTickedImage = 45;
 constexpr int kUntickedImage = 46;
 constexpr int kBoxTitle = 408;
@@ -135,7 +133,7 @@ bool CExtensionsWin::OnInitDialog() {
 
 void CExtensionsWin::initControls() {
   auto button = [this](int id) { return control<WButton>(id); };
-  button(Title)->SetFlatBitmaps(172, kPaleGreen);
+  button(Title)->SetFlatBitmaps(172, kGreenKey);
   button(Title)->SetHotLook(false);
   button(Title)->SetTakesFocus(false);
   for (int id : {Explanation, ListText, ListLabel}) {
@@ -145,11 +143,11 @@ void CExtensionsWin::initControls() {
     button(id)->SetTextFormat(id == ListLabel ? (DT_LEFT | DT_VCENTER | DT_SINGLELINE) : (DT_LEFT | DT_WORDBREAK));
     button(id)->SetFixedSize(true);
   }
-  button(kCloseBoxId)->SetFlatBitmaps(130, kPaleGreen);
-  button(SelectAll)->SetBitmaps(609, 610, -1, kMagenta);
-  button(SelectNone)->SetBitmaps(608, 611, -1, kMagenta);
-  button(Accept)->SetBitmaps(596, 597, -1, kMagenta, 598, 599);
-  button(Undo)->SetBitmaps(469, 470, -1, kMagenta, 472, 471);
+  button(kCloseBoxId)->SetFlatBitmaps(130, kGreenKey);
+  button(SelectAll)->SetBitmaps(609, 610, -1, kMagentaKey);
+  button(SelectNone)->SetBitmaps(608, 611, -1, kMagentaKey);
+  button(Accept)->SetBitmaps(596, 597, -1, kMagentaKey, 598, 599);
+  button(Undo)->SetBitmaps(469, 470, -1, kMagentaKey, 472, 471);
   for (int id : {kCloseBoxId, SelectAll, SelectNone, Accept, Undo}) button(id)->SetHoverCursor(IDC_HAND);
   button(Accept)->Hide();
   button(Undo)->Hide();

@@ -25,8 +25,6 @@ using namespace locids;
 
 namespace {
 
-constexpr std::uint32_t kMagenta = 0xFF00FF;
-constexpr std::uint32_t kPaleGreen = 0xCEFFCE;
 constexpr int kBoxTitle = 290;
 constexpr int kTextSaveFailed = 9322;
 // Pictures of the location image list.
@@ -123,14 +121,14 @@ int CLocSrcDataWiz::positionOfRow(int shownRow) const { return table_ ? table_->
 
 void CLocSrcDataWiz::initControls() {
   auto button = [this](int id) { return control<WButton>(id); };
-  button(Title)->SetFlatBitmapsAlt(393, 395, -1, kMagenta, 394, 396, -1);
+  button(Title)->SetFlatBitmapsAlt(393, 395, -1, kMagentaKey, 394, 396, -1);
   button(Title)->SetHotLook(false);
   button(Title)->SetTakesFocus(false);
-  button(kCloseBoxId)->SetFlatBitmaps(130, kPaleGreen);
-  button(AddFolder)->SetBitmaps(401, 403, -1, kMagenta, 402, 404);
-  button(RemoveFolder)->SetBitmaps(405, 407, -1, kMagenta, 406, 408);
-  button(Undo)->SetBitmaps(469, 470, -1, kMagenta, 472, 471);
-  button(SaveAndClose)->SetBitmaps(596, 597, -1, kMagenta, 598, 599);
+  button(kCloseBoxId)->SetFlatBitmaps(130, kGreenKey);
+  button(AddFolder)->SetBitmaps(401, 403, -1, kMagentaKey, 402, 404);
+  button(RemoveFolder)->SetBitmaps(405, 407, -1, kMagentaKey, 406, 408);
+  button(Undo)->SetBitmaps(469, 470, -1, kMagentaKey, 472, 471);
+  button(SaveAndClose)->SetBitmaps(596, 597, -1, kMagentaKey, 598, 599);
   for (int id : {kCloseBoxId, AddFolder, RemoveFolder, Undo, SaveAndClose}) button(id)->SetHoverCursor(IDC_HAND);
   button(Undo)->Hide();
   button(SaveAndClose)->Hide();

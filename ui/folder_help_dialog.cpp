@@ -9,8 +9,6 @@ using namespace folderhelpids;
 
 namespace {
 
-constexpr std::uint32_t kMagenta = 0xFF00FF;
-constexpr std::uint32_t kPaleGreen = 0xCEFFCE;
 // The picture's own background, drawn as the window's.
 constexpr std::uint32_t kPictureKey = 0xFFD67B;
 // Around the picture: 40 pixels in all across, 30 below it.
@@ -48,11 +46,11 @@ CFolderHelpDlg::CFolderHelpDlg() : CBVDialog(folderHelpTemplate(), nullptr) {
 
 void CFolderHelpDlg::setTexts() {
   auto* close = control<WButton>(kCloseBoxId);
-  close->SetFlatBitmaps(130, kPaleGreen);
+  close->SetFlatBitmaps(130, kGreenKey);
   close->SetFlat();
   close->SetHoverCursor(IDC_HAND);
   auto* title = control<WButton>(Title);
-  title->SetFlatBitmaps(426, kMagenta, 428);
+  title->SetFlatBitmaps(426, kMagentaKey, 428);
   title->SetFlat();
   title->SetHotLook(false);
   title->SetText(LangString().Get(139));

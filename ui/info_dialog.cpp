@@ -16,6 +16,7 @@
 #include "platform/web_page.h"
 #include "ui/kit/lang_window.h"
 #include "ui/kit/wbutton.h"
+#include "ui/kit/skin.h"
 #include "ui/main_window_texts.h"
 #include "wlib/langstring.h"
 
@@ -23,8 +24,6 @@ using namespace infoids;
 
 namespace {
 
-constexpr std::uint32_t kMagenta = 0xFF00FF;
-constexpr std::uint32_t kPaleGreen = 0xCEFFCE;
 constexpr int kIdCancel = 2;
 
 // The buttons from the top down, with the gap above each (pixels); the
@@ -114,14 +113,14 @@ void CInfoDlg::initControls() {
 void CInfoDlg::setTexts() {
   // The looks first: the sizes to content below depend on the pictures.
   auto button = [this](int id) { return control<WButton>(id); };
-  button(kCloseBoxId)->SetFlatBitmaps(130, kPaleGreen);
-  button(Title)->SetFlatBitmapsAlt(389, 390, -1, kMagenta, 358, 359, -1);
-  button(FaqPage)->SetFlatBitmapsAlt(426, 428, -1, kMagenta, 427, 429, -1);
-  button(HomePage)->SetFlatBitmapsAlt(431, 433, -1, kMagenta, 432, 434, -1);
-  button(Manual)->SetFlatBitmapsAlt(602, 600, -1, kMagenta, 605, 603, -1);
-  button(UpdateNow)->SetFlatBitmapsAlt(439, 441, -1, kMagenta, 440, 442, -1);
-  button(AutoUpdate)->SetFlatBitmaps(autoUpdate_ ? 218 : 217, kPaleGreen);
-  button(BuildYear)->SetFlatBitmaps(554, kPaleGreen);
+  button(kCloseBoxId)->SetFlatBitmaps(130, kGreenKey);
+  button(Title)->SetFlatBitmapsAlt(389, 390, -1, kMagentaKey, 358, 359, -1);
+  button(FaqPage)->SetFlatBitmapsAlt(426, 428, -1, kMagentaKey, 427, 429, -1);
+  button(HomePage)->SetFlatBitmapsAlt(431, 433, -1, kMagentaKey, 432, 434, -1);
+  button(Manual)->SetFlatBitmapsAlt(602, 600, -1, kMagentaKey, 605, 603, -1);
+  button(UpdateNow)->SetFlatBitmapsAlt(439, 441, -1, kMagentaKey, 440, 442, -1);
+  button(AutoUpdate)->SetFlatBitmaps(autoUpdate_ ? 218 : 217, kGreenKey);
+  button(BuildYear)->SetFlatBitmaps(554, kGreenKey);
   for (int id : {Title, Subtitle, BuildYear, Version}) {
     button(id)->SetFlat();
     button(id)->SetHotLook(false);
@@ -222,7 +221,7 @@ void CInfoDlg::OnAutoUpdate() {
   autoUpdate_ = !autoUpdate_;
   theApp.settings.setIsUpdatedAutomatically(autoUpdate_);
   if (auto* button = control<WButton>(AutoUpdate)) {
-    button->SetFlatBitmaps(autoUpdate_ ? 218 : 217, kPaleGreen);
+    button->SetFlatBitmaps(autoUpdate_ ? 218 : 217, kGreenKey);
     button->Redraw();
     RefreshRect(button->GetRect());
   }

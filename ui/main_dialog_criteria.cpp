@@ -22,7 +22,6 @@ using namespace mainids;
 
 namespace {
 
-constexpr std::uint32_t kGreenKey = 0x00CEFFCE;
 
 // The advanced panel's controls.
 constexpr int kAdvancedControls[] = {1012, 1013, 1014, 1015, 1017, 1020, 1022, 1023, 1025, 1026, 1028,

@@ -23,8 +23,6 @@ using namespace mainids;
 
 namespace {
 
-constexpr std::uint32_t kGreenKey = 0x00CEFFCE;
-constexpr std::uint32_t kMagentaKey = 0x00FF00FF;
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include "platform/message_bus.h"
 #include "search/drive_list.h"
 #include "search/search_thread.h"
+#include "ui/kit/skin.h"
 #include "ui/kit/wbutton.h"
 #include "ui/kit/wgridreport.h"
 #include "ui/main_dialog.h"
@@ -39,7 +40,6 @@ namespace {
 constexpr std::int32_t kRetryTicks = 2;
 constexpr std::int32_t kSearchRetryTicks = 4;
 constexpr std::int32_t kBatchCountdown = 10;
-constexpr std::uint32_t kMagentaKey = 0x00FF00FF;
 // Status line 1 while a search starts and once it was stopped.
 constexpr int kTextSearching = 35, kTextSearchStopped = 34;
 

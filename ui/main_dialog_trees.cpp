@@ -11,6 +11,7 @@
 #include "core/brisvane_app.h"
 #include "core/status_line.h"
 #include "core/warning_box.h"
+#include "ui/kit/skin.h"
 #include "ui/kit/wbutton.h"
 #include "ui/kit/wgridreport.h"
 #include "ui/kit/wsizer.h"
@@ -27,7 +28,6 @@ using namespace mainids;
 
 namespace {
 
-constexpr std::uint32_t kMagentaKey = 0x00FF00FF;
 constexpr int kSavedSearchHoverTimer = 3456;
 constexpr int kFixedSelectionHoverTimer = 3457;
 constexpr int kHoverDelayMs = 500;

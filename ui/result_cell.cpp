@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::uint32_t kMagentaKey = 0x00FF00FF;
-constexpr std::uint32_t kGreenKey = 0x00CEFFCE;
 constexpr std::uint32_t kEvenRow = 0xFFFFFF;
 constexpr std::uint32_t kOddRow = 0xC0FFFF;
 constexpr std::uint32_t kOpenedName = 0x800080;

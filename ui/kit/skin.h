@@ -12,6 +12,10 @@
 #include <wx/icon.h>
 #include <wx/image.h>
 
+// The two colours the skin's pictures use for "transparent".
+inline constexpr std::uint32_t kMagentaKey = 0xFF00FF;
+inline constexpr std::uint32_t kGreenKey = 0xCEFFCE;
+
 class Skin {
  public:
   // The folder of the PNG files; "<executable's folder>/skin" unless set.

@@ -13,11 +13,10 @@
 #include "core/brisvane_app.h"
 #include "ui/kit/lang_window.h"
 #include "ui/kit/wbutton.h"
+#include "ui/kit/skin.h"
 
 namespace {
 
-constexpr std::uint32_t kMagenta = 0xFF00FF;
-constexpr std::uint32_t kPaleGreen = 0xCEFFCE;
 
 const DialogTemplate& warningTemplate() {
   static const DialogTemplate box{519, 350, 284, {
@@ -69,13 +68,13 @@ KindLook lookOf(int kind) {
 void setTitleIcon(WButton& title, IconGroup group) {
   switch (group) {
     case IconGroup::Warning:
-      title.SetFlatBitmapsAlt(389, 390, -1, kMagenta, 358, 359, -1);
+      title.SetFlatBitmapsAlt(389, 390, -1, kMagentaKey, 358, 359, -1);
       break;
     case IconGroup::Notice:
-      title.SetFlatBitmapsAlt(637, 639, -1, kMagenta, 638, 636, -1);
+      title.SetFlatBitmapsAlt(637, 639, -1, kMagentaKey, 638, 636, -1);
       break;
     case IconGroup::Question:
-      title.SetFlatBitmapsAlt(426, 428, -1, kMagenta, 427, 429, -1);
+      title.SetFlatBitmapsAlt(426, 428, -1, kMagentaKey, 427, 429, -1);
       break;
     case IconGroup::None:
       title.SetFlat();
@@ -145,10 +144,10 @@ bool CWarningDlg::OnInitDialog() {
     button->SetHoverCursor(IDC_HAND);
     button->Show(look.buttons.count(id) != 0);
   }
-  for (int id : {kWarnOkId, kWarnYesId, kWarnYesAllId}) control<WButton>(id)->SetFlatBitmaps(596, kMagenta, 597);
-  for (int id : {kWarnNoId, kWarnNoAllId}) control<WButton>(id)->SetFlatBitmaps(455, kMagenta, 454);
-  control<WButton>(kWarnCancelId)->SetFlatBitmaps(635, kMagenta, 633);
-  control<WButton>(kCloseBoxId)->SetFlatBitmaps(130, kPaleGreen, -1);
+  for (int id : {kWarnOkId, kWarnYesId, kWarnYesAllId}) control<WButton>(id)->SetFlatBitmaps(596, kMagentaKey, 597);
+  for (int id : {kWarnNoId, kWarnNoAllId}) control<WButton>(id)->SetFlatBitmaps(455, kMagentaKey, 454);
+  control<WButton>(kWarnCancelId)->SetFlatBitmaps(635, kMagentaKey, 633);
+  control<WButton>(kCloseBoxId)->SetFlatBitmaps(130, kGreenKey, -1);
 
   auto* title = control<WButton>(kWarnTitleId);
   setTitleIcon(*title, look.icon);
@@ -164,7 +163,7 @@ bool CWarningDlg::OnInitDialog() {
     line->SetTextFont(-13, 400);
   }
   auto* check = control<WButton>(kWarnCheckId);
-  check->SetFlatBitmaps(217, kPaleGreen, -1);
+  check->SetFlatBitmaps(217, kGreenKey, -1);
   check->SetHoverCursor(IDC_HAND);
   check->SetTextFont(-12, 400);
   check->Show(look.checkBox);
@@ -341,7 +340,7 @@ void CWarningDlg::onButton(wxCommandEvent& event) {
       break;
     case kWarnCheckId: {
       auto* check = control<WButton>(kWarnCheckId);
-      check->SetFlatBitmaps(218, kPaleGreen, -1);
+      check->SetFlatBitmaps(218, kGreenKey, -1);
       check->Redraw();
       try {
         theApp.settings.setIsHideWarning(true);
