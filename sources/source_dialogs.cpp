@@ -3,12 +3,14 @@
 #include <wx/display.h>
 
 #include "sources/data_sources_menu_dlg.h"
+#include "sources/index_cd_wiz.h"
 #include "sources/index_options_dlg.h"
 #include "sources/loc_src_data_wiz.h"
 #include "sources/source_dialog_launchers.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/sources_menu_placement.h"
+#include "ui/tray_menu.h"
 
 namespace {
 
@@ -41,10 +43,18 @@ void installSourceDialogs() {
   CBrisvaneDlg::setCommandDialog(mainids::Options, [](wxWindow* parent) -> std::unique_ptr<CBVDialog> {
     return std::make_unique<IndexOptionsDlg>(parent);
   });
+  // The CD/DVD index wizard: from the popup and from the tray menu.
+  const auto makeCdWizard = [](wxWindow* parent) -> std::unique_ptr<CBVDialog> {
+    return std::make_unique<CIndexCDWiz>(parent);
+  };
+  setSourceDialogMaker(SourceDialogKind::CdDvdIndex, makeCdWizard);
+  CBrisvaneDlg::setCommandDialog(traycmd::CdIndexWizard, makeCdWizard);
 }
 
 void removeSourceDialogs() {
   for (int command : {mainids::NewLocalSource, mainids::SourcesMenu, mainids::Options})
     CBrisvaneDlg::setCommandDialog(command, {});
+  CBrisvaneDlg::setCommandDialog(traycmd::CdIndexWizard, {});
   setSourceDialogMaker(SourceDialogKind::LocalSources, {});
+  setSourceDialogMaker(SourceDialogKind::CdDvdIndex, {});
 }

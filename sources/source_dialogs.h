@@ -2,7 +2,8 @@
 // main window's local-sources command (1065) and the data-sources popup's
 // button run the local-source editor; the main window's data-sources button
 // (1111) opens the popup under itself, and its options command (1066) the
-// options dialog.
+// options dialog; the popup's button and the tray's command run the CD/DVD
+// index wizard.
 #pragma once
 
 void installSourceDialogs();
