@@ -99,6 +99,7 @@ IndexBuildResult buildCdIndex(const CdIndexRequest& request, const std::atomic<b
                                              folder, ""));
   IndexBuilder builder(base, &sources);
   builder.leftOutFiles.insert(base + ".bvt");
+  if (request.textOpener) builder.setTextOpener(request.textOpener);
 
   IndexBuildFiles files;
   files.listPath = work.path() + "/" + kCdIndexBaseName + ".bvx";

@@ -38,6 +38,8 @@ struct CdIndexRequest {
   std::string folder;     // the disc's root-to-be
   std::string name;       // the disc's description in the index header
   std::string fileTypes;  // as cdIndexFileTypes makes them
+  // The text of the files: the text handlers' when empty.
+  TextSourceOpener textOpener;
 };
 
 // Builds the index synchronously. `stop` is read often; `progress` (may be

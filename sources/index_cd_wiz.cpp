@@ -44,7 +44,14 @@ const DialogTemplate& wizardTemplate() {
 
 std::string text(int id) { return LangString().Get(static_cast<uint32_t>(id)); }
 
+TextSourceOpener& textOpener() {
+  static TextSourceOpener opener;
+  return opener;
+}
+
 }  // namespace
+
+void CIndexCDWiz::setTextOpener(TextSourceOpener opener) { textOpener() = std::move(opener); }
 
 CIndexCDWiz::CIndexCDWiz(wxWindow* parent) : CBVDialog(wizardTemplate(), parent) {}
 
@@ -169,7 +176,7 @@ void CIndexCDWiz::OnBuildIndex() {
     showStatus(text(kTextNoFolder));
     return;
   }
-  CdIndexRequest request{folder_, name_, cdIndexFileTypes(fileTypes_)};
+  CdIndexRequest request{folder_, name_, cdIndexFileTypes(fileTypes_), textOpener()};
   build_ = std::make_unique<CdIndexBuild>(std::move(request), windowHandle());
   enableInputs(false);
   showStatus(fillInTexts(text(kTextIndexing), {"0"}));

@@ -27,6 +27,10 @@ class CIndexCDWiz : public CBVDialog {
   explicit CIndexCDWiz(wxWindow* parent = nullptr);
   ~CIndexCDWiz() override;
 
+  // How the builds of every wizard read the files' text: the text handlers
+  // unless set (tests hold a build at a file; empty restores it).
+  static void setTextOpener(TextSourceOpener opener);
+
   void OnChooseFolder();
   void OnFileTypes();
   // Starts the build, or asks a running one to stop.
