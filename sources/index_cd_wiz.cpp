@@ -76,6 +76,7 @@ void CIndexCDWiz::initControls() {
   button(Title)->SetFlatBitmapsAlt(476, 475, -1, kMagentaKey, -1, -1, -1);
   button(Title)->SetHotLook(false);
   button(Title)->SetTakesFocus(false);
+  button(Title)->SetTextFormat(DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   button(kCloseBoxId)->SetFlatBitmaps(130, kGreenKey);
   button(ChooseFolder)->SetBitmaps(414, 416, -1, kMagentaKey, 415, 417);
   button(ChooseTypes)->SetFlatBitmaps(339, kGreenKey);
@@ -88,6 +89,7 @@ void CIndexCDWiz::initControls() {
   button(Status)->SetFixedSize(true);
   button(Status)->SetTextFormat(DT_LEFT | DT_WORDBREAK);
   for (int id : {kCloseBoxId, ChooseFolder, ChooseTypes, Build}) button(id)->SetHoverCursor(IDC_HAND);
+  sizeButtons();
 
   if (auto* edit = control<WEdit>(Folder)) {
     edit->SetLimitText(kFolderChars);
@@ -105,6 +107,11 @@ void CIndexCDWiz::initControls() {
 void CIndexCDWiz::setTexts() {
   const int texts[] = {Title, 268, FolderLabel, 269, NameLabel, 270, TypesLabel, 271, Build, 274, 0};
   setControlTexts(texts);
+  sizeButtons();
+}
+
+void CIndexCDWiz::sizeButtons() {
+  // To their bitmaps and texts (once the bitmaps are set).
   for (int id : {Title, FolderLabel, NameLabel, TypesLabel, Build})
     if (auto* button = control<WButton>(id)) button->SizeToContent(true);
 }
@@ -188,6 +195,7 @@ void CIndexCDWiz::enableInputs(bool on) {
   if (auto* button = control<WButton>(Build)) {
     button->SetText(text(on ? 274 : kTextStop));
     button->SetUseAlternate(!on);
+    button->SizeToContent(true);
     button->Redraw();
   }
 }

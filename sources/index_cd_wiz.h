@@ -63,6 +63,7 @@ class CIndexCDWiz : public CBVDialog {
   void endAfterBuild(int result);
   void showStatus(const std::string& text);
   void showTypesButton();
+  void sizeButtons();
   void enableInputs(bool on);
 
   std::string name_;

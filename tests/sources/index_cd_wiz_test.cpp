@@ -15,6 +15,8 @@
 #include "index/text/text_front_source.h"
 #include "tests/core/list_file_test_support.h"
 #include "tests/sources/sources_fixture.h"
+#include "ui/kit/skin.h"
+#include "ui/kit/skin_background.h"
 #include "ui/kit/wbutton.h"
 #include "ui/kit/wedit.h"
 #include "wlib/fill_in_texts.h"
@@ -238,4 +240,27 @@ TEST_F(CdWizardTest, WithoutAFolderNothingIsBuiltAndACancelledPickerKeepsTheFold
     wizard.OnCancel();
   });
   EXPECT_FALSE(fs::exists(disc_ + "/BVindex.bvt"));
+}
+
+// Screenshots for a person to look at: the wizard after a build, in each
+// language, written as PNG files into the folder BRISVANE_SHOTS names. Run
+// with --gtest_also_run_disabled_tests.
+TEST_F(CdWizardTest, DISABLED_Screenshots) {
+  const char* folder = std::getenv("BRISVANE_SHOTS");
+  ASSERT_NE(folder, nullptr);
+  released_ = true;
+  installSkinColours([] { return skinColoursOfHeader(Skin::image(534)); });
+  for (const char* code : {"EN", "ES", "FR"}) {
+    LangString::SetDefaultName(std::string("BVLang") + code + ".lng");
+    run([&](CIndexCDWiz& wizard) {
+      chooseDisc(wizard);
+      click(wizard, cdids::Build);
+      ASSERT_TRUE(waitForEnd(wizard));
+      settle(60);
+      EXPECT_TRUE(photographScreen(std::string(folder) + "/cdwizard-" + code + ".png"));
+      wizard.OnCancel();
+    });
+  }
+  LangString::SetDefaultName("BVLangEN.lng");
+  installSkinColours({});
 }
