@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/app_paths.h"
+#include "core/registered_messages.h"
 #include "core/run_mode.h"
 #include "index/store/index_database.h"
 #include "index/text/text_front_source.h"
@@ -151,10 +152,12 @@ TEST_F(CdWizardTest, BuildWritesTheDiscIndexOnAWorkerWhileTheWindowStaysLive) {
   EXPECT_EQ(testsupport::readBytes(getSourceListPath()), sourceList_) << "no source is added";
 }
 
-// A second Build, or the close box, stops the build: nothing is written,
-// and the wizard ends only after its worker.
+// A second Build, the close box or a close request (the main window
+// closing) stops the build: nothing is written, and the wizard ends only
+// after its worker.
 TEST_F(CdWizardTest, AStopLeavesNoFile) {
-  for (const int stopper : {int(cdids::Build), kCloseBoxId}) {
+  constexpr int kCloseRequest = 0;
+  for (const int stopper : {int(cdids::Build), kCloseBoxId, kCloseRequest}) {
     SCOPED_TRACE(stopper);
     held_ = false;
     released_ = false;
@@ -165,7 +168,13 @@ TEST_F(CdWizardTest, AStopLeavesNoFile) {
       chooseDisc(wizard);
       click(wizard, cdids::Build);
       ASSERT_TRUE(pumpUntil([&] { return held_.load(); }, 10000));
-      click(wizard, stopper);
+      if (stopper == kCloseRequest) {
+        platform::WindowMessage request;
+        request.message = UWM_CLOSE_CHILD_DIALOG;
+        wizard.OnWindowMessage(request);
+      } else {
+        click(wizard, stopper);
+      }
       EXPECT_EQ(wizard.statusText(), text(9376));
       endedWhileBuilding = !wizard.IsShown();
       released_ = true;
