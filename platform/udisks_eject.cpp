@@ -13,8 +13,11 @@ constexpr const char* kBlock = "org.freedesktop.UDisks2.Block";
 constexpr const char* kFilesystem = "org.freedesktop.UDisks2.Filesystem";
 constexpr const char* kDrive = "org.freedesktop.UDisks2.Drive";
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
+struct ConnectionClose {
+  void operator()(GDBusConnection* connection) const {
+    g_dbus_connection_close_sync(connection, nullptr, nullptr);
+    g_object_unref(connection);
+  }
 };
 struct VariantUnref {
   void operator()(GVariant* variant) const { g_variant_unref(variant); }
@@ -22,7 +25,7 @@ struct VariantUnref {
 struct ErrorFree {
   void operator()(GError* error) const { g_error_free(error); }
 };
-using Connection = std::unique_ptr<GDBusConnection, GObjectUnref>;
+using Connection = std::unique_ptr<GDBusConnection, ConnectionClose>;
 using Variant = std::unique_ptr<GVariant, VariantUnref>;
 using Error = std::unique_ptr<GError, ErrorFree>;
 
@@ -51,10 +54,18 @@ EjectResult resultOf(GError* error) {
   return result;
 }
 
+// A connection of its own, not GIO's shared one: that one ends the process
+// when the bus goes away.
 Connection connect(const UdisksOptions& options, GError** error) {
-  if (options.busAddress.empty()) return Connection(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, error));
+  std::string address = options.busAddress;
+  if (address.empty()) {
+    gchar* system = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, error);
+    if (!system) return nullptr;
+    address = system;
+    g_free(system);
+  }
   return Connection(g_dbus_connection_new_for_address_sync(
-      options.busAddress.c_str(),
+      address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, error));

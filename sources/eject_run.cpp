@@ -7,6 +7,7 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include "core/warning_box.h"
 #include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
 
@@ -46,4 +47,12 @@ std::string ejectResultText(const EjectResult& result, const std::string& root) 
   std::string text = fillInTexts(LangString().Get(static_cast<uint32_t>(id)), {root});
   if (!result.reason.empty()) text += "\n" + result.reason;
   return text;
+}
+
+void showEjectFailure(const EjectResult& result, const std::string& root) {
+  if (result.done()) return;
+  WarningRequest request;
+  request.kind = 3;
+  request.firstLine = ejectResultText(result, root);
+  showWarningBox(request, nullptr);
 }

@@ -19,3 +19,7 @@ void startEject(wxWindow* owner, bool mediaPresent, const std::string& root,
 // What to tell the user about the result, in the user's language, with the
 // system's reason on a line of its own when there is one.
 std::string ejectResultText(const EjectResult& result, const std::string& root);
+
+// Tells the user, in the warning box, why an eject failed; nothing when it
+// was done.
+void showEjectFailure(const EjectResult& result, const std::string& root);

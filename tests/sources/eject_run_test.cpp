@@ -72,6 +72,9 @@ TEST_F(EjectRunTest, TheTextNamesTheRootAndGivesTheSystemsReason) {
             "target is busy");
   EXPECT_EQ(ejectResultText({EjectOutcome::noService, {}}, "/media/STICK/"),
             "/media/STICK/ cannot be ejected: the disk service (udisks2) is not available.");
+  showEjectFailure({EjectOutcome::simulated, {}}, "/media/STICK/");
+  showEjectFailure({EjectOutcome::ejected, {}}, "/media/STICK/");  // nothing to say
+  EXPECT_EQ(boxes, std::vector<std::string>{"/media/STICK/ cannot be ejected: it is a simulated volume."});
 }
 
 }  // namespace
