@@ -4,6 +4,10 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 
+#ifdef __WXGTK__
+#include <glib-object.h>
+#endif
+
 #include <algorithm>
 
 #include "core/app_paths.h"
@@ -52,10 +56,22 @@ std::string driveName(const platform::VolumeInfo& volume) {
   return name.empty() ? volume.mountPoint : name + " (" + volume.mountPoint + ")";
 }
 
+// GTK 3 hides the pictures of menu items unless an item asks to show its
+// own; these entries are told apart by their icons, as the desktop's own
+// "Open With" menus are.
+void alwaysShowIcon([[maybe_unused]] wxMenuItem& entry) {
+#ifdef __WXGTK__
+  auto* widget = static_cast<GObject*>(static_cast<gpointer>(entry.GetMenuItem()));
+  if (widget && g_object_class_find_property(G_OBJECT_GET_CLASS(widget), "always-show-image"))
+    g_object_set(widget, "always-show-image", TRUE, nullptr);
+#endif
+}
+
 void appendEntry(wxMenu& menu, const SendToMenu::Item& item, const wxBitmapBundle& icon) {
   auto* entry = new wxMenuItem(&menu, item.command, menuText(item.name));
   if (icon.IsOk()) entry->SetBitmap(icon);
   menu.Append(entry);
+  alwaysShowIcon(*entry);
 }
 
 }  // namespace

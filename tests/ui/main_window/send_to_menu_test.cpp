@@ -164,3 +164,46 @@ TEST_F(SendToMenuTest, ResultsMenuOwnsTheSubmenu) {
   settle();
   EXPECT_EQ(chosen, kFirstSendTo);
 }
+
+// The submenu opened from a results-like menu, in each language of the
+// desktop (launcher names from their translated entries), photographed into
+// the folder BRISVANE_SHOTS names. Run with --gtest_also_run_disabled_tests.
+TEST_F(SendToMenuTest, DISABLED_Screenshots) {
+  const char* folder = std::getenv("BRISVANE_SHOTS");
+  ASSERT_NE(folder, nullptr);
+  std::ofstream(sendToFolder_ + "/editor.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Text Editor\nName[es]=Editor de textos\n"
+      << "Name[fr]=Éditeur de texte\nExec=/bin/true %F\nIcon=accessories-text-editor\n";
+  std::ofstream(sendToFolder_ + "/viewer.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Image Viewer & Tools\nName[es]=Visor de imágenes\n"
+      << "Name[fr]=Visionneuse d'images\nExec=/bin/true %F\nIcon=image-x-generic\n";
+  std::ofstream(sendToFolder_ + "/plain.desktop") << "[Desktop Entry]\nType=Application\nName=Notes\nExec=/bin/true\n";
+  wxFrame frame(nullptr, wxID_ANY, "results", wxPoint(0, 0), wxSize(700, 500));
+  frame.Show();
+  settle();
+  for (const char* language : {"en", "es", "fr"}) {
+    env_.set("LANGUAGE", language);
+    SendToMenu sendTo(kFirstSendTo, kFirstDrive, sendToFolder_);
+    wxMenu results;
+    results.Append(1, "Open");
+    results.AppendSubMenu(sendTo.takeMenu().release(), "Send To");
+    wxTimer shooter;
+    int step = 0;
+    shooter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      wxUIActionSimulator input;
+      if (step < 3) {
+        input.Char(step < 2 ? WXK_DOWN : WXK_RIGHT);
+      } else if (step == 6) {
+        settle(30);
+        EXPECT_TRUE(photographScreen(std::string(folder) + "/send-to-" + language + ".png"));
+        input.Char(WXK_ESCAPE);
+        input.Char(WXK_ESCAPE);
+        shooter.Stop();
+      }
+      ++step;
+    });
+    shooter.Start(150);
+    frame.PopupMenu(&results, wxPoint(20, 20));
+    settle();
+  }
+}
