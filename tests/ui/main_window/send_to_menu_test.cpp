@@ -111,6 +111,19 @@ TEST_F(SendToMenuTest, NoLaunchersNoDrivesEmptyMenu) {
   EXPECT_EQ(menu.menu()->GetMenuItemCount(), 0u);
 }
 
+// Drives beyond the room of their range are left out, so that no drive
+// takes a command of the results menu's own.
+TEST_F(SendToMenuTest, DrivesStayInTheirRange) {
+  std::ofstream volumes(temp_ / "volumes");
+  for (int i = 0; i < SendToMenu::kMaxDriveItems + 3; ++i) volumes << "/media/u/S" << i << "\tremovable\t\t0\tvfat\n";
+  volumes.close();
+  SendToMenu menu(kFirstSendTo, kFirstDrive, sendToFolder_);
+  ASSERT_EQ(menu.driveItems().size(), static_cast<std::size_t>(SendToMenu::kMaxDriveItems));
+  EXPECT_EQ(menu.driveItems().back().command, kLastDrive);
+  EXPECT_EQ(menu.driveRoot(kLastDrive), "/media/u/S26/");
+  EXPECT_FALSE(menu.isDriveCommand(kLastDrive + 1));
+}
+
 TEST_F(SendToMenuTest, LauncherGetsTheChosenFilesWhole) {
   const std::string record = temp_ / "arguments";
   const std::string program = temp_ / "record-arguments";
