@@ -1,14 +1,17 @@
-// The main window's commands that open the popup and the options dialog.
+// The main window's commands that open the popup, the options dialog and
+// the CD/DVD index wizard.
 #include <gtest/gtest.h>
 
 #include <wx/display.h>
 
 #include "sources/data_sources_menu_dlg.h"
+#include "sources/index_cd_wiz.h"
 #include "sources/index_options_dlg.h"
 #include "sources/source_dialogs.h"
 #include "tests/ui/kit/gui_test_support.h"
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "ui/sources_menu_placement.h"
+#include "ui/tray_menu.h"
 
 namespace {
 
@@ -67,4 +70,33 @@ TEST_F(SourceDialogCommands, OptionsCommandOpensTheOptionsAboveTheMainWindow) {
   });
   press(mainids::Options);
   EXPECT_EQ(parent, &window);
+}
+
+TEST_F(SourceDialogCommands, TheTrayCommandAndThePopupOpenTheCdWizard) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  wxWindow* parent = nullptr;
+  WhenShown<CIndexCDWiz> fromTray([&](CIndexCDWiz& shown) {
+    parent = shown.GetParent();
+    shown.OnOK();
+  });
+  send(platform::WM_COMMAND, traycmd::CdIndexWizard);
+  EXPECT_TRUE(fromTray.done());
+  EXPECT_EQ(parent, &window);
+
+  bool offered = false;
+  bool abovePopup = false;
+  WhenShown<DataSourcesMenuDlg> act([&](DataSourcesMenuDlg& menu) {
+    offered = menu.FindWindow(sourcesmenu::CdDvdIndex)->IsEnabled();
+    WhenShown<CIndexCDWiz> fromPopup([&](CIndexCDWiz& shown) {
+      abovePopup = shown.GetParent() == &menu;
+      shown.OnOK();
+    });
+    wxCommandEvent event(wxEVT_BUTTON, sourcesmenu::CdDvdIndex);
+    menu.GetEventHandler()->ProcessEvent(event);
+    menu.OnOK();
+  });
+  press(mainids::SourcesMenu);
+  EXPECT_TRUE(offered);
+  EXPECT_TRUE(abovePopup);
 }
