@@ -27,6 +27,7 @@
 #include "ui/main_dialog_ids.h"
 #include "ui/result_cell.h"
 #include "ui/result_clipboard_text.h"
+#include "ui/send_to_menu.h"
 #include "ui/results_menu.h"
 #include "wlib/langstring.h"
 
@@ -99,6 +100,7 @@ struct ResultSelection {
   std::string pathOfClicked;
   platform::OpenWithList programs;
   std::string defaultProgramId;
+  std::unique_ptr<SendToMenu> sendTo;
 };
 
 void CBrisvaneDlg::setResultsMenuChooser(std::function<int(wxMenu&)> chooser) { menuChooser() = std::move(chooser); }
@@ -181,7 +183,12 @@ void CBrisvaneDlg::OnResultsRClick(int row, const wxPoint& at) {
       choices.missingMedia = static_cast<int>(media.size());
     }
   }
-  std::unique_ptr<wxMenu> menu = buildResultsMenu(choices, LangString(), nullptr);
+  std::unique_ptr<wxMenu> sendToMenu;
+  if (choices.onRow && selection.allFound) {
+    selection.sendTo = std::make_unique<SendToMenu>(FirstSendTo, FirstDrive);
+    sendToMenu = selection.sendTo->takeMenu();
+  }
+  std::unique_ptr<wxMenu> menu = buildResultsMenu(choices, LangString(), std::move(sendToMenu));
   const int command = menuChooser() ? menuChooser()(*menu) : grid->GetPopupMenuSelectionFromUser(*menu, at);
   runResultsCommand(command, selection);
 }
@@ -235,6 +242,17 @@ void CBrisvaneDlg::runResultsCommand(int command, ResultSelection& selection) {
     case CopyPaths: copyResultPaths(selection.rows); return;
     case Delete: deleteResults(selection.rows); return;
     default: break;
+  }
+  if (selection.sendTo && selection.sendTo->isSendToCommand(command)) {
+    std::vector<std::string> paths;
+    for (const auto& found : selection.paths)
+      if (found) paths.push_back(*found);
+    selection.sendTo->sendTo(command, paths);
+    return;
+  }
+  if (selection.sendTo && selection.sendTo->isDriveCommand(command)) {
+    if (const auto root = selection.sendTo->driveRoot(command)) copyResultsToFolder(selection.rows, *root);
+    return;
   }
   if (command >= FirstOpenWith && command <= LastOpenWith && !path.empty()) {
     std::string name, id;

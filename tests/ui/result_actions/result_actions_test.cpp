@@ -84,6 +84,10 @@ class ResultActionsTest : public MainWindowTest {
         << "[Default Applications]\ntext/plain=bvrecorder.desktop\n"
         << "[Added Associations]\ntext/plain=bvrecorder.desktop;bvother.desktop;\n";
     docs_ = dir_ + "/home/docs";
+    // One simulated stick and no other drive.
+    fs::create_directories(stick_);
+    std::ofstream(dir_ + "/volumes") << stick_ << "\tremovable\tSTICK\t1A2B-3C4D\tvfat\n";
+    volumes_.set("BRISVANE_VOLUMES", dir_ + "/volumes");
     fs::create_directories(docs_ + "/folder");
     ASSERT_TRUE(startInstalled());
   }
@@ -177,6 +181,8 @@ class ResultActionsTest : public MainWindowTest {
 
   std::string desktop_, docs_;
   BoxAnswerer answers_;
+  testsupport::EnvironmentOverride volumes_;
+  const std::string stick_ = dir_ + "/media/STICK";
 };
 
 TEST_F(ResultActionsTest, TheMenuOffersWhatFitsTheSelection) {
@@ -191,13 +197,13 @@ TEST_F(ResultActionsTest, TheMenuOffersWhatFitsTheSelection) {
   } cases[] = {
       {"one file", {text},
        "2 Open with Recorder\n3 Edit with Recorder\n5 Open the folder\n-\n167 Copy the file\n"
-       "168 Copy the text of the file\n169 Copy the path\n170 Delete the file\n-\n"
+       "168 Copy the text of the file\n169 Copy the path\n170 Delete the file\n> Send to\n-\n"
        "134 Recorder\n135 Other Reader\n-\n"},
       {"one folder", {docs_ + "/folder/\t0 0"},
        "2 Explore folder\n5 Open the folder\n-\n167 Copy the file\n168 Copy the text of the file\n"
-       "169 Copy the path\n170 Delete the file\n-\n"},
+       "169 Copy the path\n170 Delete the file\n> Send to\n-\n"},
       {"several", {text, other, docs_ + "/folder/\t0 0"},
-       "167 Copy the 3 files\n168 Copy the text of the 3 files\n169 Copy the 3 paths\n170 Delete the 3 files\n-\n"},
+       "167 Copy the 3 files\n168 Copy the text of the 3 files\n169 Copy the 3 paths\n170 Delete the 3 files\n> Send to\n-\n"},
       {"one missing medium", {gone0, text}, "1 Insert the medium \"Stick A\"\n-\n167 Copy the 2 files\n169 Copy the 2 paths\n-\n"},
       {"two missing media", {gone0, gone1}, ""},
   };
@@ -231,6 +237,36 @@ TEST_F(ResultActionsTest, OpenAndOpenWithHandThePathOverWhole) {
   rightClick(0, resultsmenu::FirstOpenWith + 1);
   EXPECT_EQ(launched("bvother"), odd + "\n");
   EXPECT_TRUE(window.resultsTable()->row(0)->opened);
+}
+
+TEST_F(ResultActionsTest, SendToHandsThePathsOverWholeAndADriveGetsNumberedCopies) {
+  const std::string odd = put("a b'c\"d %1 %s $HOME.txt", "words");
+  const std::string report = put("report.txt", "new");
+  fs::create_directories(getDataFolder() + "/SendTo");
+  std::ofstream(getDataFolder() + "/SendTo/recorder.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << desktop_ << "/bvsendto.sh %F\n";
+  putLauncher("bvsendto", "Recorder");
+  CBrisvaneDlg& window = showResults({odd, report});
+  std::string submenu;
+  CBrisvaneDlg::setResultsMenuChooser([&](wxMenu& menu) {
+    for (const wxMenuItem* item : menu.GetMenuItems())
+      if (item->IsSubMenu()) submenu = listing(*item->GetSubMenu());
+    return resultsmenu::FirstSendTo;
+  });
+  grid().SelectRow(0);
+  grid().SelectRow(1, true);
+  window.OnResultsRClick(0, wxPoint(10, 10));
+  EXPECT_EQ(submenu, "6 Recorder\n107 STICK (" + stick_ + ")\n");
+  std::string expected;
+  for (int r : {0, 1}) expected += window.resultsTable()->row(r)->item->fullPathText() + "\n";
+  EXPECT_EQ(launched("bvsendto"), expected);
+
+  std::ofstream(stick_ + "/report.txt") << "old";
+  std::ofstream(stick_ + "/report [1].txt") << "older";
+  rightClick(rowOf(report), resultsmenu::FirstDrive);
+  EXPECT_EQ(testsupport::readBytes(stick_ + "/report [2].txt"), "new");
+  EXPECT_EQ(testsupport::readBytes(stick_ + "/report.txt"), "old");
+  EXPECT_TRUE(answers_.texts.empty());
 }
 
 TEST_F(ResultActionsTest, CopiesToADriveNeverOverwriteAndAFailureIsTold) {
