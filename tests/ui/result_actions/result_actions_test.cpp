@@ -13,6 +13,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include "search/result_item.h"
 #include "search/result_list.h"
@@ -413,6 +414,60 @@ TEST_F(ResultActionsTest, ADeleteWhileRowsAreFedAddsNoRowTwice) {
   EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), shown.size());
   EXPECT_EQ(rowOf(doomed), -1);
   EXPECT_EQ(shown.size(), 9u);
+}
+
+}  // namespace
+
+namespace {
+
+// The real menu on the window in each language, photographed, then driven by
+// the keyboard: the first item below the rows sorts by date, Up from the top
+// reaches "Descending".
+TEST_F(ResultActionsTest, DISABLED_Screenshots) {
+  const char* folder = std::getenv("BRISVANE_SHOTS");
+  ASSERT_NE(folder, nullptr);
+  const std::string text = put("report.txt", "words");
+  const std::string other = put("notes.txt", "more");
+  CBrisvaneDlg& window = showResults({text, other});
+  window.SetSize(wxRect(0, 0, 1000, 700));
+  ASSERT_TRUE(installHeaderSkinColours());
+  CBrisvaneDlg::setResultsMenuChooser({});
+  for (const char* language : {"en", "es", "fr"}) {
+    if (std::string(language) == "es") window.OnLanguageES();
+    if (std::string(language) == "fr") window.OnLanguageFR();
+    settleEvents();
+    wxTimer shooter;
+    int step = 0;
+    shooter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (++step == 3) {
+        EXPECT_TRUE(photographScreen(std::string(folder) + "/results-menu-" + language + ".png"));
+        wxUIActionSimulator input;
+        input.Char(WXK_ESCAPE);
+        shooter.Stop();
+      }
+    });
+    shooter.Start(200);
+    window.OnResultsRClick(rowOf(text), wxPoint(200, 40));
+    settleEvents();
+  }
+  // Below the rows, by the keyboard: Down to the first item, Enter.
+  window.OnLanguageEN();
+  window.sortResults(2, 1);
+  wxTimer keys;
+  int step = 0;
+  keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    wxUIActionSimulator input;
+    if (++step == 2) input.Char(WXK_DOWN);
+    if (step == 3) {
+      input.Char(WXK_RETURN);
+      keys.Stop();
+    }
+  });
+  keys.Start(200);
+  window.OnResultsRClick(-1, wxPoint(200, 300));
+  settleEvents();
+  EXPECT_EQ(window.sortKey(), 0);
+  installSkinColours({});
 }
 
 }  // namespace
