@@ -227,6 +227,33 @@ TEST_F(ResultActionsTest, TheMenuOffersWhatFitsTheSelection) {
   EXPECT_TRUE(grid().IsInSelection(rowOf(docs_ + "/folder/\t0 0"), 0));
 }
 
+TEST_F(ResultActionsTest, TheMouseOpensTheMenuOnARowAndBelowTheRows) {
+  const std::string a = put("a.txt", "words");
+  const std::string b = put("b.txt", "words");
+  showResults({a, b});
+  std::vector<std::string> shown;
+  CBrisvaneDlg::setResultsMenuChooser([&](wxMenu& menu) {
+    shown.push_back(listing(menu));
+    return 0;
+  });
+  wxWindow* cells = grid().GetGridWindow();
+  auto rightClickAt = [&](const wxPoint& point) {
+    wxUIActionSimulator input;
+    input.MouseMove(cells->ClientToScreen(point));
+    settleEvents(5);
+    input.MouseClick(wxMOUSE_BTN_RIGHT);
+    settleEvents();
+  };
+  const wxRect second = grid().CellToRect(1, 0);
+  rightClickAt(grid().CalcScrolledPosition(second.GetPosition() + wxPoint(40, second.height / 2)));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("167 Copy the file"), std::string::npos) << shown[0];
+  EXPECT_TRUE(grid().IsInSelection(1, 0));
+  rightClickAt(grid().CalcScrolledPosition(second.GetBottomLeft() + wxPoint(40, 30)));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], kSortPart);
+}
+
 TEST_F(ResultActionsTest, OpenAndOpenWithHandThePathOverWhole) {
   const std::string odd = put("a b'c\"d %1 %s $HOME.txt", "words");
   CBrisvaneDlg& window = showResults({odd});
@@ -330,6 +357,21 @@ TEST_F(ResultActionsTest, TheClipboardHoldsFilesTextsAndPaths) {
   const std::string copiedText(static_cast<const char*>(copied.GetData()), copied.GetSize());
   EXPECT_EQ(copiedText.substr(0, 12), "copy\nfile://") << copiedText;
   wxTheClipboard->Close();
+
+  // A drag of a row outside the selection takes that row alone, and the
+  // clipboard holds its file and description as after 167.
+  grid().ClearSelection();
+  grid().SelectRow(rowA);
+  window.OnResultsBeginDrag(rowB);
+  settleEvents();
+  EXPECT_EQ(grid().GetSelectedRows().size(), 1u);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxFileDataObject dragged;
+  ASSERT_TRUE(wxTheClipboard->GetData(dragged));
+  ASSERT_EQ(dragged.GetFilenames().size(), 1u);
+  EXPECT_EQ(dragged.GetFilenames()[0].utf8_string(), b);
+  wxTheClipboard->Close();
+  EXPECT_EQ(clipboardText(), window.resultsTable()->row(rowB)->item->description() + "\n");
 }
 
 TEST_F(ResultActionsTest, DeletedFilesGoToTheTrashAndARefusedOneKeepsItsRow) {
