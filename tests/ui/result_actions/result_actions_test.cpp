@@ -189,7 +189,8 @@ class ResultActionsTest : public MainWindowTest {
 TEST_F(ResultActionsTest, TheMenuOffersWhatFitsTheSelection) {
   const std::string text = put("a b'c%d$x.txt", "words");
   const std::string other = put("other.txt", "more words");
-  showResults({text, other, docs_ + "/folder/\t0 0"}, {{"AAAA1111-0", "Stick A"}, {"BBBB2222-0", "Stick B"}});
+  const std::string unknown = put("data.bvunknown", "bytes");
+  showResults({text, other, unknown, docs_ + "/folder/\t0 0"}, {{"AAAA1111-0", "Stick A"}, {"BBBB2222-0", "Stick B"}});
   const std::string gone0 = "/gone/file0.txt", gone1 = "/gone/file1.txt";
   struct Case {
     const char* what;
@@ -200,6 +201,11 @@ TEST_F(ResultActionsTest, TheMenuOffersWhatFitsTheSelection) {
        "2 Open with Recorder\n3 Edit with Recorder\n5 Open the folder\n-\n167 Copy the file\n"
        "168 Copy the text of the file\n169 Copy the path\n170 Delete the file\n> Send to\n-\n"
        "134 Recorder\n135 Other Reader\n-\n"},
+      // A type without applications: no program items and no separator for
+      // them.
+      {"one file no program knows", {unknown},
+       "5 Open the folder\n-\n167 Copy the file\n168 Copy the text of the file\n169 Copy the path\n"
+       "170 Delete the file\n> Send to\n-\n"},
       {"one folder", {docs_ + "/folder/\t0 0"},
        "2 Explore folder\n5 Open the folder\n-\n167 Copy the file\n168 Copy the text of the file\n"
        "169 Copy the path\n170 Delete the file\n> Send to\n-\n"},
@@ -256,7 +262,17 @@ TEST_F(ResultActionsTest, TheMouseOpensTheMenuOnARowAndBelowTheRows) {
 
 TEST_F(ResultActionsTest, OpenAndOpenWithHandThePathOverWhole) {
   const std::string odd = put("a b'c\"d %1 %s $HOME.txt", "words");
+  // A print command of our own on the path records what it is given.
+  fs::create_directories(desktop_ + "/bin");
+  std::ofstream(desktop_ + "/bin/lp") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << desktop_ << "/lp.tmp\" && mv \""
+                                       << desktop_ << "/lp.tmp\" \"" << desktop_ << "/lp.out\"\n";
+  fs::permissions(desktop_ + "/bin/lp", fs::perms::owner_all);
+  volumes_.set("PATH", desktop_ + "/bin:" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
   CBrisvaneDlg& window = showResults({odd});
+  EXPECT_NE(rightClick(0).find("4 Print with lp\n"), std::string::npos);
+  rightClick(0, resultsmenu::Print);
+  EXPECT_EQ(launched("lp"), "--\n" + odd + "\n");
+  window.resultsTable()->row(0)->opened = false;
   rightClick(0, resultsmenu::Open);
   EXPECT_EQ(launched("bvrecorder"), odd + "\n");
   EXPECT_TRUE(window.resultsTable()->row(0)->opened);
