@@ -187,6 +187,14 @@ void CExtSrcMaint::initControls() {
 
   if (WGridReport* report = sourceGrid()) {
     setUpDialogGrid(*report, [this](int row, int column) { OnCellClick(row, column); });
+    report->SetDefaultCellAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
+    // The keyboard starts in the grid, where the work is.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+      event.Skip();
+      if (event.IsShown()) CallAfter([this] {
+          if (WGridReport* grid = sourceGrid()) grid->SetFocus();
+        });
+    });
     report->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &CExtSrcMaint::onRightClick, this);
     report->Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, &CExtSrcMaint::onRightClick, this);
     // The menu key and Shift+F10 open the menu of the focus row: the

@@ -204,9 +204,10 @@ TEST_F(MaintenanceTest, TheKeyboardTogglesAndEscapeDropsTheChanges) {
   const auto before = fileRecords();
   EXPECT_EQ(run([&](CExtSrcMaint& dialog) {
               WGridReport& grid = *dialog.sourceGrid();
+              // The keyboard starts in the grid.
+              wxWindow* focus = wxWindow::FindFocus();
+              EXPECT_TRUE(focus == &grid || (focus && focus->GetParent() == &grid)) << (focus ? focus->GetName() : wxString("none"));
               grid.SetGridCursor(0, 0);
-              grid.SetFocus();
-              settle();
               press(WXK_SPACE);
               EXPECT_EQ(grid.table()->cellLook(0, 0).image, 46);
               EXPECT_TRUE(dialog.edit().isChanged());
