@@ -366,7 +366,7 @@ void CExtSrcMaint::reportWithWarning(int warning1, int warning2, bool allRows, b
     showWarningDlg(warning1, -1, 2, chain_.box(), nullptr, second.c_str(), nullptr, nullptr);
     if (chain_.endedByRequest()) return;
   }
-  copyReport(allRows, !fileLines, fileLines);
+  copyReport(allRows, true, fileLines);
 }
 
 void CExtSrcMaint::runMenuCommand(int id) {

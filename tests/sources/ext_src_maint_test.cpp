@@ -228,8 +228,7 @@ TEST_F(MaintenanceTest, ReportsGoToTheClipboard) {
     dialog.runMenuCommand(ReportFiles);
     files = clipboardText();
     grid.SetGridCursor(rowOf(dialog, "Beta"), 1);
-    putOnClipboard("kept");
-    dialog.runMenuCommand(ReportFiles);  // folders only: no line, nothing copied
+    dialog.runMenuCommand(ReportFiles);
     folders = clipboardText();
     theApp.settings.setIsHideWarning(true);
     dialog.setSort(CExtSrcMaint::ByDate, false);
@@ -250,16 +249,36 @@ TEST_F(MaintenanceTest, ReportsGoToTheClipboard) {
   };
   ASSERT_EQ(lines(summary).size(), 1u);
   EXPECT_EQ(summary.rfind("Alpha\t2021-03-01\t", 0), 0u) << summary;
-  // One line per file, its path on the medium and its size.
+  // The summary, then one line per file: its path on the medium and its size.
   std::vector<std::string> fileLines = lines(files);
+  ASSERT_FALSE(fileLines.empty());
+  EXPECT_EQ(fileLines.front() + "\n", summary);
+  fileLines.erase(fileLines.begin());
   for (std::string& line : fileLines) line = line.substr(0, line.find('\t')) + " " + line.substr(line.rfind('\t') + 1);
   std::sort(fileLines.begin(), fileLines.end());
   EXPECT_EQ(fileLines, (std::vector<std::string>{"/alpha/report.txt 17", "/alpha/sub/notes.txt 13"})) << files;
-  EXPECT_EQ(folders, "kept");
+  // Folders only: the summary alone.
+  ASSERT_EQ(lines(folders).size(), 1u) << folders;
+  EXPECT_EQ(folders.rfind("Beta\t2019-12-31\t", 0), 0u) << folders;
   const std::vector<std::string> allLines = lines(all);
   ASSERT_EQ(allLines.size(), 3u) << all;
   EXPECT_EQ(allLines[0].rfind("Alpha\t", 0), 0u);
   EXPECT_EQ(allLines[2].rfind("Gamma\t\t\t", 0), 0u);  // before 1990: no date or time
+}
+
+TEST_F(MaintenanceTest, AReportPassesOverAnIndexThatNoLongerOpens) {
+  theApp.settings.setIsHideWarning(true);
+  std::string all;
+  run([&](CExtSrcMaint& dialog) {
+    std::ofstream(getIndexFilePath(keyOf("ext{B}"))) << "no longer an index";
+    dialog.runMenuCommand(ReportAll);
+    all = clipboardText();
+    dialog.OnCancel();
+  });
+  EXPECT_EQ(boxes, std::vector<std::string>{text(917)});
+  EXPECT_EQ(all.find("Beta"), std::string::npos) << all;
+  EXPECT_NE(all.find("Alpha\t"), std::string::npos) << all;
+  EXPECT_NE(all.find("Gamma\t"), std::string::npos) << all;
 }
 
 TEST_F(MaintenanceTest, SortModesOrderTheRowsAndFollowHeadingClicks) {
