@@ -1,0 +1,24 @@
+// The tray of a CD or DVD drive that holds no mounted disc: the drive keeps
+// its device file when its disc goes, so its tray can be moved through it.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "platform/eject_result.h"
+
+namespace platform {
+
+// Toggles the tray of the drive whose device file is `device` ("/dev/sr0"):
+// an open tray is closed, and opened again unless the drive then reports a
+// disc (its status is read once its "not ready" spell after the close has
+// ended, waiting at most `settle`); a closed tray without a disc is opened;
+// a closed tray with a disc stays closed. The device is opened with
+// O_NONBLOCK, so the opening itself never closes an open tray.
+EjectResult toggleCdTray(const std::string& device, std::chrono::milliseconds settle = std::chrono::seconds(15));
+
+// The device file of the only CD or DVD drive of the machine; empty when
+// there is none or more than one.
+std::string onlyCdDrive();
+
+}  // namespace platform
