@@ -31,11 +31,20 @@ std::shared_ptr<MediaEjector> installedEjector;
 
 }  // namespace
 
+SystemMediaEjector::SystemMediaEjector(platform::UdisksOptions options, TrayMover trayMover)
+    : options_(std::move(options)), trayMover_(std::move(trayMover)) {
+  if (!trayMover_) trayMover_ = [](const std::string& device) { return platform::toggleCdTray(device); };
+}
+
 EjectResult SystemMediaEjector::eject(bool mediaPresent, const std::string& root) {
   if (root.empty()) return {EjectOutcome::notFound, {}};
   const std::string mountPoint = mountPointOfDriveRoot(root);
   if (isSimulated(mountPoint)) return {EjectOutcome::simulated, {}};
-  if (!mediaPresent) return platform::toggleCdTray(cdDeviceOf(root));
+  if (!mediaPresent) {
+    const std::string device = cdDeviceOf(root);
+    if (device.empty()) return {EjectOutcome::notFound, {}};
+    return trayMover_(device);
+  }
   std::string device;
   EjectResult result = platform::udisksUnmountAndEject(mountPoint, options_, &device);
   if (isCdDevice(device)) {

@@ -9,6 +9,7 @@
 // owes): run them off the main thread (sources/eject_run.h does).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,7 +32,12 @@ class MediaEjector {
 
 class SystemMediaEjector : public MediaEjector {
  public:
-  explicit SystemMediaEjector(platform::UdisksOptions options = {}) : options_(std::move(options)) {}
+  // Moves the tray of the CD drive with that device file.
+  using TrayMover = std::function<EjectResult(const std::string& device)>;
+
+  // `options` say where udisks2 is; `trayMover` (tests) replaces the
+  // drive's own tray.
+  explicit SystemMediaEjector(platform::UdisksOptions options = {}, TrayMover trayMover = {});
   EjectResult eject(bool mediaPresent, const std::string& root) override;
 
  private:
@@ -40,6 +46,7 @@ class SystemMediaEjector : public MediaEjector {
   std::string cdDeviceOf(const std::string& root);
 
   platform::UdisksOptions options_;
+  TrayMover trayMover_;
   std::mutex mutex_;
   std::map<std::string, std::string> cdDevices_;  // root -> device file, kept when its disc goes
 };

@@ -13,44 +13,67 @@
 namespace platform {
 namespace {
 
-EjectResult failure(EjectOutcome outcome, int error) { return {outcome, std::strerror(error)}; }
+EjectResult refusal(int error) { return {EjectOutcome::refused, std::strerror(error)}; }
 
-int driveStatus(int fd) { return ::ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT); }
-
-EjectResult openTray(int fd) {
-  if (::ioctl(fd, CDROMEJECT, 0) != 0) return failure(EjectOutcome::refused, errno);
+EjectResult openTray(CdTrayDrive& drive) {
+  if (const int error = drive.openTray()) return refusal(error);
   return {EjectOutcome::trayOpened, {}};
 }
 
+// A drive reached through its device file.
+class DeviceTray : public CdTrayDrive {
+ public:
+  explicit DeviceTray(int fd) : fd_(fd) {}
+  ~DeviceTray() override { ::close(fd_); }
+  DeviceTray(const DeviceTray&) = delete;
+  DeviceTray& operator=(const DeviceTray&) = delete;
+
+  TrayStatus status() override {
+    switch (::ioctl(fd_, CDROM_DRIVE_STATUS, CDSL_CURRENT)) {
+      case CDS_NO_DISC: return TrayStatus::noDisc;
+      case CDS_TRAY_OPEN: return TrayStatus::trayOpen;
+      case CDS_DRIVE_NOT_READY: return TrayStatus::notReady;
+      case CDS_DISC_OK: return TrayStatus::discOk;
+      default: return TrayStatus::unknown;
+    }
+  }
+  int closeTray() override { return ::ioctl(fd_, CDROMCLOSETRAY, 0) == 0 ? 0 : errno; }
+  int openTray() override { return ::ioctl(fd_, CDROMEJECT, 0) == 0 ? 0 : errno; }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
+
+EjectResult toggleCdTray(CdTrayDrive& drive, std::chrono::milliseconds settle, std::chrono::milliseconds poll) {
+  switch (drive.status()) {
+    case TrayStatus::discOk:
+      return {EjectOutcome::trayClosed, {}};
+    case TrayStatus::trayOpen: {
+      if (const int error = drive.closeTray()) return refusal(error);
+      // The drive is "not ready" while it pulls the tray in and looks at
+      // the disc; only then does its status tell whether a disc is there.
+      const auto until = std::chrono::steady_clock::now() + settle;
+      TrayStatus status;
+      while ((status = drive.status()) == TrayStatus::notReady && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(poll);
+      if (status == TrayStatus::notReady) return {EjectOutcome::timedOut, {}};
+      return status == TrayStatus::discOk ? EjectResult{EjectOutcome::trayClosed, {}} : openTray(drive);
+    }
+    default:
+      return openTray(drive);
+  }
+}
 
 EjectResult toggleCdTray(const std::string& device, std::chrono::milliseconds settle) {
   if (device.empty()) return {EjectOutcome::notFound, {}};
   const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return failure(errno == ENOENT ? EjectOutcome::notFound : EjectOutcome::refused, errno);
-  EjectResult result;
-  int status = driveStatus(fd);
-  if (status < 0) {
-    result = failure(EjectOutcome::refused, errno);  // not a CD drive
-  } else if (status == CDS_TRAY_OPEN) {
-    if (::ioctl(fd, CDROMCLOSETRAY, 0) != 0) {
-      result = failure(EjectOutcome::refused, errno);
-    } else {
-      // The drive is "not ready" while it pulls the tray in and looks at
-      // the disc; only then does its status tell whether a disc is there.
-      const auto until = std::chrono::steady_clock::now() + settle;
-      while ((status = driveStatus(fd)) == CDS_DRIVE_NOT_READY && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      if (status == CDS_DRIVE_NOT_READY) result = {EjectOutcome::timedOut, {}};
-      else result = status == CDS_DISC_OK ? EjectResult{EjectOutcome::trayClosed, {}} : openTray(fd);
-    }
-  } else if (status == CDS_DISC_OK) {
-    result = {EjectOutcome::trayClosed, {}};
-  } else {
-    result = openTray(fd);
-  }
-  ::close(fd);
-  return result;
+  if (fd < 0) return {errno == ENOENT ? EjectOutcome::notFound : EjectOutcome::refused, std::strerror(errno)};
+  DeviceTray drive(fd);
+  // A device that is no CD drive answers no status: leave it alone.
+  if (::ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT) < 0) return refusal(errno);
+  return toggleCdTray(drive, settle);
 }
 
 std::string onlyCdDrive() {

@@ -8,7 +8,9 @@
 #include <gio/gio.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,9 @@ class FakeUdisks {
 
   // Starts the private bus; the service is on it once `start` returned.
   FakeUdisks() {
+    // The private bus takes the place of the session bus in the environment
+    // while it runs; the old address comes back after it.
+    if (const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS")) sessionBus_ = session;
     bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
     g_test_dbus_up(bus_);
     address_ = g_test_dbus_get_bus_address(bus_);
@@ -34,6 +39,7 @@ class FakeUdisks {
     stop();
     g_test_dbus_down(bus_);
     g_object_unref(bus_);
+    if (sessionBus_) setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus_->c_str(), 1);
   }
 
   const std::string& address() const { return address_; }
@@ -173,6 +179,7 @@ class FakeUdisks {
   }
 
   GTestDBus* bus_ = nullptr;
+  std::optional<std::string> sessionBus_;
   std::string address_;
   std::vector<Disk> disks_;
   std::thread thread_;

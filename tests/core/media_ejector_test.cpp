@@ -88,6 +88,21 @@ TEST_F(EjectTest, ASimulatedVolumeIsNeverEjected) {
   EXPECT_TRUE(udisks_.calls().empty());
 }
 
+TEST_F(EjectTest, ACdDriveThatLostItsDiscKeepsItsDeviceForTheTray) {
+  udisks_.start({{"/org/freedesktop/UDisks2/block_devices/sr0", "/org/freedesktop/UDisks2/drives/DVD", "/dev/sr0",
+                  dir_ + "/media/DISC"}});
+  std::vector<std::string> trays;
+  platform::UdisksOptions options;
+  options.busAddress = udisks_.address();
+  SystemMediaEjector ejector(options, [&](const std::string& device) {
+    trays.push_back(device);
+    return EjectResult{EjectOutcome::trayClosed, {}};
+  });
+  EXPECT_EQ(ejector.eject(true, dir_ + "/media/DISC/").outcome, EjectOutcome::ejected);
+  EXPECT_EQ(ejector.eject(false, dir_ + "/media/DISC/").outcome, EjectOutcome::trayClosed);
+  EXPECT_EQ(trays, std::vector<std::string>{"/dev/sr0"});
+}
+
 // A stand-in ejector: what the dialogs' tests put in place.
 struct RecordingEjector : MediaEjector {
   EjectResult eject(bool mediaPresent, const std::string& root) override {
