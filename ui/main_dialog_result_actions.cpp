@@ -176,7 +176,8 @@ void CBrisvaneDlg::OnResultsRClick(int row, const wxPoint& at) {
       std::set<std::string> media;
       for (std::size_t i = 0; i < selection.rows.size(); ++i) {
         const ResultItem* item = resultsTable_->row(selection.rows[i])->item;
-        if (selection.paths[i] || !item) continue;
+        // A file of the computer that has gone is no medium to insert.
+        if (selection.paths[i] || !item || !item->isOnMedium()) continue;
         if (media.empty()) choices.missingDescription = item->description();
         media.insert(item->volumeId());
       }

@@ -79,7 +79,7 @@ std::unique_ptr<wxMenu> buildResultsMenu(const ResultsMenuChoices& choices, cons
   if (choices.onRow && choices.selected > 0) {
     if (choices.allFound) {
       appendFoundPart(*menu, choices, texts, std::move(sendTo));
-    } else if (choices.missingMedia <= 1) {
+    } else if (choices.missingMedia == 1) {
       menu->Append(InsertMedium, text(fillPlaceholder(texts.Get(52), "%s", choices.missingDescription)));
       menu->AppendSeparator();
       menu->Append(CopyFiles, text(countedText(texts, choices.selected, 58, 59)));

@@ -189,7 +189,8 @@ class ResultActionsTest : public MainWindowTest {
 TEST_F(ResultActionsTest, TheMenuOffersWhatFitsTheSelection) {
   const std::string text = put("a b'c%d$x.txt", "words");
   const std::string other = put("other.txt", "more words");
-  showResults({text, other, docs_ + "/folder/\t0 0"}, {{"AAAA1111-0", "Stick A"}, {"BBBB2222-0", "Stick B"}});
+  const std::string unknown = put("data.bvunknown", "bytes");
+  showResults({text, other, unknown, docs_ + "/folder/\t0 0"}, {{"AAAA1111-0", "Stick A"}, {"BBBB2222-0", "Stick B"}});
   const std::string gone0 = "/gone/file0.txt", gone1 = "/gone/file1.txt";
   struct Case {
     const char* what;
@@ -200,6 +201,11 @@ TEST_F(ResultActionsTest, TheMenuOffersWhatFitsTheSelection) {
        "2 Open with Recorder\n3 Edit with Recorder\n5 Open the folder\n-\n167 Copy the file\n"
        "168 Copy the text of the file\n169 Copy the path\n170 Delete the file\n> Send to\n-\n"
        "134 Recorder\n135 Other Reader\n-\n"},
+      // A type without applications: no program items and no separator for
+      // them.
+      {"one file no program knows", {unknown},
+       "5 Open the folder\n-\n167 Copy the file\n168 Copy the text of the file\n169 Copy the path\n"
+       "170 Delete the file\n> Send to\n-\n"},
       {"one folder", {docs_ + "/folder/\t0 0"},
        "2 Explore folder\n5 Open the folder\n-\n167 Copy the file\n168 Copy the text of the file\n"
        "169 Copy the path\n170 Delete the file\n> Send to\n-\n"},
@@ -227,9 +233,46 @@ TEST_F(ResultActionsTest, TheMenuOffersWhatFitsTheSelection) {
   EXPECT_TRUE(grid().IsInSelection(rowOf(docs_ + "/folder/\t0 0"), 0));
 }
 
+TEST_F(ResultActionsTest, TheMouseOpensTheMenuOnARowAndBelowTheRows) {
+  const std::string a = put("a.txt", "words");
+  const std::string b = put("b.txt", "words");
+  showResults({a, b});
+  std::vector<std::string> shown;
+  CBrisvaneDlg::setResultsMenuChooser([&](wxMenu& menu) {
+    shown.push_back(listing(menu));
+    return 0;
+  });
+  wxWindow* cells = grid().GetGridWindow();
+  auto rightClickAt = [&](const wxPoint& point) {
+    wxUIActionSimulator input;
+    input.MouseMove(cells->ClientToScreen(point));
+    settleEvents(5);
+    input.MouseClick(wxMOUSE_BTN_RIGHT);
+    settleEvents();
+  };
+  const wxRect second = grid().CellToRect(1, 0);
+  rightClickAt(grid().CalcScrolledPosition(second.GetPosition() + wxPoint(40, second.height / 2)));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("167 Copy the file"), std::string::npos) << shown[0];
+  EXPECT_TRUE(grid().IsInSelection(1, 0));
+  rightClickAt(grid().CalcScrolledPosition(second.GetBottomLeft() + wxPoint(40, 30)));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], kSortPart);
+}
+
 TEST_F(ResultActionsTest, OpenAndOpenWithHandThePathOverWhole) {
   const std::string odd = put("a b'c\"d %1 %s $HOME.txt", "words");
+  // A print command of our own on the path records what it is given.
+  fs::create_directories(desktop_ + "/bin");
+  std::ofstream(desktop_ + "/bin/lp") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << desktop_ << "/lp.tmp\" && mv \""
+                                       << desktop_ << "/lp.tmp\" \"" << desktop_ << "/lp.out\"\n";
+  fs::permissions(desktop_ + "/bin/lp", fs::perms::owner_all);
+  volumes_.set("PATH", desktop_ + "/bin:" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
   CBrisvaneDlg& window = showResults({odd});
+  EXPECT_NE(rightClick(0).find("4 Print with lp\n"), std::string::npos);
+  rightClick(0, resultsmenu::Print);
+  EXPECT_EQ(launched("lp"), "--\n" + odd + "\n");
+  window.resultsTable()->row(0)->opened = false;
   rightClick(0, resultsmenu::Open);
   EXPECT_EQ(launched("bvrecorder"), odd + "\n");
   EXPECT_TRUE(window.resultsTable()->row(0)->opened);
@@ -330,6 +373,21 @@ TEST_F(ResultActionsTest, TheClipboardHoldsFilesTextsAndPaths) {
   const std::string copiedText(static_cast<const char*>(copied.GetData()), copied.GetSize());
   EXPECT_EQ(copiedText.substr(0, 12), "copy\nfile://") << copiedText;
   wxTheClipboard->Close();
+
+  // A drag of a row outside the selection takes that row alone, and the
+  // clipboard holds its file and description as after 167.
+  grid().ClearSelection();
+  grid().SelectRow(rowA);
+  window.OnResultsBeginDrag(rowB);
+  settleEvents();
+  EXPECT_EQ(grid().GetSelectedRows().size(), 1u);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxFileDataObject dragged;
+  ASSERT_TRUE(wxTheClipboard->GetData(dragged));
+  ASSERT_EQ(dragged.GetFilenames().size(), 1u);
+  EXPECT_EQ(dragged.GetFilenames()[0].utf8_string(), b);
+  wxTheClipboard->Close();
+  EXPECT_EQ(clipboardText(), window.resultsTable()->row(rowB)->item->description() + "\n");
 }
 
 TEST_F(ResultActionsTest, DeletedFilesGoToTheTrashAndARefusedOneKeepsItsRow) {
