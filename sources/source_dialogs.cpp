@@ -3,6 +3,7 @@
 #include <wx/display.h>
 
 #include "sources/data_sources_menu_dlg.h"
+#include "sources/ext_src_maint.h"
 #include "sources/index_options_dlg.h"
 #include "sources/loc_src_data_wiz.h"
 #include "sources/source_dialog_launchers.h"
@@ -36,6 +37,11 @@ void installSourceDialogs() {
   };
   CBrisvaneDlg::setCommandDialog(mainids::NewLocalSource, makeEditor);
   setSourceDialogMaker(SourceDialogKind::LocalSources, makeEditor);
+  const auto makeMaintenance = [](wxWindow* parent) -> std::unique_ptr<CBVDialog> {
+    return std::make_unique<CExtSrcMaint>(parent);
+  };
+  CBrisvaneDlg::setCommandDialog(mainids::ExternalSources, makeMaintenance);
+  setSourceDialogMaker(SourceDialogKind::ExternalSources, makeMaintenance);
   CBrisvaneDlg::setCommandDialog(mainids::SourcesMenu, makeSourcesMenu);
   // Opened from the main window, the options relabel no popup.
   CBrisvaneDlg::setCommandDialog(mainids::Options, [](wxWindow* parent) -> std::unique_ptr<CBVDialog> {
@@ -44,7 +50,8 @@ void installSourceDialogs() {
 }
 
 void removeSourceDialogs() {
-  for (int command : {mainids::NewLocalSource, mainids::SourcesMenu, mainids::Options})
+  for (int command : {mainids::NewLocalSource, mainids::ExternalSources, mainids::SourcesMenu, mainids::Options})
     CBrisvaneDlg::setCommandDialog(command, {});
   setSourceDialogMaker(SourceDialogKind::LocalSources, {});
+  setSourceDialogMaker(SourceDialogKind::ExternalSources, {});
 }
