@@ -398,3 +398,30 @@ TEST_F(MaintenanceTest, DISABLED_Screenshots) {
   LangString::SetDefaultName("BVLangEN.lng");
   installSkinColours({});
 }
+
+TEST_F(MaintenanceTest, ShiftF10OpensTheMenuOfTheFocusRow) {
+  setSourceDialogMaker(SourceDialogKind::NewExternalSource,
+                       [](wxWindow* parent) { return std::make_unique<CWarningDlg>(parent); });
+  bool opened = false;
+  run([&](CExtSrcMaint& dialog) {
+    dialog.Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+      event.Skip();
+      opened = true;
+    });
+    // The menu takes its first entry, Add: the wizard opens.
+    WhenShown<CWarningDlg> wizard([](CWarningDlg& shown) { shown.EndDialog(IDOK); });
+    wxTimer choose;
+    choose.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+      wxUIActionSimulator input;
+      input.Char(WXK_DOWN);
+      input.Char(WXK_RETURN);
+    });
+    choose.StartOnce(300);
+    wxUIActionSimulator input;
+    input.Char(WXK_F10, wxMOD_SHIFT);
+    pumpUntil([&] { return wizard.done(); });
+    EXPECT_TRUE(wizard.done());
+    dialog.OnCancel();
+  });
+  EXPECT_TRUE(opened);
+}
