@@ -181,6 +181,7 @@ void CExtSrcDataWiz::initControls() {
   soundPath_ = theApp.settings.getIndexingDoneSoundFile();
   showBuildLook();
   showFileTypes();
+  sizeControls();
   Bind(wxEVT_BUTTON, &CExtSrcDataWiz::onButton, this);
 }
 
@@ -190,15 +191,17 @@ void CExtSrcDataWiz::setTexts() {
                        Numbering, 330, NumberLabel, 331, 0};
   setControlTexts(texts);
   if (auto* build = control<WButton>(Build)) build->SetText(text(build_.isRunning() ? kTextStop : kTextBuild));
+  sizeControls();
+}
+
+void CExtSrcDataWiz::sizeControls() {
+  // To their bitmaps and texts (once the bitmaps are set).
+  for (int id : {Title, EjectWhenDone, CloseWhenDone, SoundWhenDone, Numbering, ChooseSound, Eject, NumberLabel})
+    if (auto* button = control<WButton>(id)) button->SizeToContent(true);
   // The number's edit stands just right of its label.
   auto* label = control<WButton>(NumberLabel);
   auto* edit = control<WEdit>(NextNumber);
-  if (label && edit) {
-    label->SizeToContent(true);
-    edit->Move(label->GetRect().GetRight() + 4, edit->GetPosition().y);
-  }
-  for (int id : {Title, EjectWhenDone, CloseWhenDone, SoundWhenDone, Numbering, ChooseSound, Eject})
-    if (auto* button = control<WButton>(id)) button->SizeToContent(true);
+  if (label && edit) edit->Move(label->GetRect().GetRight() + 4, edit->GetPosition().y);
 }
 
 void CExtSrcDataWiz::setToolTips() {

@@ -92,6 +92,7 @@ class CExtSrcDataWiz : public CBVDialog {
   };
 
   void onButton(wxCommandEvent& event);
+  void sizeControls();
   void onDriveChanged();
   void selectDrive();
   void showBuildLook();

@@ -1,9 +1,7 @@
 #include "sources/ext_src_data_wiz.h"
 
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <set>
 
 #include <wx/gauge.h>
@@ -15,6 +13,7 @@
 #include "core/volume_id.h"
 #include "index/store/index_database.h"
 #include "tests/core/list_file_test_support.h"
+#include "tests/sources/build_gate.h"
 #include "tests/sources/sources_fixture.h"
 #include "ui/kit/wbutton.h"
 #include "ui/kit/wcombo.h"
@@ -26,43 +25,6 @@ using namespace extwizids;
 namespace {
 
 using testsupport::readBytes;
-
-// Holds the build's worker at the first step of a phase until the test
-// lets it go on.
-class BuildGate {
- public:
-  explicit BuildGate(ExtSourceBuild::Phase phase) : phase_(phase) {
-    ExtSourceBuild::setStepHook([this](ExtSourceBuild::Phase now) {
-      if (now != phase_) return;
-      std::unique_lock lock(mutex_);
-      if (released_) return;
-      reached_ = true;
-      wake_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
-    });
-  }
-  ~BuildGate() {
-    release();
-    ExtSourceBuild::setStepHook({});
-  }
-  bool reached() {
-    std::lock_guard lock(mutex_);
-    return reached_;
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      released_ = true;
-    }
-    wake_.notify_all();
-  }
-
- private:
-  ExtSourceBuild::Phase phase_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool reached_ = false;
-  bool released_ = false;
-};
 
 class WizardTest : public SourcesTest {
  protected:
@@ -412,4 +374,26 @@ TEST_F(WizardTest, MediaEventsKeepATypedNameWholeAndNumberItOnce) {
     EXPECT_EQ(wizard.nameText(), "7 - " + getVolumeDescription(root(stick_)));
     wizard.OnCloseButton();
   });
+}
+
+TEST_F(WizardTest, WorksByMouseAndKeyboard) {
+  const int answer = run([&](CExtSrcDataWiz& wizard) {
+    wxUIActionSimulator input;
+    movePointer(input, screenCentre(*wizard.FindWindow(CloseWhenDone)));
+    input.MouseClick();
+    EXPECT_TRUE(pumpUntil([&] { return theApp.settings.getIsCloseWhenIndexDone(); }));
+    input.MouseClick();
+    EXPECT_TRUE(pumpUntil([&] { return !theApp.settings.getIsCloseWhenIndexDone(); }));
+    movePointer(input, screenCentre(*wizard.FindWindow(Build)));
+    input.MouseClick();
+    ASSERT_TRUE(pumpUntil([&] { return wizard.control<WButton>(Status)->GetText() == text(1056); }, 20000));
+    wizard.FindWindow(Name)->SetFocus();
+    settle();
+    input.Char(WXK_ESCAPE);
+    pumpUntil([&] { return !wizard.IsShown(); });
+  });
+  EXPECT_EQ(answer, IDCANCEL);
+  DataSourceList list;
+  list.load(getSourceListPath());
+  EXPECT_EQ(externals(list).size(), 1u);
 }
