@@ -1,31 +1,10 @@
 #include "search/drive_list.h"
 
-#include <fcntl.h>
-#include <linux/cdrom.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "core/brisvane_app.h"
 #include "core/volume_id.h"
 #include "platform/volumes.h"
-
-namespace {
-
-// The block device mounted at `mountPoint`, from the system's mount table.
-std::string deviceMountedAt(const std::string& mountPoint) {
-  std::ifstream in("/proc/self/mountinfo");
-  std::stringstream text;
-  text << in.rdbuf();
-  for (const platform::MountEntry& entry : platform::parseMountInfo(text.str()))
-    if (entry.mountPoint == mountPoint && entry.device.starts_with("/dev/")) return entry.device;
-  return {};
-}
-
-}  // namespace
 
 std::vector<std::string> listDriveRoots(int typeMask) {
   std::vector<std::string> roots;
@@ -41,6 +20,13 @@ std::string getDriveRoot(int typeMask, int n) {
   return roots[static_cast<size_t>(n) - 1];
 }
 
+void getDriveRoot(int typeMask, char* buffer, int size, int n) {
+  if (!buffer || size <= 0) return;
+  std::fill(buffer, buffer + size, '\0');
+  const std::string root = getDriveRoot(typeMask, n);
+  if (root.size() < static_cast<size_t>(size)) std::copy(root.begin(), root.end(), buffer);
+}
+
 std::vector<std::pair<std::string, std::string>> listDriveChoices(int typeMask, int* firstWithMedium) {
   std::vector<std::pair<std::string, std::string>> choices;
   if (firstWithMedium) *firstWithMedium = -1;
@@ -52,24 +38,6 @@ std::vector<std::pair<std::string, std::string>> listDriveChoices(int typeMask, 
     choices.emplace_back(root, std::move(text));
   }
   return choices;
-}
-
-bool ejectMedia(bool mediaPresent, const char* root) {
-  if (!root || !*root) return false;
-  const std::string device = deviceMountedAt(mountPointOfDriveRoot(root));
-  if (device.empty()) return false;
-  // Without O_NONBLOCK the driver would close an open tray on every open.
-  const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool done;
-  if (mediaPresent) {
-    done = ::ioctl(fd, CDROMEJECT, 0) == 0;
-  } else {
-    done = ::ioctl(fd, CDROMCLOSETRAY, 0) == 0;
-    if (::ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT) != CDS_DISC_OK) done = ::ioctl(fd, CDROMEJECT, 0) == 0;
-  }
-  ::close(fd);
-  return done;
 }
 
 std::string nextSequenceNumber(const std::string& text) {

@@ -1,6 +1,5 @@
-// The drive counting of the external-source wizard, the tray eject of a
-// CD-ROM drive and the advance of the external-source sequence number, over
-// the drive list of core/drive_list.h.
+// The drive counting of the external-source wizard and the advance of the
+// external-source sequence number, over the drive list of core/drive_list.h.
 #pragma once
 
 #include <string>
@@ -15,15 +14,13 @@ std::vector<std::string> listDriveRoots(int typeMask);
 int countDrives(int typeMask);
 // The n-th of those roots, counted from 1; "" when there is none.
 std::string getDriveRoot(int typeMask, int n);
+// The same into a buffer of `size` bytes: cleared first, then the root
+// copied when it fits whole with its terminating zero (a cut root would name
+// another folder); empty when there is no such root or it does not fit.
+void getDriveRoot(int typeMask, char* buffer, int size, int n);
 // The drive combo's items (root, volume description) and the index of the
 // first with a medium (-1 when none): the engine half of filling the combo.
 std::vector<std::pair<std::string, std::string>> listDriveChoices(int typeMask, int* firstWithMedium);
-
-// Opens or closes the tray of the CD-ROM drive mounted at `root`: with a
-// medium it ejects; without, it closes the tray and opens it again unless
-// the drive then reports a disc. False when the drive can't be reached or
-// refused (a medium in use cannot be ejected).
-bool ejectMedia(bool mediaPresent, const char* root);
 
 // The sequence number after `text`: its decimal digits, taken as one
 // number, plus one, written back into the digit positions with the same

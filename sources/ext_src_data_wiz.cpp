@@ -19,6 +19,8 @@
 #include "index/live/index_starters.h"
 #include "index/live/media_poller.h"
 #include "search/drive_list.h"
+#include "sources/drive_combo.h"
+#include "sources/eject_run.h"
 #include "sources/ext_source_naming.h"
 #include "sources/extensions_win.h"
 #include "sources/options_look.h"
@@ -70,10 +72,6 @@ const DialogTemplate& wizardTemplate() {
   return dialog;
 }
 
-CExtSrcDataWiz::Ejector& ejector() {
-  static CExtSrcDataWiz::Ejector hook;
-  return hook;
-}
 CExtSrcDataWiz::SoundChooser& soundChooser() {
   static CExtSrcDataWiz::SoundChooser hook;
   return hook;
@@ -96,7 +94,6 @@ std::string text(int id) { return LangString().Get(static_cast<std::uint32_t>(id
 
 }  // namespace
 
-void CExtSrcDataWiz::setEjector(Ejector hook) { ejector() = std::move(hook); }
 void CExtSrcDataWiz::setSoundChooser(SoundChooser hook) { soundChooser() = std::move(hook); }
 void CExtSrcDataWiz::setSoundPlayer(SoundPlayer hook) { soundPlayer() = std::move(hook); }
 
@@ -262,7 +259,7 @@ void CExtSrcDataWiz::OnMediaChanged() {
   if (combo) {
     combo->ResetContent();
     if (several) {
-      for (const Drive& each : drives_) combo->AddItem(each.root.c_str(), each.description.c_str());
+      fillDriveCombo(combo, kDriveMask, nullptr);
       combo->ShowKey(root_.c_str());
     }
     combo->Show(several);
@@ -520,8 +517,10 @@ void CExtSrcDataWiz::runDoneActions() {
   }
   // The medium built is the one ejected, whatever the combo shows now.
   if (ejectWhenDone_ && builtTypeMask_ == static_cast<int>(platform::kDriveCdRom)) {
-    if (ejector()) ejector()(true, builtRoot_);
-    else ejectMedia(true, builtRoot_.c_str());
+    // A failure is told also when the wizard has closed meanwhile.
+    startEject(nullptr, true, builtRoot_, [root = builtRoot_](const EjectResult& result) {
+      showEjectFailure(result, root);
+    });
   }
   if (theApp.settings.getIsNextSeqNumChk()) {
     advanceNextSeqNum();
@@ -572,8 +571,7 @@ void CExtSrcDataWiz::OnSoundFile() {
 
 void CExtSrcDataWiz::OnEject() {
   if (build_.isRunning() || root_.empty()) return;
-  if (ejector()) ejector()(mediaPresent_, root_);
-  else ejectMedia(mediaPresent_, root_.c_str());
+  startEject(this, mediaPresent_, root_, [root = root_](const EjectResult& result) { showEjectFailure(result, root); });
 }
 
 void CExtSrcDataWiz::OnEjectWhenDone() {

@@ -37,12 +37,10 @@ inline constexpr int Title = 1054, DriveLabel = 1016, DriveCombo = 1028, DriveTe
 
 class CExtSrcDataWiz : public CBVDialog {
  public:
-  // Stand-ins for the desktop, set by tests: the eject of a medium, the
-  // sound file dialog (nothing: cancelled) and the sound's playing.
-  using Ejector = std::function<bool(bool mediaPresent, const std::string& root)>;
+  // Stand-ins for the desktop, set by tests: the sound file dialog
+  // (nothing: cancelled) and the sound's playing.
   using SoundChooser = std::function<std::optional<std::string>(wxWindow* parent, const std::string& start)>;
   using SoundPlayer = std::function<void(const std::string& path)>;
-  static void setEjector(Ejector ejector);
   static void setSoundChooser(SoundChooser chooser);
   static void setSoundPlayer(SoundPlayer player);
 

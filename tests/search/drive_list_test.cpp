@@ -48,6 +48,12 @@ TEST_F(Drives, CountingAndRootsInSystemOrder) {
   EXPECT_EQ(getDriveRoot(kRemovableOrCdRom, 3), media_ + "/DISC/");
   EXPECT_EQ(getDriveRoot(kRemovableOrCdRom, 4), "");
   EXPECT_EQ(getDriveRoot(8, 1), "");  // no fixed drive here
+  char buffer[300];
+  std::fill(std::begin(buffer), std::end(buffer), 'x');
+  getDriveRoot(kRemovableOrCdRom, buffer, sizeof buffer, 3);
+  EXPECT_EQ(std::string(buffer), media_ + "/DISC/");
+  getDriveRoot(kRemovableOrCdRom, buffer, static_cast<int>(media_.size() + 6), 3);  // one byte short
+  EXPECT_EQ(std::string(buffer), "");
   int first = 7;
   const auto choices = listDriveChoices(kRemovableOrCdRom, &first);
   ASSERT_EQ(choices.size(), 3u);
@@ -60,6 +66,9 @@ TEST_F(Drives, NoRemovableDrive) {
   std::ofstream(dir_ + "/volumes", std::ios::trunc) << dir_ << "\tfixed\tDATA\t11112222\text4\n";
   EXPECT_EQ(countDrives(kRemovableOrCdRom), 0);
   EXPECT_EQ(getDriveRoot(kRemovableOrCdRom, 1), "");
+  char buffer[16] = "left";
+  getDriveRoot(kRemovableOrCdRom, buffer, sizeof buffer, 1);
+  EXPECT_EQ(std::string(buffer), "");
   int first = 7;
   EXPECT_TRUE(listDriveChoices(kRemovableOrCdRom, &first).empty());
   EXPECT_EQ(first, -1);
@@ -87,11 +96,6 @@ TEST_F(Drives, RefreshesWhileOtherThreadsReadTheList) {
   refresher.join();
   EXPECT_EQ(whole, reads);
   EXPECT_EQ(theDriveList.drives()->size(), 3u);
-}
-
-TEST_F(Drives, EjectOfADriveThatCannotBeReachedDoesNothing) {
-  EXPECT_FALSE(ejectMedia(true, (media_ + "/DISC/").c_str()));  // a plain folder has no device
-  EXPECT_FALSE(ejectMedia(false, nullptr));
 }
 
 TEST(SequenceNumber, CountsOnWithItsCarry) {

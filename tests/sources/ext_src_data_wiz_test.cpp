@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 
 #include <wx/gauge.h>
@@ -9,6 +10,7 @@
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "core/data_source_list.h"
+#include "core/media_ejector.h"
 #include "core/registered_messages.h"
 #include "core/volume_id.h"
 #include "index/store/index_database.h"
@@ -34,10 +36,7 @@ class WizardTest : public SourcesTest {
     std::ofstream(stick_ + "/notes.txt") << "zebra quokka\n";
     std::ofstream(cd_ + "/letter.txt") << "platypus\n";
     writeVolumes({stick_});
-    CExtSrcDataWiz::setEjector([this](bool present, const std::string& root) {
-      ejected.push_back(root);
-      return present;
-    });
+    setMediaEjector(ejector_);
     CExtSrcDataWiz::setSoundPlayer([this](const std::string& path) { played.push_back(path); });
     CExtSrcDataWiz::setSoundChooser([this](wxWindow*, const std::string&) { return soundPick; });
     theApp.settings.setIsCloseWhenIndexDone(false);
@@ -46,7 +45,7 @@ class WizardTest : public SourcesTest {
     theApp.settings.setIsNextSeqNumChk(false);
   }
   void TearDown() override {
-    CExtSrcDataWiz::setEjector({});
+    setMediaEjector(nullptr);
     CExtSrcDataWiz::setSoundPlayer({});
     CExtSrcDataWiz::setSoundChooser({});
     ExtSourceBuild::setStepHook({});
@@ -101,8 +100,23 @@ class WizardTest : public SourcesTest {
     return key;
   }
 
+  // Notes the roots it is asked to eject, on the main thread's behalf.
+  struct FakeEjector : MediaEjector {
+    EjectResult eject(bool, const std::string& root) override {
+      std::lock_guard lock(mutex);
+      roots.push_back(root);
+      return EjectResult{EjectOutcome::ejected, {}};
+    }
+    std::vector<std::string> ejected() {
+      std::lock_guard lock(mutex);
+      return roots;
+    }
+    std::mutex mutex;
+    std::vector<std::string> roots;
+  };
+
   const std::string cd_ = dir_ + "/DISC";
-  std::vector<std::string> ejected;
+  std::shared_ptr<FakeEjector> ejector_ = std::make_shared<FakeEjector>();
   std::vector<std::string> played;
   std::optional<std::string> soundPick;
 };
@@ -293,7 +307,8 @@ TEST_F(WizardTest, NothingToIndexSaysSoAndRunsNoDoneAction) {
   list.load(getSourceListPath(), std::nullopt, true);
   EXPECT_TRUE(externals(list).empty());
   EXPECT_EQ(theApp.settings.getNextSeqNum(), "7");
-  EXPECT_TRUE(ejected.empty());
+  settle();
+  EXPECT_TRUE(ejector_->ejected().empty());
 }
 
 TEST_F(WizardTest, DoneActionsActOnTheMediumBuilt) {
@@ -315,7 +330,8 @@ TEST_F(WizardTest, DoneActionsActOnTheMediumBuilt) {
   });
   EXPECT_EQ(answer, IDOK);  // closed when done
   EXPECT_EQ(played, std::vector<std::string>{*soundPick});
-  EXPECT_EQ(ejected, std::vector<std::string>{root(cd_)});
+  EXPECT_TRUE(pumpUntil([&] { return !ejector_->ejected().empty(); }));
+  EXPECT_EQ(ejector_->ejected(), std::vector<std::string>{root(cd_)});
 }
 
 TEST_F(WizardTest, AnEmptyNameIsRefusedAndTheWizardStays) {
