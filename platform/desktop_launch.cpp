@@ -28,6 +28,15 @@ bool hasDefaultApplication(const std::string& path) {
   return app != nullptr;
 }
 
+std::string fileUri(const std::string& path) {
+  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+  gchar* uri = g_file_get_uri(file.get());
+  if (!uri) return {};
+  std::string result = uri;
+  g_free(uri);
+  return result;
+}
+
 bool openWithDefaultApplication(const std::string& path) {
   GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
   gchar* uri = g_file_get_uri(file.get());

@@ -13,4 +13,7 @@ bool hasDefaultApplication(const std::string& path);
 // when the desktop could not.
 bool openWithDefaultApplication(const std::string& path);
 
+// The file's "file://" URI, with the characters a URI cannot hold escaped.
+std::string fileUri(const std::string& path);
+
 }  // namespace platform

@@ -48,6 +48,8 @@
 
 class CSystemTray;
 class ResultsTable;
+struct ResultSelection;
+class wxMenu;
 class ThumbnailLoader;
 class wxGridEvent;
 class CWarningDlg;
@@ -347,6 +349,25 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void OnGetContexts();
   void OnToggleContextMode();
   ResultsTable* resultsTable() const { return resultsTable_; }
+
+  // The actions on the results (main_dialog_result_actions.cpp): the
+  // right-click menu at `at` (grid coordinates) for row `row` (-1: below
+  // the rows) and the start of a drag of row `row`.
+  void OnResultsRClick(int row, const wxPoint& at);
+  void OnResultsBeginDrag(int row);
+  // What shows the results menu and returns the chosen command (0 none);
+  // tests put their own, an empty one restores the popup.
+  static void setResultsMenuChooser(std::function<int(wxMenu&)> chooser);
+  // The order of the rows: key 0 date, 1 name, 2 path, 3 size; order 1
+  // ascending, 0 descending.
+  int sortKey() const { return sortKey_; }
+  int sortOrder() const { return sortOrder_; }
+  void sortResults(int key, int order);
+  // Copies the files of `rows` into `root` without overwriting; the
+  // failures (told to the user) are returned.
+  std::vector<std::string> copyResultsToFolder(const std::vector<int>& rows, const std::string& root);
+  // The texts of files being read for the clipboard that have not arrived.
+  int pendingClipboardTexts() const { return pendingClipboardTexts_; }
   bool isUpdatingResults() const { return isUpdatingResults_; }
   bool isUpdatingContext() const { return isUpdatingContext_; }
   // The criteria the running search reads: the panel's, copied when it
@@ -388,6 +409,14 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // Opens the row's file or folder with the desktop's application.
   void openResultRow(int row);
   void requestRowContext(int row, bool fromSign);
+  // The result actions' parts.
+  std::vector<int> selectResultsForAction(int row);
+  void runResultsCommand(int command, ResultSelection& selection);
+  std::vector<std::string> resultFilePaths(const std::vector<int>& rows);
+  void copyResultFiles(const std::vector<int>& rows);
+  void copyResultText(const std::vector<int>& rows);
+  void copyResultPaths(const std::vector<int>& rows);
+  void deleteResults(const std::vector<int>& rows);
   // The trees (main_dialog_trees.cpp and the two files of the trees).
   void loadTrees();
   void loadSavedSearches();
@@ -506,6 +535,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   bool indexUpdateInFunction_ = false;
   std::uint32_t lastIndexUpdateCheckTick_ = 0;
   ResultsTable* resultsTable_ = nullptr;  // owned by the grid
+  std::int32_t sortKey_ = 0;
+  std::int32_t sortOrder_ = 0;
+  int pendingClipboardTexts_ = 0;
   std::unique_ptr<ThumbnailLoader> thumbnailLoader_;
   ContextThread contextThread_;
   SearchThread searchThread_;

@@ -72,8 +72,8 @@ void CBrisvaneDlg::setUpResultsGrid() {
   thumbnailLoader_ = std::make_unique<ThumbnailLoader>(
       [this](std::function<void()> call) { CallAfter(std::move(call)); },
       [this](std::uint64_t key, const wxImage& image) {
-        if (!resultsTable_ || !resultsTable_->takeThumbnail(key, image)) return;
-        const int row = resultRowNumber(key);
+        const int row = resultsTable_ ? resultsTable_->takeThumbnail(key, image) : -1;
+        if (row < 0) return;
         measureResultRow(row);
         if (auto* grid = control<WGridReport>(Grid)) grid->Refresh();
       });
@@ -87,6 +87,20 @@ void CBrisvaneDlg::setUpResultsGrid() {
   report->SetCellHighlightROPenWidth(0);
   report->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &CBrisvaneDlg::onResultsClick, this);
   report->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &CBrisvaneDlg::onResultsDoubleClick, this);
+  // The results menu: on a row, and below the rows (sorting only).
+  report->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this, report](wxGridEvent& event) {
+    OnResultsRClick(event.GetRow(), report->ScreenToClient(report->GetGridWindow()->ClientToScreen(event.GetPosition())));
+  });
+  report->GetGridWindow()->Bind(wxEVT_RIGHT_DOWN, [this, report](wxMouseEvent& event) {
+    const wxPoint at = report->CalcUnscrolledPosition(event.GetPosition());
+    if (report->YToRow(at.y) != wxNOT_FOUND) {
+      event.Skip();  // the grid's own event reaches the menu
+      return;
+    }
+    OnResultsRClick(-1, report->ScreenToClient(report->GetGridWindow()->ClientToScreen(event.GetPosition())));
+  });
+  report->EnableDragCell(true);
+  report->Bind(wxEVT_GRID_CELL_BEGIN_DRAG, [this](wxGridEvent& event) { OnResultsBeginDrag(event.GetRow()); });
   // The keyboard: Enter opens the current row as a double click does, the
   // space bar asks for its snippet as a click on the sign does.
   report->Bind(wxEVT_KEY_DOWN, [this, report](wxKeyEvent& event) {
@@ -270,7 +284,7 @@ void CBrisvaneDlg::OnUpdateResults(std::uint64_t first, std::int64_t count) {
   }
   if (stopUpdatingActivity_ || count == -1 || !grid || !resultsTable_) return;
   isUpdatingResults_ = true;
-  if (resultsTable_->rowCount() == 0 && !hasFirst) {
+  if (resultsTable_->fedRows() == 0 && !hasFirst) {
     // The search's end: the context thread releases the rows.
     contextThread_.params().setStart(nullptr, kBatchCountdown);
     contextThread_.control().resume(true);
@@ -280,12 +294,15 @@ void CBrisvaneDlg::OnUpdateResults(std::uint64_t first, std::int64_t count) {
   lastResultRowToAdd_ = firstRow + static_cast<std::int32_t>(count) - 1;
   const int clientWidth = grid->GetGridWindow()->GetClientSize().x;
   grid->BeginBatch();
-  while (!stopUpdatingActivity_ && resultsTable_->rowCount() <= lastResultRowToAdd_) {
-    const int row = resultsTable_->rowCount();
-    ResultItem* item = results_.itemAt(row);
-    if (!item || item->row != row || !item->context.isReady()) break;
+  // The results are counted by the table's fed rows, not its rows: rows
+  // the user deleted are not fed again.
+  while (!stopUpdatingActivity_ && resultsTable_->fedRows() <= lastResultRowToAdd_) {
+    const int next = resultsTable_->fedRows();
+    ResultItem* item = results_.itemAt(next);
+    if (!item || item->row != next || !item->context.isReady()) break;
     resultsTable_->appendRow(item);
     grid->refreshRows();
+    const int row = resultsTable_->rowCount() - 1;
     if (row == 0) fitResultsColumn();
     measureResultRow(row);
   }

@@ -1,5 +1,7 @@
 #include "ui/result_cell.h"
 
+#include <strings.h>
+
 #include <algorithm>
 
 #include <wx/dcmemory.h>
@@ -37,8 +39,17 @@ int textWidth(wxDC& dc, std::string_view s) {
   return w;
 }
 
-// The row's key for the thumbnail loader: the generation and the row.
-std::uint64_t thumbnailKey(std::uint32_t generation, int row) { return packResultRow(generation, row); }
+// The key of a thumbnail request: the generation of the rows and the
+// request's own ticket, so that a picture decoded for a row that has moved
+// since (sorted, deleted) finds no row.
+std::uint64_t thumbnailKey(std::uint32_t generation, std::uint32_t ticket) {
+  return packResultRow(generation, static_cast<std::int32_t>(ticket & 0x7FFFFFFF));
+}
+
+int compareNoCase(const std::string& a, const std::string& b) {
+  const int c = strcasecmp(a.c_str(), b.c_str());
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
 
 }  // namespace
 
@@ -83,10 +94,43 @@ void ResultsTable::appendRow(ResultItem* item) {
   ResultRow row;
   row.item = item;
   rows_.push_back(std::move(row));
+  ++fedRows_;
+}
+
+void ResultsTable::removeRows(std::vector<int> rows) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    if (*it >= 0 && *it < rowCount()) rows_.erase(rows_.begin() + *it);
+  }
+}
+
+bool ResultsTable::sortRows(int, bool ascending) {
+  if (!compare_) return false;
+  const RowCompare compare = compare_;
+  const void* data = compareData_;
+  std::stable_sort(rows_.begin(), rows_.end(), [&](const ResultRow& a, const ResultRow& b) {
+    return ascending ? compare(a, b, data) < 0 : compare(b, a, data) < 0;
+  });
+  return true;
+}
+
+int compareResultCells(const ResultRow& a, const ResultRow& b, const void* key) {
+  if (!a.item || !b.item) return 0;
+  switch (key ? *static_cast<const int*>(key) : 0) {
+    case 1: return compareNoCase(a.item->displayName(), b.item->displayName());
+    case 2: return compareNoCase(a.item->fullPathText(), b.item->fullPathText());
+    case 3: return a.item->size() < b.item->size() ? -1 : a.item->size() > b.item->size() ? 1 : 0;
+    default: {
+      const std::uint64_t x = a.item->lastWriteTime(), y = b.item->lastWriteTime();
+      return x < y ? -1 : x > y ? 1 : 0;
+    }
+  }
 }
 
 void ResultsTable::clear() {
   rows_.clear();
+  fedRows_ = 0;
   generation_ = results_.generation();
   if (thumbnails_) thumbnails_->clear();
 }
@@ -104,21 +148,26 @@ void ResultsTable::requestThumbnail(int row, const std::string& path, int height
     return;
   }
   r->thumbnailState = 1;
-  thumbnails_->request(thumbnailKey(generation_, row), path, height);
+  r->thumbnailTicket = ++lastTicket_;
+  thumbnails_->request(thumbnailKey(generation_, r->thumbnailTicket), path, height);
 }
 
-bool ResultsTable::takeThumbnail(std::uint64_t key, const wxImage& image) {
-  if (resultRowGeneration(key) != generation_) return false;
-  ResultRow* r = row(resultRowNumber(key));
-  if (!r || r->thumbnailState != 1) return false;
+int ResultsTable::takeThumbnail(std::uint64_t key, const wxImage& image) {
+  if (resultRowGeneration(key) != generation_) return -1;
+  const auto ticket = static_cast<std::uint32_t>(resultRowNumber(key));
+  const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const ResultRow& r) {
+    return r.thumbnailState == 1 && (r.thumbnailTicket & 0x7FFFFFFF) == ticket;
+  });
+  if (found == rows_.end()) return -1;
+  ResultRow* r = &*found;
   if (!image.IsOk()) {
     r->thumbnailState = 0;
-    return true;
+    return static_cast<int>(found - rows_.begin());
   }
   r->thumbnail = wxBitmap(image);
   r->thumbnailState = r->thumbnail.GetWidth() + 2;
   r->sizeChanged = true;
-  return true;
+  return static_cast<int>(found - rows_.begin());
 }
 
 // The cell.

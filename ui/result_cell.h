@@ -34,6 +34,7 @@ struct ResultRow {
   bool sizeChanged = false;    // the row's height differs from what it needs
   // -1 not yet decided, 0 none, 1 being decoded, otherwise its width + 2.
   int thumbnailState = -1;
+  std::uint32_t thumbnailTicket = 0;  // the request being decoded
   wxBitmap thumbnail;
   bool opened = false;        // opened from the grid: the name shows purple
   bool contextShown = false;  // refreshed with its finished snippet
@@ -52,6 +53,22 @@ class ResultsTable : public ReportTable {
 
   // A new row for `item` at the end; a folder's context is ready at once.
   void appendRow(ResultItem* item);
+  // The rows appended since the table was last cleared, removed ones
+  // included: the feed's count of the results it has handed over.
+  int fedRows() const { return fedRows_; }
+  // Forgets the rows of `rows` (row numbers, any order); the grid must be
+  // told.
+  void removeRows(std::vector<int> rows);
+
+  // The order of the rows: the comparison and the data it is given (the
+  // window's sort key).
+  using RowCompare = int (*)(const ResultRow& a, const ResultRow& b, const void* data);
+  void setCompare(RowCompare compare, const void* data) {
+    compare_ = compare;
+    compareData_ = data;
+  }
+  // Puts the rows in the comparison's order (equal rows keep theirs).
+  bool sortRows(int column, bool ascending) override;
   // Forgets every row (the grid must be told).
   void clear();
   ResultRow* row(int index);
@@ -61,17 +78,27 @@ class ResultsTable : public ReportTable {
   // The decoder of the rows' thumbnails; without one, pictures show their
   // icon.
   void setThumbnailLoader(ThumbnailLoader* loader) { thumbnails_ = loader; }
-  // Called by the loader's delivery: the thumbnail of a row arrived (an
-  // invalid image: it has none). True when the row took it.
-  bool takeThumbnail(std::uint64_t key, const wxImage& image);
+  // Called by the loader's delivery: the thumbnail of a request arrived (an
+  // invalid image: it has none). The row that took it, -1 when none did
+  // (its rows are gone or were sorted since).
+  int takeThumbnail(std::uint64_t key, const wxImage& image);
   void requestThumbnail(int row, const std::string& path, int height);
 
  private:
   ResultList& results_;
   std::vector<ResultRow> rows_;
   std::uint32_t generation_ = 0;
+  std::uint32_t lastTicket_ = 0;
+  int fedRows_ = 0;
   ThumbnailLoader* thumbnails_ = nullptr;
+  RowCompare compare_ = nullptr;
+  const void* compareData_ = nullptr;
 };
+
+// The results' order for the sort keys: 1 the names ignoring case, 2 the
+// full paths ignoring case, 3 the sizes, any other the last-write times. A
+// row without a result compares equal. `key` points to the sort key.
+int compareResultCells(const ResultRow& a, const ResultRow& b, const void* key);
 
 // The fonts of the rows: a normal and a bold face 10 pixels high.
 wxFont resultNormalFont();

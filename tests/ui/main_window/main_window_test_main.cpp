@@ -4,6 +4,14 @@
 // windows' waits.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <glib.h>
+#include <string>
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
@@ -38,12 +46,51 @@ class TestPump : public MessagePump {
   void postQuit(int) override {}
 };
 
+#ifdef BRISVANE_PRIVATE_DESKTOP_FOLDERS
+// GIO reads the desktop's folders once, when the toolkit starts. These tests
+// start applications and use the trash, so the process gets folders of its
+// own before that: applications, default choices and trash in a scratch
+// folder, the system's file types but none of its applications.
+class PrivateDesktopFolders {
+ public:
+  PrivateDesktopFolders() {
+    char pattern[] = "/tmp/bvdesktopXXXXXX";
+    if (!mkdtemp(pattern)) return;
+    root_ = pattern;
+    std::filesystem::create_directories(root_ + "/data/applications");
+    std::filesystem::create_directories(root_ + "/config");
+    std::filesystem::create_directories(root_ + "/system");
+    std::error_code ignored;
+    std::filesystem::create_directory_symlink("/usr/share/mime", root_ + "/system/mime", ignored);
+    setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (root_ + "/system").c_str(), 1);
+    setenv("BRISVANE_TEST_DESKTOP_FOLDERS", root_.c_str(), 1);
+    // GLib keeps the folders it first finds for the whole process; the tests
+    // set other homes later, for the program's own files.
+    g_get_user_data_dir();
+    g_get_user_config_dir();
+    g_get_system_data_dirs();
+  }
+  ~PrivateDesktopFolders() {
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+
+ private:
+  std::string root_;
+};
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
+#ifdef BRISVANE_PRIVATE_DESKTOP_FOLDERS
+  PrivateDesktopFolders desktopFolders;
+#endif
   wxApp::SetInstance(new MainWindowTestApp);
   if (!wxEntryStart(argc, argv)) return 1;
   wxTheApp->CallOnInit();

@@ -1,0 +1,114 @@
+#include "platform/numbered_copy.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+std::string fileNameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Copies the data of `source` into the open file `out`; errno on failure.
+int copyData(int in, int out) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got == 0) return 0;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += put;
+    }
+  }
+}
+
+// Gives the finished temporary file the name `target` unless that name is
+// taken (EEXIST). Drives that cannot refuse a taken name in the rename
+// itself get a hard link, which refuses it too.
+int takeName(const std::string& temp, const std::string& target) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(temp.c_str(), target.c_str()) != 0) return errno;
+  ::unlink(temp.c_str());
+  return 0;
+}
+
+}  // namespace
+
+std::string numberedCopyName(const std::string& fileName, int n) {
+  const auto dot = fileName.rfind('.');
+  // A leading dot marks a hidden file, not an extension.
+  const bool hasExtension = dot != std::string::npos && dot > 0;
+  const std::string base = hasExtension ? fileName.substr(0, dot) : fileName;
+  const std::string extension = hasExtension ? fileName.substr(dot) : std::string();
+  return base + " [" + std::to_string(n) + "]" + extension;
+}
+
+CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder) {
+  CopyOutcome outcome;
+  Fd in;
+  in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in.fd < 0) {
+    outcome.error = source + ": " + errnoText(errno);
+    return outcome;
+  }
+  std::string dir = folder;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::string prefix = dir == "/" ? dir : dir + "/";
+  const std::string name = fileNameOf(source);
+  std::string temp = prefix + ".brisvane-copy-XXXXXX";
+  Fd out;
+  out.fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (out.fd < 0) {
+    outcome.error = dir + ": " + errnoText(errno);
+    return outcome;
+  }
+  struct stat info {};
+  if (::fstat(in.fd, &info) == 0) ::fchmod(out.fd, info.st_mode & 07777);
+  int failure = copyData(in.fd, out.fd);
+  if (failure == 0 && ::fsync(out.fd) != 0) failure = errno;
+  const int closeResult = ::close(out.fd);
+  out.fd = -1;
+  if (failure == 0 && closeResult != 0) failure = errno;
+  for (int n = 0; failure == 0; ++n) {
+    const std::string target = prefix + (n == 0 ? name : numberedCopyName(name, n));
+    failure = takeName(temp, target);
+    if (failure == 0) {
+      outcome.copied = true;
+      outcome.target = target;
+      return outcome;
+    }
+    if (failure == EEXIST) failure = 0;
+  }
+  ::unlink(temp.c_str());
+  outcome.error = dir + ": " + errnoText(failure);
+  return outcome;
+}
+
+}  // namespace platform

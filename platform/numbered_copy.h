@@ -1,0 +1,27 @@
+// Copying a file into a folder without ever overwriting: when the name is
+// taken, the copy is named "report [1].txt", "report [2].txt" and so on
+// ("report [1]" for a name without extension). The data goes to a hidden
+// temporary file in the target folder first and takes its name only when
+// whole, so a copy that fails (a full or read-only drive) leaves nothing
+// under the name.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The name of copy number `n` of `fileName`: the base name, a blank, "[n]"
+// and the extension with its dot when there is one.
+std::string numberedCopyName(const std::string& fileName, int n);
+
+struct CopyOutcome {
+  bool copied = false;
+  std::string target;  // the path the copy got
+  std::string error;   // why it failed
+};
+
+// Copies the file `source` into `folder` under its own name, or the first
+// free numbered name.
+CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder);
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+#include "platform/numbered_copy.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "tests/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> namesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(NumberedCopyName, TakesTheNumberBeforeTheExtension) {
+  struct Case {
+    const char* name;
+    int n;
+    const char* expected;
+  } cases[] = {
+      {"report.txt", 1, "report [1].txt"},
+      {"report.tar.gz", 2, "report.tar [2].gz"},
+      // No extension: no dot is added (the file system would keep it).
+      {"report", 1, "report [1]"},
+      {".profile", 3, ".profile [3]"},
+      {"a b's %d $x.txt", 12, "a b's %d $x [12].txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::numberedCopyName(c.name, c.n), c.expected) << c.name;
+}
+
+class NumberedCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(source_.path());
+    fs::create_directories(stick_.path());
+  }
+  std::string put(const std::string& folder, const std::string& name, const std::string& text) {
+    std::ofstream(folder + "/" + name) << text;
+    return folder + "/" + name;
+  }
+  testsupport::TempFolder source_;
+  testsupport::TempFolder stick_;
+};
+
+TEST_F(NumberedCopyTest, ATakenNameGetsTheNextFreeNumberAndNothingIsOverwritten) {
+  const std::string report = put(source_.path(), "report.txt", "new");
+  put(stick_.path(), "report.txt", "first");
+  put(stick_.path(), "report [1].txt", "second");
+  const platform::CopyOutcome outcome = platform::copyWithoutOverwrite(report, stick_.path());
+  ASSERT_TRUE(outcome.copied) << outcome.error;
+  EXPECT_EQ(outcome.target, stick_ / "report [2].txt");
+  EXPECT_EQ(contents(stick_ / "report [2].txt"), "new");
+  EXPECT_EQ(contents(stick_ / "report.txt"), "first");
+  EXPECT_EQ(contents(stick_ / "report [1].txt"), "second");
+
+  const std::string bare = put(source_.path(), "report", "bare");
+  put(stick_.path(), "report", "old");
+  ASSERT_TRUE(platform::copyWithoutOverwrite(bare, stick_.path() + "/").copied);
+  EXPECT_EQ(contents(stick_ / "report [1]"), "bare");
+  EXPECT_EQ(namesIn(stick_.path()),
+            (std::set<std::string>{"report", "report [1]", "report.txt", "report [1].txt", "report [2].txt"}));
+}
+
+TEST_F(NumberedCopyTest, AFullDriveIsReportedAndLeavesNothing) {
+  const std::string report = put(source_.path(), "report.txt", std::string(5000, 'x'));
+  platform::CopyOutcome outcome;
+  {
+    testsupport::NoRoomForFiles full;
+    outcome = platform::copyWithoutOverwrite(report, stick_.path());
+  }
+  EXPECT_FALSE(outcome.copied);
+  EXPECT_FALSE(outcome.error.empty());
+  EXPECT_TRUE(namesIn(stick_.path()).empty());
+}
+
+TEST_F(NumberedCopyTest, AReadOnlyDriveIsReportedAndLeavesNothing) {
+  const std::string report = put(source_.path(), "report.txt", "text");
+  // A read-only file system: a mounted one (root) or a folder without write
+  // permission (everyone else).
+  const bool mounted = ::mount("stick", stick_.path().c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+  if (!mounted) {
+    if (geteuid() == 0) GTEST_SKIP() << "no read-only file system can be made here";
+    fs::permissions(stick_.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const platform::CopyOutcome outcome = platform::copyWithoutOverwrite(report, stick_.path());
+  EXPECT_FALSE(outcome.copied);
+  EXPECT_NE(outcome.error.find(stick_.path()), std::string::npos) << outcome.error;
+  EXPECT_TRUE(namesIn(stick_.path()).empty());
+  if (mounted) ::umount(stick_.path().c_str());
+  fs::permissions(stick_.path(), fs::perms::owner_all);
+}
+
+}  // namespace

@@ -1,0 +1,531 @@
+// The results menu of the real main window: what it offers for a selection,
+// and its commands carried out with real GIO (launchers in this process's
+// own desktop folders), the clipboard, the trash and a simulated stick.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include "search/result_item.h"
+#include "search/result_list.h"
+#include "search/search_thread.h"
+#include "tests/core/list_file_test_support.h"
+#include "tests/test_support.h"
+#include "tests/ui/main_window/main_window_fixture.h"
+#include "ui/kit/wgridreport.h"
+#include "ui/result_cell.h"
+#include "ui/results_menu.h"
+
+using namespace mainids;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers every warning box with Yes (OK for a box without Yes) and keeps
+// its texts.
+class BoxAnswerer : public wxTimer {
+ public:
+  BoxAnswerer() { Start(20); }
+  void Notify() override {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* box = dynamic_cast<CWarningDlg*>(top);
+      if (!box || !box->IsShown() || !box->IsModal()) continue;
+      std::string text;
+      for (int id : {kWarnLine1Id, kWarnLine2Id, kWarnTitleId}) {
+        if (auto info = findControl(box->listControls(), id)) text += info->text + "|";
+      }
+      texts.push_back(text);
+      box->EndDialog(box->kind() == 5 ? IDYES : IDOK);
+      return;
+    }
+  }
+  std::vector<std::string> texts;
+};
+
+// A menu as "id label" lines: "-" for a separator, "*" after a ticked item,
+// "> label" for a submenu.
+std::string listing(const wxMenu& menu) {
+  std::string text;
+  for (const wxMenuItem* item : menu.GetMenuItems()) {
+    if (item->IsSeparator()) {
+      text += "-\n";
+    } else if (item->IsSubMenu()) {
+      text += "> " + item->GetItemLabelText().utf8_string() + "\n";
+    } else {
+      text += std::to_string(item->GetId()) + (item->IsCheck() && item->IsChecked() ? "*" : "") + " " +
+              item->GetItemLabelText().utf8_string() + "\n";
+    }
+  }
+  return text;
+}
+
+const char* kSortPart =
+    "161* Sort by date\n163 Sort by name\n164 Sort by path\n162 Sort by size\n-\n165 Ascending\n166* Descending\n";
+
+class ResultActionsTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    // The boxes are answered here (Yes where they ask), not cancelled.
+    boxes_.Stop();
+    desktop_ = getenv("BRISVANE_TEST_DESKTOP_FOLDERS") ? getenv("BRISVANE_TEST_DESKTOP_FOLDERS") : "";
+    ASSERT_FALSE(desktop_.empty());
+    putLauncher("bvrecorder", "Recorder");
+    putLauncher("bvother", "Other Reader");
+    std::ofstream(desktop_ + "/config/mimeapps.list")
+        << "[Default Applications]\ntext/plain=bvrecorder.desktop\n"
+        << "[Added Associations]\ntext/plain=bvrecorder.desktop;bvother.desktop;\n";
+    docs_ = dir_ + "/home/docs";
+    // One simulated stick and no other drive.
+    fs::create_directories(stick_);
+    std::ofstream(dir_ + "/volumes") << stick_ << "\tremovable\tSTICK\t1A2B-3C4D\tvfat\n";
+    volumes_.set("BRISVANE_VOLUMES", dir_ + "/volumes");
+    fs::create_directories(docs_ + "/folder");
+    ASSERT_TRUE(startInstalled());
+  }
+  void TearDown() override {
+    CBrisvaneDlg::setResultsMenuChooser({});
+    MainWindowTest::TearDown();
+  }
+
+  // A launcher that writes the arguments it is given, one per line, to
+  // "<id>.out" beside it.
+  void putLauncher(const std::string& id, const std::string& name) {
+    const std::string script = desktop_ + "/" + id + ".sh";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << desktop_ << "/" << id
+                          << ".tmp\" && mv \"" << desktop_ << "/" << id << ".tmp\" \"" << desktop_ << "/" << id
+                          << ".out\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    fs::remove(desktop_ + "/" + id + ".out");
+    std::ofstream(desktop_ + "/data/applications/" + id + ".desktop")
+        << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << script
+        << " %F\nMimeType=text/plain;\n";
+  }
+  // What the launcher was given, once it has run.
+  std::string launched(const std::string& id) {
+    const std::string out = desktop_ + "/" + id + ".out";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(out) && std::chrono::steady_clock::now() < end) settleEvents(1);
+    return testsupport::readBytes(out);
+  }
+
+  std::string put(const std::string& name, const std::string& text) {
+    std::ofstream(docs_ + "/" + name) << text;
+    return docs_ + "/" + name;
+  }
+
+  // The window with these files as its results, and rows on missing media
+  // (volume id, description).
+  CBrisvaneDlg& showResults(const std::vector<std::string>& paths,
+                            const std::vector<std::pair<std::string, std::string>>& missing = {}) {
+    CBrisvaneDlg& window = window_ ? *window_ : open();
+    EXPECT_TRUE(window.AddToResultsGrid(nullptr));
+    for (const std::string& path : paths) window.AddToResultsGrid(path.c_str());
+    SearchHitSink sink{&window.results(), true};
+    int n = 0;
+    for (const auto& [volume, description] : missing) {
+      const std::string path = "/gone/file" + std::to_string(n++) + ".txt";
+      SearchThread::resUpdate(&sink, path.c_str(), &window.highlightWords(), description.c_str(), "label",
+                              volume.c_str());
+    }
+    int row = 0;
+    for (ListNode* node = window.results().GetHead(); node; node = node->GetNext())
+      static_cast<ResultItem*>(node)->row = row++;
+    platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_RESULTS, 0, 0);
+    EXPECT_TRUE(pumpUntilTrue([&] { return window.resultsTable()->rowCount() == row; }));
+    return window;
+  }
+  WGridReport& grid() { return *window_->control<WGridReport>(Grid); }
+  int rowOf(const std::string& path) {
+    for (int r = 0; r < window_->resultsTable()->rowCount(); ++r)
+      if (window_->resultsTable()->row(r)->item->fullPathText() + (window_->resultsTable()->row(r)->item->isFolder() ? "/\t0 0" : "") == path) return r;
+    return -1;
+  }
+  std::vector<std::string> rowPaths() {
+    std::vector<std::string> paths;
+    for (int r = 0; r < window_->resultsTable()->rowCount(); ++r)
+      paths.push_back(window_->resultsTable()->row(r)->item->fullPathText());
+    return paths;
+  }
+  // Right-clicks row `row` with `also` selected too, and chooses `command`
+  // from the menu; the menu's listing.
+  std::string rightClick(int row, int command = 0, const std::vector<int>& also = {}) {
+    if (!also.empty()) grid().SelectRow(row, true);
+    for (int r : also) grid().SelectRow(r, true);
+    std::string shown;
+    CBrisvaneDlg::setResultsMenuChooser([&](wxMenu& menu) {
+      shown = listing(menu);
+      return command;
+    });
+    window_->OnResultsRClick(row, wxPoint(10, 10));
+    settleEvents();
+    return shown;
+  }
+  std::string clipboardText() {
+    std::string text;
+    if (wxTheClipboard->Open()) {
+      wxTextDataObject data;
+      if (wxTheClipboard->GetData(data)) text = data.GetText().utf8_string();
+      wxTheClipboard->Close();
+    }
+    return text;
+  }
+
+  std::string desktop_, docs_;
+  BoxAnswerer answers_;
+  testsupport::EnvironmentOverride volumes_;
+  const std::string stick_ = dir_ + "/media/STICK";
+};
+
+TEST_F(ResultActionsTest, TheMenuOffersWhatFitsTheSelection) {
+  const std::string text = put("a b'c%d$x.txt", "words");
+  const std::string other = put("other.txt", "more words");
+  const std::string unknown = put("data.bvunknown", "bytes");
+  showResults({text, other, unknown, docs_ + "/folder/\t0 0"}, {{"AAAA1111-0", "Stick A"}, {"BBBB2222-0", "Stick B"}});
+  const std::string gone0 = "/gone/file0.txt", gone1 = "/gone/file1.txt";
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;  // the first is clicked
+    std::string expected;           // without the sort part
+  } cases[] = {
+      {"one file", {text},
+       "2 Open with Recorder\n3 Edit with Recorder\n5 Open the folder\n-\n167 Copy the file\n"
+       "168 Copy the text of the file\n169 Copy the path\n170 Delete the file\n> Send to\n-\n"
+       "134 Recorder\n135 Other Reader\n-\n"},
+      // A type without applications: no program items and no separator for
+      // them.
+      {"one file no program knows", {unknown},
+       "5 Open the folder\n-\n167 Copy the file\n168 Copy the text of the file\n169 Copy the path\n"
+       "170 Delete the file\n> Send to\n-\n"},
+      {"one folder", {docs_ + "/folder/\t0 0"},
+       "2 Explore folder\n5 Open the folder\n-\n167 Copy the file\n168 Copy the text of the file\n"
+       "169 Copy the path\n170 Delete the file\n> Send to\n-\n"},
+      {"several", {text, other, docs_ + "/folder/\t0 0"},
+       "167 Copy the 3 files\n168 Copy the text of the 3 files\n169 Copy the 3 paths\n170 Delete the 3 files\n> Send to\n-\n"},
+      {"one missing medium", {gone0, text}, "1 Insert the medium \"Stick A\"\n-\n167 Copy the 2 files\n169 Copy the 2 paths\n-\n"},
+      {"two missing media", {gone0, gone1}, ""},
+  };
+  for (const Case& c : cases) {
+    grid().ClearSelection();
+    std::vector<int> also;
+    for (std::size_t i = 1; i < c.rows.size(); ++i) also.push_back(rowOf(c.rows[i]));
+    // The stored descriptions of the medium rows come from their index.
+    EXPECT_EQ(rightClick(rowOf(c.rows[0]), 0, also), c.expected + kSortPart) << c.what;
+  }
+  // Below the rows: sorting only, and the selection stays.
+  grid().ClearSelection();
+  grid().SelectRow(rowOf(text));
+  EXPECT_EQ(rightClick(-1), kSortPart);
+  EXPECT_TRUE(grid().IsInSelection(rowOf(text), 0));
+  // A click on a row outside the selection chooses that row alone.
+  grid().SelectRow(rowOf(other), true);
+  rightClick(rowOf(docs_ + "/folder/\t0 0"));
+  EXPECT_EQ(grid().GetSelectedRows().size(), 1u);
+  EXPECT_TRUE(grid().IsInSelection(rowOf(docs_ + "/folder/\t0 0"), 0));
+}
+
+TEST_F(ResultActionsTest, TheMouseOpensTheMenuOnARowAndBelowTheRows) {
+  const std::string a = put("a.txt", "words");
+  const std::string b = put("b.txt", "words");
+  showResults({a, b});
+  std::vector<std::string> shown;
+  CBrisvaneDlg::setResultsMenuChooser([&](wxMenu& menu) {
+    shown.push_back(listing(menu));
+    return 0;
+  });
+  wxWindow* cells = grid().GetGridWindow();
+  auto rightClickAt = [&](const wxPoint& point) {
+    wxUIActionSimulator input;
+    input.MouseMove(cells->ClientToScreen(point));
+    settleEvents(5);
+    input.MouseClick(wxMOUSE_BTN_RIGHT);
+    settleEvents();
+  };
+  const wxRect second = grid().CellToRect(1, 0);
+  rightClickAt(grid().CalcScrolledPosition(second.GetPosition() + wxPoint(40, second.height / 2)));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("167 Copy the file"), std::string::npos) << shown[0];
+  EXPECT_TRUE(grid().IsInSelection(1, 0));
+  rightClickAt(grid().CalcScrolledPosition(second.GetBottomLeft() + wxPoint(40, 30)));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], kSortPart);
+}
+
+TEST_F(ResultActionsTest, OpenAndOpenWithHandThePathOverWhole) {
+  const std::string odd = put("a b'c\"d %1 %s $HOME.txt", "words");
+  // A print command of our own on the path records what it is given.
+  fs::create_directories(desktop_ + "/bin");
+  std::ofstream(desktop_ + "/bin/lp") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << desktop_ << "/lp.tmp\" && mv \""
+                                       << desktop_ << "/lp.tmp\" \"" << desktop_ << "/lp.out\"\n";
+  fs::permissions(desktop_ + "/bin/lp", fs::perms::owner_all);
+  volumes_.set("PATH", desktop_ + "/bin:" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
+  CBrisvaneDlg& window = showResults({odd});
+  EXPECT_NE(rightClick(0).find("4 Print with lp\n"), std::string::npos);
+  rightClick(0, resultsmenu::Print);
+  EXPECT_EQ(launched("lp"), "--\n" + odd + "\n");
+  window.resultsTable()->row(0)->opened = false;
+  rightClick(0, resultsmenu::Open);
+  EXPECT_EQ(launched("bvrecorder"), odd + "\n");
+  EXPECT_TRUE(window.resultsTable()->row(0)->opened);
+  // The second program of the list.
+  window.resultsTable()->row(0)->opened = false;
+  rightClick(0, resultsmenu::FirstOpenWith + 1);
+  EXPECT_EQ(launched("bvother"), odd + "\n");
+  EXPECT_TRUE(window.resultsTable()->row(0)->opened);
+}
+
+TEST_F(ResultActionsTest, SendToHandsThePathsOverWholeAndADriveGetsNumberedCopies) {
+  const std::string odd = put("a b'c\"d %1 %s $HOME.txt", "words");
+  const std::string report = put("report.txt", "new");
+  fs::create_directories(getDataFolder() + "/SendTo");
+  std::ofstream(getDataFolder() + "/SendTo/recorder.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << desktop_ << "/bvsendto.sh %F\n";
+  putLauncher("bvsendto", "Recorder");
+  CBrisvaneDlg& window = showResults({odd, report});
+  std::string submenu;
+  CBrisvaneDlg::setResultsMenuChooser([&](wxMenu& menu) {
+    for (const wxMenuItem* item : menu.GetMenuItems())
+      if (item->IsSubMenu()) submenu = listing(*item->GetSubMenu());
+    return resultsmenu::FirstSendTo;
+  });
+  grid().SelectRow(0);
+  grid().SelectRow(1, true);
+  window.OnResultsRClick(0, wxPoint(10, 10));
+  EXPECT_EQ(submenu, "6 Recorder\n107 STICK (" + stick_ + ")\n");
+  std::string expected;
+  for (int r : {0, 1}) expected += window.resultsTable()->row(r)->item->fullPathText() + "\n";
+  EXPECT_EQ(launched("bvsendto"), expected);
+
+  std::ofstream(stick_ + "/report.txt") << "old";
+  std::ofstream(stick_ + "/report [1].txt") << "older";
+  rightClick(rowOf(report), resultsmenu::FirstDrive);
+  EXPECT_EQ(testsupport::readBytes(stick_ + "/report [2].txt"), "new");
+  EXPECT_EQ(testsupport::readBytes(stick_ + "/report.txt"), "old");
+  EXPECT_TRUE(answers_.texts.empty());
+}
+
+TEST_F(ResultActionsTest, CopiesToADriveNeverOverwriteAndAFailureIsTold) {
+  const std::string report = put("report.txt", "new");
+  const std::string bare = put("report", "bare");
+  CBrisvaneDlg& window = showResults({report, bare});
+  testsupport::TempFolder stick;
+  std::ofstream(stick / "report.txt") << "old";
+  std::ofstream(stick / "report [1].txt") << "older";
+  std::ofstream(stick / "report") << "old";
+  EXPECT_TRUE(window.copyResultsToFolder({0, 1}, stick.path()).empty());
+  EXPECT_EQ(testsupport::readBytes(stick / "report [2].txt"), "new");
+  EXPECT_EQ(testsupport::readBytes(stick / "report [1]"), "bare");
+  EXPECT_EQ(testsupport::readBytes(stick / "report.txt"), "old");
+
+  // A full stick: told, and nothing is left under any name.
+  testsupport::TempFolder full;
+  std::vector<std::string> failures;
+  {
+    testsupport::NoRoomForFiles noRoom;
+    failures = window.copyResultsToFolder({rowOf(report)}, full.path());
+  }
+  EXPECT_EQ(failures.size(), 1u);
+  ASSERT_EQ(answers_.texts.size(), 1u);
+  EXPECT_NE(answers_.texts[0].find("could not be copied"), std::string::npos) << answers_.texts[0];
+  EXPECT_NE(answers_.texts[0].find(report), std::string::npos) << answers_.texts[0];
+  EXPECT_TRUE(fs::is_empty(full.path()));
+}
+
+TEST_F(ResultActionsTest, TheClipboardHoldsFilesTextsAndPaths) {
+  const std::string a = put("a.txt", "a kettle \t\t of   tea");
+  const std::string b = put("b.nothing", std::string("\x01\x02", 2));
+  CBrisvaneDlg& window = showResults({a, b});
+  const int rowA = rowOf(a), rowB = rowOf(b);
+
+  rightClick(rowA, resultsmenu::CopyPaths);
+  EXPECT_EQ(clipboardText(), a);
+  rightClick(rowA, resultsmenu::CopyPaths, {rowB});
+  EXPECT_EQ(clipboardText(), a + "\r\n" + b + "\r\n");
+
+  rightClick(rowA, resultsmenu::CopyText, {rowB});
+  ASSERT_TRUE(pumpUntilTrue([&] { return window.pendingClipboardTexts() == 0; }));
+  const std::string stars = "\r\n********************************\r\n";
+  std::string expected;
+  for (int r : {0, 1}) {
+    const std::string path = window.resultsTable()->row(r)->item->fullPathText();
+    expected += path + "\r\n\r\n" + (path == a ? "a kettle of tea" : "[This file has no text that can be read]") + stars;
+  }
+  EXPECT_EQ(clipboardText(), expected);
+
+  rightClick(rowA, resultsmenu::CopyFiles, {rowB});
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxFileDataObject files;
+  ASSERT_TRUE(wxTheClipboard->GetData(files));
+  std::set<std::string> names;
+  for (const wxString& name : files.GetFilenames()) names.insert(name.utf8_string());
+  EXPECT_EQ(names, (std::set<std::string>{a, b}));
+  wxCustomDataObject copied(wxDataFormat("x-special/gnome-copied-files"));
+  ASSERT_TRUE(wxTheClipboard->GetData(copied));
+  const std::string copiedText(static_cast<const char*>(copied.GetData()), copied.GetSize());
+  EXPECT_EQ(copiedText.substr(0, 12), "copy\nfile://") << copiedText;
+  wxTheClipboard->Close();
+
+  // A drag of a row outside the selection takes that row alone, and the
+  // clipboard holds its file and description as after 167.
+  grid().ClearSelection();
+  grid().SelectRow(rowA);
+  window.OnResultsBeginDrag(rowB);
+  settleEvents();
+  EXPECT_EQ(grid().GetSelectedRows().size(), 1u);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxFileDataObject dragged;
+  ASSERT_TRUE(wxTheClipboard->GetData(dragged));
+  ASSERT_EQ(dragged.GetFilenames().size(), 1u);
+  EXPECT_EQ(dragged.GetFilenames()[0].utf8_string(), b);
+  wxTheClipboard->Close();
+  EXPECT_EQ(clipboardText(), window.resultsTable()->row(rowB)->item->description() + "\n");
+}
+
+TEST_F(ResultActionsTest, DeletedFilesGoToTheTrashAndARefusedOneKeepsItsRow) {
+  const std::string kept = put("kept.txt", "stays");
+  const std::string doomed = put("doomed.txt", "goes");
+  // The trash refuses files on the system's memory file system.
+  char pattern[] = "/dev/shm/bvtrashXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string refused = std::string(pattern) + "/refused.txt";
+  std::ofstream(refused) << "refused";
+  CBrisvaneDlg& window = showResults({kept, doomed, refused});
+  rightClick(rowOf(doomed), resultsmenu::Delete, {rowOf(refused)});
+  EXPECT_FALSE(fs::exists(doomed));
+  EXPECT_TRUE(fs::exists(desktop_ + "/data/Trash/files/doomed.txt"));
+  EXPECT_TRUE(fs::exists(refused));
+  EXPECT_EQ(rowOf(doomed), -1);
+  EXPECT_NE(rowOf(refused), -1);
+  EXPECT_NE(rowOf(kept), -1);
+  EXPECT_EQ(window.resultsTable()->rowCount(), 2);
+  ASSERT_EQ(answers_.texts.size(), 2u);
+  EXPECT_NE(answers_.texts[0].find("Move the 2 selected files to the trash?"), std::string::npos) << answers_.texts[0];
+  EXPECT_NE(answers_.texts[1].find(refused), std::string::npos) << answers_.texts[1];
+  fs::remove_all(pattern);
+}
+
+TEST_F(ResultActionsTest, TheRowsAreSortedByTheChosenKeyAndTheMenuTicksIt) {
+  const std::string b = put("b.txt", std::string(30, 'b'));
+  const std::string a = put("A.txt", std::string(10, 'a'));
+  const std::string c = put("c.txt", std::string(20, 'c'));
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(b, now - std::chrono::hours(3));
+  fs::last_write_time(a, now - std::chrono::hours(1));
+  fs::last_write_time(c, now - std::chrono::hours(2));
+  CBrisvaneDlg& window = showResults({a, b, c});
+  EXPECT_EQ(window.sortKey(), 0);
+  EXPECT_EQ(window.sortOrder(), 0);
+  struct Case {
+    int command;
+    std::vector<std::string> order;
+    const char* ticks;
+  } cases[] = {
+      {resultsmenu::SortByName, {c, b, a}, "163*,166*"},
+      {resultsmenu::SortAscending, {a, b, c}, "163*,165*"},
+      {resultsmenu::SortBySize, {a, c, b}, "162*,165*"},
+      {resultsmenu::SortByDate, {b, c, a}, "161*,165*"},
+      {resultsmenu::SortDescending, {a, c, b}, "161*,166*"},
+      {resultsmenu::SortByPath, {c, b, a}, "164*,166*"},
+  };
+  for (const Case& c : cases) {
+    rightClick(-1, c.command);
+    EXPECT_EQ(rowPaths(), c.order) << c.command;
+    std::string ticks;
+    std::istringstream menu(rightClick(-1));
+    for (std::string line; std::getline(menu, line);)
+      if (line.find('*') != std::string::npos) ticks += (ticks.empty() ? "" : ",") + line.substr(0, line.find('*') + 1);
+    EXPECT_EQ(ticks, c.ticks) << c.command;
+  }
+}
+
+TEST_F(ResultActionsTest, ADeleteWhileRowsAreFedAddsNoRowTwice) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 25; ++i) paths.push_back(put("f" + std::to_string(100 + i) + ".txt", "x"));
+  CBrisvaneDlg& window = open();
+  ASSERT_TRUE(window.AddToResultsGrid(nullptr));
+  for (const std::string& path : paths) window.AddToResultsGrid(path.c_str());
+  int row = 0;
+  for (ListNode* node = window.results().GetHead(); node; node = node->GetNext()) {
+    auto* item = static_cast<ResultItem*>(node);
+    item->row = row++;
+    item->context.setReady();
+  }
+  // The first batch is in; the user deletes a row before the next comes.
+  const std::uint32_t generation = window.results().generation();
+  window.OnUpdateResults(packResultRow(generation, 0), 10);
+  ASSERT_EQ(window.resultsTable()->rowCount(), 10);
+  const std::string doomed = window.resultsTable()->row(3)->item->fullPathText();
+  rightClick(3, resultsmenu::Delete);
+  EXPECT_FALSE(fs::exists(doomed));
+  window.OnUpdateResults(packResultRow(generation, 10), 10);
+  settleEvents();
+  const std::vector<std::string> shown = rowPaths();
+  EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), shown.size());
+  EXPECT_EQ(rowOf(doomed), -1);
+  EXPECT_EQ(shown.size(), 9u);
+}
+
+}  // namespace
+
+namespace {
+
+// The real menu on the window in each language, photographed, then driven by
+// the keyboard: the first item below the rows sorts by date, Up from the top
+// reaches "Descending".
+TEST_F(ResultActionsTest, DISABLED_Screenshots) {
+  const char* folder = std::getenv("BRISVANE_SHOTS");
+  ASSERT_NE(folder, nullptr);
+  const std::string text = put("report.txt", "words");
+  const std::string other = put("notes.txt", "more");
+  CBrisvaneDlg& window = showResults({text, other});
+  window.SetSize(wxRect(0, 0, 1000, 700));
+  ASSERT_TRUE(installHeaderSkinColours());
+  CBrisvaneDlg::setResultsMenuChooser({});
+  for (const char* language : {"en", "es", "fr"}) {
+    if (std::string(language) == "es") window.OnLanguageES();
+    if (std::string(language) == "fr") window.OnLanguageFR();
+    settleEvents();
+    wxTimer shooter;
+    int step = 0;
+    shooter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (++step == 3) {
+        EXPECT_TRUE(photographScreen(std::string(folder) + "/results-menu-" + language + ".png"));
+        wxUIActionSimulator input;
+        input.Char(WXK_ESCAPE);
+        shooter.Stop();
+      }
+    });
+    shooter.Start(200);
+    window.OnResultsRClick(rowOf(text), wxPoint(200, 40));
+    settleEvents();
+  }
+  // Below the rows, by the keyboard: Down to the first item, Enter.
+  window.OnLanguageEN();
+  window.sortResults(2, 1);
+  wxTimer keys;
+  int step = 0;
+  keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    wxUIActionSimulator input;
+    if (++step == 2) input.Char(WXK_DOWN);
+    if (step == 3) {
+      input.Char(WXK_RETURN);
+      keys.Stop();
+    }
+  });
+  keys.Start(200);
+  window.OnResultsRClick(-1, wxPoint(200, 300));
+  settleEvents();
+  EXPECT_EQ(window.sortKey(), 0);
+  installSkinColours({});
+}
+
+}  // namespace

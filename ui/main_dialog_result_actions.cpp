@@ -1,0 +1,388 @@
+// What the user does with the results in the grid: the right-click menu for
+// the chosen rows (open, edit, print, the folder, the clipboard, the trash,
+// Send To, Open With, the order of the rows) and dragging results out of the
+// window. Applications are started through GIO with the files as a list;
+// no command line is ever formatted and no shell sees a path.
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/dnd.h>
+#include <wx/menu.h>
+
+#include "core/error_report.h"
+#include "core/warning_box.h"
+#include "platform/content_types.h"
+#include "platform/desktop_launch.h"
+#include "platform/numbered_copy.h"
+#include "platform/open_with_list.h"
+#include "platform/print_file.h"
+#include "platform/trash.h"
+#include "search/result_item.h"
+#include "ui/kit/wgridreport.h"
+#include "ui/main_dialog.h"
+#include "ui/main_dialog_ids.h"
+#include "ui/result_cell.h"
+#include "ui/result_clipboard_text.h"
+#include "ui/send_to_menu.h"
+#include "ui/results_menu.h"
+#include "wlib/langstring.h"
+
+using namespace mainids;
+using namespace resultsmenu;
+
+namespace {
+
+// Texts of the actions' boxes.
+constexpr int kTextNoText = 80, kTextDeleteQuestion = 64, kTextNotTrashed = 65, kTextCopyFailed = 69;
+
+std::function<int(wxMenu&)>& menuChooser() {
+  static std::function<int(wxMenu&)> chooser;
+  return chooser;
+}
+
+std::string lastName(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file manager's own format of copied files: the word "copy", then one
+// URI a line.
+class CopiedFilesObject : public wxCustomDataObject {
+ public:
+  explicit CopiedFilesObject(const std::vector<std::string>& paths)
+      : wxCustomDataObject(wxDataFormat("x-special/gnome-copied-files")) {
+    std::string text = "copy";
+    for (const std::string& path : paths) text += "\n" + platform::fileUri(path);
+    SetData(text.size(), text.data());
+  }
+};
+
+// The files as the file managers take them (a URI list and their own
+// format) with their descriptions as text.
+wxDataObjectComposite* filesDataObject(const std::vector<std::string>& paths, const std::string& descriptions) {
+  auto* files = new wxFileDataObject;
+  for (const std::string& path : paths) files->AddFile(wxString::FromUTF8(path));
+  auto* data = new wxDataObjectComposite;
+  data->Add(files, true);
+  data->Add(new CopiedFilesObject(paths));
+  data->Add(new wxTextDataObject(wxString::FromUTF8(descriptions)));
+  return data;
+}
+
+// Puts `data` on the clipboard (which takes it); a failure is reported.
+bool putOnClipboard(wxDataObject* data) {
+  wxClipboard* clipboard = wxTheClipboard;
+  if (!clipboard->Open()) {
+    delete data;
+    reportError(__FILE__, __LINE__, "OpenClipboard", nullptr, nullptr, 3, EBUSY);
+    return false;
+  }
+  clipboard->Clear();
+  const bool put = clipboard->SetData(data);
+  if (!put) reportError(__FILE__, __LINE__, "SetClipboardData", nullptr, nullptr, 3, EIO);
+  clipboard->Close();
+  return put;
+}
+
+}  // namespace
+
+// What the handlers know about the chosen rows.
+struct ResultSelection {
+  int clicked = -1;
+  std::vector<int> rows;                          // in row order
+  std::vector<std::optional<std::string>> paths;  // one per row, none when not found
+  bool allFound = false;
+  std::string pathOfClicked;
+  platform::OpenWithList programs;
+  std::string defaultProgramId;
+  std::unique_ptr<SendToMenu> sendTo;
+};
+
+void CBrisvaneDlg::setResultsMenuChooser(std::function<int(wxMenu&)> chooser) { menuChooser() = std::move(chooser); }
+
+std::vector<int> CBrisvaneDlg::selectResultsForAction(int row) {
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_) return {};
+  // A click on a row outside the selection chooses that row alone.
+  if (row >= 0 && row < resultsTable_->rowCount() && !grid->IsInSelection(row, 0)) {
+    grid->ClearSelection();
+    grid->SelectRow(row);
+    grid->SetGridCursor(row, 0);
+  }
+  std::vector<int> rows;
+  for (int r : grid->GetSelectedRows()) {
+    if (r >= 0 && r < resultsTable_->rowCount()) rows.push_back(r);
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void CBrisvaneDlg::OnResultsRClick(int row, const wxPoint& at) {
+  wxBusyCursor wait;
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_) return;
+  ResultSelection selection;
+  selection.clicked = row;
+  selection.rows = selectResultsForAction(row);
+  const int n = static_cast<int>(selection.rows.size());
+  ResultsMenuChoices choices;
+  choices.onRow = row >= 0 && row < resultsTable_->rowCount() && n > 0;
+  choices.selected = n;
+  choices.sortKey = sortKey_;
+  choices.ascending = sortOrder_ == 1;
+  if (choices.onRow) {
+    // The rows' files, in row order up to the first that is not found; each
+    // found one is handed to the context thread, which then looks at it
+    // first.
+    for (int r : selection.rows) {
+      ResultRow* cell = resultsTable_->row(n == 1 ? row : r);
+      std::optional<std::string> path = cell && cell->item ? cell->item->fullPath(false, false) : std::nullopt;
+      selection.paths.push_back(path);
+      if (!path) break;
+      requestRowContext(n == 1 ? row : r, false);
+    }
+    selection.paths.resize(selection.rows.size());
+    selection.allFound = std::all_of(selection.paths.begin(), selection.paths.end(),
+                                     [](const auto& p) { return p.has_value(); });
+    choices.allFound = selection.allFound;
+    if (selection.allFound && n == 1) {
+      const ResultItem& item = *resultsTable_->row(row)->item;
+      selection.pathOfClicked = *selection.paths.front();
+      choices.isFolder = item.isFolder();
+      if (choices.isFolder) {
+        choices.folderName = lastName(selection.pathOfClicked);
+      } else {
+        selection.programs.load(selection.pathOfClicked);
+        std::string name;
+        if (selection.programs.findProgram(name, selection.defaultProgramId)) {
+          choices.openProgram = name;
+          if (platform::contentTypeIsA(selection.programs.contentType(), "text/plain")) choices.editProgram = name;
+        }
+        if (platform::canPrintFile(selection.pathOfClicked)) choices.printProgram = "lp";
+        for (int i = 0; i < platform::OpenWithList::kMaxPrograms; ++i) {
+          std::string program, id;
+          const int found = selection.programs.getProgram(i, program, id);
+          if (found == 2) break;
+          choices.openWith.push_back(found == 0 ? program : std::string());
+        }
+      }
+    } else if (!selection.allFound) {
+      // The media of the rows not found.
+      std::set<std::string> media;
+      for (std::size_t i = 0; i < selection.rows.size(); ++i) {
+        const ResultItem* item = resultsTable_->row(selection.rows[i])->item;
+        // A file of the computer that has gone is no medium to insert.
+        if (selection.paths[i] || !item || !item->isOnMedium()) continue;
+        if (media.empty()) choices.missingDescription = item->description();
+        media.insert(item->volumeId());
+      }
+      choices.missingMedia = static_cast<int>(media.size());
+    }
+  }
+  std::unique_ptr<wxMenu> sendToMenu;
+  if (choices.onRow && selection.allFound) {
+    selection.sendTo = std::make_unique<SendToMenu>(FirstSendTo, FirstDrive);
+    sendToMenu = selection.sendTo->takeMenu();
+  }
+  std::unique_ptr<wxMenu> menu = buildResultsMenu(choices, LangString(), std::move(sendToMenu));
+  const int command = menuChooser() ? menuChooser()(*menu) : grid->GetPopupMenuSelectionFromUser(*menu, at);
+  runResultsCommand(command, selection);
+}
+
+void CBrisvaneDlg::runResultsCommand(int command, ResultSelection& selection) {
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_ || command <= 0) return;
+  ResultRow* clicked = resultsTable_->row(selection.clicked);
+  auto markOpened = [&] {
+    if (!clicked) return;
+    clicked->opened = true;
+    grid->RefreshBlock(selection.clicked, 0, selection.clicked, 0);
+  };
+  const std::string& path = selection.pathOfClicked;
+  switch (command) {
+    case InsertMedium:
+      if (clicked && clicked->item) {
+        requestRowContext(selection.clicked, false);
+        // The user has put the medium in: the menu again, for what is there.
+        OnResultsRClick(selection.clicked, wxGetMousePosition() - grid->GetScreenPosition());
+      }
+      return;
+    case Open:
+      if (path.empty()) return;
+      if (clicked && clicked->item && clicked->item->isFolder()) {
+        if (!platform::openWithDefaultApplication(path)) return;
+      } else if (!platform::launchApplication(selection.defaultProgramId, {path})) {
+        return;
+      }
+      markOpened();
+      return;
+    case Edit:
+      if (!path.empty() && platform::launchApplication(selection.defaultProgramId, {path})) markOpened();
+      return;
+    case Print:
+      if (!path.empty() && platform::printFile(path)) markOpened();
+      return;
+    case ExploreFolder:
+      if (clicked && clicked->item) {
+        if (const auto folder = clicked->item->fullPath(true, false)) platform::openWithDefaultApplication(*folder);
+      }
+      return;
+    case SortByDate: sortResults(kSortDate, sortOrder_); return;
+    case SortByName: sortResults(kSortName, sortOrder_); return;
+    case SortByPath: sortResults(kSortPath, sortOrder_); return;
+    case SortBySize: sortResults(kSortSize, sortOrder_); return;
+    case SortAscending: sortResults(sortKey_, 1); return;
+    case SortDescending: sortResults(sortKey_, 0); return;
+    case CopyFiles: copyResultFiles(selection.rows); return;
+    case CopyText: copyResultText(selection.rows); return;
+    case CopyPaths: copyResultPaths(selection.rows); return;
+    case Delete: deleteResults(selection.rows); return;
+    default: break;
+  }
+  if (selection.sendTo && selection.sendTo->isSendToCommand(command)) {
+    std::vector<std::string> paths;
+    for (const auto& found : selection.paths)
+      if (found) paths.push_back(*found);
+    selection.sendTo->sendTo(command, paths);
+    return;
+  }
+  if (selection.sendTo && selection.sendTo->isDriveCommand(command)) {
+    if (const auto root = selection.sendTo->driveRoot(command)) copyResultsToFolder(selection.rows, *root);
+    return;
+  }
+  if (command >= FirstOpenWith && command <= LastOpenWith && !path.empty()) {
+    std::string name, id;
+    if (selection.programs.getProgram(command - FirstOpenWith, name, id) == 0 &&
+        platform::launchApplication(id, {path})) {
+      markOpened();
+    }
+  }
+}
+
+void CBrisvaneDlg::sortResults(int key, int order) {
+  sortKey_ = key;
+  sortOrder_ = order;
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_) return;
+  grid->ClearSelection();
+  resultsTable_->setCompare(compareResultCells, &sortKey_);
+  grid->SortBy(0, sortOrder_ == 1);
+  grid->ForceRefresh();
+}
+
+std::vector<std::string> CBrisvaneDlg::resultFilePaths(const std::vector<int>& rows) {
+  std::vector<std::string> paths;
+  for (int r : rows) {
+    ResultRow* cell = resultsTable_ ? resultsTable_->row(r) : nullptr;
+    if (!cell || !cell->item) continue;
+    // A file whose medium is not in a drive is named by its stored path.
+    const auto path = cell->item->fullPath(false, false);
+    paths.push_back(path ? *path : cell->item->fullPathText());
+  }
+  return paths;
+}
+
+void CBrisvaneDlg::copyResultFiles(const std::vector<int>& rows) {
+  std::vector<std::string> descriptions;
+  for (int r : rows) {
+    const ResultRow* cell = resultsTable_ ? resultsTable_->row(r) : nullptr;
+    if (cell && cell->item) descriptions.push_back(cell->item->description());
+  }
+  putOnClipboard(filesDataObject(resultFilePaths(rows), descriptionsText(descriptions)));
+}
+
+void CBrisvaneDlg::copyResultPaths(const std::vector<int>& rows) {
+  std::vector<std::string> paths;
+  for (int r : rows) {
+    const ResultRow* cell = resultsTable_ ? resultsTable_->row(r) : nullptr;
+    if (!cell || !cell->item) continue;
+    const auto path = cell->item->fullPath(false, false);
+    paths.push_back(path ? *path : cell->item->fullPathText());
+  }
+  putOnClipboard(new wxTextDataObject(wxString::FromUTF8(pathListText(paths))));
+}
+
+void CBrisvaneDlg::copyResultText(const std::vector<int>& rows) {
+  // The files are read on a thread of their own (a filter child may take its
+  // time); the text goes to the clipboard when it is ready, if the window is
+  // still there.
+  std::vector<std::string> paths = resultFilePaths(rows);
+  std::string noText = LangString().Get(kTextNoText);
+  std::weak_ptr<IndexHookState> alive = hookState_;
+  ++pendingClipboardTexts_;
+  std::thread([paths = std::move(paths), noText = std::move(noText), alive, this] {
+    std::string text = filesText(paths, noText);
+    wxTheApp->CallAfter([text = std::move(text), alive, this] {
+      const auto state = alive.lock();
+      if (!state || !state->windowAlive) return;
+      putOnClipboard(new wxTextDataObject(wxString::FromUTF8(text)));
+      --pendingClipboardTexts_;
+    });
+  }).detach();
+}
+
+void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_ || rows.empty()) return;
+  const std::string question =
+      fillPlaceholder(LangString().Get(kTextDeleteQuestion), "%d", std::to_string(rows.size()));
+  if (showBoxAsChild(5, kNoTextId, kNoTextId, question.c_str()) != IDYES) return;
+  // The feed adds no more rows: its count of rows would no longer hold.
+  StopSearch();
+  std::vector<int> trashed;
+  std::string refused;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    ResultRow* cell = resultsTable_->row(*it);
+    if (!cell || !cell->item) continue;
+    const auto path = cell->item->fullPath(false, false);
+    std::string error = "not found";
+    if (path && platform::moveToTrash(*path, &error)) {
+      trashed.push_back(*it);
+    } else {
+      refused += (refused.empty() ? "" : "\n") + (path ? *path : cell->item->fullPathText()) + ": " + error;
+    }
+  }
+  grid->ClearSelection();
+  resultsTable_->removeRows(trashed);
+  grid->refreshRows();
+  grid->ForceRefresh();
+  if (!refused.empty()) showBoxAsChild(3, kTextNotTrashed, kNoTextId, nullptr, refused.c_str());
+}
+
+std::vector<std::string> CBrisvaneDlg::copyResultsToFolder(const std::vector<int>& rows, const std::string& root) {
+  std::vector<std::string> failures;
+  for (int r : rows) {
+    ResultRow* cell = resultsTable_ ? resultsTable_->row(r) : nullptr;
+    if (!cell || !cell->item) continue;
+    const auto path = cell->item->fullPath(false, false);
+    if (!path) continue;
+    const platform::CopyOutcome outcome = platform::copyWithoutOverwrite(*path, root);
+    if (!outcome.copied) failures.push_back(*path + " - " + outcome.error);
+  }
+  if (!failures.empty()) {
+    std::string text;
+    for (const std::string& failure : failures) text += (text.empty() ? "" : "\n") + failure;
+    showBoxAsChild(3, kTextCopyFailed, kNoTextId, nullptr, text.c_str());
+  }
+  return failures;
+}
+
+void CBrisvaneDlg::OnResultsBeginDrag(int row) {
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_ || row < 0) return;
+  const std::vector<int> rows = selectResultsForAction(row);
+  if (rows.empty()) return;
+  std::vector<std::string> descriptions;
+  for (int r : rows) descriptions.push_back(resultsTable_->row(r)->item ? resultsTable_->row(r)->item->description() : "");
+  const std::vector<std::string> paths = resultFilePaths(rows);
+  // The clipboard holds the files too, as it always has after a drag.
+  putOnClipboard(filesDataObject(paths, descriptionsText(descriptions)));
+  std::unique_ptr<wxDataObjectComposite> data(filesDataObject(paths, descriptionsText(descriptions)));
+  wxDropSource source(*data, grid);
+  source.DoDragDrop(wxDrag_CopyOnly);
+}

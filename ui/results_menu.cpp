@@ -1,0 +1,92 @@
+#include "ui/results_menu.h"
+
+#include <cstring>
+
+#include <wx/menu.h>
+
+#include "wlib/langstring.h"
+
+using namespace resultsmenu;
+
+namespace {
+
+wxString text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
+
+// The text of `oneId` for one row, or of `manyId` with the count.
+std::string countedText(const LangString& texts, int selected, int oneId, int manyId) {
+  if (selected == 1) return texts.Get(static_cast<std::uint32_t>(oneId));
+  return fillPlaceholder(texts.Get(static_cast<std::uint32_t>(manyId)), "%d", std::to_string(selected));
+}
+
+void appendSortPart(wxMenu& menu, const ResultsMenuChoices& choices, const LangString& texts) {
+  struct SortItem {
+    int textId, command, key;
+  };
+  for (const SortItem& item : {SortItem{74, SortByDate, kSortDate}, SortItem{75, SortByName, kSortName},
+                               SortItem{76, SortByPath, kSortPath}, SortItem{77, SortBySize, kSortSize}}) {
+    menu.AppendCheckItem(item.command, text(texts.Get(static_cast<std::uint32_t>(item.textId))))
+        ->Check(choices.sortKey == item.key);
+  }
+  menu.AppendSeparator();
+  menu.AppendCheckItem(SortAscending, text(texts.Get(78)))->Check(choices.ascending);
+  menu.AppendCheckItem(SortDescending, text(texts.Get(79)))->Check(!choices.ascending);
+}
+
+void appendFoundPart(wxMenu& menu, const ResultsMenuChoices& choices, const LangString& texts,
+                     std::unique_ptr<wxMenu> sendTo) {
+  const int n = choices.selected;
+  if (n == 1 && !choices.isFolder) {
+    struct Verb {
+      const std::string& program;
+      int textId, command;
+    };
+    for (const Verb& verb : {Verb{choices.openProgram, 53, Open}, Verb{choices.editProgram, 54, Edit},
+                             Verb{choices.printProgram, 56, Print}}) {
+      if (!verb.program.empty()) menu.Append(verb.command, text(texts.Get(static_cast<std::uint32_t>(verb.textId)) + " " + verb.program));
+    }
+  }
+  if (n == 1 && choices.isFolder) menu.Append(Open, text(texts.Get(55) + " " + choices.folderName));
+  if (n == 1) {
+    menu.Append(ExploreFolder, text(texts.Get(57)));
+    menu.AppendSeparator();
+  }
+  menu.Append(CopyFiles, text(countedText(texts, n, 58, 59)));
+  menu.Append(CopyText, text(countedText(texts, n, 60, 61)));
+  menu.Append(CopyPaths, text(countedText(texts, n, 62, 63)));
+  menu.Append(Delete, text(countedText(texts, n, 66, 67)));
+  if (sendTo) menu.AppendSubMenu(sendTo.release(), text(texts.Get(68)));
+  menu.AppendSeparator();
+  if (n != 1) return;
+  bool any = false;
+  for (std::size_t i = 0; i < choices.openWith.size() && static_cast<int>(i) <= LastOpenWith - FirstOpenWith; ++i) {
+    if (choices.openWith[i].empty()) continue;
+    menu.Append(FirstOpenWith + static_cast<int>(i), text(choices.openWith[i]));
+    any = true;
+  }
+  if (any) menu.AppendSeparator();
+}
+
+}  // namespace
+
+std::string fillPlaceholder(std::string text, const char* placeholder, const std::string& value) {
+  if (const auto at = text.find(placeholder); at != std::string::npos) text.replace(at, std::strlen(placeholder), value);
+  return text;
+}
+
+std::unique_ptr<wxMenu> buildResultsMenu(const ResultsMenuChoices& choices, const LangString& texts,
+                                         std::unique_ptr<wxMenu> sendTo) {
+  auto menu = std::make_unique<wxMenu>();
+  if (choices.onRow && choices.selected > 0) {
+    if (choices.allFound) {
+      appendFoundPart(*menu, choices, texts, std::move(sendTo));
+    } else if (choices.missingMedia == 1) {
+      menu->Append(InsertMedium, text(fillPlaceholder(texts.Get(52), "%s", choices.missingDescription)));
+      menu->AppendSeparator();
+      menu->Append(CopyFiles, text(countedText(texts, choices.selected, 58, 59)));
+      menu->Append(CopyPaths, text(countedText(texts, choices.selected, 62, 63)));
+      menu->AppendSeparator();
+    }
+  }
+  appendSortPart(*menu, choices, texts);
+  return menu;
+}
