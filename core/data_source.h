@@ -58,6 +58,8 @@ class DataSourceBase : public ListNode {
   bool hasParseError() const { return parseError_; }
 
   void setIndexed(bool indexed) { indexed_ = indexed; }
+  // Searched or not searched (the selected flag).
+  void toggleSelected() { selected_ = !selected_; }
   void setDeleted(bool deleted) { deleted_ = deleted; }
   void setModified(bool modified) { modified_ = modified; }
   // A changed folder takes its volume's identity with it.

@@ -34,6 +34,7 @@ class MarkupDoc;
 // What the header of an external source's index file tells about it.
 struct ExternalIndexHeader {
   std::string description;
+  std::string volumeLabel;
   uint32_t volumeSerial = 0;
   uint64_t rootFolderTime = 0;  // FILETIME
 };

@@ -83,6 +83,12 @@ void SourceListEdit::remove(int position) {
   source->setModified(true);
 }
 
+void SourceListEdit::toggleSelected(int position) {
+  DataSourceBase* source = list_.sourceAt(position);
+  source->toggleSelected();
+  source->setModified(true);
+}
+
 bool SourceListEdit::changeFolder(int position, const std::string& path) {
   if (isListed(path)) return false;
   const std::string folder(withoutTrailingSlash(path));

@@ -41,6 +41,8 @@ class SourceListEdit {
   bool addFolder(const std::string& path, const std::string& key, const std::string& name);
   // Marks a record deleted.
   void remove(int position);
+  // Switches whether a record is searched (its selected flag).
+  void toggleSelected(int position);
   // Gives a record another folder and that folder's volume identity; false,
   // changing nothing, when a record (this one too) has the path.
   bool changeFolder(int position, const std::string& path);

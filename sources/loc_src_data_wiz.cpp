@@ -194,26 +194,17 @@ int CLocSrcDataWiz::focusRow() const {
 int CLocSrcDataWiz::box(int textId, int titleId, int kind, const std::string& text) {
   std::string message = text.empty() ? std::string() : fillInTexts(LangString().Get(static_cast<uint32_t>(textId)),
                                                                     {text});
-  return showWarningDlg(textId, titleId, kind, &box_, message.empty() ? nullptr : message.c_str(), nullptr, nullptr,
-                        nullptr);
-}
-
-bool CLocSrcDataWiz::childEndedByCloseRequest() {
-  if (!closeRequested_) return false;
-  if (!ending_) {
-    ending_ = true;
-    EndDialog(IDCANCEL);
-  }
-  return true;
+  return showWarningDlg(textId, titleId, kind, chain_.box(), message.empty() ? nullptr : message.c_str(), nullptr,
+                        nullptr, nullptr);
 }
 
 void CLocSrcDataWiz::OnAddFolder() {
   const bool rooted = isU3Mode() || isPortableMode();
   const std::optional<std::string> chosen = browseForFolder(this, startFolder(), rooted);
-  if (!chosen || childEndedByCloseRequest()) return;
+  if (!chosen || chain_.endedByRequest()) return;
   if (!edit_.addFolder(*chosen, getLocalIndexBase(), theApp.settings.getLocalSourceDesc())) {
     box(308, kBoxTitle, 3, *chosen);
-    childEndedByCloseRequest();
+    chain_.endedByRequest();
     return;
   }
   fillGrid();
@@ -224,7 +215,7 @@ void CLocSrcDataWiz::OnRemoveFolder() {
   const int row = focusRow();
   if (row < 0) return;
   const int answer = box(291, kBoxTitle, 5, table_->cellText(row, 1));
-  if (childEndedByCloseRequest() || answer != IDYES) return;
+  if (chain_.endedByRequest() || answer != IDYES) return;
   edit_.remove(positionOfRow(row));
   fillGrid();
   updateUndoButtons();
@@ -233,14 +224,14 @@ void CLocSrcDataWiz::OnRemoveFolder() {
 void CLocSrcDataWiz::OnUndo() {
   if (!edit_.isChanged()) return;
   const int answer = box(305, kBoxTitle, 5);
-  if (childEndedByCloseRequest() || answer != IDYES) return;
+  if (chain_.endedByRequest() || answer != IDYES) return;
   edit_.reload();
   fillGrid();
   updateUndoButtons();
 }
 
 void CLocSrcDataWiz::OnCloseButton() {
-  if (ending_) return;
+  if (chain_.ending()) return;
   if (edit_.isChanged()) {
     // The index work must not go on with the old list, and takes the new
     // one at its next start.
@@ -250,7 +241,7 @@ void CLocSrcDataWiz::OnCloseButton() {
     if (!edit_.save(&error)) {
       // Nothing is lost: the editor stays open with its changes.
       box(kTextSaveFailed, kBoxTitle, 3, error);
-      childEndedByCloseRequest();
+      chain_.endedByRequest();
       return;
     }
     updateUndoButtons();
@@ -259,29 +250,18 @@ void CLocSrcDataWiz::OnCloseButton() {
                                                        theApp.settings.getIndexBuildHour(),
                                                        theApp.settings.getIsIndexBuiltAutoOnChangedFiles());
       const int answer =
-          showWarningDlg(kNoTextId, 293, 5, &box_, question.c_str(), nullptr, nullptr, nullptr);
-      if (childEndedByCloseRequest()) return;
+          showWarningDlg(kNoTextId, 293, 5, chain_.box(), question.c_str(), nullptr, nullptr, nullptr);
+      if (chain_.endedByRequest()) return;
       if (answer == IDYES) startIndexRefresh(false);
     }
   }
-  ending_ = true;
-  EndDialog(IDOK);
+  chain_.end(IDOK);
 }
 
 std::uint32_t CLocSrcDataWiz::OnWindowMessage(const platform::WindowMessage& message) {
   if (UWM_CLOSE_CHILD_DIALOG != 0 && message.message == UWM_CLOSE_CHILD_DIALOG) {
-    // The open child goes first; the editor ends, without saving, once the
-    // child's run is over.
-    if (ending_) return message.message;
-    closeRequested_ = true;
-    if (chooser_) {
-      chooser_->OnWindowMessage(message);
-    } else if (box_) {
-      box_->OnCancel();
-    } else {
-      childEndedByCloseRequest();
-    }
-    return message.message;
+    // The open child goes first; the editor ends without saving.
+    return chain_.request(message);
   }
   return CBVDialog::OnWindowMessage(message);
 }
@@ -293,10 +273,10 @@ void CLocSrcDataWiz::OnCellClick(int shownRow, int column) {
   if (column == 1) {
     const bool rooted = isU3Mode() || isPortableMode();
     const std::optional<std::string> chosen = browseForFolder(this, source->getPath(), rooted);
-    if (!chosen || childEndedByCloseRequest()) return;
+    if (!chosen || chain_.endedByRequest()) return;
     if (!edit_.changeFolder(position, *chosen)) {
       box(308, kBoxTitle, 3, *chosen);
-      childEndedByCloseRequest();
+      chain_.endedByRequest();
       return;
     }
   } else if (column == 2) {
@@ -317,10 +297,10 @@ void CLocSrcDataWiz::chooseExtensions(int shownRow) {
   const std::string others = edit_.sourceAt(position)->getOtherExtensions().value_or(std::string());
   CExtensionsWin chooser(this);
   chooser.setExtensions(others.c_str());
-  chooser_ = &chooser;
+  chain_.setChild(&chooser);
   chooser.DoModal();
-  chooser_ = nullptr;
-  if (childEndedByCloseRequest()) return;
+  chain_.setChild(nullptr);
+  if (chain_.endedByRequest()) return;
   // The chooser always hands back a list of something.
   edit_.setOtherExtensions(position, chooser.getExtensions());
   updateUndoButtons();

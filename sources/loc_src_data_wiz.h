@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/source_list_edit.h"
+#include "sources/close_chain.h"
 #include "sources/source_cell_menu.h"
 #include "ui/kit/bv_dialog.h"
 
 class CExtensionsWin;
 class wxGridEvent;
-class CWarningDlg;
 class SourceTable;
 
 namespace locids {
@@ -64,14 +64,10 @@ class CLocSrcDataWiz : public CBVDialog {
   void updateUndoButtons();
   int focusRow() const;
   int box(int textId, int titleId, int kind, const std::string& text = {});
-  bool childEndedByCloseRequest();
   void onButton(wxCommandEvent& event);
   void onRightClick(wxGridEvent& event);
 
   SourceListEdit edit_;
   std::unique_ptr<SourceTable> table_;
-  CWarningDlg* box_ = nullptr;
-  CExtensionsWin* chooser_ = nullptr;
-  bool closeRequested_ = false;
-  bool ending_ = false;
+  CloseChain chain_{*this};
 };

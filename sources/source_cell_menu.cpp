@@ -23,8 +23,9 @@ wxMenu* makeCellMenu(const std::vector<CellMenuEntry>& entries) {
       continue;
     }
     const wxString text = wxString::FromUTF8(texts.Get(static_cast<std::uint32_t>(entry.textId)));
-    if (entry.checked) menu->AppendCheckItem(entry.id, text)->Check(true);
-    else menu->Append(entry.id, text);
+    wxMenuItem* item = entry.checked ? menu->AppendCheckItem(entry.id, text) : menu->Append(entry.id, text);
+    if (entry.checked) item->Check(true);
+    if (!entry.enabled) item->Enable(false);
   }
   return menu;
 }

@@ -1,6 +1,7 @@
-// The right-click menu of the local-source editor's cells: its entries for a
-// source, built as data (tests read it), and the window menu made from them.
-// The editor runs the chosen entry's command by its id.
+// The right-click menu of the source dialogs' cells: the local-source
+// editor's entries for a source, built as data (tests read it), and the
+// window menu made from such entries. A dialog runs the chosen entry's
+// command by its id.
 #pragma once
 
 #include <vector>
@@ -17,6 +18,7 @@ struct CellMenuEntry {
   int id = 0;  // 0: a separator
   int textId = 0;
   bool checked = false;
+  bool enabled = true;
 };
 
 // Add, remove, close; file types (ticked when the source has extensions of

@@ -3,9 +3,9 @@
 #include <wx/display.h>
 
 #include "core/brisvane_app.h"
-
 #include "sources/data_sources_menu_dlg.h"
 #include "sources/ext_src_data_wiz.h"
+#include "sources/ext_src_maint.h"
 #include "sources/index_options_dlg.h"
 #include "sources/loc_src_data_wiz.h"
 #include "sources/source_dialog_launchers.h"
@@ -40,6 +40,11 @@ void installSourceDialogs() {
   };
   CBrisvaneDlg::setCommandDialog(mainids::NewLocalSource, makeEditor);
   setSourceDialogMaker(SourceDialogKind::LocalSources, makeEditor);
+  const auto makeMaintenance = [](wxWindow* parent) -> std::unique_ptr<CBVDialog> {
+    return std::make_unique<CExtSrcMaint>(parent);
+  };
+  CBrisvaneDlg::setCommandDialog(mainids::ExternalSources, makeMaintenance);
+  setSourceDialogMaker(SourceDialogKind::ExternalSources, makeMaintenance);
   CBrisvaneDlg::setCommandDialog(mainids::SourcesMenu, makeSourcesMenu);
   const auto makeExternalWizard = [](wxWindow* parent) -> std::unique_ptr<CBVDialog> {
     // One wizard at a time: the tray leaves its command out while one is open.
@@ -56,9 +61,10 @@ void installSourceDialogs() {
 }
 
 void removeSourceDialogs() {
-  for (int command : {mainids::NewLocalSource, mainids::SourcesMenu, mainids::Options, mainids::NewExternalSource,
-                      mainids::NewExternalSourcePage, traycmd::ExternalSourceWizard})
+  for (int command : {mainids::NewLocalSource, mainids::ExternalSources, mainids::SourcesMenu, mainids::Options,
+                      mainids::NewExternalSource, mainids::NewExternalSourcePage, traycmd::ExternalSourceWizard})
     CBrisvaneDlg::setCommandDialog(command, {});
   setSourceDialogMaker(SourceDialogKind::LocalSources, {});
+  setSourceDialogMaker(SourceDialogKind::ExternalSources, {});
   setSourceDialogMaker(SourceDialogKind::NewExternalSource, {});
 }

@@ -6,7 +6,7 @@ std::optional<ExternalIndexHeader> readExternalIndexHeader(const std::string& in
   IndexDatabase database;
   if (!database.openFile(indexPath, true)) return std::nullopt;
   const IndexHeader& header = database.header();
-  return ExternalIndexHeader{header.description, header.volumeSerial, header.rootFolderTime};
+  return ExternalIndexHeader{header.description, header.volumeLabel, header.volumeSerial, header.rootFolderTime};
 }
 
 void installSourceListHeaderReader() { DataSourceList::setIndexHeaderReader(readExternalIndexHeader); }

@@ -8,8 +8,8 @@
 
 #include "core/data_source_list.h"
 
-// Description, volume serial and root folder time of an index file; nothing
-// when the file can't be opened or is no index.
+// Description, volume label, serial and root folder time of an index file,
+// opened for reading; nothing when the file can't be opened or is no index.
 std::optional<ExternalIndexHeader> readExternalIndexHeader(const std::string& indexPath);
 
 // Installs readExternalIndexHeader as the data-source list's header reader.

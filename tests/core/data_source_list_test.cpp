@@ -64,7 +64,7 @@ class SourceList : public AppStart {
     DataSourceList::setErrorHandler([this](const std::string& message) { reports_.push_back(message); });
     DataSourceList::setIndexHeaderReader([](const std::string& path) -> std::optional<ExternalIndexHeader> {
       if (path.find("unreadable") != std::string::npos) return std::nullopt;
-      return ExternalIndexHeader{"Stick " + fs::path(path).stem().string(), 0xABCD, 0x01C9C38012345678ull};
+      return ExternalIndexHeader{"Stick " + fs::path(path).stem().string(), "", 0xABCD, 0x01C9C38012345678ull};
     });
   }
   void TearDown() override {

@@ -14,6 +14,7 @@ TEST(SourceListHeaders, ReadsTheHeaderOfAnIndexAndNothingElse) {
   IndexOrigin origin;
   origin.description = "Holiday photos";
   origin.volumeSerial = 0x1234ABCD;
+  origin.volumeLabel = "HOLIDAY";
   origin.rootFolderTime = 132000000000000000ull;
   std::string error;
   ASSERT_TRUE(IndexDatabase::create(path, origin, Int64Value(10), Int64Value(100), 10, 200, 1000, &error)) << error;
@@ -21,6 +22,7 @@ TEST(SourceListHeaders, ReadsTheHeaderOfAnIndexAndNothingElse) {
   const auto header = readExternalIndexHeader(path);
   ASSERT_TRUE(header.has_value());
   EXPECT_EQ(header->description, "Holiday photos");
+  EXPECT_EQ(header->volumeLabel, "HOLIDAY");
   EXPECT_EQ(header->volumeSerial, 0x1234ABCDu);
   EXPECT_EQ(header->rootFolderTime, 132000000000000000ull);
 
