@@ -6,6 +6,7 @@
 #include "sources/data_sources_menu_dlg.h"
 #include "sources/ext_src_data_wiz.h"
 #include "sources/ext_src_maint.h"
+#include "sources/index_cd_wiz.h"
 #include "sources/index_options_dlg.h"
 #include "sources/loc_src_data_wiz.h"
 #include "sources/source_dialog_launchers.h"
@@ -58,13 +59,21 @@ void installSourceDialogs() {
   CBrisvaneDlg::setCommandDialog(mainids::Options, [](wxWindow* parent) -> std::unique_ptr<CBVDialog> {
     return std::make_unique<IndexOptionsDlg>(parent);
   });
+  // The CD/DVD index wizard: from the popup and from the tray menu.
+  const auto makeCdWizard = [](wxWindow* parent) -> std::unique_ptr<CBVDialog> {
+    return std::make_unique<CIndexCDWiz>(parent);
+  };
+  setSourceDialogMaker(SourceDialogKind::CdDvdIndex, makeCdWizard);
+  CBrisvaneDlg::setCommandDialog(traycmd::CdIndexWizard, makeCdWizard);
 }
 
 void removeSourceDialogs() {
   for (int command : {mainids::NewLocalSource, mainids::ExternalSources, mainids::SourcesMenu, mainids::Options,
                       mainids::NewExternalSource, mainids::NewExternalSourcePage, traycmd::ExternalSourceWizard})
     CBrisvaneDlg::setCommandDialog(command, {});
+  CBrisvaneDlg::setCommandDialog(traycmd::CdIndexWizard, {});
   setSourceDialogMaker(SourceDialogKind::LocalSources, {});
+  setSourceDialogMaker(SourceDialogKind::CdDvdIndex, {});
   setSourceDialogMaker(SourceDialogKind::ExternalSources, {});
   setSourceDialogMaker(SourceDialogKind::NewExternalSource, {});
 }

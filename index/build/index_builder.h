@@ -41,6 +41,7 @@ using FillCancelCallback = bool (*)(void* data);
 enum class StoredPathMode {
   AsWalked = 0,       // the line unchanged
   OnMedium = 1,       // without the medium's mount point (external sources)
+  BelowRoot = 2,      // without the index's root folder (a disc's index made in the folder to burn)
   DevicePlaceholder = 3,  // the program's own device as "3:" (U3, portable)
 };
 
@@ -103,9 +104,10 @@ class IndexBuilder {
   // Fills the new index from the word file (the list file when there is
   // none). True when the fill failed or was cancelled: the unfinished index
   // is then left unwritten and lastError() says why.
+  // BelowRoot keeps the paths below `pathRoot`.
   bool fillIndex(const char* listPath, const char* wordPath, const char* newIndexPath, bool compact,
                  int32_t filesTotal, FillCancelCallback cancel, void* data,
-                 StoredPathMode pathMode = StoredPathMode::AsWalked);
+                 StoredPathMode pathMode = StoredPathMode::AsWalked, const char* pathRoot = nullptr);
 
   // Why the last walk, creation or fill failed; "" when none did.
   const std::string& lastError() const { return lastError_; }
@@ -133,6 +135,9 @@ class IndexBuilder {
   double totalBytes = 0;
   double textEstimate = 0;
   ExtensionStatsList extensionStats;
+  // Files the walk passes over whatever their type: an index made inside
+  // the folder it covers never takes itself.
+  std::set<std::string> leftOutFiles;
 
  private:
   bool enterFolder(const std::string& path, const struct stat& status);

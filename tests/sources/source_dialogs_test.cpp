@@ -1,4 +1,5 @@
-// The main window's commands that open the popup and the options dialog.
+// The main window's commands that open the popup, the options dialog and
+// the CD/DVD index wizard.
 #include <gtest/gtest.h>
 
 #include <wx/display.h>
@@ -8,6 +9,7 @@
 #include "sources/data_sources_menu_dlg.h"
 #include "sources/ext_src_data_wiz.h"
 #include "sources/source_dialog_launchers.h"
+#include "sources/index_cd_wiz.h"
 #include "sources/index_options_dlg.h"
 #include "sources/source_dialogs.h"
 #include "tests/core/list_file_test_support.h"
@@ -111,4 +113,33 @@ TEST_F(SourceDialogCommands, ClosingTheMainWindowStopsTheWizardsBuild) {
   EXPECT_TRUE(stillOpenWhileHeld);
   EXPECT_FALSE(theApp.extSourceIndexRunning);
   EXPECT_EQ(testsupport::readBytes(getSourceListPath()), listBefore);
+}
+
+TEST_F(SourceDialogCommands, TheTrayCommandAndThePopupOpenTheCdWizard) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  wxWindow* parent = nullptr;
+  WhenShown<CIndexCDWiz> fromTray([&](CIndexCDWiz& shown) {
+    parent = shown.GetParent();
+    shown.OnOK();
+  });
+  send(platform::WM_COMMAND, traycmd::CdIndexWizard);
+  EXPECT_TRUE(fromTray.done());
+  EXPECT_EQ(parent, &window);
+
+  bool offered = false;
+  bool abovePopup = false;
+  WhenShown<DataSourcesMenuDlg> act([&](DataSourcesMenuDlg& menu) {
+    offered = menu.FindWindow(sourcesmenu::CdDvdIndex)->IsEnabled();
+    WhenShown<CIndexCDWiz> fromPopup([&](CIndexCDWiz& shown) {
+      abovePopup = shown.GetParent() == &menu;
+      shown.OnOK();
+    });
+    wxCommandEvent event(wxEVT_BUTTON, sourcesmenu::CdDvdIndex);
+    menu.GetEventHandler()->ProcessEvent(event);
+    menu.OnOK();
+  });
+  press(mainids::SourcesMenu);
+  EXPECT_TRUE(offered);
+  EXPECT_TRUE(abovePopup);
 }
