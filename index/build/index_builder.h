@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -127,6 +128,9 @@ class IndexBuilder {
 
   std::optional<std::string> sourceKey;
   DataSourceList* sources = nullptr;
+  // The GUID createIndex writes into the new index's header; a new one
+  // when unset (an external source's header carries the GUID of its key).
+  std::optional<std::array<uint8_t, 16>> headerGuid;
   int32_t fileCount = 0;
   double totalBytes = 0;
   double textEstimate = 0;

@@ -228,7 +228,7 @@ bool IndexBuilder::createIndex(const char* listPath, const char* wordPath, const
 
   IndexOrigin origin;
   origin.description = description ? description : "Data";
-  origin.guid = GuidString().getGuid();
+  origin.guid = headerGuid ? *headerGuid : GuidString().getGuid();
   const std::string root = rootPath ? rootPath : "/";
   if (const std::optional<platform::VolumeInfo> volume = platform::volumeOfPath(root)) {
     origin.volumeSerial = volume->serial;
