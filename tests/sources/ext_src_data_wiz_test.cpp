@@ -416,3 +416,15 @@ TEST_F(WizardTest, WorksByMouseAndKeyboard) {
   list.load(getSourceListPath());
   EXPECT_EQ(externals(list).size(), 1u);
 }
+
+TEST_F(WizardTest, ACancelledSoundDialogKeepsTheSoundAndSwitchesItOn) {
+  const std::string sound = dir_ + "/bell.wav";
+  theApp.settings.setIndexingDoneSoundFile(sound);
+  soundPick.reset();
+  run([&](CExtSrcDataWiz& wizard) {
+    wizard.OnSoundFile();
+    wizard.OnCloseButton();
+  });
+  EXPECT_EQ(theApp.settings.getIndexingDoneSoundFile(), sound);
+  EXPECT_TRUE(theApp.settings.getIsPlaySoundWhenIndexDone());
+}
