@@ -99,6 +99,9 @@ IndexBuildResult buildCdIndex(const CdIndexRequest& request, const std::atomic<b
                                              folder, ""));
   IndexBuilder builder(base, &sources);
   builder.leftOutFiles.insert(base + ".bvt");
+  // The disc's index is not the program's: the main window's status line,
+  // tray icon and the local index's updates are left alone.
+  builder.reportsToProgram = false;
   if (request.textOpener) builder.setTextOpener(request.textOpener);
 
   IndexBuildFiles files;

@@ -83,7 +83,7 @@ int32_t IndexBuilder::makeFileList(const char* listPath, const char* wordPath, S
   OwnedFile listFile, wordFile;
   if (listPath && !(listFile = openWorkFile(listPath, &lastError_))) return -1;
   if (wordPath && !(wordFile = openWorkFile(wordPath, &lastError_))) return -1;
-  if (listPath || wordPath) setStatusLine(LangString().Get(kTextScanningFolders).c_str(), 2);
+  if (reportsToProgram && (listPath || wordPath)) setStatusLine(LangString().Get(kTextScanningFolders).c_str(), 2);
 
   WaitCursor busy;
   fileCount = 0;
@@ -138,7 +138,7 @@ bool IndexBuilder::enterFolder(const std::string& path, const struct stat& statu
 
 bool IndexBuilder::scanFolder(bool recurse, const std::string& folder, const std::string& extensions,
                               FILE* listFile, FILE* wordFile, ScanCallback callback, void* data) {
-  if (listFile) setStatusLine(folder.c_str(), 2);
+  if (listFile && reportsToProgram) setStatusLine(folder.c_str(), 2);
   int fd = -1;
   std::vector<std::string> names;
   if (!readFolder(folder, &fd, &names)) return false;

@@ -138,6 +138,12 @@ class IndexBuilder {
   // Files the walk passes over whatever their type: an index made inside
   // the folder it covers never takes itself.
   std::set<std::string> leftOutFiles;
+  // The walk and the fill show their progress in the main window (status
+  // line, tray icon, the shared progress figures), hold the live updates of
+  // the local index while they fill, and announce the index ready. A build
+  // of an index that is not the program's own (a disc's, made in the folder
+  // to burn) turns this off: it reports to its own window only.
+  bool reportsToProgram = true;
 
  private:
   bool enterFolder(const std::string& path, const struct stat& status);

@@ -195,7 +195,7 @@ NewIndexSizes computeNewIndexSizes(int64_t distinctWords, uint64_t sideFileSize,
 bool IndexBuilder::createIndex(const char* listPath, const char* wordPath, const char* newIndexPath,
                                int64_t textKilobytes, ScanCallback cancel, void* data, const char* description,
                                const char* rootPath) {
-  theApp.progress.reset();
+  if (reportsToProgram) theApp.progress.reset();
   lastError_.clear();
   const uint64_t listSize = fileSize(listPath);
   const uint64_t wordSize = fileSize(wordPath);
@@ -252,7 +252,14 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
   const std::string createError = lastError_;
   lastError_.clear();
   if (filesTotal < 1) filesTotal = 1;
-  post(UWM_HOLD_UPDATE_INDEX, 1, 0);
+  const bool reports = reportsToProgram;
+  const auto status = [reports](const char* text) {
+    if (reports) setStatusLine(text, 2);
+  };
+  const auto tell = [reports](uint32_t message, uint64_t wParam, int64_t lParam) {
+    if (reports) post(message, wParam, lParam);
+  };
+  tell(UWM_HOLD_UPDATE_INDEX, 1, 0);
 
   bool failed = false;
   int32_t done = 0;
@@ -289,7 +296,7 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
     std::string line;
     while (!failed) {
       if (cancel && cancel(data)) {
-        showStatus(kTextFillCancelled);
+        if (reports) showStatus(kTextFillCancelled);
         fail("the build was cancelled");
         break;
       }
@@ -298,7 +305,7 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
         if (tooLong) fail("the work file of the build is damaged: a line is too long");
         break;
       }
-      setStatusLine(line.c_str(), 2);
+      status(line.c_str());
       const Clock::time_point fileStart = Clock::now();
       if (trace) {
         trace.write("================\n" + line + "\n================\n");
@@ -322,7 +329,7 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
           }
           enlargeIndex(db, growing);
           if (!db.isOpen()) {
-            showStatus(kTextIndexLost);
+            if (reports) showStatus(kTextIndexLost);
             fail("the grown index cannot be opened again: " + db.lastError());
             break;
           }
@@ -353,11 +360,13 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
           static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - progressStart).count());
       const double ratio = static_cast<double>(done) / filesTotal;
       const double estimate = elapsed * filesTotal / done * ((1 - ratio) * 0.5 + 1);
-      theApp.progress.filesDone = done;
-      theApp.progress.filesTotal = filesTotal;
-      theApp.progress.elapsedMs = static_cast<int32_t>(elapsed);
-      theApp.progress.remainingMs = static_cast<int32_t>(estimate);
-      post(UWM_UPDATE_TRAY_ICON, 0, static_cast<int64_t>(done) * 100 / filesTotal);
+      if (reports) {
+        theApp.progress.filesDone = done;
+        theApp.progress.filesTotal = filesTotal;
+        theApp.progress.elapsedMs = static_cast<int32_t>(elapsed);
+        theApp.progress.remainingMs = static_cast<int32_t>(estimate);
+      }
+      tell(UWM_UPDATE_TRAY_ICON, 0, static_cast<int64_t>(done) * 100 / filesTotal);
       // A wizard's fill lets the window's messages run between files.
       if (pathMode != StoredPathMode::AsWalked) pumpMessages(false);
     }
@@ -379,13 +388,13 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
     char text[100];
     std::snprintf(text, sizeof text, "%ld Files indexed, Time: %ld:%02ld", static_cast<long>(done),
                   static_cast<long>(seconds / 60), static_cast<long>(seconds % 60));
-    setStatusLine(text, 2);
+    status(text);
   }
-  post(UWM_UPDATE_TRAY_ICON, 0, -1);
+  tell(UWM_UPDATE_TRAY_ICON, 0, -1);
 
   if (!failed && isTraceEnabled()) writeStatisticsFile(indexPath);
-  post(UWM_HOLD_UPDATE_INDEX, 0, 0);
-  if (!failed) {
+  tell(UWM_HOLD_UPDATE_INDEX, 0, 0);
+  if (!failed && reports) {
     const std::string ready = LangString().Get(kTextIndexReady);
     setStatusLine(ready.c_str(), 2);
     setStatusBalloon(LangString().Get(kTextIndexReadyTitle).c_str(), ready.c_str());

@@ -4,16 +4,21 @@
 // no file; the chooser's all state takes every type.
 #include "sources/index_cd_wiz.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 
 #include "core/app_paths.h"
 #include "core/registered_messages.h"
 #include "core/run_mode.h"
+#include "core/status_line.h"
 #include "index/store/index_database.h"
 #include "index/text/text_front_source.h"
+#include "sources/data_sources_menu_dlg.h"
+#include "sources/source_dialog_launchers.h"
 #include "tests/core/list_file_test_support.h"
 #include "tests/sources/sources_fixture.h"
 #include "ui/kit/skin.h"
@@ -191,6 +196,37 @@ TEST_F(CdWizardTest, AStopLeavesNoFile) {
   }
 }
 
+// The main window's close reaches a wizard opened from the data-sources
+// popup through the popup: the build stops, the wizard ends once it has,
+// and then the popup; nothing is written.
+TEST_F(CdWizardTest, ThePopupClosedMidBuildEndsTheWizardAfterItsBuild) {
+  setSourceDialogMaker(SourceDialogKind::CdDvdIndex, [](wxWindow* parent) -> std::unique_ptr<CBVDialog> {
+    return std::make_unique<CIndexCDWiz>(parent);
+  });
+  DataSourcesMenuDlg popup;
+  bool wizardEnded = false;
+  WhenShown<DataSourcesMenuDlg> act([&](DataSourcesMenuDlg& shown) {
+    WhenShown<CIndexCDWiz> building([&](CIndexCDWiz& wizard) {
+      chooseDisc(wizard);
+      click(wizard, cdids::Build);
+      ASSERT_TRUE(pumpUntil([&] { return held_.load(); }, 10000));
+      shown.OnCancel();
+      settle();
+      EXPECT_TRUE(wizard.IsShown());
+      EXPECT_EQ(wizard.statusText(), text(9376));
+      released_ = true;
+    });
+    wxCommandEvent press(wxEVT_BUTTON, sourcesmenu::CdDvdIndex);
+    shown.GetEventHandler()->ProcessEvent(press);
+    wizardEnded = true;
+  });
+  EXPECT_EQ(popup.DoModal(), IDCANCEL);
+  setSourceDialogMaker(SourceDialogKind::CdDvdIndex, {});
+  EXPECT_TRUE(wizardEnded);
+  EXPECT_FALSE(fs::exists(disc_ + "/BVindex.bvt"));
+  expectNoWorkFiles();
+}
+
 // The chooser's all state, reached by Select All from a smaller list, takes
 // every type: the default would take only the three groups.
 TEST_F(CdWizardTest, TheChoosersAllStateTakesEveryType) {
@@ -220,6 +256,29 @@ TEST_F(CdWizardTest, TheChoosersAllStateTakesEveryType) {
   });
   EXPECT_EQ(storedPaths(disc_ + "/BVindex.bvt"),
             (std::set<std::string>{"/", "/README", "/a.txt", "/notes.zzz", "/sub/", "/sub/b.txt"}));
+}
+
+// A disc's index is not the program's: its build leaves the main window's
+// status line, tray icon and the live updates of the local index alone, and
+// announces no index ready.
+TEST_F(CdWizardTest, ADiscBuildTellsTheMainWindowNothing) {
+  registerProgramMessages();
+  setStatusTarget(platform::HWND_BROADCAST, UWM_UPDATE_STATUS_LINE);
+  setStatusLine("the local index's line", 2);
+  std::mutex mutex;
+  std::vector<std::uint32_t> broadcast;
+  platform::installBroadcastForwarder([&](platform::WindowMessage&& message) {
+    std::lock_guard lock(mutex);
+    broadcast.push_back(message.message);
+  });
+  const std::atomic<bool> stop{false};
+  const IndexBuildResult built = buildCdIndex({disc_, "Disc", cdIndexFileTypes(std::nullopt), {}}, stop);
+  setStatusTarget(0, 0);
+  platform::installBroadcastForwarder({});
+  ASSERT_TRUE(built.built()) << built.error;
+  for (const std::uint32_t message : {UWM_UPDATE_STATUS_LINE, UWM_UPDATE_TRAY_ICON, UWM_HOLD_UPDATE_INDEX})
+    EXPECT_EQ(std::count(broadcast.begin(), broadcast.end(), message), 0) << message;
+  EXPECT_EQ(getStatusLine(2), "the local index's line");
 }
 
 TEST(CdIndexFileTypes, TheGroupsComeBeforeTheChoiceUnlessEveryTypeIsChosen) {
