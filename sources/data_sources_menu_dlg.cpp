@@ -162,6 +162,19 @@ std::uint32_t DataSourcesMenuDlg::OnWindowMessage(const platform::WindowMessage&
   return CBVDialog::OnWindowMessage(message);
 }
 
+void DataSourcesMenuDlg::OnCancel() {
+  // Closed while a dialog runs above it (the main window closing): that
+  // dialog ends first, as on a close request, and the popup once its run
+  // has returned; ended now, the popup's run would never return.
+  if (openChild_ && UWM_CLOSE_CHILD_DIALOG != 0) {
+    platform::WindowMessage request;
+    request.message = UWM_CLOSE_CHILD_DIALOG;
+    OnWindowMessage(request);
+    return;
+  }
+  CBVDialog::OnCancel();
+}
+
 int DataSourcesMenuDlg::runChild(CBVDialog& child) {
   openChild_ = &child;
   const int answer = child.DoModal();

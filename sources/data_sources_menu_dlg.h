@@ -34,6 +34,9 @@ class DataSourcesMenuDlg : public CBVDialog {
   void setToolTips() override;
   // A close request ends the dialog that the popup runs, then the popup.
   std::uint32_t OnWindowMessage(const platform::WindowMessage& message) override;
+  // The main window's close: as a close request while a dialog runs above
+  // the popup.
+  void OnCancel() override;
 
   // The dialog a button runs now, or null.
   CBVDialog* openChild() const { return openChild_; }
