@@ -76,9 +76,11 @@ class ResultItem : public ListNode {
   int32_t row = 0;
   std::atomic<bool> playable{false};
   std::atomic<bool> playing{false};
+  // A snippet that arrives while the row plays leaves its playing flag: only
+  // the media preview ends a play.
   void setMediaFlags(bool canPlay) {
     playable = canPlay;
-    playing = false;
+    if (!canPlay) playing = false;
   }
 
   // Where the insert-medium question publishes its open box (the main

@@ -41,6 +41,7 @@
 #include "ui/kit/wgridreport.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/main_window_layout.h"
+#include "ui/media_preview_player.h"
 #include "ui/main_window_texts.h"
 #include "ui/result_cell.h"
 #include "ui/thumbnail_loader.h"
@@ -86,6 +87,8 @@ CBrisvaneDlg::~CBrisvaneDlg() {
   hookState_->windowAlive = false;
   removeWindowHooks();
   ResultItem::setQuestionBoxRecord(nullptr);
+  mediaPreview_.reset();
+  mediaItem_ = nullptr;
   // The threads that read the results and the words to highlight end
   // before those are emptied.
   stopSearchWork();
@@ -163,6 +166,7 @@ bool CBrisvaneDlg::OnInitDialog() {
       static_cast<std::uint32_t>(theApp.settings.getGridBgColor())));
   setUpResultsGrid();
   setUpButtons();
+  setUpMediaPreview();
   setUpStatusLines();
   setUpTrees();
 
@@ -341,6 +345,8 @@ void CBrisvaneDlg::updateHideSplashBtn() {
 }
 
 void CBrisvaneDlg::resetResultsGrid() {
+  // The rows go, and the result that plays with them.
+  stopMediaPreview();
   auto* report = control<WGridReport>(Grid);
   if (!report) return;
   if (resultsTable_) resultsTable_->clear();
@@ -389,6 +395,7 @@ void CBrisvaneDlg::OnOK() {
   // rest of the work, and the window's own threads stop before it goes.
   if (closing_) return;
   closing_ = true;
+  stopMediaPreview();
   closeOpenChildren();
   EndDialog(IdOk);
 }
@@ -408,6 +415,7 @@ void CBrisvaneDlg::OnCancel() {
 }
 
 void CBrisvaneDlg::finishCancel() {
+  stopMediaPreview();
   saveTreeWidths();
   stopAllThreads();
   EndDialog(IdCancel);

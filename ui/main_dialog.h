@@ -11,7 +11,8 @@
 // window behaviour (main_dialog_window.cpp), the texts and tooltips
 // (main_dialog_texts.cpp), the criteria panel (main_dialog_criteria.cpp),
 // the commands (main_dialog_commands.cpp), the search feed and index
-// scheduling (main_dialog_search.cpp) and the trees (main_dialog_trees.cpp,
+// scheduling (main_dialog_search.cpp), the media preview
+// (main_dialog_media.cpp) and the trees (main_dialog_trees.cpp,
 // main_dialog_saved_searches.cpp, main_dialog_fixed_selections.cpp).
 #pragma once
 
@@ -47,6 +48,8 @@
 #include "ui/update_progress.h"
 
 class CSystemTray;
+class MediaPreviewPlayer;
+class ResultItem;
 class ResultsTable;
 struct ResultSelection;
 class wxMenu;
@@ -374,6 +377,21 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // started.
   const SearchCriteria& searchedCriteria() const { return searchedCriteria_; }
 
+  // The media preview (main_dialog_media.cpp): a sound or video result
+  // played from its row's buttons, a video in area 1161. Loading is not
+  // waited for: a play asked meanwhile runs once the file is ready.
+  bool loadMedia(const char* path);
+  void playMedia();
+  void pauseMedia();
+  // Stops and takes down the player at once; the row that played shows its
+  // play button again.
+  void stopMediaPreview();
+  // A click on row `row`'s play/pause button, or on its stop button.
+  void onMediaButton(int row, bool stopButton);
+  MediaPreviewPlayer* mediaPreview() const { return mediaPreview_.get(); }
+  // The result whose file the preview holds (none: nothing loaded).
+  ResultItem* mediaItem() const { return mediaItem_; }
+
   // The criteria panel's commands (main_dialog_criteria.cpp).
   void OnSearchBtnClicked();
   void OnNewSearch();
@@ -391,6 +409,12 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void OnCancelIndex();
  private:
   void OnPeriodChanged();
+  // The player went by itself: the track ended or the file would not play.
+  void OnGraphNotify();
+  void setUpMediaPreview();
+  void layoutMediaPreview();
+  // Redraws the row of `item`, when it still has one.
+  void refreshItemRow(const ResultItem* item);
   void OnUpdateContextAfterSize();
   void refreshSearchButton();
   void selectHandSetPeriod();
@@ -539,6 +563,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   std::int32_t sortOrder_ = 0;
   int pendingClipboardTexts_ = 0;
   std::unique_ptr<ThumbnailLoader> thumbnailLoader_;
+  std::unique_ptr<MediaPreviewPlayer> mediaPreview_;
+  ResultItem* mediaItem_ = nullptr;  // an item of results_
   ContextThread contextThread_;
   SearchThread searchThread_;
   SearchCountdownThread countdown_;

@@ -226,6 +226,7 @@ void CBrisvaneDlg::OnAdvancedBtn() {
   showAdvancedControls(advancedOpen_);
   if (button) button->Redraw();
   applyMinimumSize();
+  layoutMediaPreview();
   Refresh();
 }
 

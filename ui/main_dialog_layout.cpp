@@ -135,6 +135,8 @@ void CBrisvaneDlg::createControls() {
   bx = g.x;
   for (int id : {NewFixedFolder, DeleteFixed, RenameFixed, AddFixedFiles}) button(id, bx, g.y - 26, 24, 24), bx += 26;
   button(ForceIndexUpdate, cw - 30, ch - 27, 22, 22);
+  // The media preview's area (placed when a video shows).
+  button(MediaPreview, p.left, ch - 30 - 204, p.width, 204);
 
   // The picture pages' buttons, over the page picture.
   button(HideSplashToggle, g.x + 24, g.GetBottom() - 40, 300, 24);

@@ -201,6 +201,7 @@ void CBrisvaneDlg::DoSearch() {
 }
 
 void CBrisvaneDlg::StopSearch() {
+  stopMediaPreview();
   setStatusLine(LangString().Get(kTextSearchStopped).c_str(), 1);
   stopUpdatingActivity_ = true;
   withdrawFeedMessages();
@@ -468,7 +469,10 @@ void CBrisvaneDlg::onResultsClick(wxGridEvent& event) {
     if (const auto folder = r->item->fullPath(true, true)) platform::openWithDefaultApplication(*folder);
     return;
   }
-  if (r->playPause.Contains(at) || r->stop.Contains(at)) return;  // the media preview's
+  if (r->playPause.Contains(at) || r->stop.Contains(at)) {
+    onMediaButton(event.GetRow(), r->stop.Contains(at));
+    return;
+  }
   requestRowContext(event.GetRow(), r->missingSign.Contains(at));
 }
 

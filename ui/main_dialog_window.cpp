@@ -113,6 +113,7 @@ void CBrisvaneDlg::onSize(wxSizeEvent&) {
     }
   }
   layoutStatusLines(statusStripGrid());
+  layoutMediaPreview();
   Refresh();
 }
 
@@ -263,6 +264,9 @@ void CBrisvaneDlg::onCommand(wxCommandEvent& event) {
       return;
     case CloseButton:
       OnOK();
+      return;
+    case MediaPreview:
+      stopMediaPreview();
       return;
     case IdCancel:
       OnCancel();

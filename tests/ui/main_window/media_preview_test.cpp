@@ -1,0 +1,297 @@
+// The media preview of the real main window: a sound or video row's play,
+// pause and stop buttons play its file in the window, a video in area 1161.
+// The tests write their own short files (a WAV tone, an uncompressed AVI)
+// and play them on GStreamer's fake audio sink, so no sound device is
+// needed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <wx/mediactrl.h>
+#include <wx/uiaction.h>
+
+#include "core/registered_messages.h"
+#include "platform/message_bus.h"
+#include "search/result_item.h"
+#include "tests/ui/main_window/main_window_fixture.h"
+#include "ui/kit/wgridreport.h"
+#include "ui/media_preview_player.h"
+#include "ui/result_cell.h"
+#include "ui/view_modes.h"
+
+using namespace mainids;
+
+namespace {
+
+// Sound goes to GStreamer's fake audio sink, which keeps time as a real one
+// does: a track takes its length and then ends.
+const bool fakeAudioSink = [] {
+  setenv("GST_PLUGIN_FEATURE_RANK", "fakeaudiosink:MAX", 0);
+  return true;
+}();
+
+bool waitFor(const std::function<bool()>& done, int seconds = 15) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done() && std::chrono::steady_clock::now() < end) settleEvents(1);
+  return done();
+}
+
+std::string le32(std::uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+std::string le16(std::uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+std::string chunk(const std::string& id, const std::string& payload) {
+  return id + le32(static_cast<std::uint32_t>(payload.size())) + payload + (payload.size() % 2 ? "\0" : "");
+}
+
+// A mono 16-bit tone of `seconds` at 8 kHz.
+void writeWav(const std::string& path, double seconds) {
+  const std::uint32_t rate = 8000, samples = static_cast<std::uint32_t>(rate * seconds);
+  std::string data;
+  for (std::uint32_t i = 0; i < samples; ++i) data += le16(static_cast<std::uint16_t>(6000 * std::sin(i * 0.2)));
+  const std::string format = le16(1) + le16(1) + le32(rate) + le32(rate * 2) + le16(2) + le16(16);
+  std::ofstream(path, std::ios::binary) << chunk("RIFF", "WAVE" + chunk("fmt ", format) + chunk("data", data));
+}
+
+// An uncompressed 64 x 48 video of `frames` frames at 10 a second.
+void writeAvi(const std::string& path, int frames) {
+  const std::uint32_t w = 64, h = 48, frameBytes = w * 3 * h, fps = 10;
+  std::string movi = "movi", index;
+  for (int f = 0; f < frames; ++f) {
+    std::string pixels;
+    for (std::uint32_t i = 0; i < w * h; ++i) pixels += {static_cast<char>(f * 20), char(80), char(200)};
+    index += "00db" + le32(0x10) + le32(static_cast<std::uint32_t>(movi.size())) + le32(frameBytes);
+    movi += chunk("00db", pixels);
+  }
+  const std::string avih = le32(1000000 / fps) + le32(frameBytes * fps) + le32(0) + le32(0x10) +
+                           le32(static_cast<std::uint32_t>(frames)) + le32(0) + le32(1) + le32(frameBytes) + le32(w) +
+                           le32(h) + std::string(16, '\0');
+  const std::string strh = std::string("vidsDIB ") + le32(0) + le16(0) + le16(0) + le32(0) + le32(1) + le32(fps) +
+                           le32(0) + le32(static_cast<std::uint32_t>(frames)) + le32(frameBytes) + le32(0xFFFFFFFF) +
+                           le32(0) + le16(0) + le16(0) + le16(w) + le16(h);
+  const std::string strf = le32(40) + le32(w) + le32(h) + le16(1) + le16(24) + le32(0) + le32(frameBytes) +
+                           le32(0) + le32(0) + le32(0) + le32(0);
+  const std::string hdrl = chunk("LIST", "hdrl" + chunk("avih", avih) +
+                                              chunk("LIST", "strl" + chunk("strh", strh) + chunk("strf", strf)));
+  std::ofstream(path, std::ios::binary) << chunk("RIFF", "AVI " + hdrl + chunk("LIST", movi) + chunk("idx1", index));
+}
+
+class MediaPreviewTest : public MainWindowTest {
+ protected:
+  std::string file(const std::string& name) {
+    std::filesystem::create_directories(dir_ + "/home/media");
+    return dir_ + "/home/media/" + name;
+  }
+
+  // The window with `paths` as its results, each row drawn.
+  CBrisvaneDlg& openWithRows(const std::vector<std::string>& paths) {
+    CBrisvaneDlg& window = open();
+    window.setViewMode(kSearchPage);
+    window.SetViewMode();
+    settleEvents();
+    EXPECT_TRUE(waitFor([&] { return window.AddToResultsGrid(nullptr); }));
+    for (const std::string& path : paths) window.AddToResultsGrid(path.c_str());
+    int row = 0;
+    for (ListNode* node = window.results().GetHead(); node; node = node->GetNext())
+      static_cast<ResultItem*>(node)->row = row++;
+    platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_RESULTS, 0, 0);
+    EXPECT_TRUE(waitFor([&] { return table().rowCount() == static_cast<int>(paths.size()); }));
+    return window;
+  }
+  // The window with one row: a tone of `seconds` written as `name`, its
+  // buttons ready.
+  CBrisvaneDlg& openWithTone(const std::string& name, double seconds) {
+    const std::string tone = file(name);
+    writeWav(tone, seconds);
+    CBrisvaneDlg& window = openWithRows({tone});
+    EXPECT_TRUE(waitFor([&] { return result(0).playable.load(); }));
+    return window;
+  }
+  ResultsTable& table() { return *window_->resultsTable(); }
+  WGridReport& grid() { return *window_->control<WGridReport>(Grid); }
+  ResultItem& result(int row) { return *table().row(row)->item; }
+  // The row whose file has this name.
+  int rowOf(const std::string& path) {
+    for (int row = 0; row < table().rowCount(); ++row)
+      if (result(row).fullPathText() == path) return row;
+    return -1;
+  }
+  MediaPreviewPlayer& player() { return *window_->mediaPreview(); }
+  wxMediaState state() { return player().control() ? player().control()->GetState() : wxMEDIASTATE_STOPPED; }
+  // The media controls that exist in the window.
+  int players() {
+    int count = 0;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+      if (dynamic_cast<wxMediaCtrl*>(w)) ++count;
+      for (wxWindow* child : w->GetChildren()) walk(child);
+    };
+    walk(window_.get());
+    return count;
+  }
+  // A row's play/pause or stop button, drawn and clicked by mouse.
+  void clickButton(int row, bool stop) {
+    ASSERT_TRUE(waitFor([&] {
+      grid().Refresh();
+      return !table().row(row)->playPause.IsEmpty();
+    }));
+    const ResultRow& r = *table().row(row);
+    const wxRect button = stop ? r.stop : r.playPause;
+    const wxPoint inCell = button.GetPosition() + wxPoint(button.width / 2, button.height / 2);
+    const wxPoint at = grid().CalcScrolledPosition(grid().CellToRect(row, 0).GetTopLeft() + inCell);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(grid().GetGridWindow()->ClientToScreen(at));
+    settleEvents(5);
+    mouse.MouseClick();
+    settleEvents(5);
+  }
+};
+
+TEST_F(MediaPreviewTest, PlayRunsOnceLoadedPauseHoldsAndStopTakesThePlayerDown) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = openWithTone("tone.wav", 3);
+
+  // Play is asked before the file is ready: it runs once it is.
+  window.onMediaButton(0, false);
+  EXPECT_TRUE(result(0).playing);
+  EXPECT_EQ(window.mediaItem(), &result(0));
+  EXPECT_TRUE(player().hasFile());
+  ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
+  EXPECT_FALSE(player().hasVideo());
+  EXPECT_FALSE(shown(MediaPreview));
+  // The row's snippet arriving meanwhile leaves it playing.
+  ASSERT_TRUE(waitFor([&] { return table().row(0)->contextShown; }));
+  EXPECT_TRUE(result(0).playing);
+
+  window.onMediaButton(0, false);
+  EXPECT_FALSE(result(0).playing);
+  EXPECT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PAUSED; }));
+  window.onMediaButton(0, false);
+  EXPECT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
+
+  window.onMediaButton(0, true);
+  EXPECT_FALSE(player().hasFile());
+  EXPECT_EQ(player().control(), nullptr);
+  EXPECT_EQ(players(), 0);
+  EXPECT_FALSE(result(0).playing);
+  EXPECT_EQ(window.mediaItem(), nullptr);
+  EXPECT_FALSE(shown(MediaPreview));
+}
+
+TEST_F(MediaPreviewTest, PlayingAnotherRowTakesTheFirstPlayerDownFirst) {
+  ASSERT_TRUE(startInstalled());
+  const std::string a = file("a.wav"), b = file("b.wav");
+  writeWav(a, 3);
+  writeWav(b, 3);
+  CBrisvaneDlg& window = openWithRows({a, b});
+  const int rowA = rowOf(a), rowB = rowOf(b);
+  ASSERT_TRUE(waitFor([&] { return result(rowA).playable && result(rowB).playable; }));
+  window.onMediaButton(rowA, false);
+  ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
+
+  window.onMediaButton(rowB, false);
+  EXPECT_FALSE(result(rowA).playing);
+  EXPECT_TRUE(result(rowB).playing);
+  EXPECT_EQ(window.mediaItem(), &result(rowB));
+  EXPECT_EQ(player().path(), b);
+  EXPECT_LE(players(), 1);
+  ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
+  EXPECT_EQ(players(), 1);
+  EXPECT_EQ(player().path(), b);
+}
+
+TEST_F(MediaPreviewTest, AFinishedTrackClearsTheRowsPlayingFlag) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = openWithTone("blip.wav", 0.3);
+  window.onMediaButton(0, false);
+  ASSERT_TRUE(result(0).playing);
+  ASSERT_TRUE(waitFor([&] { return !player().hasFile(); }));
+  EXPECT_FALSE(result(0).playing);
+  EXPECT_EQ(window.mediaItem(), nullptr);
+  EXPECT_EQ(players(), 0);
+  // The next click plays it again from the start.
+  window.onMediaButton(0, false);
+  EXPECT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING || !player().hasFile(); }));
+  EXPECT_TRUE(waitFor([&] { return !player().hasFile() && !result(0).playing; }));
+}
+
+TEST_F(MediaPreviewTest, AFileThatWillNotPlayLoadsNothing) {
+  ASSERT_TRUE(startInstalled());
+  const std::string text = file("words.wav"), empty = file("empty.mp3"), gone = file("gone.avi");
+  std::ofstream(text) << "not a sound at all, only words\n";
+  std::ofstream(empty).flush();
+  std::ofstream(gone) << "x";
+  CBrisvaneDlg& window = openWithRows({text, empty, gone});
+  std::filesystem::remove(gone);
+  for (const std::string& path : {text, empty, gone}) {
+    SCOPED_TRACE(path);
+    const int row = rowOf(path);
+    ASSERT_GE(row, 0);
+    window.onMediaButton(row, false);
+    EXPECT_TRUE(waitFor([&] { return !player().hasFile(); }));
+    EXPECT_EQ(players(), 0);
+    EXPECT_FALSE(result(row).playing);
+    EXPECT_EQ(window.mediaItem(), nullptr);
+    EXPECT_FALSE(shown(MediaPreview));
+  }
+}
+
+TEST_F(MediaPreviewTest, ANewSearchAndClosingTheWindowStopThePreview) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = openWithTone("tone.wav", 3);
+  const std::pair<const char*, std::function<void()>> ways[] = {{"stop of the search", [&] { window.StopSearch(); }},
+                                                                {"close box", [&] { window.OnOK(); }}};
+  for (const auto& [way, run] : ways) {
+    SCOPED_TRACE(way);
+    window.onMediaButton(0, false);
+    ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
+    run();
+    EXPECT_FALSE(player().hasFile());
+    EXPECT_EQ(players(), 0);
+    EXPECT_FALSE(result(0).playing);
+  }
+}
+
+TEST_F(MediaPreviewTest, TheRowsButtonsWorkByMouse) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = openWithTone("tone.wav", 3);
+  clickButton(0, false);
+  ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
+  EXPECT_TRUE(result(0).playing);
+  clickButton(0, true);
+  EXPECT_TRUE(waitFor([&] { return !player().hasFile(); }));
+  EXPECT_FALSE(result(0).playing);
+  EXPECT_EQ(window.mediaItem(), nullptr);
+}
+
+TEST_F(MediaPreviewTest, AVideoShowsInTheAreaUntilAClickThereStopsIt) {
+  ASSERT_TRUE(startInstalled());
+  const std::string clip = file("clip.avi");
+  writeAvi(clip, 40);
+  CBrisvaneDlg& window = openWithRows({clip});
+  ASSERT_TRUE(waitFor([&] { return result(0).playable.load(); }));
+  clickButton(0, false);
+  ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
+  EXPECT_TRUE(player().hasVideo());
+  ASSERT_TRUE(shown(MediaPreview));
+  // Under the criteria panel, in its width.
+  const wxRect area = item(MediaPreview)->rect;
+  EXPECT_EQ(area.x, kMainPanel.left);
+  EXPECT_EQ(area.width, kMainPanel.width);
+  EXPECT_GE(area.y, kMainPanel.top + kMainPanel.closedHeight);
+  if (const char* folder = std::getenv("BRISVANE_SHOTS")) shootScreen(std::string(folder) + "/media-video.png");
+
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(window.ClientToScreen(area.GetPosition() + wxPoint(area.width / 2, area.height / 2)));
+  settleEvents(5);
+  mouse.MouseClick();
+  EXPECT_TRUE(waitFor([&] { return !player().hasFile(); }));
+  EXPECT_FALSE(shown(MediaPreview));
+  EXPECT_FALSE(result(0).playing);
+}
+
+}  // namespace

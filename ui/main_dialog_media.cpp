@@ -1,0 +1,112 @@
+// The media preview of the main window: a sound or video result plays from
+// the buttons its row draws; a video shows in area 1161, under the criteria
+// panel. One file at a time: loading another takes the old player down
+// first, and the row that played shows its play button again.
+#include <algorithm>
+
+#include "search/result_item.h"
+#include "ui/kit/wbutton.h"
+#include "ui/kit/wgridreport.h"
+#include "ui/main_dialog.h"
+#include "ui/main_dialog_ids.h"
+#include "ui/media_preview_player.h"
+#include "ui/result_cell.h"
+
+using namespace mainids;
+
+void CBrisvaneDlg::setUpMediaPreview() {
+  auto* area = control<WButton>(MediaPreview);
+  if (!area) return;
+  area->SetFlat();
+  area->SetHotLook(false);
+  area->SetTakesFocus(false);
+  area->SetLabel(wxString());
+  area->SetBackgroundColour(*wxBLACK);
+  area->Hide();
+  mediaPreview_ = std::make_unique<MediaPreviewPlayer>(*area, [this](MediaPreviewPlayer::End) { OnGraphNotify(); });
+  layoutMediaPreview();
+}
+
+void CBrisvaneDlg::layoutMediaPreview() {
+  if (!mediaPreview_) return;
+  // Under the criteria panel, 4:3 in the panel's width; over the panel's
+  // foot when the window leaves no room below it.
+  const MainPanelGeometry& p = kMainPanel;
+  const int bottom = GetClientSize().y - 30;
+  const int height = p.width * 3 / 4;
+  const int below = p.top + (advancedOpen_ ? p.openHeight : p.closedHeight) + 8;
+  const int top = std::max(p.top, std::min(below, bottom - height));
+  mediaPreview_->place(wxRect(p.left, top, p.width, std::min(height, std::max(bottom - top, 40))));
+}
+
+bool CBrisvaneDlg::loadMedia(const char* path) {
+  if (!mediaPreview_ || !path) return false;
+  return mediaPreview_->load(path);
+}
+
+void CBrisvaneDlg::playMedia() {
+  if (mediaPreview_) mediaPreview_->play();
+}
+
+void CBrisvaneDlg::pauseMedia() {
+  if (mediaPreview_) mediaPreview_->pause();
+}
+
+void CBrisvaneDlg::stopMediaPreview() {
+  if (mediaPreview_) mediaPreview_->stop();
+  if (ResultItem* item = std::exchange(mediaItem_, nullptr)) {
+    item->playing = false;
+    refreshItemRow(item);
+  }
+}
+
+void CBrisvaneDlg::OnGraphNotify() {
+  // The player has already gone; the row that played shows its play
+  // button again.
+  if (ResultItem* item = std::exchange(mediaItem_, nullptr)) {
+    item->playing = false;
+    refreshItemRow(item);
+  }
+}
+
+void CBrisvaneDlg::onMediaButton(int row, bool stopButton) {
+  ResultRow* r = resultsTable_ ? resultsTable_->row(row) : nullptr;
+  if (!r || !r->item || !mediaPreview_) return;
+  ResultItem& item = *r->item;
+  if (stopButton) {
+    // Stop on any row ends what plays; nothing new is loaded for it.
+    stopMediaPreview();
+    item.playing = false;
+    refreshItemRow(&item);
+    return;
+  }
+  if (mediaItem_ != &item || !mediaPreview_->hasFile()) {
+    // The old player goes first, and its row shows play again.
+    stopMediaPreview();
+    const std::optional<std::string> path = item.isFolder() ? std::nullopt : item.fullPath(false, true);
+    if (!path || !loadMedia(path->c_str())) {
+      refreshItemRow(&item);
+      return;
+    }
+    mediaItem_ = &item;
+  }
+  if (item.playing) {
+    pauseMedia();
+    item.playing = false;
+  } else {
+    playMedia();
+    item.playing = true;
+  }
+  refreshItemRow(&item);
+}
+
+void CBrisvaneDlg::refreshItemRow(const ResultItem* item) {
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_ || !item) return;
+  for (int row = 0; row < resultsTable_->rowCount(); ++row) {
+    if (resultsTable_->row(row)->item == item) {
+      grid->RefreshBlock(row, 0, row, 0);
+      return;
+    }
+  }
+}

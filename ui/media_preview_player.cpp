@@ -1,0 +1,187 @@
+#include "ui/media_preview_player.h"
+
+#include <filesystem>
+
+#include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
+
+#include <wx/mediactrl.h>
+#include <wx/window.h>
+
+namespace {
+
+// How long the probe of one file may take before it counts as unplayable.
+constexpr GstClockTime kProbeTimeout = 5 * GST_SECOND;
+
+bool gstreamerReady() {
+  static const bool ready = gst_init_check(nullptr, nullptr, nullptr);
+  return ready;
+}
+
+// Whether the probe found something to play, and a moving picture among it
+// (a cover picture in a sound file is no video).
+struct ProbeAnswer {
+  bool playable = false;
+  bool video = false;
+};
+
+ProbeAnswer readProbe(GstDiscovererInfo* info) {
+  ProbeAnswer answer;
+  if (!info || gst_discoverer_info_get_result(info) != GST_DISCOVERER_OK) return answer;
+  GList* audio = gst_discoverer_info_get_audio_streams(info);
+  GList* video = gst_discoverer_info_get_video_streams(info);
+  for (GList* s = video; s; s = s->next) {
+    if (!gst_discoverer_video_info_is_image(GST_DISCOVERER_VIDEO_INFO(s->data))) answer.video = true;
+  }
+  answer.playable = audio || answer.video;
+  gst_discoverer_stream_info_list_free(audio);
+  gst_discoverer_stream_info_list_free(video);
+  return answer;
+}
+
+}  // namespace
+
+MediaPreviewPlayer::MediaPreviewPlayer(wxWindow& area, std::function<void(End)> ended) : area_(area), ended_(std::move(ended)) {}
+
+MediaPreviewPlayer::~MediaPreviewPlayer() {
+  *alive_ = false;
+  tearDown();
+}
+
+bool MediaPreviewPlayer::load(const std::string& path) {
+  tearDown();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error) || !gstreamerReady()) return false;
+  gchar* uri = gst_filename_to_uri(path.c_str(), nullptr);
+  if (!uri) return false;
+  discoverer_ = gst_discoverer_new(kProbeTimeout, nullptr);
+  if (!discoverer_) {
+    g_free(uri);
+    return false;
+  }
+  // The answer comes on the main loop, the one the window runs.
+  discoveredHandler_ = g_signal_connect(discoverer_, "discovered", G_CALLBACK(&MediaPreviewPlayer::onDiscovered), this);
+  gst_discoverer_start(discoverer_);
+  const bool queued = gst_discoverer_discover_uri_async(discoverer_, uri);
+  g_free(uri);
+  if (!queued) {
+    tearDown();
+    return false;
+  }
+  path_ = path;
+  state_ = State::Probing;
+  return true;
+}
+
+void MediaPreviewPlayer::onDiscovered(GstDiscoverer*, GstDiscovererInfo* info, GError*, void* self) {
+  auto* preview = static_cast<MediaPreviewPlayer*>(self);
+  const ProbeAnswer answer = readProbe(info);
+  // The discoverer is let go outside its own signal.
+  const std::uint64_t generation = preview->generation_;
+  std::weak_ptr<bool> alive = preview->alive_;
+  preview->area_.CallAfter([preview, alive, generation, answer] {
+    if (const auto still = alive.lock(); still && *still) preview->probed(generation, answer.playable, answer.video);
+  });
+}
+
+void MediaPreviewPlayer::probed(std::uint64_t generation, bool playable, bool video) {
+  if (generation != generation_ || state_ != State::Probing) return;
+  releaseDiscoverer();
+  if (!playable) {
+    tearDown();
+    if (ended_) ended_(End::Unplayable);
+    return;
+  }
+  hasVideo_ = video;
+  control_ = new wxMediaCtrl();
+  const wxSize size = area_.GetClientSize();
+  if (!control_->Create(&area_, wxID_ANY, wxString(), wxPoint(0, 0), size, wxBORDER_NONE,
+                        wxMEDIABACKEND_GSTREAMER)) {
+    tearDown();
+    if (ended_) ended_(End::Unplayable);
+    return;
+  }
+  control_->Bind(wxEVT_MEDIA_LOADED, &MediaPreviewPlayer::onLoaded, this);
+  control_->Bind(wxEVT_MEDIA_FINISHED, &MediaPreviewPlayer::onFinished, this);
+  // A click on the picture stops it, as one on the area does.
+  control_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
+    area_.CallAfter([this, alive = std::weak_ptr<bool>(alive_)] {
+      if (const auto still = alive.lock(); still && *still) stop();
+    });
+  });
+  if (video) {
+    area_.SetLabel(wxString());
+    area_.Show();
+    area_.Raise();
+    area_.Refresh();
+  }
+  state_ = State::Opening;
+  if (!control_->Load(wxString::FromUTF8(path_))) {
+    tearDown();
+    if (ended_) ended_(End::Unplayable);
+  }
+}
+
+void MediaPreviewPlayer::onLoaded(wxMediaEvent&) {
+  if (state_ != State::Opening || !control_) return;
+  state_ = State::Ready;
+  if (playWanted_) control_->Play();
+}
+
+void MediaPreviewPlayer::onFinished(wxMediaEvent&) {
+  // The control is destroyed only once its own event is over.
+  const std::uint64_t generation = generation_;
+  area_.CallAfter([this, generation, alive = std::weak_ptr<bool>(alive_)] {
+    const auto still = alive.lock();
+    if (!still || !*still || generation != generation_ || state_ != State::Ready) return;
+    tearDown();
+    if (ended_) ended_(End::Finished);
+  });
+}
+
+void MediaPreviewPlayer::play() {
+  if (state_ == State::Empty) return;
+  playWanted_ = true;
+  if (state_ == State::Ready) control_->Play();
+}
+
+void MediaPreviewPlayer::pause() {
+  if (state_ == State::Empty) return;
+  playWanted_ = false;
+  if (state_ == State::Ready) control_->Pause();
+}
+
+void MediaPreviewPlayer::stop() { tearDown(); }
+
+void MediaPreviewPlayer::place(const wxRect& rect) {
+  area_.SetSize(rect);
+  if (control_) control_->SetSize(area_.GetClientSize());
+}
+
+void MediaPreviewPlayer::releaseDiscoverer() {
+  if (!discoverer_) return;
+  g_signal_handler_disconnect(discoverer_, discoveredHandler_);
+  gst_discoverer_stop(discoverer_);
+  g_object_unref(discoverer_);
+  discoverer_ = nullptr;
+  discoveredHandler_ = 0;
+}
+
+void MediaPreviewPlayer::tearDown() {
+  ++generation_;
+  releaseDiscoverer();
+  if (control_) {
+    control_->Stop();
+    control_->Destroy();
+    control_ = nullptr;
+  }
+  if (area_.IsShown()) {
+    area_.Hide();
+    // What the video covered is painted again.
+    if (wxWindow* parent = area_.GetParent()) parent->RefreshRect(area_.GetRect());
+  }
+  state_ = State::Empty;
+  path_.clear();
+  playWanted_ = false;
+  hasVideo_ = false;
+}

@@ -1,0 +1,84 @@
+// The player of the main window's media preview: one sound or video file at
+// a time, played in a wxMediaCtrl (GStreamer) that fills the preview area.
+//
+// Loading never waits: the file is first probed by GStreamer's discoverer on
+// the main loop (is it playable at all, does it hold a moving picture), then
+// handed to a new media control, which answers when it is ready. A play
+// asked for meanwhile runs once the control is ready. The area shows only
+// for a video. Stopping is synchronous: the control stops and is destroyed
+// at once, so loading another file never leaves the old player behind.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class wxMediaCtrl;
+class wxRect;
+class wxMediaEvent;
+class wxWindow;
+struct _GstDiscoverer;
+struct _GstDiscovererInfo;
+struct _GError;
+
+class MediaPreviewPlayer {
+ public:
+  // Why a file that was loaded has gone by itself.
+  enum class End { Finished, Unplayable };
+  // `area`: the preview area the video fills (shown only while a video is
+  // loaded). `ended` is told when the player went without being stopped:
+  // the track played to its end, or the file turned out unplayable.
+  MediaPreviewPlayer(wxWindow& area, std::function<void(End)> ended);
+  ~MediaPreviewPlayer();
+  MediaPreviewPlayer(const MediaPreviewPlayer&) = delete;
+  MediaPreviewPlayer& operator=(const MediaPreviewPlayer&) = delete;
+
+  // Tears down what is loaded, then starts loading `path`. False when the
+  // file cannot even be probed (missing, not a regular file); nothing is
+  // loaded then.
+  bool load(const std::string& path);
+  // Plays now when ready, else as soon as the control is.
+  void play();
+  void pause();
+  // Stops and tears down at once; the area hides. Nothing is told.
+  void stop();
+
+  // A file is being loaded or is loaded.
+  bool hasFile() const { return state_ != State::Empty; }
+  // The control is ready: play runs at once.
+  bool isReady() const { return state_ == State::Ready; }
+  bool isPlaying() const { return playWanted_; }
+  bool hasVideo() const { return hasVideo_; }
+  const std::string& path() const { return path_; }
+  // The media control while one exists (tests count and read it).
+  wxMediaCtrl* control() const { return control_; }
+
+  // Moves the area (and the video in it) to `rect`, in its parent's
+  // coordinates.
+  void place(const wxRect& rect);
+
+ private:
+  enum class State { Empty, Probing, Opening, Ready };
+  static void onDiscovered(_GstDiscoverer* discoverer, _GstDiscovererInfo* info, _GError* error, void* self);
+  void probed(std::uint64_t generation, bool playable, bool video);
+  void onLoaded(wxMediaEvent& event);
+  void onFinished(wxMediaEvent& event);
+  void releaseDiscoverer();
+  void tearDown();
+
+  wxWindow& area_;
+  std::function<void(End)> ended_;
+  State state_ = State::Empty;
+  std::string path_;
+  bool playWanted_ = false;
+  bool hasVideo_ = false;
+  // Every load and teardown counts up: a late answer for an older file is
+  // dropped.
+  std::uint64_t generation_ = 0;
+  _GstDiscoverer* discoverer_ = nullptr;
+  unsigned long discoveredHandler_ = 0;
+  wxMediaCtrl* control_ = nullptr;  // a child of the area
+  // Calls queued on the area check that the player still exists.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
