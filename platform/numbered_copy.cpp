@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -27,10 +28,12 @@ struct Fd {
   }
 };
 
-// Copies the data of `source` into the open file `out`; errno on failure.
-int copyData(int in, int out) {
+// Copies the data of `in` into the open file `out`; errno on failure,
+// ECANCELED once `stop` is set.
+int copyData(int in, int out, const std::atomic<bool>* stop) {
   std::vector<char> buffer(1 << 16);
   for (;;) {
+    if (stop && stop->load()) return ECANCELED;
     const ssize_t got = ::read(in, buffer.data(), buffer.size());
     if (got == 0) return 0;
     if (got < 0) {
@@ -70,12 +73,23 @@ std::string numberedCopyName(const std::string& fileName, int n) {
   return base + " [" + std::to_string(n) + "]" + extension;
 }
 
-CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder) {
+CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder, const std::atomic<bool>* stop) {
   CopyOutcome outcome;
   Fd in;
-  in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a pipe would otherwise block here until a
+  // writer came.
+  in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat info {};
+  if (in.fd >= 0 && ::fstat(in.fd, &info) != 0) {
+    ::close(in.fd);
+    in.fd = -1;
+  }
   if (in.fd < 0) {
     outcome.error = source + ": " + errnoText(errno);
+    return outcome;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    outcome.error = source + ": " + errnoText(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     return outcome;
   }
   std::string dir = folder;
@@ -89,9 +103,8 @@ CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& f
     outcome.error = dir + ": " + errnoText(errno);
     return outcome;
   }
-  struct stat info {};
-  if (::fstat(in.fd, &info) == 0) ::fchmod(out.fd, info.st_mode & 07777);
-  int failure = copyData(in.fd, out.fd);
+  ::fchmod(out.fd, info.st_mode & 07777);
+  int failure = copyData(in.fd, out.fd, stop);
   if (failure == 0 && ::fsync(out.fd) != 0) failure = errno;
   const int closeResult = ::close(out.fd);
   out.fd = -1;

@@ -6,6 +6,7 @@
 // under the name.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace platform {
@@ -21,7 +22,10 @@ struct CopyOutcome {
 };
 
 // Copies the file `source` into `folder` under its own name, or the first
-// free numbered name.
-CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder);
+// free numbered name. Only a regular file is copied: a pipe or a device
+// would keep the copy waiting for ever. Once `stop` (when given) is set the
+// copy gives up between two blocks of data and leaves nothing behind.
+CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder,
+                                 const std::atomic<bool>* stop = nullptr);
 
 }  // namespace platform
