@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/regular_file.h"
 
 namespace platform {
 
@@ -76,20 +77,12 @@ std::string numberedCopyName(const std::string& fileName, int n) {
 CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder, const std::atomic<bool>* stop) {
   CopyOutcome outcome;
   Fd in;
-  // Opened without waiting: a pipe would otherwise block here until a
-  // writer came.
-  in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Only a regular file: a pipe would keep the copy waiting for a writer.
   struct stat info {};
-  if (in.fd >= 0 && ::fstat(in.fd, &info) != 0) {
-    ::close(in.fd);
-    in.fd = -1;
-  }
+  int openError = 0;
+  in.fd = openRegularFile(source, &info, &openError);
   if (in.fd < 0) {
-    outcome.error = source + ": " + errnoText(errno);
-    return outcome;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    outcome.error = source + ": " + errnoText(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    outcome.error = source + ": " + errnoText(openError);
     return outcome;
   }
   std::string dir = folder;
