@@ -5,7 +5,6 @@
 // no command line is ever formatted and no shell sees a path.
 #include <algorithm>
 #include <set>
-#include <thread>
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -27,6 +26,7 @@
 #include "ui/main_dialog_ids.h"
 #include "ui/result_cell.h"
 #include "ui/result_clipboard_text.h"
+#include "ui/result_file_jobs.h"
 #include "ui/send_to_menu.h"
 #include "ui/results_menu.h"
 #include "wlib/langstring.h"
@@ -307,23 +307,28 @@ void CBrisvaneDlg::copyResultPaths(const std::vector<int>& rows) {
   putOnClipboard(new wxTextDataObject(wxString::FromUTF8(pathListText(paths))));
 }
 
+ResultFileJobs& CBrisvaneDlg::resultFileJobs(bool reading) {
+  std::unique_ptr<ResultFileJobs>& jobs = reading ? textJobs_ : fileJobs_;
+  if (!jobs) jobs = std::make_unique<ResultFileJobs>([](std::function<void()> call) {
+    if (wxTheApp) wxTheApp->CallAfter(std::move(call));
+  });
+  return *jobs;
+}
+
+bool CBrisvaneDlg::isWorkingOnResultFiles() const { return fileJobs_ && fileJobs_->busy(); }
+
+bool CBrisvaneDlg::isReadingClipboardText() const { return textJobs_ && textJobs_->busy(); }
+
 void CBrisvaneDlg::copyResultText(const std::vector<int>& rows) {
-  // The files are read on a thread of their own (a filter child may take its
-  // time); the text goes to the clipboard when it is ready, if the window is
-  // still there.
-  std::vector<std::string> paths = resultFilePaths(rows);
-  std::string noText = LangString().Get(kTextNoText);
-  std::weak_ptr<IndexHookState> alive = hookState_;
-  ++pendingClipboardTexts_;
-  std::thread([paths = std::move(paths), noText = std::move(noText), alive, this] {
-    std::string text = filesText(paths, noText);
-    wxTheApp->CallAfter([text = std::move(text), alive, this] {
-      const auto state = alive.lock();
-      if (!state || !state->windowAlive) return;
-      putOnClipboard(new wxTextDataObject(wxString::FromUTF8(text)));
-      --pendingClipboardTexts_;
-    });
-  }).detach();
+  // The files are read on a worker (a filter child may take its time); the
+  // text goes to the clipboard when it is ready. The worker is the window's:
+  // it stops with it.
+  resultFileJobs(true).add([paths = resultFilePaths(rows), noText = LangString().Get(kTextNoText)](
+                               const std::atomic<bool>& stop) -> std::function<void()> {
+    std::string text = filesText(paths, noText, std::size_t{32} << 20, &stop);
+    if (stop) return {};
+    return [text = std::move(text)] { putOnClipboard(new wxTextDataObject(wxString::FromUTF8(text))); };
+  });
 }
 
 void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
@@ -334,42 +339,76 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
   if (showBoxAsChild(5, kNoTextId, kNoTextId, question.c_str()) != IDYES) return;
   // The feed adds no more rows: its count of rows would no longer hold.
   StopSearch();
-  std::vector<int> trashed;
-  std::string refused;
+  // The rows are known by their items: the grid may be sorted meanwhile.
+  struct Doomed {
+    const ResultItem* item;
+    std::optional<std::string> path;
+    std::string shown;
+  };
+  std::vector<Doomed> doomed;
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    ResultRow* cell = resultsTable_->row(*it);
+    const ResultRow* cell = resultsTable_->row(*it);
     if (!cell || !cell->item) continue;
     const auto path = cell->item->fullPath(false, false);
-    std::string error = "not found";
-    if (path && platform::moveToTrash(*path, &error)) {
-      trashed.push_back(*it);
-    } else {
-      refused += (refused.empty() ? "" : "\n") + (path ? *path : cell->item->fullPathText()) + ": " + error;
-    }
+    doomed.push_back({cell->item, path, path ? *path : cell->item->fullPathText()});
   }
-  grid->ClearSelection();
-  resultsTable_->removeRows(trashed);
-  grid->refreshRows();
-  grid->ForceRefresh();
-  if (!refused.empty()) showBoxAsChild(3, kTextNotTrashed, kNoTextId, nullptr, refused.c_str());
+  const std::uint32_t generation = results_.generation();
+  // The trash may be slow (many files, a slow drive): the worker moves the
+  // files, the window then takes their rows out.
+  resultFileJobs(false).add([this, doomed = std::move(doomed), generation](const std::atomic<bool>& stop) {
+    std::set<const ResultItem*> trashed;
+    std::string refused;
+    for (const Doomed& file : doomed) {
+      if (stop) return std::function<void()>();
+      std::string error = "not found";
+      if (file.path && platform::moveToTrash(*file.path, &error)) {
+        trashed.insert(file.item);
+      } else {
+        refused += (refused.empty() ? "" : "\n") + file.shown + ": " + error;
+      }
+    }
+    // Runs on the main thread while the window lives.
+    return std::function<void()>([this, trashed = std::move(trashed), refused = std::move(refused), generation] {
+      auto* grid = control<WGridReport>(Grid);
+      if (grid && resultsTable_ && results_.generation() == generation && !trashed.empty()) {
+        std::vector<int> gone;
+        for (int r = 0; r < resultsTable_->rowCount(); ++r)
+          if (trashed.count(resultsTable_->row(r)->item)) gone.push_back(r);
+        grid->ClearSelection();
+        resultsTable_->removeRows(gone);
+      }
+      if (grid) {
+        grid->refreshRows();
+        grid->ForceRefresh();
+      }
+      if (!refused.empty()) showBoxAsChild(3, kTextNotTrashed, kNoTextId, nullptr, refused.c_str());
+    });
+  });
 }
 
-std::vector<std::string> CBrisvaneDlg::copyResultsToFolder(const std::vector<int>& rows, const std::string& root) {
-  std::vector<std::string> failures;
+void CBrisvaneDlg::copyResultsToFolder(const std::vector<int>& rows, const std::string& root) {
+  std::vector<std::string> paths;
   for (int r : rows) {
     ResultRow* cell = resultsTable_ ? resultsTable_->row(r) : nullptr;
     if (!cell || !cell->item) continue;
-    const auto path = cell->item->fullPath(false, false);
-    if (!path) continue;
-    const platform::CopyOutcome outcome = platform::copyWithoutOverwrite(*path, root);
-    if (!outcome.copied) failures.push_back(*path + " - " + outcome.error);
+    if (const auto path = cell->item->fullPath(false, false)) paths.push_back(*path);
   }
-  if (!failures.empty()) {
-    std::string text;
-    for (const std::string& failure : failures) text += (text.empty() ? "" : "\n") + failure;
-    showBoxAsChild(3, kTextCopyFailed, kNoTextId, nullptr, text.c_str());
-  }
-  return failures;
+  if (paths.empty()) return;
+  // A large copy to a slow stick takes its time on the worker; a second
+  // copy waits behind it. Closing the window stops it and leaves nothing
+  // under a final name.
+  resultFileJobs(false).add([this, paths = std::move(paths), root](const std::atomic<bool>& stop) {
+    std::string failures;
+    for (const std::string& path : paths) {
+      if (stop) return std::function<void()>();
+      const platform::CopyOutcome outcome = platform::copyWithoutOverwrite(path, root, &stop);
+      if (!outcome.copied) failures += (failures.empty() ? "" : "\n") + path + " - " + outcome.error;
+    }
+    if (stop || failures.empty()) return std::function<void()>();
+    return std::function<void()>([this, failures = std::move(failures)] {
+      showBoxAsChild(3, kTextCopyFailed, kNoTextId, nullptr, failures.c_str());
+    });
+  });
 }
 
 void CBrisvaneDlg::OnResultsBeginDrag(int row) {
