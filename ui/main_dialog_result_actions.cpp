@@ -14,6 +14,7 @@
 
 #include "core/error_report.h"
 #include "core/warning_box.h"
+#include "index/text/utf8_text.h"
 #include "platform/content_types.h"
 #include "platform/desktop_launch.h"
 #include "platform/numbered_copy.h"
@@ -50,27 +51,42 @@ std::string lastName(std::string path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file manager's own format of copied files: the word "copy", then one
-// URI a line.
-class CopiedFilesObject : public wxCustomDataObject {
+// A text for the clipboard: any byte of a name that is not UTF-8 (a name
+// of an older system) is shown as a character of its own instead of the
+// whole text being lost.
+wxString clipboardText(const std::string& bytes) { return wxString::FromUTF8(toValidUtf8(bytes)); }
+
+// Bytes of a format of their own on the clipboard.
+class BytesObject : public wxCustomDataObject {
  public:
-  explicit CopiedFilesObject(const std::vector<std::string>& paths)
-      : wxCustomDataObject(wxDataFormat("x-special/gnome-copied-files")) {
-    std::string text = "copy";
-    for (const std::string& path : paths) text += "\n" + platform::fileUri(path);
-    SetData(text.size(), text.data());
+  BytesObject(const wxDataFormat& format, const std::string& bytes) : wxCustomDataObject(format) {
+    SetData(bytes.size(), bytes.data());
   }
 };
+
+// The files as the URI list every program takes, each line ending in
+// "\r\n". A URI keeps every byte of a name.
+std::string uriListText(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) text += platform::fileUri(path) + "\r\n";
+  return text;
+}
+
+// The file manager's own format of copied files: the word "copy", then one
+// URI a line.
+std::string copiedFilesText(const std::vector<std::string>& paths) {
+  std::string text = "copy";
+  for (const std::string& path : paths) text += "\n" + platform::fileUri(path);
+  return text;
+}
 
 // The files as the file managers take them (a URI list and their own
 // format) with their descriptions as text.
 wxDataObjectComposite* filesDataObject(const std::vector<std::string>& paths, const std::string& descriptions) {
-  auto* files = new wxFileDataObject;
-  for (const std::string& path : paths) files->AddFile(wxString::FromUTF8(path));
   auto* data = new wxDataObjectComposite;
-  data->Add(files, true);
-  data->Add(new CopiedFilesObject(paths));
-  data->Add(new wxTextDataObject(wxString::FromUTF8(descriptions)));
+  data->Add(new BytesObject(wxDataFormat(wxDF_FILENAME), uriListText(paths)), true);
+  data->Add(new BytesObject(wxDataFormat("x-special/gnome-copied-files"), copiedFilesText(paths)));
+  data->Add(new wxTextDataObject(clipboardText(descriptions)));
   return data;
 }
 
@@ -304,7 +320,7 @@ void CBrisvaneDlg::copyResultPaths(const std::vector<int>& rows) {
     const auto path = cell->item->fullPath(false, false);
     paths.push_back(path ? *path : cell->item->fullPathText());
   }
-  putOnClipboard(new wxTextDataObject(wxString::FromUTF8(pathListText(paths))));
+  putOnClipboard(new wxTextDataObject(clipboardText(pathListText(paths))));
 }
 
 ResultFileJobs& CBrisvaneDlg::resultFileJobs(bool reading) {
@@ -327,7 +343,7 @@ void CBrisvaneDlg::copyResultText(const std::vector<int>& rows) {
                                const std::atomic<bool>& stop) -> std::function<void()> {
     std::string text = filesText(paths, noText, std::size_t{32} << 20, &stop);
     if (stop) return {};
-    return [text = std::move(text)] { putOnClipboard(new wxTextDataObject(wxString::FromUTF8(text))); };
+    return [text = std::move(text)] { putOnClipboard(new wxTextDataObject(clipboardText(text))); };
   });
 }
 

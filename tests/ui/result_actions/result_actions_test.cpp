@@ -467,6 +467,32 @@ TEST_F(ResultActionsTest, TheClipboardHoldsFilesTextsAndPaths) {
   EXPECT_EQ(clipboardText(), window.resultsTable()->row(rowB)->item->description() + "\n");
 }
 
+// A name that is not UTF-8 loses neither itself nor the other paths: the
+// texts show its odd byte as a character, the URI list keeps every byte.
+TEST_F(ResultActionsTest, ANameThatIsNotUtf8ReachesTheClipboard) {
+  const std::string a = put("a.txt", "tea");
+  const std::string odd = put("odd\xff name.txt", "cup");
+  CBrisvaneDlg& window = showResults({a, odd});
+  const std::string oddShown = docs_ + "/odd\xc3\xbf name.txt";
+  rightClick(rowOf(a), resultsmenu::CopyPaths, {rowOf(odd)});
+  const std::string paths = clipboardText();
+  EXPECT_NE(paths.find(a), std::string::npos) << paths;
+  EXPECT_NE(paths.find(oddShown), std::string::npos) << paths;
+  rightClick(rowOf(a), resultsmenu::CopyText, {rowOf(odd)});
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.isReadingClipboardText(); }));
+  const std::string text = clipboardText();
+  EXPECT_NE(text.find(oddShown + "\r\n\r\ncup"), std::string::npos) << text;
+  EXPECT_NE(text.find("tea"), std::string::npos) << text;
+  rightClick(rowOf(a), resultsmenu::CopyFiles, {rowOf(odd)});
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxCustomDataObject uris{wxDataFormat(wxDF_FILENAME)};
+  ASSERT_TRUE(wxTheClipboard->GetData(uris));
+  wxTheClipboard->Close();
+  const std::string list(static_cast<const char*>(uris.GetData()), uris.GetSize());
+  EXPECT_NE(list.find("file://" + a + "\r\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("/odd%FF%20name.txt\r\n"), std::string::npos) << list;
+}
+
 TEST_F(ResultActionsTest, DeletedFilesGoToTheTrashAndARefusedOneKeepsItsRow) {
   const std::string kept = put("kept.txt", "stays");
   const std::string doomed = put("doomed.txt", "goes");
