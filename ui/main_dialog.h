@@ -11,7 +11,8 @@
 // window behaviour (main_dialog_window.cpp), the texts and tooltips
 // (main_dialog_texts.cpp), the criteria panel (main_dialog_criteria.cpp),
 // the commands (main_dialog_commands.cpp), the search feed and index
-// scheduling (main_dialog_search.cpp) and the trees (main_dialog_trees.cpp,
+// scheduling (main_dialog_search.cpp), the media preview
+// (main_dialog_media.cpp) and the trees (main_dialog_trees.cpp,
 // main_dialog_saved_searches.cpp, main_dialog_fixed_selections.cpp).
 #pragma once
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "index/text/extension_catalogue.h"
+#include "sources/ext_src_data_wiz.h"
 #include "sources/loc_src_data_wiz.h"
 #include "tests/core/source_list_samples.h"
 #include "tests/sources/sources_fixture.h"
@@ -45,6 +46,12 @@ TEST_F(SourceDialogShots, DISABLED_Screenshots) {
       shown.EndDialog(IDCANCEL);
     });
     editor.DoModal();
+    CExtSrcDataWiz wizard;
+    WhenShown<CExtSrcDataWiz> build([&](CExtSrcDataWiz& shown) {
+      shoot(std::string(folder) + "/external-" + code + ".png");
+      shown.EndDialog(IDCANCEL);
+    });
+    wizard.DoModal();
   }
   LangString::SetDefaultName("BVLangEN.lng");
   installSkinColours({});
