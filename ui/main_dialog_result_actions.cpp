@@ -152,15 +152,21 @@ void CBrisvaneDlg::OnResultsRClick(int row, const wxPoint& at) {
   choices.sortKey = sortKey_;
   choices.ascending = sortOrder_ == 1;
   if (choices.onRow) {
-    // The rows' files, in row order up to the first that is not found; each
-    // found one is handed to the context thread, which then looks at it
-    // first.
+    // The rows' files, in row order up to the first that is not found. The
+    // context thread is woken once, at the first of them, and its walk
+    // shows the snippets of the rows from there on; waking it for every
+    // row would hold the window a moment per row of a large selection.
     for (int r : selection.rows) {
-      ResultRow* cell = resultsTable_->row(n == 1 ? row : r);
+      const int at = n == 1 ? row : r;
+      ResultRow* cell = resultsTable_->row(at);
       std::optional<std::string> path = cell && cell->item ? cell->item->fullPath(false, false) : std::nullopt;
       selection.paths.push_back(path);
       if (!path) break;
-      requestRowContext(n == 1 ? row : r, false);
+      if (selection.paths.size() == 1) {
+        requestRowContext(at, false);
+      } else {
+        cell->contextShown = false;
+      }
     }
     selection.paths.resize(selection.rows.size());
     selection.allFound = std::all_of(selection.paths.begin(), selection.paths.end(),
