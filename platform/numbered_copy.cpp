@@ -65,6 +65,12 @@ int takeName(const std::string& temp, const std::string& target) {
 
 }  // namespace
 
+std::optional<FolderIdentity> folderIdentity(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return FolderIdentity{info.st_dev, info.st_ino};
+}
+
 std::string numberedCopyName(const std::string& fileName, int n) {
   const auto dot = fileName.rfind('.');
   // A leading dot marks a hidden file, not an extension.

@@ -6,7 +6,10 @@
 // under the name.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -14,6 +17,16 @@ namespace platform {
 // The name of copy number `n` of `fileName`: the base name, a blank, "[n]"
 // and the extension with its dot when there is one.
 std::string numberedCopyName(const std::string& fileName, int n);
+
+// Which folder a path names, by its device and inode: a drive unmounted
+// after it was offered leaves behind a folder of the same name that is
+// another one (the empty mount point on the system's own disk).
+struct FolderIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+std::optional<FolderIdentity> folderIdentity(const std::string& folder);
 
 struct CopyOutcome {
   bool copied = false;

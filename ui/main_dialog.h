@@ -37,6 +37,7 @@
 #include "core/main_window_services.h"
 #include "core/search_countdown.h"
 #include "index/query/query_word.h"
+#include "platform/numbered_copy.h"
 #include "search/context_thread.h"
 #include "search/result_list.h"
 #include "search/search_criteria.h"
@@ -369,7 +370,10 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void sortResults(int key, int order);
   // Copies the files of `rows` into `root` without overwriting, on the
   // worker of the result files; a failure is told to the user when it ends.
-  void copyResultsToFolder(const std::vector<int>& rows, const std::string& root);
+  // With `expected`, a root that is no longer that folder (its drive has
+  // gone) gets nothing.
+  void copyResultsToFolder(const std::vector<int>& rows, const std::string& root,
+                           std::optional<platform::FolderIdentity> expected = std::nullopt);
   // The workers of the result files: copies and the trash (one after
   // another), and the reading of texts for the clipboard (`reading`).
   ResultFileJobs& resultFileJobs(bool reading);

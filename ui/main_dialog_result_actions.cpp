@@ -17,6 +17,7 @@
 #include "index/text/utf8_text.h"
 #include "platform/content_types.h"
 #include "platform/desktop_launch.h"
+#include "platform/files.h"
 #include "platform/numbered_copy.h"
 #include "platform/open_with_list.h"
 #include "platform/print_file.h"
@@ -274,7 +275,8 @@ void CBrisvaneDlg::runResultsCommand(int command, ResultSelection& selection) {
     return;
   }
   if (selection.sendTo && selection.sendTo->isDriveCommand(command)) {
-    if (const auto root = selection.sendTo->driveRoot(command)) copyResultsToFolder(selection.rows, *root);
+    if (const auto root = selection.sendTo->driveRoot(command))
+      copyResultsToFolder(selection.rows, *root, selection.sendTo->driveRootIdentity(command));
     return;
   }
   if (command >= FirstOpenWith && command <= LastOpenWith && !path.empty()) {
@@ -408,7 +410,8 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
   });
 }
 
-void CBrisvaneDlg::copyResultsToFolder(const std::vector<int>& rows, const std::string& root) {
+void CBrisvaneDlg::copyResultsToFolder(const std::vector<int>& rows, const std::string& root,
+                                       std::optional<platform::FolderIdentity> expected) {
   std::vector<std::string> paths;
   for (int r : rows) {
     ResultRow* cell = resultsTable_ ? resultsTable_->row(r) : nullptr;
@@ -419,11 +422,16 @@ void CBrisvaneDlg::copyResultsToFolder(const std::vector<int>& rows, const std::
   // A large copy to a slow stick takes its time on the worker; a second
   // copy waits behind it. Closing the window stops it and leaves nothing
   // under a final name.
-  resultFileJobs(false).add([this, paths = std::move(paths), root](const std::atomic<bool>& stop) {
+  resultFileJobs(false).add([this, paths = std::move(paths), root, expected](const std::atomic<bool>& stop) {
+    // A drive taken out since the menu was shown leaves its empty mount
+    // point: the files would land on the system's disk instead.
+    const bool gone = expected && platform::folderIdentity(root) != expected;
     std::string failures;
     for (const std::string& path : paths) {
       if (stop) return std::function<void()>();
-      const platform::CopyOutcome outcome = platform::copyWithoutOverwrite(path, root, &stop);
+      const platform::CopyOutcome outcome =
+          gone ? platform::CopyOutcome{false, {}, root + ": " + platform::errnoText(ENODEV)}
+               : platform::copyWithoutOverwrite(path, root, &stop);
       if (!outcome.copied) failures += (failures.empty() ? "" : "\n") + path + " - " + outcome.error;
     }
     if (stop || failures.empty()) return std::function<void()>();

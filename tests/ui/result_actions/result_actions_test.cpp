@@ -379,6 +379,24 @@ TEST_F(ResultActionsTest, TheWindowStaysLiveWhileACopyRuns) {
   EXPECT_TRUE(answers_.texts.empty());
 }
 
+// A stick taken out while the menu was open leaves its empty mount point:
+// the copy is told as failed and puts nothing there.
+TEST_F(ResultActionsTest, ACopyToADriveThatWentPutsNothingInItsPlace) {
+  const std::string report = put("report.txt", "new");
+  CBrisvaneDlg& window = showResults({report});
+  CBrisvaneDlg::setResultsMenuChooser([&](wxMenu&) {
+    fs::rename(stick_, stick_ + ".gone");
+    fs::create_directories(stick_);
+    return resultsmenu::FirstDrive;
+  });
+  window.OnResultsRClick(0, wxPoint(10, 10));
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.isWorkingOnResultFiles(); }));
+  EXPECT_TRUE(fs::is_empty(stick_));
+  EXPECT_TRUE(fs::is_empty(stick_ + ".gone"));
+  ASSERT_EQ(answers_.texts.size(), 1u);
+  EXPECT_NE(answers_.texts[0].find(report), std::string::npos) << answers_.texts[0];
+}
+
 // Closing the window during a copy and a reading of texts stops both: the
 // workers end with the window and nothing arrives under a final name.
 TEST_F(ResultActionsTest, ClosingTheWindowStopsItsCopiesAndReadings) {
