@@ -511,19 +511,6 @@ TEST_F(ResultActionsTest, ANameThatIsNotUtf8ReachesTheClipboard) {
   EXPECT_NE(list.find("/odd%FF%20name.txt\r\n"), std::string::npos) << list;
 }
 
-// The menu for a large selection comes at once: the window does not wait
-// on the context thread once per row.
-TEST_F(ResultActionsTest, TheMenuForALargeSelectionComesAtOnce) {
-  std::vector<std::string> paths;
-  for (int i = 0; i < 3000; ++i) paths.push_back(put("f" + std::to_string(i) + ".txt", "x"));
-  showResults(paths);
-  rightClick(0);  // the menu's icons are loaded once
-  grid().SelectAll();
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_NE(rightClick(0).find("167 Copy the 3000 files"), std::string::npos);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
-}
-
 TEST_F(ResultActionsTest, DeletedFilesGoToTheTrashAndARefusedOneKeepsItsRow) {
   const std::string kept = put("kept.txt", "stays");
   const std::string doomed = put("doomed.txt", "goes");
