@@ -1,3 +1,4 @@
+#include "sources/ext_source_build.h"
 #include "sources/ext_source_naming.h"
 
 #include <gtest/gtest.h>
@@ -33,4 +34,11 @@ TEST(ExtSourceNaming, ProposedNames) {
 TEST(ExtSourceNaming, ATypedNameIsNeverCut) {
   const std::string typed(300, 'n');
   EXPECT_EQ(proposeSourceName({typed, "d", std::nullopt, true, "12"}), "12 - " + typed);
+}
+
+TEST(ExtSourceBuildProgress, TheListingsShareOfTheBar) {
+  // The bar runs from -K to the count: 1000 files give K = 63.
+  EXPECT_EQ(listingShare(1000), 63);
+  EXPECT_EQ(listingShare(1), 0);
+  EXPECT_EQ(listingShare(0), 0);
 }

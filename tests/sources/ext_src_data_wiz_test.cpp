@@ -14,6 +14,7 @@
 #include "core/registered_messages.h"
 #include "core/volume_id.h"
 #include "index/store/index_database.h"
+#include "platform/volumes.h"
 #include "tests/core/list_file_test_support.h"
 #include "tests/sources/build_gate.h"
 #include "tests/sources/sources_fixture.h"
@@ -179,6 +180,8 @@ TEST_F(WizardTest, BuildsTheStickIntoItsOwnIndexAndRecordsIt) {
   for (char& c : guid) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_EQ("ext{" + guid + "}", key);
   EXPECT_EQ(index.header().volumeSerial, 0x1A2B3C41u);
+  // The root's time as the volume layer gives it: a FILETIME in UTC.
+  EXPECT_EQ(index.header().rootFolderTime, platform::folderTime(root(stick_)).value_or(0));
 }
 
 TEST_F(WizardTest, AStopLeavesTheListAndTheDataFolderAsTheyWere) {
@@ -412,4 +415,16 @@ TEST_F(WizardTest, WorksByMouseAndKeyboard) {
   DataSourceList list;
   list.load(getSourceListPath());
   EXPECT_EQ(externals(list).size(), 1u);
+}
+
+TEST_F(WizardTest, ACancelledSoundDialogKeepsTheSoundAndSwitchesItOn) {
+  const std::string sound = dir_ + "/bell.wav";
+  theApp.settings.setIndexingDoneSoundFile(sound);
+  soundPick.reset();
+  run([&](CExtSrcDataWiz& wizard) {
+    wizard.OnSoundFile();
+    wizard.OnCloseButton();
+  });
+  EXPECT_EQ(theApp.settings.getIndexingDoneSoundFile(), sound);
+  EXPECT_TRUE(theApp.settings.getIsPlaySoundWhenIndexDone());
 }

@@ -8,6 +8,7 @@
 #include "sources/ext_src_data_wiz.h"
 #include "sources/loc_src_data_wiz.h"
 #include "tests/core/source_list_samples.h"
+#include "tests/sources/build_gate.h"
 #include "tests/sources/sources_fixture.h"
 #include "ui/kit/skin.h"
 #include "ui/kit/skin_background.h"
@@ -49,7 +50,12 @@ TEST_F(SourceDialogShots, DISABLED_Screenshots) {
     CExtSrcDataWiz wizard;
     WhenShown<CExtSrcDataWiz> build([&](CExtSrcDataWiz& shown) {
       shoot(std::string(folder) + "/external-" + code + ".png");
-      shown.EndDialog(IDCANCEL);
+      // While it builds: the bar, Stop, and the drive and types disabled.
+      BuildGate gate(ExtSourceBuild::Phase::Filling);
+      shown.OnBuildIndex();
+      pumpUntil([&] { return gate.reached(); });
+      shoot(std::string(folder) + "/external-building-" + code + ".png");
+      shown.OnCloseButton();
     });
     wizard.DoModal();
   }
