@@ -408,7 +408,8 @@ std::string CExtSrcMaint::copyReport(bool allRows, bool summaryLines, bool fileL
   if (text.empty()) return text;
   bool copied = false;
   if (wxTheClipboard->Open()) {
-    copied = wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+    // A file name that is not UTF-8 must not empty the whole report.
+    copied = wxTheClipboard->SetData(new wxTextDataObject(cellDisplayText(text)));
     wxTheClipboard->Close();
     // The text stays on the clipboard after the program has ended, where
     // the desktop keeps clipboards.
