@@ -110,6 +110,7 @@ class ExternalSourceTable : public ReportTable {
   ReportCellLook cellLook(int shown, int column) const override {
     const DataSourceBase* source = sourceOf(shown);
     ReportCellLook look;
+    if (!source) return look;  // a place the last save took away; the rows are refilled
     if (column == 0) look.image = source->isSelected() ? kSearchedImage : kNotSearchedImage;
     else if (!source->hasFileTypes()) look.text = kNoTypesColour;
     return look;
@@ -305,6 +306,9 @@ void CExtSrcMaint::OnAddSource() {
     chain_.endedByRequest();
     return;
   }
+  // The save read the list again without the removed sources: the rows take
+  // the places they have now, before the grid paints under the wizard.
+  fillGrid();
   std::unique_ptr<CBVDialog> wizard = makeSourceDialog(SourceDialogKind::NewExternalSource, this);
   if (!wizard) return;
   chain_.setChild(wizard.get());

@@ -364,6 +364,32 @@ TEST_F(MaintenanceTest, AFailedSaveIsToldAndTheDialogStays) {
   EXPECT_FALSE(fileRecords().at("ext{A}"));
 }
 
+TEST_F(MaintenanceTest, WhileTheWizardRunsEachRowStillStandsForItsSource) {
+  // The save before the wizard drops the removed source from the list, so
+  // the places of the sources after it move.
+  setSourceDialogMaker(SourceDialogKind::NewExternalSource,
+                       [](wxWindow* parent) { return std::make_unique<CWarningDlg>(parent); });
+  answers = {IDYES};
+  std::vector<std::string> rowsSeen, sourcesSeen;
+  run([&](CExtSrcMaint& dialog) {
+    dialog.sourceGrid()->SetGridCursor(rowOf(dialog, "Beta"), 1);
+    dialog.OnRemoveSource();
+    WhenShown<CWarningDlg> wizard([&](CWarningDlg& shown) {
+      rowsSeen = names(dialog);
+      for (int row = 0; row < static_cast<int>(rowsSeen.size()); ++row) {
+        const DataSourceBase* source = dialog.edit().sourceAt(dialog.positionOfRow(row));
+        sourcesSeen.push_back(source ? source->getName() : "none");
+      }
+      shown.EndDialog(IDOK);
+    });
+    dialog.OnAddSource();
+    EXPECT_TRUE(wizard.done());
+    dialog.OnCancel();
+  });
+  EXPECT_EQ(rowsSeen, (std::vector<std::string>{"Alpha", "Gamma"}));
+  EXPECT_EQ(sourcesSeen, rowsSeen);
+}
+
 TEST_F(MaintenanceTest, AddRunsTheWizardOnTheSavedListAndShowsItsSource) {
   // No wizard in the program: nothing to add with.
   run([&](CExtSrcMaint& dialog) {
