@@ -414,8 +414,9 @@ void CExtSrcDataWiz::OnBuildIndex() {
     DataSourceList sources;
     sources.load(getSourceListPath(), std::nullopt, true);
     const DataSourceBase* known = sources.findById(id);
-    if (!known && theApp.settings.getIsNextSeqNumChk()) {
-      // A name typed since the last media event gets its number too (once).
+    if (!known && theApp.settings.getIsNextSeqNumChk() && nameText() != proposed_) {
+      // A name typed since the last media event gets its number too (once);
+      // the wizard's own proposal is taken as shown.
       name = proposeSourceName({name, {}, std::nullopt, true, theApp.settings.getNextSeqNum()});
       if (auto* edit = control<WEdit>(Name)) edit->SetText(name.c_str());
       proposed_ = name;

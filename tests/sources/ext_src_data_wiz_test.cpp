@@ -395,6 +395,24 @@ TEST_F(WizardTest, MediaEventsKeepATypedNameWholeAndNumberItOnce) {
   });
 }
 
+TEST_F(WizardTest, TheProposedNameIsBuiltAsShown) {
+  // The number edited after the proposal: the proposal keeps its one number.
+  theApp.settings.setIsNextSeqNumChk(true);
+  theApp.settings.setNextSeqNum("7");
+  std::string shownName;
+  run([&](CExtSrcDataWiz& wizard) {
+    shownName = wizard.nameText();
+    EXPECT_TRUE(shownName.starts_with("7 - [")) << shownName;
+    wizard.control<WEdit>(NextNumber)->SetText("9");
+    buildAndWait(wizard);
+    wizard.OnCloseButton();
+  });
+  DataSourceList list;
+  list.load(getSourceListPath());
+  ASSERT_EQ(externals(list).size(), 1u);
+  EXPECT_EQ(externals(list)[0]->getName(), shownName);
+}
+
 TEST_F(WizardTest, WorksByMouseAndKeyboard) {
   const int answer = run([&](CExtSrcDataWiz& wizard) {
     wxUIActionSimulator input;
