@@ -6,6 +6,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
+#include <wx/log.h>
 #include <wx/sound.h>
 
 #include "core/app_paths.h"
@@ -511,8 +512,11 @@ void CExtSrcDataWiz::runDoneActions() {
       if (soundPlayer()) {
         soundPlayer()(sound);
       } else {
-        // Played while the window goes on.
-        wxSound(wxString::FromUTF8(sound)).Play(wxSOUND_ASYNC);
+        // Played while the window goes on. A file that is missing or no
+        // sound plays nothing and says nothing (no log box, no assertion).
+        wxLogNull quiet;
+        wxSound player;
+        if (player.Create(wxString::FromUTF8(sound)) && player.IsOk()) player.Play(wxSOUND_ASYNC);
       }
     }
   }

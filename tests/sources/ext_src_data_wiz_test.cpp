@@ -6,6 +6,7 @@
 #include <set>
 
 #include <wx/gauge.h>
+#include <wx/log.h>
 
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
@@ -335,6 +336,41 @@ TEST_F(WizardTest, DoneActionsActOnTheMediumBuilt) {
   EXPECT_EQ(played, std::vector<std::string>{*soundPick});
   EXPECT_TRUE(pumpUntil([&] { return !ejector_->ejected().empty(); }));
   EXPECT_EQ(ejector_->ejected(), std::vector<std::string>{root(cd_)});
+}
+
+TEST_F(WizardTest, ADoneSoundThatCannotPlayIsPassedOverQuietly) {
+  // The program's own player (no stand-in), on a file that is missing or no
+  // wave: nothing is played, no assertion fires and nothing is logged.
+  struct Quiet : wxLog {
+    int reports = 0;
+    void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override {
+      reports += level <= wxLOG_Warning;
+    }
+  };
+  static int asserts = 0;
+  const wxAssertHandler_t before = wxSetAssertHandler(
+      [](const wxString&, int, const wxString&, const wxString&, const wxString&) { ++asserts; });
+  Quiet* log = new Quiet;
+  wxLog* const logBefore = wxLog::SetActiveTarget(log);
+  CExtSrcDataWiz::setSoundPlayer({});
+  std::ofstream(dir_ + "/noise.wav") << "not a wave";
+  for (const std::string& sound : {dir_ + "/missing.wav", dir_ + "/noise.wav"}) {
+    SCOPED_TRACE(sound);
+    fs::remove(getSourceListPath());
+    theApp.settings.setIndexingDoneSoundFile(sound);
+    theApp.settings.setIsPlaySoundWhenIndexDone(true);
+    asserts = log->reports = 0;
+    run([&](CExtSrcDataWiz& wizard) {
+      buildAndWait(wizard);
+      EXPECT_EQ(wizard.control<WButton>(Status)->GetText(), text(1056));
+      wizard.OnCloseButton();
+    });
+    wxLog::FlushActive();
+    EXPECT_EQ(asserts, 0);
+    EXPECT_EQ(log->reports, 0);
+  }
+  delete wxLog::SetActiveTarget(logBefore);
+  wxSetAssertHandler(before);
 }
 
 TEST_F(WizardTest, AnEmptyNameIsRefusedAndTheWizardStays) {
