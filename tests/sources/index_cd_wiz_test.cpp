@@ -273,3 +273,38 @@ TEST_F(CdWizardTest, DISABLED_Screenshots) {
   LangString::SetDefaultName("BVLangEN.lng");
   installSkinColours({});
 }
+
+// By the keyboard: the focus starts in the name, a typed name is kept, Tab
+// reaches Build and Space presses it; Escape during the build stops it and
+// ends the wizard once the build has ended.
+TEST_F(CdWizardTest, TheKeyboardNamesBuildsAndEscapes) {
+  picks = {disc_};
+  const int answer = run([&](CIndexCDWiz& wizard) {
+    wxWindow* name = wizard.FindWindow(cdids::Name);
+    wxWindow* build = wizard.FindWindow(cdids::Build);
+    ASSERT_TRUE(pumpUntil([&] { return name->HasFocus(); }, 2000));
+    // A chosen folder takes the focus, its text selected.
+    wizard.OnChooseFolder();
+    EXPECT_TRUE(wizard.FindWindow(cdids::Folder)->HasFocus());
+    name->SetFocus();
+    ASSERT_TRUE(pumpUntil([&] { return name->HasFocus(); }, 2000));
+    wxUIActionSimulator input;
+    input.Text("Holiday");
+    settle();
+    for (int tab = 0; tab < 10 && !build->HasFocus(); ++tab) {
+      input.Char(WXK_TAB);
+      settle();
+    }
+    ASSERT_TRUE(build->HasFocus());
+    input.Char(WXK_SPACE);
+    ASSERT_TRUE(pumpUntil([&] { return held_.load(); }, 10000));
+    EXPECT_TRUE(wizard.isBuilding());
+    EXPECT_EQ(wizard.name(), "Holiday");
+    input.Char(WXK_ESCAPE);
+    settle();
+    EXPECT_TRUE(wizard.IsShown());
+    released_ = true;
+  });
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_FALSE(fs::exists(disc_ + "/BVindex.bvt"));
+}
