@@ -282,6 +282,35 @@ TEST_F(WizardTest, YesThenAStopKeepsTheOldIndexAndSource) {
   EXPECT_EQ(readBytes(getSourceListPath()), listBefore);
 }
 
+TEST_F(WizardTest, YesThenAFailedSaveKeepsTheOldIndexAndRemovesTheNewOne) {
+  const std::string oldKey = addOldStickSource();
+  const std::string list = getSourceListPath();
+  theApp.settings.setIsNextSeqNumChk(true);
+  theApp.settings.setNextSeqNum("4");
+  answers = {IDYES};
+  run([&](CExtSrcDataWiz& wizard) {
+    {
+      BuildGate gate(ExtSourceBuild::Phase::Filling);
+      wizard.OnBuildIndex();
+      ASSERT_TRUE(pumpUntil([&] { return gate.reached(); }));
+      // The list cannot be written when the index is ready.
+      fs::rename(list, list + ".kept");
+      fs::create_directories(list + "/blocked");
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }, 20000));
+    EXPECT_EQ(wizard.control<WButton>(Status)->GetText(), text(1066));
+    wizard.OnCloseButton();
+  });
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_TRUE(boxes.back().starts_with(text(1066))) << boxes.back();
+  EXPECT_EQ(readBytes(oldKey + ".bvt"), "old index");
+  for (const std::string& name : dataFiles())
+    EXPECT_TRUE(!name.starts_with("ext{") || name == "ext{old}.bvt") << name;
+  EXPECT_EQ(theApp.settings.getNextSeqNum(), "4");
+  fs::remove_all(list);
+  fs::rename(list + ".kept", list);
+}
+
 TEST_F(WizardTest, NothingToIndexSaysSoAndRunsNoDoneAction) {
   writeVolumes({cd_});
   std::ofstream(cd_ + "/letter.txt") << "";
