@@ -1,5 +1,9 @@
 #include "ui/media_preview_player.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <gst/gst.h>
@@ -52,11 +56,25 @@ bool MediaPreviewPlayer::load(const std::string& path) {
   tearDown();
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error) || !gstreamerReady()) return false;
-  gchar* uri = gst_filename_to_uri(path.c_str(), nullptr);
-  if (!uri) return false;
+  // The probe and the control read the file through a descriptor held from
+  // here on: a file replaced meanwhile (by a pipe, whose opening would wait
+  // for a writer forever, or by anything else) is not what they open.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    tearDown();
+    return false;
+  }
+  pinnedPath_ = "/proc/self/fd/" + std::to_string(fd_);
+  gchar* uri = gst_filename_to_uri(pinnedPath_.c_str(), nullptr);
+  if (!uri) {
+    tearDown();
+    return false;
+  }
   discoverer_ = gst_discoverer_new(kProbeTimeout, nullptr);
   if (!discoverer_) {
     g_free(uri);
+    tearDown();
     return false;
   }
   // The answer comes on the main loop, the one the window runs.
@@ -116,7 +134,7 @@ void MediaPreviewPlayer::probed(std::uint64_t generation, bool playable, bool vi
     area_.Refresh();
   }
   state_ = State::Opening;
-  if (!control_->Load(wxString::FromUTF8(path_))) {
+  if (!control_->Load(wxString::FromUTF8(pinnedPath_))) {
     tearDown();
     if (ended_) ended_(End::Unplayable);
   }
@@ -180,6 +198,9 @@ void MediaPreviewPlayer::tearDown() {
     // What the video covered is painted again.
     if (wxWindow* parent = area_.GetParent()) parent->RefreshRect(area_.GetRect());
   }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  pinnedPath_.clear();
   state_ = State::Empty;
   path_.clear();
   playWanted_ = false;

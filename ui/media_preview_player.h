@@ -71,6 +71,10 @@ class MediaPreviewPlayer {
   std::function<void(End)> ended_;
   State state_ = State::Empty;
   std::string path_;
+  // The file as it was when loading began, open, and the name that reaches
+  // it through that descriptor.
+  int fd_ = -1;
+  std::string pinnedPath_;
   bool playWanted_ = false;
   bool hasVideo_ = false;
   // Every load and teardown counts up: a late answer for an older file is

@@ -11,6 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/mediactrl.h>
 #include <wx/uiaction.h>
@@ -292,6 +297,131 @@ TEST_F(MediaPreviewTest, AVideoShowsInTheAreaUntilAClickThereStopsIt) {
   EXPECT_TRUE(waitFor([&] { return !player().hasFile(); }));
   EXPECT_FALSE(shown(MediaPreview));
   EXPECT_FALSE(result(0).playing);
+}
+
+// A pipe that nobody writes to: opening it for reading waits for a writer.
+// Should the player open it, this opens it for writing after `seconds`, so
+// the test ends and can tell.
+class PipeRescue {
+ public:
+  PipeRescue(std::string path, int seconds)
+      : path_(std::move(path)), thread_([this, seconds] {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+          while (!done_ && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          if (done_) return;
+          if (const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+            rescued_ = true;
+            ::close(fd);
+          }
+        }) {}
+  ~PipeRescue() {
+    done_ = true;
+    thread_.join();
+  }
+  bool rescued() const { return rescued_; }
+
+ private:
+  std::string path_;
+  std::atomic<bool> done_{false}, rescued_{false};
+  std::thread thread_;
+};
+
+TEST_F(MediaPreviewTest, AFileReplacedWhileItLoadsPlaysWhatWasProbedAndNeverBlocks) {
+  ASSERT_TRUE(startInstalled());
+  const std::pair<const char*, std::function<void(const std::string&)>> changes[] = {
+      {"removed", [](const std::string& path) { std::filesystem::remove(path); }},
+      {"a pipe in its place",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+       }},
+      {"words in its place", [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::ofstream(path) << "not a sound at all\n";
+       }}};
+  CBrisvaneDlg& window = openWithTone("swap.wav", 30);
+  const std::string path = result(0).fullPathText();
+  for (const auto& [change, run] : changes) {
+    SCOPED_TRACE(change);
+    std::filesystem::remove(path);
+    writeWav(path, 30);
+    window.onMediaButton(0, false);
+    ASSERT_TRUE(player().hasFile());
+    run(path);
+    PipeRescue rescue(path, 10);
+    EXPECT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }, 8));
+    window.onMediaButton(0, true);
+    EXPECT_FALSE(player().hasFile());
+    EXPECT_FALSE(rescue.rescued());
+  }
+}
+
+// The moments of a load at which the user may act: the probe under way, the
+// control made but not ready.
+enum class LoadMoment { Probing, Opening };
+
+// (The control may be ready by the time the test looks: the moment is then
+// a little later than asked, which the tests allow.)
+void reach(MediaPreviewPlayer& player, LoadMoment moment) {
+  if (moment == LoadMoment::Opening) {
+    ASSERT_TRUE(waitFor([&] { return player.control() != nullptr; }));
+  } else {
+    ASSERT_TRUE(player.hasFile() && !player.control());
+  }
+}
+
+TEST_F(MediaPreviewTest, QuickClicksOnTwoRowsPlayOnlyTheLastOne) {
+  ASSERT_TRUE(startInstalled());
+  const std::string a = file("a.wav"), b = file("b.wav");
+  writeWav(a, 30);
+  writeWav(b, 30);
+  CBrisvaneDlg& window = openWithRows({a, b});
+  const int rowA = rowOf(a), rowB = rowOf(b);
+  ASSERT_TRUE(waitFor([&] { return result(rowA).playable && result(rowB).playable; }));
+  for (const LoadMoment moment : {LoadMoment::Probing, LoadMoment::Opening}) {
+    SCOPED_TRACE(moment == LoadMoment::Probing ? "while probing" : "while opening");
+    window.onMediaButton(rowA, false);
+    reach(player(), moment);
+    window.onMediaButton(rowB, false);
+    reach(player(), moment);
+    window.onMediaButton(rowA, false);
+    ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
+    // Late answers for the files left behind start nothing.
+    settleEvents(30);
+    EXPECT_EQ(player().path(), a);
+    EXPECT_EQ(players(), 1);
+    EXPECT_TRUE(result(rowA).playing);
+    EXPECT_FALSE(result(rowB).playing);
+    EXPECT_EQ(window.mediaItem(), &result(rowA));
+    window.onMediaButton(rowA, true);
+  }
+}
+
+TEST_F(MediaPreviewTest, ANewSearchOrClosingWhileAFileLoadsLeavesNothingBehind) {
+  ASSERT_TRUE(startInstalled());
+  for (const LoadMoment moment : {LoadMoment::Probing, LoadMoment::Opening}) {
+    for (const bool close : {false, true}) {
+      SCOPED_TRACE(std::string(moment == LoadMoment::Probing ? "while probing, " : "while opening, ") +
+                   (close ? "closing" : "a new search"));
+      CBrisvaneDlg& window = openWithTone("tone.wav", 30);
+      window.onMediaButton(0, false);
+      reach(player(), moment);
+      if (close) {
+        closeWindow();
+        settleEvents(30);
+        continue;
+      }
+      window.StopSearch();
+      settleEvents(30);
+      EXPECT_FALSE(player().hasFile());
+      EXPECT_EQ(players(), 0);
+      EXPECT_FALSE(result(0).playing);
+      EXPECT_EQ(window.mediaItem(), nullptr);
+      closeWindow();
+      settleEvents(5);
+    }
+  }
 }
 
 }  // namespace
