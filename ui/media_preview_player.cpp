@@ -121,10 +121,14 @@ void MediaPreviewPlayer::probed(std::uint64_t generation, bool playable, bool vi
   }
   control_->Bind(wxEVT_MEDIA_LOADED, &MediaPreviewPlayer::onLoaded, this);
   control_->Bind(wxEVT_MEDIA_FINISHED, &MediaPreviewPlayer::onFinished, this);
-  // A click on the picture stops it, as one on the area does.
+  // A click on the picture stops it, as one on the area does, and the row
+  // that played is told.
   control_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
-    area_.CallAfter([this, alive = std::weak_ptr<bool>(alive_)] {
-      if (const auto still = alive.lock(); still && *still) stop();
+    area_.CallAfter([this, generation = generation_, alive = std::weak_ptr<bool>(alive_)] {
+      const auto still = alive.lock();
+      if (!still || !*still || generation != generation_) return;
+      tearDown();
+      if (ended_) ended_(End::Clicked);
     });
   });
   if (video) {

@@ -24,11 +24,12 @@ struct _GError;
 
 class MediaPreviewPlayer {
  public:
-  // Why a file that was loaded has gone by itself.
-  enum class End { Finished, Unplayable };
+  // Why a file that was loaded has gone without `stop`.
+  enum class End { Finished, Unplayable, Clicked };
   // `area`: the preview area the video fills (shown only while a video is
-  // loaded). `ended` is told when the player went without being stopped:
-  // the track played to its end, or the file turned out unplayable.
+  // loaded). `ended` is told when the player went without `stop`: the track
+  // played to its end, the file turned out unplayable, or a click on the
+  // picture stopped it.
   MediaPreviewPlayer(wxWindow& area, std::function<void(End)> ended);
   ~MediaPreviewPlayer();
   MediaPreviewPlayer(const MediaPreviewPlayer&) = delete;

@@ -158,7 +158,7 @@ class MediaPreviewTest : public MainWindowTest {
 
 TEST_F(MediaPreviewTest, PlayRunsOnceLoadedPauseHoldsAndStopTakesThePlayerDown) {
   ASSERT_TRUE(startInstalled());
-  CBrisvaneDlg& window = openWithTone("tone.wav", 3);
+  CBrisvaneDlg& window = openWithTone("tone.wav", 30);
 
   // Play is asked before the file is ready: it runs once it is.
   window.onMediaButton(0, false);
@@ -190,8 +190,8 @@ TEST_F(MediaPreviewTest, PlayRunsOnceLoadedPauseHoldsAndStopTakesThePlayerDown) 
 TEST_F(MediaPreviewTest, PlayingAnotherRowTakesTheFirstPlayerDownFirst) {
   ASSERT_TRUE(startInstalled());
   const std::string a = file("a.wav"), b = file("b.wav");
-  writeWav(a, 3);
-  writeWav(b, 3);
+  writeWav(a, 30);
+  writeWav(b, 30);
   CBrisvaneDlg& window = openWithRows({a, b});
   const int rowA = rowOf(a), rowB = rowOf(b);
   ASSERT_TRUE(waitFor([&] { return result(rowA).playable && result(rowB).playable; }));
@@ -247,7 +247,7 @@ TEST_F(MediaPreviewTest, AFileThatWillNotPlayLoadsNothing) {
 
 TEST_F(MediaPreviewTest, ANewSearchAndClosingTheWindowStopThePreview) {
   ASSERT_TRUE(startInstalled());
-  CBrisvaneDlg& window = openWithTone("tone.wav", 3);
+  CBrisvaneDlg& window = openWithTone("tone.wav", 30);
   const std::pair<const char*, std::function<void()>> ways[] = {{"stop of the search", [&] { window.StopSearch(); }},
                                                                 {"close box", [&] { window.OnOK(); }}};
   for (const auto& [way, run] : ways) {
@@ -263,7 +263,7 @@ TEST_F(MediaPreviewTest, ANewSearchAndClosingTheWindowStopThePreview) {
 
 TEST_F(MediaPreviewTest, TheRowsButtonsWorkByMouse) {
   ASSERT_TRUE(startInstalled());
-  CBrisvaneDlg& window = openWithTone("tone.wav", 3);
+  CBrisvaneDlg& window = openWithTone("tone.wav", 30);
   clickButton(0, false);
   ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
   EXPECT_TRUE(result(0).playing);
@@ -276,27 +276,42 @@ TEST_F(MediaPreviewTest, TheRowsButtonsWorkByMouse) {
 TEST_F(MediaPreviewTest, AVideoShowsInTheAreaUntilAClickThereStopsIt) {
   ASSERT_TRUE(startInstalled());
   const std::string clip = file("clip.avi");
-  writeAvi(clip, 40);
+  writeAvi(clip, 300);
   CBrisvaneDlg& window = openWithRows({clip});
   ASSERT_TRUE(waitFor([&] { return result(0).playable.load(); }));
-  clickButton(0, false);
-  ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
-  EXPECT_TRUE(player().hasVideo());
-  ASSERT_TRUE(shown(MediaPreview));
-  // Under the criteria panel, in its width.
-  const wxRect area = item(MediaPreview)->rect;
-  EXPECT_EQ(area.x, kMainPanel.left);
-  EXPECT_EQ(area.width, kMainPanel.width);
-  EXPECT_GE(area.y, kMainPanel.top + kMainPanel.closedHeight);
-  if (const char* folder = std::getenv("BRISVANE_SHOTS")) shootScreen(std::string(folder) + "/media-video.png");
+  // The area's click (command 1161), and the picture's own: which of the
+  // two the mouse meets depends on the video sink, whose window may keep the
+  // click for itself.
+  const std::pair<const char*, std::function<void()>> clicks[] = {
+      {"the area's click",
+       [&] {
+         wxCommandEvent press(wxEVT_BUTTON, MediaPreview);
+         window.ProcessWindowEvent(press);
+       }},
+      {"the picture's click", [&] {
+         wxMouseEvent up(wxEVT_LEFT_UP);
+         up.SetEventObject(player().control());
+         player().control()->GetEventHandler()->ProcessEvent(up);
+       }}};
+  for (const auto& [click, run] : clicks) {
+    SCOPED_TRACE(click);
+    clickButton(0, false);
+    ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
+    EXPECT_TRUE(player().hasVideo());
+    ASSERT_TRUE(shown(MediaPreview));
+    // Under the criteria panel, in its width.
+    const wxRect area = item(MediaPreview)->rect;
+    EXPECT_EQ(area.x, kMainPanel.left);
+    EXPECT_EQ(area.width, kMainPanel.width);
+    EXPECT_GE(area.y, kMainPanel.top + kMainPanel.closedHeight);
+    if (const char* folder = std::getenv("BRISVANE_SHOTS")) shootScreen(std::string(folder) + "/media-video.png");
 
-  wxUIActionSimulator mouse;
-  mouse.MouseMove(window.ClientToScreen(area.GetPosition() + wxPoint(area.width / 2, area.height / 2)));
-  settleEvents(5);
-  mouse.MouseClick();
-  EXPECT_TRUE(waitFor([&] { return !player().hasFile(); }));
-  EXPECT_FALSE(shown(MediaPreview));
-  EXPECT_FALSE(result(0).playing);
+    run();
+    EXPECT_TRUE(waitFor([&] { return !player().hasFile(); }));
+    EXPECT_FALSE(shown(MediaPreview));
+    EXPECT_FALSE(result(0).playing);
+    EXPECT_EQ(window.mediaItem(), nullptr);
+  }
 }
 
 // A pipe that nobody writes to: opening it for reading waits for a writer.
