@@ -27,6 +27,7 @@
 #include "ui/kit/wgridreport.h"
 #include "ui/media_preview_player.h"
 #include "ui/result_cell.h"
+#include "ui/results_menu.h"
 #include "ui/view_modes.h"
 
 using namespace mainids;
@@ -437,6 +438,32 @@ TEST_F(MediaPreviewTest, ANewSearchOrClosingWhileAFileLoadsLeavesNothingBehind) 
       settleEvents(5);
     }
   }
+}
+
+TEST_F(MediaPreviewTest, ThePlayingFileKeepsItsRowThroughASortAndARemovedRow) {
+  ASSERT_TRUE(startInstalled());
+  const std::string a = file("a.wav"), b = file("b.wav"), c = file("c.wav");
+  for (const std::string& path : {a, b, c}) writeWav(path, 30);
+  CBrisvaneDlg& window = openWithRows({a, b, c});
+  ASSERT_TRUE(waitFor([&] { return result(0).playable && result(1).playable && result(2).playable; }));
+  window.sortResults(resultsmenu::kSortName, 1);
+  window.onMediaButton(rowOf(b), false);
+  ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
+  const wxMediaCtrl* playing = player().control();
+
+  // Z to A: b stays in the middle, a and c change places; then a goes.
+  window.sortResults(resultsmenu::kSortName, 0);
+  table().removeRows({rowOf(a)});
+  grid().refreshRows();
+  ASSERT_EQ(rowOf(b), 1);
+  for (int row = 0; row < table().rowCount(); ++row) EXPECT_EQ(result(row).playing, row == rowOf(b)) << row;
+  // Its pause button works on the same player, its stop ends it.
+  window.onMediaButton(rowOf(b), false);
+  EXPECT_EQ(player().control(), playing);
+  EXPECT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PAUSED; }));
+  window.onMediaButton(rowOf(b), true);
+  EXPECT_FALSE(player().hasFile());
+  for (int row = 0; row < table().rowCount(); ++row) EXPECT_FALSE(result(row).playing) << row;
 }
 
 }  // namespace
