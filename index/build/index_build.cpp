@@ -75,9 +75,10 @@ IndexBuildResult buildIndexFile(IndexBuilder& builder, const IndexBuildFiles& fi
   if (builder.createIndex(files.listPath.c_str(), files.wordPath.c_str(), files.newIndexPath.c_str(), textKilobytes,
                           ask, &check, options.description, options.rootPath))
     return stop(IndexBuildResult::Outcome::Cancelled, "the build was cancelled");
+  if (options.fillStarting) options.fillStarting();
   if (builder.fillIndex(files.listPath.c_str(), files.wordPath.c_str(), files.newIndexPath.c_str(), options.compact,
                         result.entries, options.cancel ? &CancelCheck::askFill : nullptr, &check,
-                        options.pathMode))
+                        options.pathMode, options.rootPath))
     return stop(check.cancelled ? IndexBuildResult::Outcome::Cancelled : IndexBuildResult::Outcome::Failed,
                 builder.lastError());
 

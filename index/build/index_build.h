@@ -31,6 +31,8 @@ struct IndexBuildOptions {
   // Asked before each step and often during it; true cancels.
   ScanCallback cancel = nullptr;
   void* cancelData = nullptr;
+  // Called when the walk and the sizing are done and the fill begins.
+  std::function<void()> fillStarting;
   // Called just before the new index is moved over the index file, so that
   // its user can let go of the open index.
   std::function<void()> releaseIndex;

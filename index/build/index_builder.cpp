@@ -180,7 +180,7 @@ bool IndexBuilder::scanFolder(bool recurse, const std::string& folder, const std
     }
 
     const std::string extension = extensionKey(name);
-    if (!extensionListTakes(extensions, extension)) continue;
+    if (!extensionListTakes(extensions, extension) || leftOutFiles.count(path)) continue;
     ++fileCount;
     const auto size = static_cast<uint64_t>(status.st_size);
     totalBytes += static_cast<double>(size);

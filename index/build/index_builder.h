@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -40,6 +41,7 @@ using FillCancelCallback = bool (*)(void* data);
 enum class StoredPathMode {
   AsWalked = 0,       // the line unchanged
   OnMedium = 1,       // without the medium's mount point (external sources)
+  BelowRoot = 2,      // without the index's root folder (a disc's index made in the folder to burn)
   DevicePlaceholder = 3,  // the program's own device as "3:" (U3, portable)
 };
 
@@ -102,9 +104,10 @@ class IndexBuilder {
   // Fills the new index from the word file (the list file when there is
   // none). True when the fill failed or was cancelled: the unfinished index
   // is then left unwritten and lastError() says why.
+  // BelowRoot keeps the paths below `pathRoot`.
   bool fillIndex(const char* listPath, const char* wordPath, const char* newIndexPath, bool compact,
                  int32_t filesTotal, FillCancelCallback cancel, void* data,
-                 StoredPathMode pathMode = StoredPathMode::AsWalked);
+                 StoredPathMode pathMode = StoredPathMode::AsWalked, const char* pathRoot = nullptr);
 
   // Why the last walk, creation or fill failed; "" when none did.
   const std::string& lastError() const { return lastError_; }
@@ -125,10 +128,16 @@ class IndexBuilder {
 
   std::optional<std::string> sourceKey;
   DataSourceList* sources = nullptr;
+  // The GUID createIndex writes into the new index's header; a new one
+  // when unset (an external source's header carries the GUID of its key).
+  std::optional<std::array<uint8_t, 16>> headerGuid;
   int32_t fileCount = 0;
   double totalBytes = 0;
   double textEstimate = 0;
   ExtensionStatsList extensionStats;
+  // Files the walk passes over whatever their type: an index made inside
+  // the folder it covers never takes itself.
+  std::set<std::string> leftOutFiles;
 
  private:
   bool enterFolder(const std::string& path, const struct stat& status);

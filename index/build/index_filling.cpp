@@ -124,8 +124,10 @@ namespace {
 // The path kept in the index for a file line.
 class StoredPaths {
  public:
-  explicit StoredPaths(StoredPathMode mode) : mode_(mode) {}
+  StoredPaths(StoredPathMode mode, const char* root)
+      : mode_(mode), root_(withoutTrailingSlash(root ? root : "/")) {}
   std::string make(const std::string& line) {
+    if (mode_ == StoredPathMode::BelowRoot) return below(root_, line);
     if (mode_ == StoredPathMode::DevicePlaceholder) {
       std::string stored = line;
       replaceDeviceDrive(stored, false);
@@ -140,14 +142,21 @@ class StoredPaths {
       const std::optional<platform::VolumeInfo> volume = platform::volumeOfPath(folder_);
       mountPoint_ = volume ? volume->mountPoint : std::string("/");
     }
-    if (mountPoint_ == "/" || !isSameOrBelow(path, mountPoint_)) return line;
-    std::string stored = line.substr(mountPoint_.size());
+    if (mountPoint_ == "/") return line;
+    return below(mountPoint_, line);
+  }
+
+ private:
+  // The line without `root`, starting with '/'; a line outside it unchanged.
+  static std::string below(const std::string& root, const std::string& line) {
+    if (root == "/" || !isSameOrBelow(linePath(line), root)) return line;
+    std::string stored = line.substr(root.size());
     if (stored.empty() || stored[0] != '/') stored.insert(0, "/");
     return stored;
   }
 
- private:
   StoredPathMode mode_;
+  std::string root_;
   std::string folder_;
   std::string mountPoint_ = "/";
 };
@@ -219,7 +228,7 @@ bool IndexBuilder::createIndex(const char* listPath, const char* wordPath, const
 
   IndexOrigin origin;
   origin.description = description ? description : "Data";
-  origin.guid = GuidString().getGuid();
+  origin.guid = headerGuid ? *headerGuid : GuidString().getGuid();
   const std::string root = rootPath ? rootPath : "/";
   if (const std::optional<platform::VolumeInfo> volume = platform::volumeOfPath(root)) {
     origin.volumeSerial = volume->serial;
@@ -234,7 +243,8 @@ bool IndexBuilder::createIndex(const char* listPath, const char* wordPath, const
 }
 
 bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const char* newIndexPath, bool compact,
-                             int32_t filesTotal, FillCancelCallback cancel, void* data, StoredPathMode pathMode) {
+                             int32_t filesTotal, FillCancelCallback cancel, void* data, StoredPathMode pathMode,
+                             const char* pathRoot) {
   using Clock = std::chrono::steady_clock;
   const std::string indexPath = newIndexPath;
   const Clock::time_point fillStart = Clock::now();
@@ -275,7 +285,7 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
     }
 
     FILE* const entries = wordFile ? wordFile.get() : listFile.get();
-    StoredPaths storedPaths(pathMode);
+    StoredPaths storedPaths(pathMode, pathRoot);
     std::string line;
     while (!failed) {
       if (cancel && cancel(data)) {

@@ -35,11 +35,22 @@ bool holds(const std::vector<std::string>& roots, const std::string& root) {
 }  // namespace
 
 bool pollMedia(DriveList& list) {
-  std::vector<std::string> mounted;
-  for (const platform::VolumeInfo& volume : platform::listVolumes())
+  std::vector<std::string> mounted, sticks;
+  for (const platform::VolumeInfo& volume : platform::listVolumes()) {
     if (volume.driveType == platform::kDriveCdRom) mounted.push_back(driveRootOf(volume.mountPoint));
+    if (volume.driveType == platform::kDriveRemovable) sticks.push_back(driveRootOf(volume.mountPoint));
+  }
   DriveList::Drives drives = *list.drives();
   bool changed = false;
+  // A removable drive is there while its medium is mounted: a stick that
+  // goes takes its drive with it.
+  const auto gone = std::remove_if(drives.begin(), drives.end(), [&](const DriveInfo& drive) {
+    return drive.typeMask == static_cast<int>(platform::kDriveRemovable) && !holds(sticks, drive.root);
+  });
+  if (gone != drives.end()) {
+    drives.erase(gone, drives.end());
+    changed = true;
+  }
   for (DriveInfo& drive : drives) {
     if (drive.typeMask != static_cast<int>(platform::kDriveCdRom)) continue;
     const bool present = holds(mounted, drive.root) && canOpenRoot(drive.root);
@@ -48,17 +59,22 @@ bool pollMedia(DriveList& list) {
     if (present) describe(drive);
     changed = true;
   }
-  // A disc mounted where no drive of the list is: a medium in a new drive.
-  for (const std::string& root : mounted) {
-    if (std::any_of(drives.begin(), drives.end(), [&](const DriveInfo& d) { return d.root == root; })) continue;
-    if (!canOpenRoot(root)) continue;
-    DriveInfo drive;
-    drive.root = root;
-    drive.typeMask = static_cast<int>(platform::kDriveCdRom);
-    describe(drive);
-    drives.push_back(std::move(drive));
-    changed = true;
-  }
+  // A disc or a stick mounted where no drive of the list is: a medium in a
+  // new drive.
+  const auto addNew = [&](const std::vector<std::string>& roots, uint32_t type) {
+    for (const std::string& root : roots) {
+      if (std::any_of(drives.begin(), drives.end(), [&](const DriveInfo& d) { return d.root == root; })) continue;
+      if (!canOpenRoot(root)) continue;
+      DriveInfo drive;
+      drive.root = root;
+      drive.typeMask = static_cast<int>(type);
+      describe(drive);
+      drives.push_back(std::move(drive));
+      changed = true;
+    }
+  };
+  addNew(mounted, platform::kDriveCdRom);
+  addNew(sticks, platform::kDriveRemovable);
   if (changed) list.replace(std::move(drives));
   return changed;
 }

@@ -1,5 +1,5 @@
 // The media poller: while the external-source wizard waits for a disc, a
-// worker thread (id 9994) watches the CD-ROM drives and posts the wizard's
+// worker thread (id 9994) watches the CD-ROM and removable drives and posts the wizard's
 // message whenever a medium comes or goes. When the wizard's chosen drive
 // holds a medium, the poller also looks the medium's volume identity up in
 // the source list, so the wizard knows whether it is an external source
@@ -8,7 +8,8 @@
 // A drive is a removable or CD-ROM volume of the volume layer, known by its
 // root (core/drive_list.h). A CD-ROM drive that loses its disc stays in the list without
 // a medium; a disc mounted where no drive of the list is counts as a medium
-// arriving in a new drive. Only CD-ROM drives are probed.
+// arriving in a new drive. A removable drive (a stick) is in the list while
+// it is mounted: one mounted or removed is a change too.
 //
 // The poller starts idle; each resume begins a work phase that polls every
 // 200 ms until the poller is paused. A stop request alone does not end a
@@ -26,7 +27,7 @@
 #include "core/thread_control.h"
 #include "platform/message_bus.h"
 
-// Probes the CD-ROM drives of the list; true when some drive changed.
+// Probes the drives of the list; true when some drive changed.
 bool pollMedia(DriveList& drives);
 
 class MediaPoller {

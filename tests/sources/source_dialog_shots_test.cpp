@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "index/text/extension_catalogue.h"
+#include "sources/ext_src_data_wiz.h"
 #include "sources/loc_src_data_wiz.h"
 #include "tests/core/source_list_samples.h"
+#include "tests/sources/build_gate.h"
 #include "tests/sources/sources_fixture.h"
 #include "ui/kit/skin.h"
 #include "ui/kit/skin_background.h"
@@ -45,6 +47,17 @@ TEST_F(SourceDialogShots, DISABLED_Screenshots) {
       shown.EndDialog(IDCANCEL);
     });
     editor.DoModal();
+    CExtSrcDataWiz wizard;
+    WhenShown<CExtSrcDataWiz> build([&](CExtSrcDataWiz& shown) {
+      shoot(std::string(folder) + "/external-" + code + ".png");
+      // While it builds: the bar, Stop, and the drive and types disabled.
+      BuildGate gate(ExtSourceBuild::Phase::Filling);
+      shown.OnBuildIndex();
+      pumpUntil([&] { return gate.reached(); });
+      shoot(std::string(folder) + "/external-building-" + code + ".png");
+      shown.OnCloseButton();
+    });
+    wizard.DoModal();
   }
   LangString::SetDefaultName("BVLangEN.lng");
   installSkinColours({});

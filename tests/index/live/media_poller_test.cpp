@@ -80,20 +80,20 @@ TEST_F(Poller, ReportsADiscArrivingAndLeaving) {
   EXPECT_EQ(message.lParam, 0);
 }
 
-TEST_F(Poller, WithoutADiscDrivePostsOncePerWorkPhase) {
+TEST_F(Poller, AStickComingAndGoingIsPostedAtOnce) {
   insert({});
   poller_.start(kWizard, UWM_MEDIA_CHANGED, stick_);
   poller_.control().resume(true);
   ASSERT_TRUE(waitForPosted(1));
   EXPECT_TRUE(poller_.isMediaPresent());
-  // A removable drive coming and going is never probed.
-  std::ofstream(dir_ + "/volumes") << "";
   EXPECT_TRUE(staysQuiet(1));
-  poller_.control().pause(true);
-  poller_.control().resume(true);
+  // The stick removed, then mounted again: each a message, in the same work
+  // phase.
+  std::ofstream(dir_ + "/volumes") << "";
   ASSERT_TRUE(waitForPosted(2));
-  EXPECT_FALSE(poller_.isMediaPresent());
-  EXPECT_TRUE(staysQuiet(2));
+  insert({});
+  ASSERT_TRUE(waitForPosted(3));
+  EXPECT_TRUE(staysQuiet(3));
 }
 
 TEST_F(Poller, FindsTheExternalSourceOfTheDiscInTheChosenDrive) {

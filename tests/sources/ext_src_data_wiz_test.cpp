@@ -1,0 +1,430 @@
+#include "sources/ext_src_data_wiz.h"
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+#include <wx/gauge.h>
+
+#include "core/app_paths.h"
+#include "core/brisvane_app.h"
+#include "core/data_source_list.h"
+#include "core/media_ejector.h"
+#include "core/registered_messages.h"
+#include "core/volume_id.h"
+#include "index/store/index_database.h"
+#include "platform/volumes.h"
+#include "tests/core/list_file_test_support.h"
+#include "tests/sources/build_gate.h"
+#include "tests/sources/sources_fixture.h"
+#include "ui/kit/wbutton.h"
+#include "ui/kit/wcombo.h"
+#include "ui/kit/wedit.h"
+
+namespace fs = std::filesystem;
+using namespace extwizids;
+
+namespace {
+
+using testsupport::readBytes;
+
+class WizardTest : public SourcesTest {
+ protected:
+  void SetUp() override {
+    SourcesTest::SetUp();
+    fs::create_directories(cd_);
+    std::ofstream(stick_ + "/notes.txt") << "zebra quokka\n";
+    std::ofstream(cd_ + "/letter.txt") << "platypus\n";
+    writeVolumes({stick_});
+    setMediaEjector(ejector_);
+    CExtSrcDataWiz::setSoundPlayer([this](const std::string& path) { played.push_back(path); });
+    CExtSrcDataWiz::setSoundChooser([this](wxWindow*, const std::string&) { return soundPick; });
+    theApp.settings.setIsCloseWhenIndexDone(false);
+    theApp.settings.setIsEjectWhenIndexDone(false);
+    theApp.settings.setIsPlaySoundWhenIndexDone(false);
+    theApp.settings.setIsNextSeqNumChk(false);
+  }
+  void TearDown() override {
+    setMediaEjector(nullptr);
+    CExtSrcDataWiz::setSoundPlayer({});
+    CExtSrcDataWiz::setSoundChooser({});
+    ExtSourceBuild::setStepHook({});
+    SourcesTest::TearDown();
+  }
+  // The volumes file: each folder a stick, the CD folder a CD.
+  void writeVolumes(const std::vector<std::string>& folders) {
+    std::ofstream out(dir_ + "/volumes.new");
+    int serial = 1;
+    for (const std::string& folder : folders) {
+      const bool cd = folder == cd_;
+      out << folder << (cd ? "\tcdrom\tDISC\t" : "\tremovable\t" + fs::path(folder).filename().string() + "\t")
+          << std::hex << 0x1A2B3C40 + serial++ << std::dec << (cd ? "\tiso9660\n" : "\tvfat\n");
+    }
+    out.close();
+    fs::rename(dir_ + "/volumes.new", dir_ + "/volumes");
+  }
+  int run(std::function<void(CExtSrcDataWiz&)> script) {
+    CExtSrcDataWiz wizard;
+    WhenShown<CExtSrcDataWiz> act([&](CExtSrcDataWiz& shown) { script(shown); });
+    const int answer = wizard.DoModal();
+    EXPECT_TRUE(act.done());
+    return answer;
+  }
+  static void buildAndWait(CExtSrcDataWiz& wizard) {
+    wizard.OnBuildIndex();
+    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }, 20000));
+  }
+  static bool shown(CExtSrcDataWiz& wizard, int id) { return wizard.FindWindow(id)->IsShown(); }
+  static std::string root(const std::string& folder) { return folder + "/"; }
+  // The names in the data folder.
+  static std::set<std::string> dataFiles() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(getDataFolder())) names.insert(entry.path().filename().string());
+    return names;
+  }
+  static std::vector<const DataSourceBase*> externals(DataSourceList& list) {
+    std::vector<const DataSourceBase*> found;
+    for (int i = 0; i < list.GetCount(); ++i)
+      if (list.sourceAt(i)->getType() == 'E') found.push_back(list.sourceAt(i));
+    return found;
+  }
+  // An external source for the stick as an earlier build left it.
+  std::string addOldStickSource() {
+    const std::string key = getDataFolder() + "/ext{old}";
+    DataSourceList list;
+    list.load(getSourceListPath(), std::nullopt, true);
+    std::ofstream(key + ".bvt") << "old index";
+    list.Insert(nullptr, new DataSourceBase('E', true, true, false, true, key, "Old stick", getVolumeId(root(stick_)),
+                                            std::string(".*."), root(stick_), ""));
+    EXPECT_TRUE(list.save(getSourceListPath()));
+    return key;
+  }
+
+  // Notes the roots it is asked to eject, on the main thread's behalf.
+  struct FakeEjector : MediaEjector {
+    EjectResult eject(bool, const std::string& root) override {
+      std::lock_guard lock(mutex);
+      roots.push_back(root);
+      return EjectResult{EjectOutcome::ejected, {}};
+    }
+    std::vector<std::string> ejected() {
+      std::lock_guard lock(mutex);
+      return roots;
+    }
+    std::mutex mutex;
+    std::vector<std::string> roots;
+  };
+
+  const std::string cd_ = dir_ + "/DISC";
+  std::shared_ptr<FakeEjector> ejector_ = std::make_shared<FakeEjector>();
+  std::vector<std::string> played;
+  std::optional<std::string> soundPick;
+};
+
+}  // namespace
+
+TEST_F(WizardTest, BuildsTheStickIntoItsOwnIndexAndRecordsIt) {
+  theApp.settings.setIsNextSeqNumChk(true);
+  theApp.settings.setNextSeqNum("7");
+  bool handledMidBuild = false;
+  run([&](CExtSrcDataWiz& wizard) {
+    EXPECT_EQ(wizard.offeredRoots(), std::vector<std::string>{root(stick_)});
+    EXPECT_TRUE(wizard.isMediaPresent());
+    EXPECT_FALSE(shown(wizard, DriveCombo));
+    EXPECT_TRUE(shown(wizard, DriveText));
+    EXPECT_FALSE(shown(wizard, KnownSign));
+    EXPECT_EQ(wizard.nameText(), "7 - " + getVolumeDescription(root(stick_)));
+    wizard.control<WEdit>(Name)->SetText("Holidays");
+    {
+      BuildGate gate(ExtSourceBuild::Phase::Filling);
+      wizard.OnBuildIndex();
+      EXPECT_TRUE(theApp.extSourceIndexRunning);
+      for (int id : {Name, ChooseTypes, Eject}) EXPECT_FALSE(wizard.FindWindow(id)->IsEnabled()) << id;
+      EXPECT_TRUE(wizard.control<wxGauge>(Progress)->IsShown());
+      ASSERT_TRUE(pumpUntil([&] { return gate.reached(); }));
+      // The window goes on while the worker is held.
+      wizard.CallAfter([&] { handledMidBuild = wizard.isBuilding(); });
+      EXPECT_TRUE(pumpUntil([&] { return handledMidBuild; }));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }, 20000));
+    EXPECT_FALSE(theApp.extSourceIndexRunning);
+    EXPECT_TRUE(wizard.FindWindow(Name)->IsEnabled());
+    EXPECT_EQ(wizard.control<WEdit>(NextNumber)->GetText(), "8");
+    wizard.OnCloseButton();
+  });
+  EXPECT_TRUE(handledMidBuild);
+  EXPECT_EQ(theApp.settings.getNextSeqNum(), "8");
+  EXPECT_TRUE(boxes.empty());
+
+  DataSourceList list;
+  list.load(getSourceListPath());
+  const std::vector<const DataSourceBase*> found = externals(list);
+  ASSERT_EQ(found.size(), 1u);
+  const DataSourceBase& source = *found[0];
+  EXPECT_EQ(source.getName(), "7 - Holidays");
+  EXPECT_EQ(source.getId(), getVolumeId(root(stick_)));
+  EXPECT_EQ(source.getFileTypes(), ".*.");
+  EXPECT_EQ(source.getPath(), root(stick_));
+  const std::string key = fs::path(source.getSourceKey()).filename().string();
+  ASSERT_TRUE(key.starts_with("ext{") && key.ends_with("}")) << key;
+  // The index and nothing else of the build in the data folder.
+  for (const std::string& name : dataFiles())
+    EXPECT_FALSE(name.ends_with(".bvx") || name.ends_with(".bvw") || name.ends_with(".bvp")) << name;
+  EXPECT_TRUE(dataFiles().contains(key + ".bvt"));
+
+  IndexDatabase index;
+  ASSERT_TRUE(index.openFile(source.getSourceKey() + ".bvt", true));
+  EXPECT_EQ(index.header().description, "7 - Holidays");
+  std::string guid = index.header().guidText();
+  for (char& c : guid) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ("ext{" + guid + "}", key);
+  EXPECT_EQ(index.header().volumeSerial, 0x1A2B3C41u);
+  // The root's time as the volume layer gives it: a FILETIME in UTC.
+  EXPECT_EQ(index.header().rootFolderTime, platform::folderTime(root(stick_)).value_or(0));
+}
+
+TEST_F(WizardTest, AStopLeavesTheListAndTheDataFolderAsTheyWere) {
+  for (const ExtSourceBuild::Phase phase : {ExtSourceBuild::Phase::Listing, ExtSourceBuild::Phase::Filling}) {
+    SCOPED_TRACE(static_cast<int>(phase));
+    const std::string listBefore = readBytes(getSourceListPath());
+    const std::set<std::string> filesBefore = dataFiles();
+    theApp.settings.setIsNextSeqNumChk(true);
+    theApp.settings.setNextSeqNum("3");
+    run([&](CExtSrcDataWiz& wizard) {
+      {
+        BuildGate gate(phase);
+        wizard.OnBuildIndex();
+        ASSERT_TRUE(pumpUntil([&] { return gate.reached(); }));
+        wizard.OnBuildIndex();  // the second press
+      }
+      ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }, 20000));
+      EXPECT_EQ(wizard.control<WButton>(Status)->GetText(), text(1051));
+      EXPECT_FALSE(theApp.extSourceIndexRunning);
+      wizard.OnCloseButton();
+    });
+    EXPECT_EQ(readBytes(getSourceListPath()), listBefore);
+    EXPECT_EQ(dataFiles(), filesBefore);
+    EXPECT_EQ(theApp.settings.getNextSeqNum(), "3");
+    EXPECT_TRUE(boxes.empty());
+  }
+}
+
+TEST_F(WizardTest, TheCloseBoxStopsTheBuildAndTheWizardEndsAfterItsWorker) {
+  const std::string listBefore = readBytes(getSourceListPath());
+  CExtSrcDataWiz* open = nullptr;
+  const int answer = run([&](CExtSrcDataWiz& wizard) {
+    open = &wizard;
+    BuildGate gate(ExtSourceBuild::Phase::Listing);
+    wizard.OnBuildIndex();
+    ASSERT_TRUE(pumpUntil([&] { return gate.reached(); }));
+    wizard.OnCloseButton();
+    settle();
+    EXPECT_TRUE(wizard.IsShown());  // still there: its worker is held
+    EXPECT_TRUE(theApp.extSourceIndexRunning);
+  });
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_FALSE(theApp.extSourceIndexRunning);
+  EXPECT_FALSE(theApp.extSourceWizardOpen);
+  EXPECT_EQ(readBytes(getSourceListPath()), listBefore);
+}
+
+TEST_F(WizardTest, AKnownMediumAsksWhetherToReplaceIt) {
+  struct Case {
+    int answer;
+    std::size_t sources;
+    bool oldIndexKept;
+    bool built;
+  };
+  for (const Case& c : {Case{IDYES, 1, false, true}, Case{IDNO, 2, true, true}, Case{IDCANCEL, 1, true, false}}) {
+    SCOPED_TRACE(c.answer);
+    fs::remove(getSourceListPath());
+    for (const std::string& name : dataFiles())
+      if (name.starts_with("ext{")) fs::remove(getDataFolder() + "/" + name);
+    const std::string oldKey = addOldStickSource();
+    answers = {c.answer};
+    boxes.clear();
+    run([&](CExtSrcDataWiz& wizard) {
+      EXPECT_TRUE(wizard.isKnownMedium());
+      EXPECT_TRUE(shown(wizard, KnownSign));
+      EXPECT_EQ(wizard.nameText(), "Old stick");
+      buildAndWait(wizard);
+      wizard.OnCloseButton();
+    });
+    EXPECT_EQ(boxes, std::vector<std::string>{text(278)});
+    DataSourceList list;
+    list.load(getSourceListPath());
+    const std::vector<const DataSourceBase*> found = externals(list);
+    EXPECT_EQ(found.size(), c.sources) << readBytes(getSourceListPath());
+    EXPECT_EQ(fs::exists(oldKey + ".bvt"), c.oldIndexKept);
+    EXPECT_EQ(list.findByKey(oldKey) != nullptr, c.oldIndexKept);
+    const bool built = std::any_of(found.begin(), found.end(), [&](auto* s) { return s->getSourceKey() != oldKey; });
+    EXPECT_EQ(built, c.built);
+  }
+}
+
+TEST_F(WizardTest, YesThenAStopKeepsTheOldIndexAndSource) {
+  const std::string oldKey = addOldStickSource();
+  const std::string listBefore = readBytes(getSourceListPath());
+  answers = {IDYES};
+  run([&](CExtSrcDataWiz& wizard) {
+    {
+      BuildGate gate(ExtSourceBuild::Phase::Filling);
+      wizard.OnBuildIndex();
+      ASSERT_TRUE(pumpUntil([&] { return gate.reached(); }));
+      wizard.OnBuildIndex();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }, 20000));
+    wizard.OnCloseButton();
+  });
+  EXPECT_EQ(readBytes(oldKey + ".bvt"), "old index");
+  EXPECT_EQ(readBytes(getSourceListPath()), listBefore);
+}
+
+TEST_F(WizardTest, NothingToIndexSaysSoAndRunsNoDoneAction) {
+  writeVolumes({cd_});
+  std::ofstream(cd_ + "/letter.txt") << "";
+  fs::remove(cd_ + "/letter.txt");
+  std::ofstream(cd_ + "/scan.doc") << "scanned";
+  theApp.settings.setIsNextSeqNumChk(true);
+  theApp.settings.setNextSeqNum("7");
+  theApp.settings.setIsEjectWhenIndexDone(true);
+  theApp.settings.setIsCloseWhenIndexDone(true);
+  const int answer = run([&](CExtSrcDataWiz& wizard) {
+    EXPECT_TRUE(shown(wizard, Eject));
+    // The chooser: '.doc' unticked, the other types stay.
+    WhenShown<CExtensionsWin> choose([](CExtensionsWin& chooser) {
+      chooser.OnCellClick(0, kTickColumn);
+      chooser.OnAccept();
+    });
+    wizard.OnFileTypes();
+    EXPECT_EQ(wizard.fileTypes().find(".doc"), std::string::npos) << wizard.fileTypes();
+    EXPECT_FALSE(wizard.fileTypes().empty());
+    buildAndWait(wizard);
+    EXPECT_TRUE(wizard.IsShown());
+    wizard.OnCloseButton();
+  });
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_EQ(boxes, std::vector<std::string>{text(1065)});
+  DataSourceList list;
+  list.load(getSourceListPath(), std::nullopt, true);
+  EXPECT_TRUE(externals(list).empty());
+  EXPECT_EQ(theApp.settings.getNextSeqNum(), "7");
+  settle();
+  EXPECT_TRUE(ejector_->ejected().empty());
+}
+
+TEST_F(WizardTest, DoneActionsActOnTheMediumBuilt) {
+  writeVolumes({cd_});
+  theApp.settings.setIsEjectWhenIndexDone(true);
+  theApp.settings.setIsCloseWhenIndexDone(true);
+  soundPick = dir_ + "/done.wav";
+  std::ofstream(*soundPick) << "RIFF";
+  const int answer = run([&](CExtSrcDataWiz& wizard) {
+    wizard.OnSoundFile();  // choosing a sound switches the sound on
+    BuildGate gate(ExtSourceBuild::Phase::Filling);
+    wizard.OnBuildIndex();
+    ASSERT_TRUE(pumpUntil([&] { return gate.reached(); }));
+    // A stick comes meanwhile, sorting first: the drive stays the CD's.
+    writeVolumes({stick_, cd_});
+    wizard.OnMediaChanged();
+    EXPECT_EQ(wizard.chosenRoot(), root(cd_));
+    gate.release();
+  });
+  EXPECT_EQ(answer, IDOK);  // closed when done
+  EXPECT_EQ(played, std::vector<std::string>{*soundPick});
+  EXPECT_TRUE(pumpUntil([&] { return !ejector_->ejected().empty(); }));
+  EXPECT_EQ(ejector_->ejected(), std::vector<std::string>{root(cd_)});
+}
+
+TEST_F(WizardTest, AnEmptyNameIsRefusedAndTheWizardStays) {
+  theApp.settings.setIsCloseWhenIndexDone(true);
+  run([&](CExtSrcDataWiz& wizard) {
+    wizard.control<WEdit>(Name)->SetText("  ");
+    wizard.OnBuildIndex();
+    EXPECT_FALSE(wizard.isBuilding());
+    settle();
+    EXPECT_TRUE(wizard.IsShown());
+    wizard.OnCloseButton();
+  });
+  EXPECT_EQ(boxes, std::vector<std::string>{text(277)});
+}
+
+TEST_F(WizardTest, TheDrivesFollowTheVolumesFile) {
+  const std::string a = dir_ + "/A-STICK", b = dir_ + "/B-STICK";
+  fs::create_directories(a);
+  fs::create_directories(b);
+  writeVolumes({b});
+  run([&](CExtSrcDataWiz& wizard) {
+    const auto control = [&] { return shown(wizard, DriveCombo) ? DriveCombo : shown(wizard, DriveText) ? DriveText : 0; };
+    EXPECT_EQ(control(), DriveText);
+    // A new stick shows without anything done in the wizard: 2 drives.
+    writeVolumes({b, cd_});
+    ASSERT_TRUE(pumpUntil([&] { return wizard.offeredRoots().size() == 2; }));
+    EXPECT_EQ(control(), DriveCombo);
+    EXPECT_EQ(wizard.chosenRoot(), root(b));
+    // One sorting before the chosen one keeps the choice.
+    writeVolumes({a, b, cd_});
+    ASSERT_TRUE(pumpUntil([&] { return wizard.offeredRoots().size() == 3; }));
+    EXPECT_EQ(wizard.chosenRoot(), root(b));
+    EXPECT_EQ(wizard.control<WCombo>(DriveCombo)->GetSelectedKey(), root(b));
+    // Back to one drive: a control still shows it.
+    writeVolumes({a});
+    ASSERT_TRUE(pumpUntil([&] { return wizard.offeredRoots().size() == 1; }));
+    EXPECT_EQ(control(), DriveText);
+    EXPECT_EQ(wizard.chosenRoot(), root(a));
+    wizard.OnCloseButton();
+  });
+}
+
+TEST_F(WizardTest, MediaEventsKeepATypedNameWholeAndNumberItOnce) {
+  theApp.settings.setIsNextSeqNumChk(true);
+  theApp.settings.setNextSeqNum("7");
+  const std::string typed = "Foo " + std::string(120, 'x');
+  run([&](CExtSrcDataWiz& wizard) {
+    wizard.control<WEdit>(Name)->SetText(typed.c_str());
+    wizard.OnMediaChanged();
+    EXPECT_EQ(wizard.nameText(), "7 - " + typed);
+    wizard.OnMediaChanged();
+    EXPECT_EQ(wizard.nameText(), "7 - " + typed);
+    // A proposal of the wizard's own follows the medium instead.
+    wizard.control<WEdit>(Name)->SetText("");
+    wizard.OnMediaChanged();
+    EXPECT_EQ(wizard.nameText(), "7 - " + getVolumeDescription(root(stick_)));
+    wizard.OnCloseButton();
+  });
+}
+
+TEST_F(WizardTest, WorksByMouseAndKeyboard) {
+  const int answer = run([&](CExtSrcDataWiz& wizard) {
+    wxUIActionSimulator input;
+    movePointer(input, screenCentre(*wizard.FindWindow(CloseWhenDone)));
+    input.MouseClick();
+    EXPECT_TRUE(pumpUntil([&] { return theApp.settings.getIsCloseWhenIndexDone(); }));
+    input.MouseClick();
+    EXPECT_TRUE(pumpUntil([&] { return !theApp.settings.getIsCloseWhenIndexDone(); }));
+    movePointer(input, screenCentre(*wizard.FindWindow(Build)));
+    input.MouseClick();
+    ASSERT_TRUE(pumpUntil([&] { return wizard.control<WButton>(Status)->GetText() == text(1056); }, 20000));
+    wizard.FindWindow(Name)->SetFocus();
+    settle();
+    input.Char(WXK_ESCAPE);
+    pumpUntil([&] { return !wizard.IsShown(); });
+  });
+  EXPECT_EQ(answer, IDCANCEL);
+  DataSourceList list;
+  list.load(getSourceListPath());
+  EXPECT_EQ(externals(list).size(), 1u);
+}
+
+TEST_F(WizardTest, ACancelledSoundDialogKeepsTheSoundAndSwitchesItOn) {
+  const std::string sound = dir_ + "/bell.wav";
+  theApp.settings.setIndexingDoneSoundFile(sound);
+  soundPick.reset();
+  run([&](CExtSrcDataWiz& wizard) {
+    wizard.OnSoundFile();
+    wizard.OnCloseButton();
+  });
+  EXPECT_EQ(theApp.settings.getIndexingDoneSoundFile(), sound);
+  EXPECT_TRUE(theApp.settings.getIsPlaySoundWhenIndexDone());
+}
