@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
@@ -93,6 +94,7 @@ bool MediaPreviewPlayer::load(const std::string& path) {
 
 void MediaPreviewPlayer::onDiscovered(GstDiscoverer*, GstDiscovererInfo* info, GError*, void* self) {
   auto* preview = static_cast<MediaPreviewPlayer*>(self);
+  preview->probeAnswered_ = true;
   const ProbeAnswer answer = readProbe(info);
   // The discoverer is let go outside its own signal.
   const std::uint64_t generation = preview->generation_;
@@ -183,10 +185,28 @@ void MediaPreviewPlayer::place(const wxRect& rect) {
 void MediaPreviewPlayer::releaseDiscoverer() {
   if (!discoverer_) return;
   g_signal_handler_disconnect(discoverer_, discoveredHandler_);
-  gst_discoverer_stop(discoverer_);
-  g_object_unref(discoverer_);
-  discoverer_ = nullptr;
+  GstDiscoverer* discoverer = std::exchange(discoverer_, nullptr);
   discoveredHandler_ = 0;
+  if (std::exchange(probeAnswered_, false)) {
+    gst_discoverer_stop(discoverer);
+    g_object_unref(discoverer);
+    return;
+  }
+  // Stopping a discoverer in the middle of a probe can hang the window
+  // (gst_discoverer_stop sets the probe's pipeline back while holding the
+  // discoverer's lock, and the pads that go then ask for that lock again).
+  // One still at work is left to finish, which its time-out bounds, and let
+  // go once it has.
+  g_signal_connect(discoverer, "finished", G_CALLBACK(+[](GstDiscoverer* finished, gpointer) {
+                     g_idle_add(
+                         [](gpointer done) -> gboolean {
+                           gst_discoverer_stop(GST_DISCOVERER(done));
+                           g_object_unref(done);
+                           return G_SOURCE_REMOVE;
+                         },
+                         finished);
+                   }),
+                   nullptr);
 }
 
 void MediaPreviewPlayer::tearDown() {

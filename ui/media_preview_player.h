@@ -83,6 +83,8 @@ class MediaPreviewPlayer {
   std::uint64_t generation_ = 0;
   _GstDiscoverer* discoverer_ = nullptr;
   unsigned long discoveredHandler_ = 0;
+  // The discoverer has answered and is done with the file.
+  bool probeAnswered_ = false;
   wxMediaCtrl* control_ = nullptr;  // a child of the area
   // Calls queued on the area check that the player still exists.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
