@@ -296,7 +296,7 @@ TEST_F(MediaPreviewTest, AVideoShowsInTheAreaUntilAClickThereStopsIt) {
        }}};
   for (const auto& [click, run] : clicks) {
     SCOPED_TRACE(click);
-    clickButton(0, false);
+    window.onMediaButton(0, false);
     ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
     EXPECT_TRUE(player().hasVideo());
     ASSERT_TRUE(shown(MediaPreview));
