@@ -6,6 +6,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
+#include <wx/log.h>
 #include <wx/sound.h>
 
 #include "core/app_paths.h"
@@ -414,8 +415,9 @@ void CExtSrcDataWiz::OnBuildIndex() {
     DataSourceList sources;
     sources.load(getSourceListPath(), std::nullopt, true);
     const DataSourceBase* known = sources.findById(id);
-    if (!known && theApp.settings.getIsNextSeqNumChk()) {
-      // A name typed since the last media event gets its number too (once).
+    if (!known && theApp.settings.getIsNextSeqNumChk() && nameText() != proposed_) {
+      // A name typed since the last media event gets its number too (once);
+      // the wizard's own proposal is taken as shown.
       name = proposeSourceName({name, {}, std::nullopt, true, theApp.settings.getNextSeqNum()});
       if (auto* edit = control<WEdit>(Name)) edit->SetText(name.c_str());
       proposed_ = name;
@@ -510,8 +512,11 @@ void CExtSrcDataWiz::runDoneActions() {
       if (soundPlayer()) {
         soundPlayer()(sound);
       } else {
-        // Played while the window goes on.
-        wxSound(wxString::FromUTF8(sound)).Play(wxSOUND_ASYNC);
+        // Played while the window goes on. A file that is missing or no
+        // sound plays nothing and says nothing (no log box, no assertion).
+        wxLogNull quiet;
+        wxSound player;
+        if (player.Create(wxString::FromUTF8(sound)) && player.IsOk()) player.Play(wxSOUND_ASYNC);
       }
     }
   }
