@@ -397,6 +397,8 @@ void CExtSrcDataWiz::OnBuildIndex() {
     return;
   }
   if (!mediaPresent_ || ending_) return;
+  // The medium asked about: media events go on while a box is open.
+  const std::string root = root_;
   std::string name = nameText();
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
   if (name.empty()) {
@@ -404,7 +406,7 @@ void CExtSrcDataWiz::OnBuildIndex() {
     endIfCloseRequested();
     return;
   }
-  const std::string id = getVolumeId(root_);
+  const std::string id = getVolumeId(root);
   if (id.empty()) {
     box(kTextUnreadable, 3);
     endIfCloseRequested();
@@ -425,6 +427,9 @@ void CExtSrcDataWiz::OnBuildIndex() {
     if (known) {
       const int answer = box(kTextKnownMedium, 7);
       if (endIfCloseRequested()) return;
+      // A medium that went or changed while the question was open is not
+      // the one the answer is about: nothing is built or replaced.
+      if (root_ != root || !mediaPresent_ || getVolumeId(root) != id) return;
       if (answer == IDYES) {
         // The old source and its index stay until the new index is in place.
         replacedKey_ = known->getSourceKey();

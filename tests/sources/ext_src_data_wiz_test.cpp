@@ -264,6 +264,36 @@ TEST_F(WizardTest, AKnownMediumAsksWhetherToReplaceIt) {
   }
 }
 
+TEST_F(WizardTest, AMediumThatChangesWhileTheQuestionIsOpenIsNotBuilt) {
+  // The known stick goes while 278 is asked; another stick stays. Yes then
+  // builds nothing: neither the stick asked about nor the other one.
+  const std::string other = dir_ + "/Z-STICK";
+  fs::create_directories(other);
+  std::ofstream(other + "/other.txt") << "walrus";
+  writeVolumes({stick_, other});
+  const std::string oldKey = addOldStickSource();
+  const std::string listBefore = readBytes(getSourceListPath());
+  CExtSrcDataWiz* open = nullptr;
+  installWarningBox([&](const WarningRequest& request, bool*) {
+    boxes.push_back(text(request.textId));
+    writeVolumes({other});
+    open->OnMediaChanged();
+    return IDYES;
+  });
+  run([&](CExtSrcDataWiz& wizard) {
+    open = &wizard;
+    EXPECT_EQ(wizard.chosenRoot(), root(stick_));
+    wizard.OnBuildIndex();
+    settle();
+    EXPECT_FALSE(wizard.isBuilding());
+    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }, 20000));
+    wizard.OnCloseButton();
+  });
+  EXPECT_EQ(boxes, std::vector<std::string>{text(278)});
+  EXPECT_EQ(readBytes(oldKey + ".bvt"), "old index");
+  EXPECT_EQ(readBytes(getSourceListPath()), listBefore);
+}
+
 TEST_F(WizardTest, YesThenAStopKeepsTheOldIndexAndSource) {
   const std::string oldKey = addOldStickSource();
   const std::string listBefore = readBytes(getSourceListPath());
