@@ -13,6 +13,7 @@
 #include "core/message_pump.h"
 #include "core/user_idle_source.h"
 #include "core/wait_cursor.h"
+#include "sources/eject_run.h"
 #include "sources/source_dialogs.h"
 #include "sync/dialogs/sync_dialogs.h"
 #include "ui/kit/file_icon_images.h"
@@ -110,6 +111,8 @@ void Toolkit::stop() {
   running_ = false;
   removeSyncDialogs();
   removeSourceDialogs();
+  // An eject still under way posts nothing to the application that goes now.
+  endEjectRuns();
   removeFileIconImages();
   removeWindowKit();
   installMessagePump(nullptr);

@@ -31,9 +31,10 @@ std::shared_ptr<MediaEjector> installedEjector;
 
 }  // namespace
 
-SystemMediaEjector::SystemMediaEjector(platform::UdisksOptions options, TrayMover trayMover)
-    : options_(std::move(options)), trayMover_(std::move(trayMover)) {
+SystemMediaEjector::SystemMediaEjector(platform::UdisksOptions options, TrayMover trayMover, OnlyCdDrive onlyCdDrive)
+    : options_(std::move(options)), trayMover_(std::move(trayMover)), onlyCdDrive_(std::move(onlyCdDrive)) {
   if (!trayMover_) trayMover_ = [](const std::string& device) { return platform::toggleCdTray(device); };
+  if (!onlyCdDrive_) onlyCdDrive_ = [] { return platform::onlyCdDrive(); };
 }
 
 EjectResult SystemMediaEjector::eject(bool mediaPresent, const std::string& root) {
@@ -62,7 +63,10 @@ std::string SystemMediaEjector::cdDeviceOf(const std::string& root) {
   }
   const std::string mounted = deviceMountedAt(mountPointOfDriveRoot(root));
   if (isCdDevice(mounted)) return mounted;
-  return platform::onlyCdDrive();
+  // A stick or hard disk mounted there: the tray of some CD drive elsewhere
+  // is not its to move.
+  if (!mounted.empty()) return {};
+  return onlyCdDrive_();
 }
 
 std::shared_ptr<MediaEjector> mediaEjector() {

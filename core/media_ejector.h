@@ -34,19 +34,24 @@ class SystemMediaEjector : public MediaEjector {
  public:
   // Moves the tray of the CD drive with that device file.
   using TrayMover = std::function<EjectResult(const std::string& device)>;
+  // The device file of the machine's only CD drive, "" when not just one.
+  using OnlyCdDrive = std::function<std::string()>;
 
-  // `options` say where udisks2 is; `trayMover` (tests) replaces the
-  // drive's own tray.
-  explicit SystemMediaEjector(platform::UdisksOptions options = {}, TrayMover trayMover = {});
+  // `options` say where udisks2 is; `trayMover` and `onlyCdDrive` (tests)
+  // replace the drive's own tray and the machine's drives.
+  explicit SystemMediaEjector(platform::UdisksOptions options = {}, TrayMover trayMover = {},
+                              OnlyCdDrive onlyCdDrive = {});
   EjectResult eject(bool mediaPresent, const std::string& root) override;
 
  private:
   // The device file of the CD drive at `root`: the one seen there with its
-  // disc, else the one mounted there now, else the machine's only CD drive.
+  // disc, else the one mounted there now, else the machine's only CD drive;
+  // none when another kind of disk is mounted there (it has no tray).
   std::string cdDeviceOf(const std::string& root);
 
   platform::UdisksOptions options_;
   TrayMover trayMover_;
+  OnlyCdDrive onlyCdDrive_;
   std::mutex mutex_;
   std::map<std::string, std::string> cdDevices_;  // root -> device file, kept when its disc goes
 };

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/regular_file.h"
 
 namespace platform {
 
@@ -27,10 +29,12 @@ struct Fd {
   }
 };
 
-// Copies the data of `source` into the open file `out`; errno on failure.
-int copyData(int in, int out) {
+// Copies the data of `in` into the open file `out`; errno on failure,
+// ECANCELED once `stop` is set.
+int copyData(int in, int out, const std::atomic<bool>* stop) {
   std::vector<char> buffer(1 << 16);
   for (;;) {
+    if (stop && stop->load()) return ECANCELED;
     const ssize_t got = ::read(in, buffer.data(), buffer.size());
     if (got == 0) return 0;
     if (got < 0) {
@@ -61,6 +65,12 @@ int takeName(const std::string& temp, const std::string& target) {
 
 }  // namespace
 
+std::optional<FolderIdentity> folderIdentity(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return FolderIdentity{info.st_dev, info.st_ino};
+}
+
 std::string numberedCopyName(const std::string& fileName, int n) {
   const auto dot = fileName.rfind('.');
   // A leading dot marks a hidden file, not an extension.
@@ -70,12 +80,15 @@ std::string numberedCopyName(const std::string& fileName, int n) {
   return base + " [" + std::to_string(n) + "]" + extension;
 }
 
-CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder) {
+CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder, const std::atomic<bool>* stop) {
   CopyOutcome outcome;
   Fd in;
-  in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file: a pipe would keep the copy waiting for a writer.
+  struct stat info {};
+  int openError = 0;
+  in.fd = openRegularFile(source, &info, &openError);
   if (in.fd < 0) {
-    outcome.error = source + ": " + errnoText(errno);
+    outcome.error = source + ": " + errnoText(openError);
     return outcome;
   }
   std::string dir = folder;
@@ -89,9 +102,8 @@ CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& f
     outcome.error = dir + ": " + errnoText(errno);
     return outcome;
   }
-  struct stat info {};
-  if (::fstat(in.fd, &info) == 0) ::fchmod(out.fd, info.st_mode & 07777);
-  int failure = copyData(in.fd, out.fd);
+  ::fchmod(out.fd, info.st_mode & 07777);
+  int failure = copyData(in.fd, out.fd, stop);
   if (failure == 0 && ::fsync(out.fd) != 0) failure = errno;
   const int closeResult = ::close(out.fd);
   out.fd = -1;

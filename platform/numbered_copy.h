@@ -6,6 +6,10 @@
 // under the name.
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -14,6 +18,16 @@ namespace platform {
 // and the extension with its dot when there is one.
 std::string numberedCopyName(const std::string& fileName, int n);
 
+// Which folder a path names, by its device and inode: a drive unmounted
+// after it was offered leaves behind a folder of the same name that is
+// another one (the empty mount point on the system's own disk).
+struct FolderIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+std::optional<FolderIdentity> folderIdentity(const std::string& folder);
+
 struct CopyOutcome {
   bool copied = false;
   std::string target;  // the path the copy got
@@ -21,7 +35,10 @@ struct CopyOutcome {
 };
 
 // Copies the file `source` into `folder` under its own name, or the first
-// free numbered name.
-CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder);
+// free numbered name. Only a regular file is copied: a pipe or a device
+// would keep the copy waiting for ever. Once `stop` (when given) is set the
+// copy gives up between two blocks of data and leaves nothing behind.
+CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder,
+                                 const std::atomic<bool>* stop = nullptr);
 
 }  // namespace platform

@@ -1,33 +1,95 @@
 #include "sources/eject_run.h"
 
-#include <memory>
-#include <thread>
-
 #include <wx/app.h>
+#include <wx/toplevel.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/warning_box.h"
 #include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
 
+namespace {
+
+// What the eject threads share with the main thread: whether a result may
+// still be posted. The program's end closes it under its lock, so no post
+// is under way then and none comes after; a thread that ends later lets go
+// only of what it owns itself (the ejector, the result, this channel).
+struct EjectChannel {
+  std::mutex mutex;
+  bool open = true;
+};
+
+// An eject's window and what to do with its result. Made, read and let go
+// on the main thread only, where windows live and die: the threads know
+// their eject by its number alone.
+struct WaitingEject {
+  bool owned = false;
+  wxWeakRef<wxWindow> owner;
+  std::function<void(const EjectResult&)> done;
+};
+
+struct EjectRuns {
+  std::shared_ptr<EjectChannel> channel;
+  std::map<std::uint64_t, WaitingEject> waiting;
+  std::uint64_t lastNumber = 0;
+};
+
+EjectRuns& ejectRuns() {
+  static EjectRuns runs;
+  return runs;
+}
+
+// A window that is gone, or closed and only waiting to be deleted (a
+// top-level window's Destroy leaves that to the next idle time).
+bool isGoing(wxWindow* window) {
+  if (!window || window->IsBeingDeleted()) return true;
+  for (wxWindow* w = window; w; w = w->GetParent())
+    if (wxTheApp && wxTheApp->IsScheduledForDestruction(w)) return true;
+  return false;
+}
+
+void deliver(std::uint64_t number, const EjectResult& result) {
+  auto& waiting = ejectRuns().waiting;
+  const auto found = waiting.find(number);
+  if (found == waiting.end()) return;  // the program's end dropped it
+  const WaitingEject eject = std::move(found->second);
+  waiting.erase(found);
+  if (eject.owned && isGoing(eject.owner.get())) return;
+  if (eject.done) eject.done(result);
+}
+
+}  // namespace
+
 void startEject(wxWindow* owner, bool mediaPresent, const std::string& root,
                 std::function<void(const EjectResult&)> done) {
-  auto ejector = mediaEjector();
-  const bool owned = owner != nullptr;
-  // The weak reference is made, read and let go on the main thread only,
-  // where windows are destroyed: the worker just hands it on.
-  auto target = std::make_shared<wxWeakRef<wxWindow>>(owner);
-  std::thread([ejector = std::move(ejector), mediaPresent, root, done = std::move(done), owned,
-               target = std::move(target)]() mutable {
+  if (!wxTheApp) return;
+  EjectRuns& runs = ejectRuns();
+  if (!runs.channel) runs.channel = std::make_shared<EjectChannel>();
+  const std::uint64_t number = ++runs.lastNumber;
+  runs.waiting[number] = WaitingEject{owner != nullptr, wxWeakRef<wxWindow>(owner), std::move(done)};
+  std::thread([ejector = mediaEjector(), mediaPresent, root, number, channel = runs.channel]() {
     EjectResult result = ejector->eject(mediaPresent, root);
-    if (!wxTheApp) return;
-    wxTheApp->CallAfter(
-        [result = std::move(result), done = std::move(done), owned, target = std::move(target)]() {
-          if (owned && !*target) return;
-          if (done) done(result);
-        });
+    std::lock_guard lock(channel->mutex);
+    if (!channel->open) return;
+    wxTheApp->CallAfter([number, result = std::move(result)] { deliver(number, result); });
   }).detach();
+}
+
+void endEjectRuns() {
+  EjectRuns& runs = ejectRuns();
+  if (runs.channel) {
+    std::lock_guard lock(runs.channel->mutex);
+    runs.channel->open = false;
+  }
+  runs.channel.reset();
+  runs.waiting.clear();
 }
 
 std::string ejectResultText(const EjectResult& result, const std::string& root) {

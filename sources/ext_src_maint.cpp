@@ -110,6 +110,7 @@ class ExternalSourceTable : public ReportTable {
   ReportCellLook cellLook(int shown, int column) const override {
     const DataSourceBase* source = sourceOf(shown);
     ReportCellLook look;
+    if (!source) return look;  // a place the last save took away; the rows are refilled
     if (column == 0) look.image = source->isSelected() ? kSearchedImage : kNotSearchedImage;
     else if (!source->hasFileTypes()) look.text = kNoTypesColour;
     return look;
@@ -305,6 +306,9 @@ void CExtSrcMaint::OnAddSource() {
     chain_.endedByRequest();
     return;
   }
+  // The save read the list again without the removed sources: the rows take
+  // the places they have now, before the grid paints under the wizard.
+  fillGrid();
   std::unique_ptr<CBVDialog> wizard = makeSourceDialog(SourceDialogKind::NewExternalSource, this);
   if (!wizard) return;
   chain_.setChild(wizard.get());
@@ -408,7 +412,8 @@ std::string CExtSrcMaint::copyReport(bool allRows, bool summaryLines, bool fileL
   if (text.empty()) return text;
   bool copied = false;
   if (wxTheClipboard->Open()) {
-    copied = wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+    // A file name that is not UTF-8 must not empty the whole report.
+    copied = wxTheClipboard->SetData(new wxTextDataObject(cellDisplayText(text)));
     wxTheClipboard->Close();
     // The text stays on the clipboard after the program has ended, where
     // the desktop keeps clipboards.

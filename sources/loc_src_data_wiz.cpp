@@ -244,6 +244,9 @@ void CLocSrcDataWiz::OnCloseButton() {
       chain_.endedByRequest();
       return;
     }
+    // The save read the list again without the removed folders: the rows
+    // take the places they have now, before the grid paints under the box.
+    fillGrid();
     updateUndoButtons();
     if (indexFileExists(true)) {
       const std::string question = indexUpdateQuestion(theApp.settings.getIsIndexBuiltAuto(),

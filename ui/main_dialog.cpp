@@ -42,6 +42,7 @@
 #include "ui/main_dialog_ids.h"
 #include "ui/main_window_layout.h"
 #include "ui/media_preview_player.h"
+#include "ui/result_file_jobs.h"
 #include "ui/main_window_texts.h"
 #include "ui/result_cell.h"
 #include "ui/thumbnail_loader.h"
@@ -85,6 +86,10 @@ CBrisvaneDlg::CBrisvaneDlg(wxWindow* parent)
 CBrisvaneDlg::~CBrisvaneDlg() {
   if (mainWindowLink() == this) setMainWindowLink(nullptr);
   hookState_->windowAlive = false;
+  // A copy or a trash still running stops here (a copy leaves nothing
+  // under a final name) and nothing of it reaches the window any more.
+  fileJobs_.reset();
+  textJobs_.reset();
   removeWindowHooks();
   ResultItem::setQuestionBoxRecord(nullptr);
   mediaPreview_.reset();

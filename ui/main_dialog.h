@@ -37,6 +37,7 @@
 #include "core/main_window_services.h"
 #include "core/search_countdown.h"
 #include "index/query/query_word.h"
+#include "platform/numbered_copy.h"
 #include "search/context_thread.h"
 #include "search/result_list.h"
 #include "search/search_criteria.h"
@@ -49,6 +50,7 @@
 
 class CSystemTray;
 class MediaPreviewPlayer;
+class ResultFileJobs;
 class ResultItem;
 class ResultsTable;
 struct ResultSelection;
@@ -366,11 +368,19 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   int sortKey() const { return sortKey_; }
   int sortOrder() const { return sortOrder_; }
   void sortResults(int key, int order);
-  // Copies the files of `rows` into `root` without overwriting; the
-  // failures (told to the user) are returned.
-  std::vector<std::string> copyResultsToFolder(const std::vector<int>& rows, const std::string& root);
-  // The texts of files being read for the clipboard that have not arrived.
-  int pendingClipboardTexts() const { return pendingClipboardTexts_; }
+  // Copies the files of `rows` into `root` without overwriting, on the
+  // worker of the result files; a failure is told to the user when it ends.
+  // With `expected`, a root that is no longer that folder (its drive has
+  // gone) gets nothing.
+  void copyResultsToFolder(const std::vector<int>& rows, const std::string& root,
+                           std::optional<platform::FolderIdentity> expected = std::nullopt);
+  // The workers of the result files: copies and the trash (one after
+  // another), and the reading of texts for the clipboard (`reading`).
+  ResultFileJobs& resultFileJobs(bool reading);
+  // Copies or moves to the trash not yet ended and handled.
+  bool isWorkingOnResultFiles() const;
+  // Texts of files being read for the clipboard that have not arrived.
+  bool isReadingClipboardText() const;
   bool isUpdatingResults() const { return isUpdatingResults_; }
   bool isUpdatingContext() const { return isUpdatingContext_; }
   // The criteria the running search reads: the panel's, copied when it
@@ -561,7 +571,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   ResultsTable* resultsTable_ = nullptr;  // owned by the grid
   std::int32_t sortKey_ = 0;
   std::int32_t sortOrder_ = 0;
-  int pendingClipboardTexts_ = 0;
+  // The workers of the result files; they end with the window.
+  std::unique_ptr<ResultFileJobs> fileJobs_;
+  std::unique_ptr<ResultFileJobs> textJobs_;
   std::unique_ptr<ThumbnailLoader> thumbnailLoader_;
   std::unique_ptr<MediaPreviewPlayer> mediaPreview_;
   ResultItem* mediaItem_ = nullptr;  // an item of results_

@@ -5,7 +5,6 @@
 // no command line is ever formatted and no shell sees a path.
 #include <algorithm>
 #include <set>
-#include <thread>
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -15,8 +14,10 @@
 
 #include "core/error_report.h"
 #include "core/warning_box.h"
+#include "index/text/utf8_text.h"
 #include "platform/content_types.h"
 #include "platform/desktop_launch.h"
+#include "platform/files.h"
 #include "platform/numbered_copy.h"
 #include "platform/open_with_list.h"
 #include "platform/print_file.h"
@@ -27,6 +28,7 @@
 #include "ui/main_dialog_ids.h"
 #include "ui/result_cell.h"
 #include "ui/result_clipboard_text.h"
+#include "ui/result_file_jobs.h"
 #include "ui/send_to_menu.h"
 #include "ui/results_menu.h"
 #include "wlib/langstring.h"
@@ -50,27 +52,42 @@ std::string lastName(std::string path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file manager's own format of copied files: the word "copy", then one
-// URI a line.
-class CopiedFilesObject : public wxCustomDataObject {
+// A text for the clipboard: any byte of a name that is not UTF-8 (a name
+// of an older system) is shown as a character of its own instead of the
+// whole text being lost.
+wxString clipboardText(const std::string& bytes) { return wxString::FromUTF8(toValidUtf8(bytes)); }
+
+// Bytes of a format of their own on the clipboard.
+class BytesObject : public wxCustomDataObject {
  public:
-  explicit CopiedFilesObject(const std::vector<std::string>& paths)
-      : wxCustomDataObject(wxDataFormat("x-special/gnome-copied-files")) {
-    std::string text = "copy";
-    for (const std::string& path : paths) text += "\n" + platform::fileUri(path);
-    SetData(text.size(), text.data());
+  BytesObject(const wxDataFormat& format, const std::string& bytes) : wxCustomDataObject(format) {
+    SetData(bytes.size(), bytes.data());
   }
 };
+
+// The files as the URI list every program takes, each line ending in
+// "\r\n". A URI keeps every byte of a name.
+std::string uriListText(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) text += platform::fileUri(path) + "\r\n";
+  return text;
+}
+
+// The file manager's own format of copied files: the word "copy", then one
+// URI a line.
+std::string copiedFilesText(const std::vector<std::string>& paths) {
+  std::string text = "copy";
+  for (const std::string& path : paths) text += "\n" + platform::fileUri(path);
+  return text;
+}
 
 // The files as the file managers take them (a URI list and their own
 // format) with their descriptions as text.
 wxDataObjectComposite* filesDataObject(const std::vector<std::string>& paths, const std::string& descriptions) {
-  auto* files = new wxFileDataObject;
-  for (const std::string& path : paths) files->AddFile(wxString::FromUTF8(path));
   auto* data = new wxDataObjectComposite;
-  data->Add(files, true);
-  data->Add(new CopiedFilesObject(paths));
-  data->Add(new wxTextDataObject(wxString::FromUTF8(descriptions)));
+  data->Add(new BytesObject(wxDataFormat(wxDF_FILENAME), uriListText(paths)), true);
+  data->Add(new BytesObject(wxDataFormat("x-special/gnome-copied-files"), copiedFilesText(paths)));
+  data->Add(new wxTextDataObject(clipboardText(descriptions)));
   return data;
 }
 
@@ -136,15 +153,21 @@ void CBrisvaneDlg::OnResultsRClick(int row, const wxPoint& at) {
   choices.sortKey = sortKey_;
   choices.ascending = sortOrder_ == 1;
   if (choices.onRow) {
-    // The rows' files, in row order up to the first that is not found; each
-    // found one is handed to the context thread, which then looks at it
-    // first.
+    // The rows' files, in row order up to the first that is not found. The
+    // context thread is woken once, at the first of them, and its walk
+    // shows the snippets of the rows from there on; waking it for every
+    // row would hold the window a moment per row of a large selection.
     for (int r : selection.rows) {
-      ResultRow* cell = resultsTable_->row(n == 1 ? row : r);
+      const int at = n == 1 ? row : r;
+      ResultRow* cell = resultsTable_->row(at);
       std::optional<std::string> path = cell && cell->item ? cell->item->fullPath(false, false) : std::nullopt;
       selection.paths.push_back(path);
       if (!path) break;
-      requestRowContext(n == 1 ? row : r, false);
+      if (selection.paths.size() == 1) {
+        requestRowContext(at, false);
+      } else {
+        cell->contextShown = false;
+      }
     }
     selection.paths.resize(selection.rows.size());
     selection.allFound = std::all_of(selection.paths.begin(), selection.paths.end(),
@@ -252,7 +275,8 @@ void CBrisvaneDlg::runResultsCommand(int command, ResultSelection& selection) {
     return;
   }
   if (selection.sendTo && selection.sendTo->isDriveCommand(command)) {
-    if (const auto root = selection.sendTo->driveRoot(command)) copyResultsToFolder(selection.rows, *root);
+    if (const auto root = selection.sendTo->driveRoot(command))
+      copyResultsToFolder(selection.rows, *root, selection.sendTo->driveRootIdentity(command));
     return;
   }
   if (command >= FirstOpenWith && command <= LastOpenWith && !path.empty()) {
@@ -304,26 +328,31 @@ void CBrisvaneDlg::copyResultPaths(const std::vector<int>& rows) {
     const auto path = cell->item->fullPath(false, false);
     paths.push_back(path ? *path : cell->item->fullPathText());
   }
-  putOnClipboard(new wxTextDataObject(wxString::FromUTF8(pathListText(paths))));
+  putOnClipboard(new wxTextDataObject(clipboardText(pathListText(paths))));
 }
 
+ResultFileJobs& CBrisvaneDlg::resultFileJobs(bool reading) {
+  std::unique_ptr<ResultFileJobs>& jobs = reading ? textJobs_ : fileJobs_;
+  if (!jobs) jobs = std::make_unique<ResultFileJobs>([](std::function<void()> call) {
+    if (wxTheApp) wxTheApp->CallAfter(std::move(call));
+  });
+  return *jobs;
+}
+
+bool CBrisvaneDlg::isWorkingOnResultFiles() const { return fileJobs_ && fileJobs_->busy(); }
+
+bool CBrisvaneDlg::isReadingClipboardText() const { return textJobs_ && textJobs_->busy(); }
+
 void CBrisvaneDlg::copyResultText(const std::vector<int>& rows) {
-  // The files are read on a thread of their own (a filter child may take its
-  // time); the text goes to the clipboard when it is ready, if the window is
-  // still there.
-  std::vector<std::string> paths = resultFilePaths(rows);
-  std::string noText = LangString().Get(kTextNoText);
-  std::weak_ptr<IndexHookState> alive = hookState_;
-  ++pendingClipboardTexts_;
-  std::thread([paths = std::move(paths), noText = std::move(noText), alive, this] {
-    std::string text = filesText(paths, noText);
-    wxTheApp->CallAfter([text = std::move(text), alive, this] {
-      const auto state = alive.lock();
-      if (!state || !state->windowAlive) return;
-      putOnClipboard(new wxTextDataObject(wxString::FromUTF8(text)));
-      --pendingClipboardTexts_;
-    });
-  }).detach();
+  // The files are read on a worker (a filter child may take its time); the
+  // text goes to the clipboard when it is ready. The worker is the window's:
+  // it stops with it.
+  resultFileJobs(true).add([paths = resultFilePaths(rows), noText = LangString().Get(kTextNoText)](
+                               const std::atomic<bool>& stop) -> std::function<void()> {
+    std::string text = filesText(paths, noText, std::size_t{32} << 20, &stop);
+    if (stop) return {};
+    return [text = std::move(text)] { putOnClipboard(new wxTextDataObject(clipboardText(text))); };
+  });
 }
 
 void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
@@ -334,42 +363,82 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
   if (showBoxAsChild(5, kNoTextId, kNoTextId, question.c_str()) != IDYES) return;
   // The feed adds no more rows: its count of rows would no longer hold.
   StopSearch();
-  std::vector<int> trashed;
-  std::string refused;
+  // The rows are known by their items: the grid may be sorted meanwhile.
+  struct Doomed {
+    const ResultItem* item;
+    std::optional<std::string> path;
+    std::string shown;
+  };
+  std::vector<Doomed> doomed;
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    ResultRow* cell = resultsTable_->row(*it);
+    const ResultRow* cell = resultsTable_->row(*it);
     if (!cell || !cell->item) continue;
     const auto path = cell->item->fullPath(false, false);
-    std::string error = "not found";
-    if (path && platform::moveToTrash(*path, &error)) {
-      trashed.push_back(*it);
-    } else {
-      refused += (refused.empty() ? "" : "\n") + (path ? *path : cell->item->fullPathText()) + ": " + error;
-    }
+    doomed.push_back({cell->item, path, path ? *path : cell->item->fullPathText()});
   }
-  grid->ClearSelection();
-  resultsTable_->removeRows(trashed);
-  grid->refreshRows();
-  grid->ForceRefresh();
-  if (!refused.empty()) showBoxAsChild(3, kTextNotTrashed, kNoTextId, nullptr, refused.c_str());
+  const std::uint32_t generation = results_.generation();
+  // The trash may be slow (many files, a slow drive): the worker moves the
+  // files, the window then takes their rows out.
+  resultFileJobs(false).add([this, doomed = std::move(doomed), generation](const std::atomic<bool>& stop) {
+    std::set<const ResultItem*> trashed;
+    std::string refused;
+    for (const Doomed& file : doomed) {
+      if (stop) return std::function<void()>();
+      std::string error = "not found";
+      if (file.path && platform::moveToTrash(*file.path, &error)) {
+        trashed.insert(file.item);
+      } else {
+        refused += (refused.empty() ? "" : "\n") + file.shown + ": " + error;
+      }
+    }
+    // Runs on the main thread while the window lives.
+    return std::function<void()>([this, trashed = std::move(trashed), refused = std::move(refused), generation] {
+      auto* grid = control<WGridReport>(Grid);
+      if (grid && resultsTable_ && results_.generation() == generation && !trashed.empty()) {
+        std::vector<int> gone;
+        for (int r = 0; r < resultsTable_->rowCount(); ++r)
+          if (trashed.count(resultsTable_->row(r)->item)) gone.push_back(r);
+        grid->ClearSelection();
+        resultsTable_->removeRows(gone);
+      }
+      if (grid) {
+        grid->refreshRows();
+        grid->ForceRefresh();
+      }
+      if (!refused.empty()) showBoxAsChild(3, kTextNotTrashed, kNoTextId, nullptr, refused.c_str());
+    });
+  });
 }
 
-std::vector<std::string> CBrisvaneDlg::copyResultsToFolder(const std::vector<int>& rows, const std::string& root) {
-  std::vector<std::string> failures;
+void CBrisvaneDlg::copyResultsToFolder(const std::vector<int>& rows, const std::string& root,
+                                       std::optional<platform::FolderIdentity> expected) {
+  std::vector<std::string> paths;
   for (int r : rows) {
     ResultRow* cell = resultsTable_ ? resultsTable_->row(r) : nullptr;
     if (!cell || !cell->item) continue;
-    const auto path = cell->item->fullPath(false, false);
-    if (!path) continue;
-    const platform::CopyOutcome outcome = platform::copyWithoutOverwrite(*path, root);
-    if (!outcome.copied) failures.push_back(*path + " - " + outcome.error);
+    if (const auto path = cell->item->fullPath(false, false)) paths.push_back(*path);
   }
-  if (!failures.empty()) {
-    std::string text;
-    for (const std::string& failure : failures) text += (text.empty() ? "" : "\n") + failure;
-    showBoxAsChild(3, kTextCopyFailed, kNoTextId, nullptr, text.c_str());
-  }
-  return failures;
+  if (paths.empty()) return;
+  // A large copy to a slow stick takes its time on the worker; a second
+  // copy waits behind it. Closing the window stops it and leaves nothing
+  // under a final name.
+  resultFileJobs(false).add([this, paths = std::move(paths), root, expected](const std::atomic<bool>& stop) {
+    // A drive taken out since the menu was shown leaves its empty mount
+    // point: the files would land on the system's disk instead.
+    const bool gone = expected && platform::folderIdentity(root) != expected;
+    std::string failures;
+    for (const std::string& path : paths) {
+      if (stop) return std::function<void()>();
+      const platform::CopyOutcome outcome =
+          gone ? platform::CopyOutcome{false, {}, root + ": " + platform::errnoText(ENODEV)}
+               : platform::copyWithoutOverwrite(path, root, &stop);
+      if (!outcome.copied) failures += (failures.empty() ? "" : "\n") + path + " - " + outcome.error;
+    }
+    if (stop || failures.empty()) return std::function<void()>();
+    return std::function<void()>([this, failures = std::move(failures)] {
+      showBoxAsChild(3, kTextCopyFailed, kNoTextId, nullptr, failures.c_str());
+    });
+  });
 }
 
 void CBrisvaneDlg::OnResultsBeginDrag(int row) {

@@ -28,14 +28,16 @@ std::string pathListText(const std::vector<std::string>& paths) {
   return text;
 }
 
-std::string filesText(const std::vector<std::string>& paths, const std::string& noText, std::size_t maxBytes) {
+std::string filesText(const std::vector<std::string>& paths, const std::string& noText, std::size_t maxBytes,
+                      const std::atomic<bool>* stop) {
+  const auto stopped = [stop] { return stop && stop->load(); };
   std::string text;
   std::vector<char> piece(kPieceChars + 1);
   for (const std::string& path : paths) {
-    if (text.size() > maxBytes) break;
+    if (text.size() > maxBytes || stopped()) break;
     text += path + "\r\n\r\n";
     if (auto file = fileOpen(path)) {
-      while (text.size() <= maxBytes && fileReadLine(piece.data(), piece.size(), *file)) {
+      while (text.size() <= maxBytes && !stopped() && fileReadLine(piece.data(), piece.size(), *file)) {
         collapseSpaces(piece.data());
         text += piece.data();
       }

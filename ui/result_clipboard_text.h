@@ -4,6 +4,7 @@
 // the descriptions, which end in "\n".
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ std::string pathListText(const std::vector<std::string>& paths);
 // For each file its path and a blank line, its text read through the text
 // extraction with control characters and runs of blanks folded to single
 // blanks (`noText` for a file that gives none), then a line of 32 stars.
-// Reading stops once the text passes `maxBytes`.
+// Reading stops once the text passes `maxBytes`, or between two pieces once
+// `stop` (when given) is set.
 std::string filesText(const std::vector<std::string>& paths, const std::string& noText,
-                      std::size_t maxBytes = std::size_t{32} << 20);
+                      std::size_t maxBytes = std::size_t{32} << 20, const std::atomic<bool>* stop = nullptr);

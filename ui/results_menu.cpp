@@ -4,13 +4,15 @@
 
 #include <wx/menu.h>
 
+#include "index/text/utf8_text.h"
 #include "wlib/langstring.h"
 
 using namespace resultsmenu;
 
 namespace {
 
-wxString text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
+// A name that is not UTF-8 (a folder of an older system) still shows.
+wxString text(const std::string& utf8) { return wxString::FromUTF8(toValidUtf8(utf8)); }
 
 // The text of `oneId` for one row, or of `manyId` with the count.
 std::string countedText(const LangString& texts, int selected, int oneId, int manyId) {

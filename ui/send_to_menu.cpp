@@ -95,7 +95,8 @@ void SendToMenu::build(int firstSendToId, int firstDriveId, const std::string& l
   for (const platform::Launcher& launcher : launchers) {
     if (static_cast<int>(sendToItems_.size()) == kMaxSendToItems) break;
     Item item{firstSendToId + static_cast<int>(sendToItems_.size()), launcher.name,
-              launcher.iconNames.empty() ? std::string() : launcher.iconNames.front(), launcher.desktopFile};
+              launcher.iconNames.empty() ? std::string() : launcher.iconNames.front(), launcher.desktopFile,
+              std::nullopt};
     appendEntry(*menu_, item, launcherIcon(launcher));
     sendToItems_.push_back(std::move(item));
   }
@@ -103,7 +104,8 @@ void SendToMenu::build(int firstSendToId, int firstDriveId, const std::string& l
     if (static_cast<int>(driveItems_.size()) == kMaxDriveItems) break;
     const bool removable = (volume.driveType & platform::kDriveRemovable) != 0;
     Item item{firstDriveId + static_cast<int>(driveItems_.size()), driveName(volume),
-              removable ? kRemovableDriveIcon : kRamDiskIcon, driveRootOf(volume.mountPoint)};
+              removable ? kRemovableDriveIcon : kRamDiskIcon, driveRootOf(volume.mountPoint),
+              platform::folderIdentity(volume.mountPoint)};
     appendEntry(*menu_, item, themeIcon({item.iconName}, kRemovableDriveIcon));
     driveItems_.push_back(std::move(item));
   }
@@ -125,5 +127,10 @@ bool SendToMenu::sendTo(int command, const std::vector<std::string>& paths) cons
 
 std::optional<std::string> SendToMenu::driveRoot(int command) const {
   if (const Item* item = find(driveItems_, command)) return item->target;
+  return std::nullopt;
+}
+
+std::optional<platform::FolderIdentity> SendToMenu::driveRootIdentity(int command) const {
+  if (const Item* item = find(driveItems_, command)) return item->root;
   return std::nullopt;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/numbered_copy.h"
+
 class wxMenu;
 
 class SendToMenu {
@@ -30,6 +32,7 @@ class SendToMenu {
     std::string name;      // as the menu shows it
     std::string iconName;  // the icon theme's name of its icon
     std::string target;    // a launcher's desktop file, or a drive's root (ending in '/')
+    std::optional<platform::FolderIdentity> root;  // a drive's root folder when the menu was made
   };
 
   // Lists the launchers of the user's Send To folder (sendToFolder()) and
@@ -57,6 +60,8 @@ class SendToMenu {
   // The root of a drive command's drive (its mount point ending in '/');
   // nothing when the command is no drive item.
   std::optional<std::string> driveRoot(int command) const;
+  // Which folder that root was when the menu was made.
+  std::optional<platform::FolderIdentity> driveRootIdentity(int command) const;
 
   const std::vector<Item>& sendToItems() const { return sendToItems_; }
   const std::vector<Item>& driveItems() const { return driveItems_; }

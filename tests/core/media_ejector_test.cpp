@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
+#include "platform/volumes.h"
 #include "tests/core/fake_udisks.h"
 #include "tests/test_support.h"
 
@@ -100,6 +102,36 @@ TEST_F(EjectTest, ACdDriveThatLostItsDiscKeepsItsDeviceForTheTray) {
   });
   EXPECT_EQ(ejector.eject(true, dir_ + "/media/DISC/").outcome, EjectOutcome::ejected);
   EXPECT_EQ(ejector.eject(false, dir_ + "/media/DISC/").outcome, EjectOutcome::trayClosed);
+  EXPECT_EQ(trays, std::vector<std::string>{"/dev/sr0"});
+}
+
+// A folder of this machine mounted from a disk that is no CD drive; "" when
+// none is.
+std::string mountedFromADisk() {
+  std::ifstream in("/proc/self/mountinfo");
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const platform::MountEntry& entry : platform::parseMountInfo(text.str()))
+    if (entry.device.starts_with("/dev/") && !entry.device.starts_with("/dev/sr")) return entry.mountPoint;
+  return {};
+}
+
+TEST_F(EjectTest, OnlyARootWithoutADiskMovesTheTrayOfTheOnlyCdDrive) {
+  const std::string disk = mountedFromADisk();
+  if (disk.empty()) GTEST_SKIP() << "no folder here is mounted from a disk";
+  std::vector<std::string> trays;
+  SystemMediaEjector ejector(
+      {},
+      [&](const std::string& device) {
+        trays.push_back(device);
+        return EjectResult{EjectOutcome::trayOpened, {}};
+      },
+      [] { return std::string("/dev/sr0"); });
+  // A stick without a readable medium: no tray of a CD drive elsewhere.
+  EXPECT_EQ(ejector.eject(false, disk == "/" ? "/" : disk + "/").outcome, EjectOutcome::notFound);
+  EXPECT_TRUE(trays.empty());
+  // The root of a CD drive whose disc went: nothing is mounted there now.
+  EXPECT_EQ(ejector.eject(false, dir_ + "/media/DISC/").outcome, EjectOutcome::trayOpened);
   EXPECT_EQ(trays, std::vector<std::string>{"/dev/sr0"});
 }
 

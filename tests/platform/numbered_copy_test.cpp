@@ -1,9 +1,15 @@
 #include "platform/numbered_copy.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <set>
 
@@ -100,6 +106,32 @@ TEST_F(NumberedCopyTest, AReadOnlyDriveIsReportedAndLeavesNothing) {
   EXPECT_TRUE(namesIn(stick_.path()).empty());
   if (mounted) ::umount(stick_.path().c_str());
   fs::permissions(stick_.path(), fs::perms::owner_all);
+}
+
+// A pipe named like a file: the copy refuses it at once instead of waiting
+// for a writer that never comes; a folder is refused as well.
+TEST_F(NumberedCopyTest, OnlyARegularFileIsCopied) {
+  const std::string pipe = source_ / "report.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto copying = std::async(std::launch::async, [&] { return platform::copyWithoutOverwrite(pipe, stick_.path()); });
+  if (copying.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "the copy waits on the pipe";
+    ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+  }
+  EXPECT_FALSE(copying.get().copied);
+  fs::create_directories(source_ / "folder");
+  const platform::CopyOutcome folder = platform::copyWithoutOverwrite(source_ / "folder", stick_.path());
+  EXPECT_FALSE(folder.copied);
+  EXPECT_FALSE(folder.error.empty());
+  EXPECT_TRUE(namesIn(stick_.path()).empty());
+}
+
+TEST_F(NumberedCopyTest, AStoppedCopyLeavesNothing) {
+  const std::string report = put(source_.path(), "report.txt", std::string(200000, 'x'));
+  const std::atomic<bool> stop{true};
+  const platform::CopyOutcome outcome = platform::copyWithoutOverwrite(report, stick_.path(), &stop);
+  EXPECT_FALSE(outcome.copied);
+  EXPECT_TRUE(namesIn(stick_.path()).empty());
 }
 
 }  // namespace

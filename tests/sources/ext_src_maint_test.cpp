@@ -266,6 +266,29 @@ TEST_F(MaintenanceTest, ReportsGoToTheClipboard) {
   EXPECT_EQ(allLines[2].rfind("Gamma\t\t\t", 0), 0u);  // before 1990: no date or time
 }
 
+TEST_F(MaintenanceTest, AFileNameThatIsNotUtf8KeepsTheReportOnTheClipboard) {
+  // A stick written elsewhere: a name in Latin-1.
+  fs::create_directories(stick_ + "/latin");
+  std::ofstream(stick_ + "/latin/caf\xe9.txt") << "coffee";
+  std::ofstream(stick_ + "/latin/tea.txt") << "tea";
+  addMedium("ext{L}", "latin", "Lat\xedn", kMarch2021, true);
+  theApp.settings.setIsHideWarning(true);
+  putOnClipboard("before");
+  std::string onClipboard;
+  run([&](CExtSrcMaint& dialog) {
+    const int row = rowOf(dialog, "Lat\xedn");
+    EXPECT_EQ(dialog.sourceGrid()->GetCellValue(row, 1), "Lat\\355n");
+    dialog.sourceGrid()->SetGridCursor(row, 1);
+    dialog.runMenuCommand(ReportFiles);
+    onClipboard = clipboardText();
+    dialog.OnCancel();
+  });
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(onClipboard.rfind("Lat\\355n\t2021-03-01\t", 0), 0u) << onClipboard;
+  EXPECT_NE(onClipboard.find("/latin/caf\\351.txt\t"), std::string::npos) << onClipboard;
+  EXPECT_NE(onClipboard.find("/latin/tea.txt\t"), std::string::npos) << onClipboard;
+}
+
 TEST_F(MaintenanceTest, AReportPassesOverAnIndexThatNoLongerOpens) {
   theApp.settings.setIsHideWarning(true);
   std::string all;
@@ -339,6 +362,32 @@ TEST_F(MaintenanceTest, AFailedSaveIsToldAndTheDialogStays) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].rfind(fillInTexts(text(9385), {""}), 0), 0u) << boxes[0];
   EXPECT_FALSE(fileRecords().at("ext{A}"));
+}
+
+TEST_F(MaintenanceTest, WhileTheWizardRunsEachRowStillStandsForItsSource) {
+  // The save before the wizard drops the removed source from the list, so
+  // the places of the sources after it move.
+  setSourceDialogMaker(SourceDialogKind::NewExternalSource,
+                       [](wxWindow* parent) { return std::make_unique<CWarningDlg>(parent); });
+  answers = {IDYES};
+  std::vector<std::string> rowsSeen, sourcesSeen;
+  run([&](CExtSrcMaint& dialog) {
+    dialog.sourceGrid()->SetGridCursor(rowOf(dialog, "Beta"), 1);
+    dialog.OnRemoveSource();
+    WhenShown<CWarningDlg> wizard([&](CWarningDlg& shown) {
+      rowsSeen = names(dialog);
+      for (int row = 0; row < static_cast<int>(rowsSeen.size()); ++row) {
+        const DataSourceBase* source = dialog.edit().sourceAt(dialog.positionOfRow(row));
+        sourcesSeen.push_back(source ? source->getName() : "none");
+      }
+      shown.EndDialog(IDOK);
+    });
+    dialog.OnAddSource();
+    EXPECT_TRUE(wizard.done());
+    dialog.OnCancel();
+  });
+  EXPECT_EQ(rowsSeen, (std::vector<std::string>{"Alpha", "Gamma"}));
+  EXPECT_EQ(sourcesSeen, rowsSeen);
 }
 
 TEST_F(MaintenanceTest, AddRunsTheWizardOnTheSavedListAndShowsItsSource) {

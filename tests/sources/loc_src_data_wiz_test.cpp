@@ -168,6 +168,29 @@ TEST_F(EditorTest, ALocalIndexBringsTheUpdateQuestion) {
   EXPECT_NE(boxes[0].find("2:30"), std::string::npos) << boxes[0];
 }
 
+TEST_F(EditorTest, WhileTheUpdateQuestionShowsEachRowStillStandsForItsFolder) {
+  // The save drops the removed folder from the list, so the places of the
+  // folders after it move while the question shows.
+  std::ofstream(getIndexFilePath(getLocalIndexBase())) << "x";
+  std::vector<std::string> rowsSeen;
+  CLocSrcDataWiz* open = nullptr;
+  installWarningBox([&](const WarningRequest& request, bool*) {
+    if (request.titleId != 293) return IDYES;  // the removal
+    for (int row = 0; row < open->sourceGrid()->GetNumberRows(); ++row) {
+      const DataSourceBase* source = open->edit().sourceAt(open->positionOfRow(row));
+      rowsSeen.push_back(source ? source->getPath() : "none");
+    }
+    return IDNO;
+  });
+  run([&](CLocSrcDataWiz& editor) {
+    open = &editor;
+    editor.sourceGrid()->SetGridCursor(0, 1);
+    editor.OnRemoveFolder();
+    editor.OnCloseButton();
+  });
+  EXPECT_EQ(rowsSeen, std::vector<std::string>{dir_ + "/music"});
+}
+
 TEST_F(EditorTest, TabLeavesTheGridForTheButtons) {
   picks = {dir_ + "/other"};
   run([&](CLocSrcDataWiz& editor) {

@@ -32,16 +32,13 @@ class PictureRenderer : public wxGridCellStringRenderer {
   int image_;
 };
 
-// A cell's text, which may hold a file name that is not UTF-8 (a folder
-// named in Latin-1): its stray bytes show as octal escapes ("caf\351")
-// rather than the whole cell showing nothing.
+}  // namespace
+
 wxString cellDisplayText(const std::string& text) {
   const wxString value = wxString::FromUTF8(text);
   if (!value.empty() || text.empty()) return value;
   return wxString(text.c_str(), wxMBConvUTF8(wxMBConvUTF8::MAP_INVALID_UTF8_TO_OCTAL));
 }
-
-}  // namespace
 
 wxString ReportTable::GetValue(int row, int col) { return cellDisplayText(cellText(row, col)); }
 

@@ -19,6 +19,11 @@
 inline constexpr std::uint32_t GVIS_FOCUSED = 0x0001;
 inline constexpr std::uint32_t GVIS_SELECTED = 0x0002;
 
+// A text for the screen or the clipboard that may hold a file name that is
+// not UTF-8 (a folder named in Latin-1): its stray bytes show as octal
+// escapes ("caf\351") rather than the whole text coming out empty.
+wxString cellDisplayText(const std::string& text);
+
 struct ReportCellLook {
   std::optional<wxColour> text;
   std::optional<wxColour> background;

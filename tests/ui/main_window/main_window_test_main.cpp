@@ -60,12 +60,23 @@ class PrivateDesktopFolders {
     std::filesystem::create_directories(root_ + "/data/applications");
     std::filesystem::create_directories(root_ + "/config");
     std::filesystem::create_directories(root_ + "/system");
+    std::filesystem::create_directories(root_ + "/home");
     std::error_code ignored;
     std::filesystem::create_directory_symlink("/usr/share/mime", root_ + "/system/mime", ignored);
     setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
     setenv("XDG_DATA_DIRS", (root_ + "/system").c_str(), 1);
     setenv("BRISVANE_TEST_DESKTOP_FOLDERS", root_.c_str(), 1);
+    // The trash looks at the home GLib found first; a test's own home goes
+    // with the test, so GLib's stays here for the whole run.
+    const std::string home = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", (root_ + "/home").c_str(), 1);
+    g_get_home_dir();
+    if (home.empty()) {
+      unsetenv("HOME");
+    } else {
+      setenv("HOME", home.c_str(), 1);
+    }
     // GLib keeps the folders it first finds for the whole process; the tests
     // set other homes later, for the program's own files.
     g_get_user_data_dir();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -23,6 +24,7 @@
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "ui/kit/wgridreport.h"
 #include "ui/result_cell.h"
+#include "ui/result_file_jobs.h"
 #include "ui/results_menu.h"
 
 using namespace mainids;
@@ -308,6 +310,7 @@ TEST_F(ResultActionsTest, SendToHandsThePathsOverWholeAndADriveGetsNumberedCopie
   std::ofstream(stick_ + "/report.txt") << "old";
   std::ofstream(stick_ + "/report [1].txt") << "older";
   rightClick(rowOf(report), resultsmenu::FirstDrive);
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.isWorkingOnResultFiles(); }));
   EXPECT_EQ(testsupport::readBytes(stick_ + "/report [2].txt"), "new");
   EXPECT_EQ(testsupport::readBytes(stick_ + "/report.txt"), "old");
   EXPECT_TRUE(answers_.texts.empty());
@@ -321,23 +324,115 @@ TEST_F(ResultActionsTest, CopiesToADriveNeverOverwriteAndAFailureIsTold) {
   std::ofstream(stick / "report.txt") << "old";
   std::ofstream(stick / "report [1].txt") << "older";
   std::ofstream(stick / "report") << "old";
-  EXPECT_TRUE(window.copyResultsToFolder({0, 1}, stick.path()).empty());
+  window.copyResultsToFolder({0, 1}, stick.path());
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.isWorkingOnResultFiles(); }));
+  EXPECT_TRUE(answers_.texts.empty());
   EXPECT_EQ(testsupport::readBytes(stick / "report [2].txt"), "new");
   EXPECT_EQ(testsupport::readBytes(stick / "report [1]"), "bare");
   EXPECT_EQ(testsupport::readBytes(stick / "report.txt"), "old");
 
   // A full stick: told, and nothing is left under any name.
   testsupport::TempFolder full;
-  std::vector<std::string> failures;
   {
     testsupport::NoRoomForFiles noRoom;
-    failures = window.copyResultsToFolder({rowOf(report)}, full.path());
+    window.copyResultsToFolder({rowOf(report)}, full.path());
+    ASSERT_TRUE(pumpUntilTrue([&] { return !window.isWorkingOnResultFiles(); }));
   }
-  EXPECT_EQ(failures.size(), 1u);
   ASSERT_EQ(answers_.texts.size(), 1u);
   EXPECT_NE(answers_.texts[0].find("could not be copied"), std::string::npos) << answers_.texts[0];
   EXPECT_NE(answers_.texts[0].find(report), std::string::npos) << answers_.texts[0];
   EXPECT_TRUE(fs::is_empty(full.path()));
+}
+
+// Holds a worker of the window's result files until let go or stopped.
+struct WorkerHold {
+  std::shared_ptr<std::atomic<bool>> go = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<int>> state = std::make_shared<std::atomic<int>>(0);  // 1 held, 2 let go, 3 stopped
+  explicit WorkerHold(ResultFileJobs& jobs) {
+    jobs.add([go = go, state = state](const std::atomic<bool>& stop) {
+      *state = 1;
+      while (!*go && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      *state = stop ? 3 : 2;
+      return std::function<void()>();
+    });
+    EXPECT_TRUE(pumpUntilTrue([&] { return *state == 1; }));
+  }
+};
+
+// A copy to a stick runs on the worker: the window handles its events
+// meanwhile, a second copy waits its turn, and both arrive.
+TEST_F(ResultActionsTest, TheWindowStaysLiveWhileACopyRuns) {
+  const std::string report = put("report.txt", "new");
+  CBrisvaneDlg& window = showResults({report});
+  WorkerHold hold(window.resultFileJobs(false));
+  rightClick(0, resultsmenu::FirstDrive);
+  window.copyResultsToFolder({0}, stick_);
+  bool handled = false;
+  window.CallAfter([&] { handled = true; });
+  ASSERT_TRUE(pumpUntilTrue([&] { return handled; }));
+  EXPECT_TRUE(window.isWorkingOnResultFiles());
+  EXPECT_FALSE(fs::exists(stick_ + "/report.txt"));
+  *hold.go = true;
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.isWorkingOnResultFiles(); }));
+  EXPECT_EQ(testsupport::readBytes(stick_ + "/report.txt"), "new");
+  EXPECT_EQ(testsupport::readBytes(stick_ + "/report [1].txt"), "new");
+  EXPECT_TRUE(answers_.texts.empty());
+}
+
+// A stick taken out while the menu was open leaves its empty mount point:
+// the copy is told as failed and puts nothing there.
+TEST_F(ResultActionsTest, ACopyToADriveThatWentPutsNothingInItsPlace) {
+  const std::string report = put("report.txt", "new");
+  CBrisvaneDlg& window = showResults({report});
+  CBrisvaneDlg::setResultsMenuChooser([&](wxMenu&) {
+    fs::rename(stick_, stick_ + ".gone");
+    fs::create_directories(stick_);
+    return resultsmenu::FirstDrive;
+  });
+  window.OnResultsRClick(0, wxPoint(10, 10));
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.isWorkingOnResultFiles(); }));
+  EXPECT_TRUE(fs::is_empty(stick_));
+  EXPECT_TRUE(fs::is_empty(stick_ + ".gone"));
+  ASSERT_EQ(answers_.texts.size(), 1u);
+  EXPECT_NE(answers_.texts[0].find(report), std::string::npos) << answers_.texts[0];
+}
+
+// Closing the window during a copy and a reading of texts stops both: the
+// workers end with the window and nothing arrives under a final name.
+TEST_F(ResultActionsTest, ClosingTheWindowStopsItsCopiesAndReadings) {
+  const std::string report = put("report.txt", "new");
+  CBrisvaneDlg& window = showResults({report});
+  WorkerHold copying(window.resultFileJobs(false));
+  WorkerHold reading(window.resultFileJobs(true));
+  window.copyResultsToFolder({0}, stick_);
+  rightClick(0, resultsmenu::CopyText);
+  if (wxTheClipboard->Open()) {
+    wxTheClipboard->SetData(new wxTextDataObject("before"));
+    wxTheClipboard->Close();
+  }
+  closeWindow();
+  EXPECT_EQ(*copying.state, 3);
+  EXPECT_EQ(*reading.state, 3);
+  settleEvents();
+  EXPECT_TRUE(fs::is_empty(stick_));
+  EXPECT_EQ(clipboardText(), "before");
+}
+
+// The rows of trashed files go even when the grid was sorted while the
+// trash worked.
+TEST_F(ResultActionsTest, TheTrashedRowsGoAfterASortMeanwhile) {
+  const std::string a = put("a.txt", "a"), b = put("b.txt", "b"), c = put("c.txt", "c");
+  CBrisvaneDlg& window = showResults({a, b, c});
+  window.sortResults(resultsmenu::kSortName, 1);
+  WorkerHold hold(window.resultFileJobs(false));
+  rightClick(rowOf(a), resultsmenu::Delete);
+  ASSERT_TRUE(pumpUntilTrue([&] { return !answers_.texts.empty(); }));
+  window.sortResults(resultsmenu::kSortName, 0);
+  ASSERT_EQ(rowPaths(), (std::vector<std::string>{c, b, a}));
+  *hold.go = true;
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.isWorkingOnResultFiles(); }));
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_EQ(rowPaths(), (std::vector<std::string>{c, b}));
 }
 
 TEST_F(ResultActionsTest, TheClipboardHoldsFilesTextsAndPaths) {
@@ -352,7 +447,7 @@ TEST_F(ResultActionsTest, TheClipboardHoldsFilesTextsAndPaths) {
   EXPECT_EQ(clipboardText(), a + "\r\n" + b + "\r\n");
 
   rightClick(rowA, resultsmenu::CopyText, {rowB});
-  ASSERT_TRUE(pumpUntilTrue([&] { return window.pendingClipboardTexts() == 0; }));
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.isReadingClipboardText(); }));
   const std::string stars = "\r\n********************************\r\n";
   std::string expected;
   for (int r : {0, 1}) {
@@ -390,6 +485,32 @@ TEST_F(ResultActionsTest, TheClipboardHoldsFilesTextsAndPaths) {
   EXPECT_EQ(clipboardText(), window.resultsTable()->row(rowB)->item->description() + "\n");
 }
 
+// A name that is not UTF-8 loses neither itself nor the other paths: the
+// texts show its odd byte as a character, the URI list keeps every byte.
+TEST_F(ResultActionsTest, ANameThatIsNotUtf8ReachesTheClipboard) {
+  const std::string a = put("a.txt", "tea");
+  const std::string odd = put("odd\xff name.txt", "cup");
+  CBrisvaneDlg& window = showResults({a, odd});
+  const std::string oddShown = docs_ + "/odd\xc3\xbf name.txt";
+  rightClick(rowOf(a), resultsmenu::CopyPaths, {rowOf(odd)});
+  const std::string paths = clipboardText();
+  EXPECT_NE(paths.find(a), std::string::npos) << paths;
+  EXPECT_NE(paths.find(oddShown), std::string::npos) << paths;
+  rightClick(rowOf(a), resultsmenu::CopyText, {rowOf(odd)});
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.isReadingClipboardText(); }));
+  const std::string text = clipboardText();
+  EXPECT_NE(text.find(oddShown + "\r\n\r\ncup"), std::string::npos) << text;
+  EXPECT_NE(text.find("tea"), std::string::npos) << text;
+  rightClick(rowOf(a), resultsmenu::CopyFiles, {rowOf(odd)});
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxCustomDataObject uris{wxDataFormat(wxDF_FILENAME)};
+  ASSERT_TRUE(wxTheClipboard->GetData(uris));
+  wxTheClipboard->Close();
+  const std::string list(static_cast<const char*>(uris.GetData()), uris.GetSize());
+  EXPECT_NE(list.find("file://" + a + "\r\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("/odd%FF%20name.txt\r\n"), std::string::npos) << list;
+}
+
 TEST_F(ResultActionsTest, DeletedFilesGoToTheTrashAndARefusedOneKeepsItsRow) {
   const std::string kept = put("kept.txt", "stays");
   const std::string doomed = put("doomed.txt", "goes");
@@ -400,6 +521,7 @@ TEST_F(ResultActionsTest, DeletedFilesGoToTheTrashAndARefusedOneKeepsItsRow) {
   std::ofstream(refused) << "refused";
   CBrisvaneDlg& window = showResults({kept, doomed, refused});
   rightClick(rowOf(doomed), resultsmenu::Delete, {rowOf(refused)});
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.isWorkingOnResultFiles(); }));
   EXPECT_FALSE(fs::exists(doomed));
   EXPECT_TRUE(fs::exists(desktop_ + "/data/Trash/files/doomed.txt"));
   EXPECT_TRUE(fs::exists(refused));
@@ -465,6 +587,7 @@ TEST_F(ResultActionsTest, ADeleteWhileRowsAreFedAddsNoRowTwice) {
   ASSERT_EQ(window.resultsTable()->rowCount(), 10);
   const std::string doomed = window.resultsTable()->row(3)->item->fullPathText();
   rightClick(3, resultsmenu::Delete);
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.isWorkingOnResultFiles(); }));
   EXPECT_FALSE(fs::exists(doomed));
   window.OnUpdateResults(packResultRow(generation, 10), 10);
   settleEvents();
