@@ -126,6 +126,11 @@ void ThreadControl::napBetweenSteps(std::chrono::milliseconds duration) {
   changed_.wait_for(lock, duration, [this] { return isInterrupted(); });
 }
 
+void ThreadControl::napUntilPaused(std::chrono::milliseconds duration) {
+  std::unique_lock lock(changeMutex_);
+  changed_.wait_for(lock, duration, [this] { return pauseRequest_.load(); });
+}
+
 void ThreadControl::runWorkLoop(std::chrono::milliseconds idle, std::chrono::milliseconds stepInterval,
                                 const std::function<void()>& step) {
   for (;;) {

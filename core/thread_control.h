@@ -83,6 +83,9 @@ class ThreadControl {
   // is asked to pause or to stop, so an owner that pauses the thread waits
   // for the step at hand only.
   void napBetweenSteps(std::chrono::milliseconds duration);
+  // Sleeps, ending early when the thread is asked to pause only (for a
+  // worker whose work phase outlives a stop request until it is paused).
+  void napUntilPaused(std::chrono::milliseconds duration);
   // The common worker protocol: sleep `idle`, then when resumed run `step`
   // every `stepInterval` until paused or stopped; leave when stopped.
   void runWorkLoop(std::chrono::milliseconds idle, std::chrono::milliseconds stepInterval,

@@ -6,6 +6,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
+#include <wx/log.h>
 #include <wx/sound.h>
 
 #include "core/app_paths.h"
@@ -396,6 +397,8 @@ void CExtSrcDataWiz::OnBuildIndex() {
     return;
   }
   if (!mediaPresent_ || ending_) return;
+  // The medium asked about: media events go on while a box is open.
+  const std::string root = root_;
   std::string name = nameText();
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
   if (name.empty()) {
@@ -403,7 +406,7 @@ void CExtSrcDataWiz::OnBuildIndex() {
     endIfCloseRequested();
     return;
   }
-  const std::string id = getVolumeId(root_);
+  const std::string id = getVolumeId(root);
   if (id.empty()) {
     box(kTextUnreadable, 3);
     endIfCloseRequested();
@@ -414,8 +417,9 @@ void CExtSrcDataWiz::OnBuildIndex() {
     DataSourceList sources;
     sources.load(getSourceListPath(), std::nullopt, true);
     const DataSourceBase* known = sources.findById(id);
-    if (!known && theApp.settings.getIsNextSeqNumChk()) {
-      // A name typed since the last media event gets its number too (once).
+    if (!known && theApp.settings.getIsNextSeqNumChk() && nameText() != proposed_) {
+      // A name typed since the last media event gets its number too (once);
+      // the wizard's own proposal is taken as shown.
       name = proposeSourceName({name, {}, std::nullopt, true, theApp.settings.getNextSeqNum()});
       if (auto* edit = control<WEdit>(Name)) edit->SetText(name.c_str());
       proposed_ = name;
@@ -423,6 +427,9 @@ void CExtSrcDataWiz::OnBuildIndex() {
     if (known) {
       const int answer = box(kTextKnownMedium, 7);
       if (endIfCloseRequested()) return;
+      // A medium that went or changed while the question was open is not
+      // the one the answer is about: nothing is built or replaced.
+      if (root_ != root || !mediaPresent_ || getVolumeId(root) != id) return;
       if (answer == IDYES) {
         // The old source and its index stay until the new index is in place.
         replacedKey_ = known->getSourceKey();
@@ -510,8 +517,11 @@ void CExtSrcDataWiz::runDoneActions() {
       if (soundPlayer()) {
         soundPlayer()(sound);
       } else {
-        // Played while the window goes on.
-        wxSound(wxString::FromUTF8(sound)).Play(wxSOUND_ASYNC);
+        // Played while the window goes on. A file that is missing or no
+        // sound plays nothing and says nothing (no log box, no assertion).
+        wxLogNull quiet;
+        wxSound player;
+        if (player.Create(wxString::FromUTF8(sound)) && player.IsOk()) player.Play(wxSOUND_ASYNC);
       }
     }
   }

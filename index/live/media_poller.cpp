@@ -92,13 +92,18 @@ void MediaPollThread(MediaPoller::Params* params) {
     params->mediaPresent = false;
     params->drives.refresh(true);
     std::string drivePath;
-    {
-      std::lock_guard lock(params->mutex);
-      drivePath = params->drivePath;
-    }
-    params->mediaPresent = params->drives.isMediaPresent(driveRootOf(mountPointOfDriveRoot(drivePath)).c_str());
-    // A stop request alone does not end the phase; the owner pauses after it.
+    // A drive changed by the owner is taken at the next poll, as a first pass.
     for (bool firstPass = true; !control.isPauseRequested(); firstPass = false) {
+      {
+        std::lock_guard lock(params->mutex);
+        if (firstPass || params->driveChanged) {
+          drivePath = params->drivePath;
+          params->driveChanged = false;
+          firstPass = true;
+        }
+      }
+      if (firstPass)
+        params->mediaPresent = params->drives.isMediaPresent(driveRootOf(mountPointOfDriveRoot(drivePath)).c_str());
       const bool changed = pollMedia(params->drives);
       if (firstPass || changed) {
         bool found = false;
@@ -129,7 +134,9 @@ void MediaPollThread(MediaPoller::Params* params) {
         }
         platform::postMessage(window, message, 0, 0);
       }
-      std::this_thread::sleep_for(kPollInterval);
+      // A pause ends the wait at once: the owner that pauses (or ends) the
+      // poller never waits out a poll interval. A stop alone does not.
+      control.napUntilPaused(kPollInterval);
     }
     params->drives.RemoveAll();
     control.endWorkPhase();
@@ -148,6 +155,7 @@ std::thread::id MediaPoller::start(platform::WindowHandle window, std::uint32_t 
     params_.window = window;
     params_.message = message;
     params_.drivePath = drivePath;
+    params_.driveChanged = false;
     params_.sourceFound = false;
     params_.sourceKey.clear();
     params_.sourceId.clear();
@@ -157,14 +165,12 @@ std::thread::id MediaPoller::start(platform::WindowHandle window, std::uint32_t 
 }
 
 void MediaPoller::changeDrive(platform::WindowHandle window, std::uint32_t message, const std::string& drivePath) {
-  control_.pause(true);
-  {
-    std::lock_guard lock(params_.mutex);
-    params_.window = window;
-    params_.message = message;
-    params_.drivePath = drivePath;
-  }
-  control_.resume(true);
+  // Never waits for the thread: the owner is a window.
+  std::lock_guard lock(params_.mutex);
+  params_.window = window;
+  params_.message = message;
+  params_.drivePath = drivePath;
+  params_.driveChanged = true;
 }
 
 void MediaPoller::end() {

@@ -41,6 +41,7 @@ class MediaPoller {
     platform::WindowHandle window = 0;
     std::uint32_t message = 0;
     std::string drivePath;
+    bool driveChanged = false;  // drivePath replaced since the thread took it
     bool sourceFound = false;
     std::string sourceKey;
     std::string sourceId;
@@ -56,8 +57,9 @@ class MediaPoller {
   // Stores the window, message and drive, forgets a found source and
   // starts the thread (idle until resumed).
   std::thread::id start(platform::WindowHandle window, std::uint32_t message, const std::string& drivePath);
-  // Holds the thread, replaces the three and lets it work again: a new work
-  // phase begins.
+  // Replaces the three without waiting for the thread: at its next poll it
+  // takes the new drive as at the start of a work phase (looks it up and
+  // posts the message); a paused thread takes it when resumed.
   void changeDrive(platform::WindowHandle window, std::uint32_t message, const std::string& drivePath);
   // Stop followed by a pause with waiting, then waits for the thread's end.
   void end();

@@ -6,6 +6,7 @@
 #include <set>
 
 #include <wx/gauge.h>
+#include <wx/log.h>
 
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
@@ -263,6 +264,36 @@ TEST_F(WizardTest, AKnownMediumAsksWhetherToReplaceIt) {
   }
 }
 
+TEST_F(WizardTest, AMediumThatChangesWhileTheQuestionIsOpenIsNotBuilt) {
+  // The known stick goes while 278 is asked; another stick stays. Yes then
+  // builds nothing: neither the stick asked about nor the other one.
+  const std::string other = dir_ + "/Z-STICK";
+  fs::create_directories(other);
+  std::ofstream(other + "/other.txt") << "walrus";
+  writeVolumes({stick_, other});
+  const std::string oldKey = addOldStickSource();
+  const std::string listBefore = readBytes(getSourceListPath());
+  CExtSrcDataWiz* open = nullptr;
+  installWarningBox([&](const WarningRequest& request, bool*) {
+    boxes.push_back(text(request.textId));
+    writeVolumes({other});
+    open->OnMediaChanged();
+    return IDYES;
+  });
+  run([&](CExtSrcDataWiz& wizard) {
+    open = &wizard;
+    EXPECT_EQ(wizard.chosenRoot(), root(stick_));
+    wizard.OnBuildIndex();
+    settle();
+    EXPECT_FALSE(wizard.isBuilding());
+    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }, 20000));
+    wizard.OnCloseButton();
+  });
+  EXPECT_EQ(boxes, std::vector<std::string>{text(278)});
+  EXPECT_EQ(readBytes(oldKey + ".bvt"), "old index");
+  EXPECT_EQ(readBytes(getSourceListPath()), listBefore);
+}
+
 TEST_F(WizardTest, YesThenAStopKeepsTheOldIndexAndSource) {
   const std::string oldKey = addOldStickSource();
   const std::string listBefore = readBytes(getSourceListPath());
@@ -279,6 +310,35 @@ TEST_F(WizardTest, YesThenAStopKeepsTheOldIndexAndSource) {
   });
   EXPECT_EQ(readBytes(oldKey + ".bvt"), "old index");
   EXPECT_EQ(readBytes(getSourceListPath()), listBefore);
+}
+
+TEST_F(WizardTest, YesThenAFailedSaveKeepsTheOldIndexAndRemovesTheNewOne) {
+  const std::string oldKey = addOldStickSource();
+  const std::string list = getSourceListPath();
+  theApp.settings.setIsNextSeqNumChk(true);
+  theApp.settings.setNextSeqNum("4");
+  answers = {IDYES};
+  run([&](CExtSrcDataWiz& wizard) {
+    {
+      BuildGate gate(ExtSourceBuild::Phase::Filling);
+      wizard.OnBuildIndex();
+      ASSERT_TRUE(pumpUntil([&] { return gate.reached(); }));
+      // The list cannot be written when the index is ready.
+      fs::rename(list, list + ".kept");
+      fs::create_directories(list + "/blocked");
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }, 20000));
+    EXPECT_EQ(wizard.control<WButton>(Status)->GetText(), text(1066));
+    wizard.OnCloseButton();
+  });
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_TRUE(boxes.back().starts_with(text(1066))) << boxes.back();
+  EXPECT_EQ(readBytes(oldKey + ".bvt"), "old index");
+  for (const std::string& name : dataFiles())
+    EXPECT_TRUE(!name.starts_with("ext{") || name == "ext{old}.bvt") << name;
+  EXPECT_EQ(theApp.settings.getNextSeqNum(), "4");
+  fs::remove_all(list);
+  fs::rename(list + ".kept", list);
 }
 
 TEST_F(WizardTest, NothingToIndexSaysSoAndRunsNoDoneAction) {
@@ -337,6 +397,41 @@ TEST_F(WizardTest, DoneActionsActOnTheMediumBuilt) {
   EXPECT_EQ(ejector_->ejected(), std::vector<std::string>{root(cd_)});
 }
 
+TEST_F(WizardTest, ADoneSoundThatCannotPlayIsPassedOverQuietly) {
+  // The program's own player (no stand-in), on a file that is missing or no
+  // wave: nothing is played, no assertion fires and nothing is logged.
+  struct Quiet : wxLog {
+    int reports = 0;
+    void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override {
+      reports += level <= wxLOG_Warning;
+    }
+  };
+  static int asserts = 0;
+  const wxAssertHandler_t before = wxSetAssertHandler(
+      [](const wxString&, int, const wxString&, const wxString&, const wxString&) { ++asserts; });
+  Quiet* log = new Quiet;
+  wxLog* const logBefore = wxLog::SetActiveTarget(log);
+  CExtSrcDataWiz::setSoundPlayer({});
+  std::ofstream(dir_ + "/noise.wav") << "not a wave";
+  for (const std::string& sound : {dir_ + "/missing.wav", dir_ + "/noise.wav"}) {
+    SCOPED_TRACE(sound);
+    fs::remove(getSourceListPath());
+    theApp.settings.setIndexingDoneSoundFile(sound);
+    theApp.settings.setIsPlaySoundWhenIndexDone(true);
+    asserts = log->reports = 0;
+    run([&](CExtSrcDataWiz& wizard) {
+      buildAndWait(wizard);
+      EXPECT_EQ(wizard.control<WButton>(Status)->GetText(), text(1056));
+      wizard.OnCloseButton();
+    });
+    wxLog::FlushActive();
+    EXPECT_EQ(asserts, 0);
+    EXPECT_EQ(log->reports, 0);
+  }
+  delete wxLog::SetActiveTarget(logBefore);
+  wxSetAssertHandler(before);
+}
+
 TEST_F(WizardTest, AnEmptyNameIsRefusedAndTheWizardStays) {
   theApp.settings.setIsCloseWhenIndexDone(true);
   run([&](CExtSrcDataWiz& wizard) {
@@ -393,6 +488,24 @@ TEST_F(WizardTest, MediaEventsKeepATypedNameWholeAndNumberItOnce) {
     EXPECT_EQ(wizard.nameText(), "7 - " + getVolumeDescription(root(stick_)));
     wizard.OnCloseButton();
   });
+}
+
+TEST_F(WizardTest, TheProposedNameIsBuiltAsShown) {
+  // The number edited after the proposal: the proposal keeps its one number.
+  theApp.settings.setIsNextSeqNumChk(true);
+  theApp.settings.setNextSeqNum("7");
+  std::string shownName;
+  run([&](CExtSrcDataWiz& wizard) {
+    shownName = wizard.nameText();
+    EXPECT_TRUE(shownName.starts_with("7 - [")) << shownName;
+    wizard.control<WEdit>(NextNumber)->SetText("9");
+    buildAndWait(wizard);
+    wizard.OnCloseButton();
+  });
+  DataSourceList list;
+  list.load(getSourceListPath());
+  ASSERT_EQ(externals(list).size(), 1u);
+  EXPECT_EQ(externals(list)[0]->getName(), shownName);
 }
 
 TEST_F(WizardTest, WorksByMouseAndKeyboard) {

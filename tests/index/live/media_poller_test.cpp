@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "core/data_source_list.h"
@@ -151,6 +152,26 @@ TEST_F(Poller, ChangingTheDriveWhileItPollsIsSafe) {
   EXPECT_TRUE(waitForPosted(before + 1));
   poller_.end();
   EXPECT_FALSE(poller_.control().isRunning());
+}
+
+TEST_F(Poller, ItsOwnerNeverWaitsOutAPollInterval) {
+  insert({cd_, cd2_});
+  poller_.start(kWizard, UWM_MEDIA_CHANGED, cd_);
+  poller_.control().resume(true);
+  ASSERT_TRUE(waitForPosted(1));
+  // Each call comes just after a poll, when the thread has its whole
+  // interval (200 ms) still to sleep.
+  const auto timed = [](const std::function<void()>& call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::steady_clock::now() - start;
+  };
+  EXPECT_LT(timed([&] { poller_.changeDrive(kWizard, UWM_MEDIA_CHANGED, cd2_); }), 100ms);
+  ASSERT_TRUE(waitForPosted(2));
+  EXPECT_TRUE(poller_.isMediaPresent());
+  EXPECT_FALSE(poller_.isSourceFound());
+  EXPECT_LT(timed([&] { poller_.control().pause(true); }), 100ms);
+  EXPECT_FALSE(poller_.control().isBusy());
 }
 
 }  // namespace
