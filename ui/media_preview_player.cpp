@@ -1,6 +1,11 @@
 #include "ui/media_preview_player.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <utility>
 
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
@@ -52,11 +57,25 @@ bool MediaPreviewPlayer::load(const std::string& path) {
   tearDown();
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error) || !gstreamerReady()) return false;
-  gchar* uri = gst_filename_to_uri(path.c_str(), nullptr);
-  if (!uri) return false;
+  // The probe and the control read the file through a descriptor held from
+  // here on: a file replaced meanwhile (by a pipe, whose opening would wait
+  // for a writer forever, or by anything else) is not what they open.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    tearDown();
+    return false;
+  }
+  pinnedPath_ = "/proc/self/fd/" + std::to_string(fd_);
+  gchar* uri = gst_filename_to_uri(pinnedPath_.c_str(), nullptr);
+  if (!uri) {
+    tearDown();
+    return false;
+  }
   discoverer_ = gst_discoverer_new(kProbeTimeout, nullptr);
   if (!discoverer_) {
     g_free(uri);
+    tearDown();
     return false;
   }
   // The answer comes on the main loop, the one the window runs.
@@ -75,6 +94,7 @@ bool MediaPreviewPlayer::load(const std::string& path) {
 
 void MediaPreviewPlayer::onDiscovered(GstDiscoverer*, GstDiscovererInfo* info, GError*, void* self) {
   auto* preview = static_cast<MediaPreviewPlayer*>(self);
+  preview->probeAnswered_ = true;
   const ProbeAnswer answer = readProbe(info);
   // The discoverer is let go outside its own signal.
   const std::uint64_t generation = preview->generation_;
@@ -103,10 +123,14 @@ void MediaPreviewPlayer::probed(std::uint64_t generation, bool playable, bool vi
   }
   control_->Bind(wxEVT_MEDIA_LOADED, &MediaPreviewPlayer::onLoaded, this);
   control_->Bind(wxEVT_MEDIA_FINISHED, &MediaPreviewPlayer::onFinished, this);
-  // A click on the picture stops it, as one on the area does.
+  // A click on the picture stops it, as one on the area does, and the row
+  // that played is told.
   control_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
-    area_.CallAfter([this, alive = std::weak_ptr<bool>(alive_)] {
-      if (const auto still = alive.lock(); still && *still) stop();
+    area_.CallAfter([this, generation = generation_, alive = std::weak_ptr<bool>(alive_)] {
+      const auto still = alive.lock();
+      if (!still || !*still || generation != generation_) return;
+      tearDown();
+      if (ended_) ended_(End::Clicked);
     });
   });
   if (video) {
@@ -116,7 +140,7 @@ void MediaPreviewPlayer::probed(std::uint64_t generation, bool playable, bool vi
     area_.Refresh();
   }
   state_ = State::Opening;
-  if (!control_->Load(wxString::FromUTF8(path_))) {
+  if (!control_->Load(wxString::FromUTF8(pinnedPath_))) {
     tearDown();
     if (ended_) ended_(End::Unplayable);
   }
@@ -161,10 +185,28 @@ void MediaPreviewPlayer::place(const wxRect& rect) {
 void MediaPreviewPlayer::releaseDiscoverer() {
   if (!discoverer_) return;
   g_signal_handler_disconnect(discoverer_, discoveredHandler_);
-  gst_discoverer_stop(discoverer_);
-  g_object_unref(discoverer_);
-  discoverer_ = nullptr;
+  GstDiscoverer* discoverer = std::exchange(discoverer_, nullptr);
   discoveredHandler_ = 0;
+  if (std::exchange(probeAnswered_, false)) {
+    gst_discoverer_stop(discoverer);
+    g_object_unref(discoverer);
+    return;
+  }
+  // Stopping a discoverer in the middle of a probe can hang the window
+  // (gst_discoverer_stop sets the probe's pipeline back while holding the
+  // discoverer's lock, and the pads that go then ask for that lock again).
+  // One still at work is left to finish, which its time-out bounds, and let
+  // go once it has.
+  g_signal_connect(discoverer, "finished", G_CALLBACK(+[](GstDiscoverer* finished, gpointer) {
+                     g_idle_add(
+                         [](gpointer done) -> gboolean {
+                           gst_discoverer_stop(GST_DISCOVERER(done));
+                           g_object_unref(done);
+                           return G_SOURCE_REMOVE;
+                         },
+                         finished);
+                   }),
+                   nullptr);
 }
 
 void MediaPreviewPlayer::tearDown() {
@@ -180,6 +222,9 @@ void MediaPreviewPlayer::tearDown() {
     // What the video covered is painted again.
     if (wxWindow* parent = area_.GetParent()) parent->RefreshRect(area_.GetRect());
   }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  pinnedPath_.clear();
   state_ = State::Empty;
   path_.clear();
   playWanted_ = false;

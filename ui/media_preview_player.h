@@ -24,11 +24,12 @@ struct _GError;
 
 class MediaPreviewPlayer {
  public:
-  // Why a file that was loaded has gone by itself.
-  enum class End { Finished, Unplayable };
+  // Why a file that was loaded has gone without `stop`.
+  enum class End { Finished, Unplayable, Clicked };
   // `area`: the preview area the video fills (shown only while a video is
-  // loaded). `ended` is told when the player went without being stopped:
-  // the track played to its end, or the file turned out unplayable.
+  // loaded). `ended` is told when the player went without `stop`: the track
+  // played to its end, the file turned out unplayable, or a click on the
+  // picture stopped it.
   MediaPreviewPlayer(wxWindow& area, std::function<void(End)> ended);
   ~MediaPreviewPlayer();
   MediaPreviewPlayer(const MediaPreviewPlayer&) = delete;
@@ -71,6 +72,10 @@ class MediaPreviewPlayer {
   std::function<void(End)> ended_;
   State state_ = State::Empty;
   std::string path_;
+  // The file as it was when loading began, open, and the name that reaches
+  // it through that descriptor.
+  int fd_ = -1;
+  std::string pinnedPath_;
   bool playWanted_ = false;
   bool hasVideo_ = false;
   // Every load and teardown counts up: a late answer for an older file is
@@ -78,6 +83,8 @@ class MediaPreviewPlayer {
   std::uint64_t generation_ = 0;
   _GstDiscoverer* discoverer_ = nullptr;
   unsigned long discoveredHandler_ = 0;
+  // The discoverer has answered and is done with the file.
+  bool probeAnswered_ = false;
   wxMediaCtrl* control_ = nullptr;  // a child of the area
   // Calls queued on the area check that the player still exists.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -11,6 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/mediactrl.h>
 #include <wx/uiaction.h>
@@ -22,6 +27,7 @@
 #include "ui/kit/wgridreport.h"
 #include "ui/media_preview_player.h"
 #include "ui/result_cell.h"
+#include "ui/results_menu.h"
 #include "ui/view_modes.h"
 
 using namespace mainids;
@@ -153,7 +159,7 @@ class MediaPreviewTest : public MainWindowTest {
 
 TEST_F(MediaPreviewTest, PlayRunsOnceLoadedPauseHoldsAndStopTakesThePlayerDown) {
   ASSERT_TRUE(startInstalled());
-  CBrisvaneDlg& window = openWithTone("tone.wav", 3);
+  CBrisvaneDlg& window = openWithTone("tone.wav", 30);
 
   // Play is asked before the file is ready: it runs once it is.
   window.onMediaButton(0, false);
@@ -185,8 +191,8 @@ TEST_F(MediaPreviewTest, PlayRunsOnceLoadedPauseHoldsAndStopTakesThePlayerDown) 
 TEST_F(MediaPreviewTest, PlayingAnotherRowTakesTheFirstPlayerDownFirst) {
   ASSERT_TRUE(startInstalled());
   const std::string a = file("a.wav"), b = file("b.wav");
-  writeWav(a, 3);
-  writeWav(b, 3);
+  writeWav(a, 30);
+  writeWav(b, 30);
   CBrisvaneDlg& window = openWithRows({a, b});
   const int rowA = rowOf(a), rowB = rowOf(b);
   ASSERT_TRUE(waitFor([&] { return result(rowA).playable && result(rowB).playable; }));
@@ -242,7 +248,7 @@ TEST_F(MediaPreviewTest, AFileThatWillNotPlayLoadsNothing) {
 
 TEST_F(MediaPreviewTest, ANewSearchAndClosingTheWindowStopThePreview) {
   ASSERT_TRUE(startInstalled());
-  CBrisvaneDlg& window = openWithTone("tone.wav", 3);
+  CBrisvaneDlg& window = openWithTone("tone.wav", 30);
   const std::pair<const char*, std::function<void()>> ways[] = {{"stop of the search", [&] { window.StopSearch(); }},
                                                                 {"close box", [&] { window.OnOK(); }}};
   for (const auto& [way, run] : ways) {
@@ -258,7 +264,7 @@ TEST_F(MediaPreviewTest, ANewSearchAndClosingTheWindowStopThePreview) {
 
 TEST_F(MediaPreviewTest, TheRowsButtonsWorkByMouse) {
   ASSERT_TRUE(startInstalled());
-  CBrisvaneDlg& window = openWithTone("tone.wav", 3);
+  CBrisvaneDlg& window = openWithTone("tone.wav", 30);
   clickButton(0, false);
   ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
   EXPECT_TRUE(result(0).playing);
@@ -271,27 +277,193 @@ TEST_F(MediaPreviewTest, TheRowsButtonsWorkByMouse) {
 TEST_F(MediaPreviewTest, AVideoShowsInTheAreaUntilAClickThereStopsIt) {
   ASSERT_TRUE(startInstalled());
   const std::string clip = file("clip.avi");
-  writeAvi(clip, 40);
+  writeAvi(clip, 300);
   CBrisvaneDlg& window = openWithRows({clip});
   ASSERT_TRUE(waitFor([&] { return result(0).playable.load(); }));
-  clickButton(0, false);
-  ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
-  EXPECT_TRUE(player().hasVideo());
-  ASSERT_TRUE(shown(MediaPreview));
-  // Under the criteria panel, in its width.
-  const wxRect area = item(MediaPreview)->rect;
-  EXPECT_EQ(area.x, kMainPanel.left);
-  EXPECT_EQ(area.width, kMainPanel.width);
-  EXPECT_GE(area.y, kMainPanel.top + kMainPanel.closedHeight);
-  if (const char* folder = std::getenv("BRISVANE_SHOTS")) shootScreen(std::string(folder) + "/media-video.png");
+  // The area's click (command 1161), and the picture's own: which of the
+  // two the mouse meets depends on the video sink, whose window may keep the
+  // click for itself.
+  const std::pair<const char*, std::function<void()>> clicks[] = {
+      {"the area's click",
+       [&] {
+         wxCommandEvent press(wxEVT_BUTTON, MediaPreview);
+         window.ProcessWindowEvent(press);
+       }},
+      {"the picture's click", [&] {
+         wxMouseEvent up(wxEVT_LEFT_UP);
+         up.SetEventObject(player().control());
+         player().control()->GetEventHandler()->ProcessEvent(up);
+       }}};
+  for (const auto& [click, run] : clicks) {
+    SCOPED_TRACE(click);
+    window.onMediaButton(0, false);
+    ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
+    EXPECT_TRUE(player().hasVideo());
+    ASSERT_TRUE(shown(MediaPreview));
+    // Under the criteria panel, in its width.
+    const wxRect area = item(MediaPreview)->rect;
+    EXPECT_EQ(area.x, kMainPanel.left);
+    EXPECT_EQ(area.width, kMainPanel.width);
+    EXPECT_GE(area.y, kMainPanel.top + kMainPanel.closedHeight);
+    if (const char* folder = std::getenv("BRISVANE_SHOTS")) shootScreen(std::string(folder) + "/media-video.png");
 
-  wxUIActionSimulator mouse;
-  mouse.MouseMove(window.ClientToScreen(area.GetPosition() + wxPoint(area.width / 2, area.height / 2)));
-  settleEvents(5);
-  mouse.MouseClick();
-  EXPECT_TRUE(waitFor([&] { return !player().hasFile(); }));
-  EXPECT_FALSE(shown(MediaPreview));
-  EXPECT_FALSE(result(0).playing);
+    run();
+    EXPECT_TRUE(waitFor([&] { return !player().hasFile(); }));
+    EXPECT_FALSE(shown(MediaPreview));
+    EXPECT_FALSE(result(0).playing);
+    EXPECT_EQ(window.mediaItem(), nullptr);
+  }
+}
+
+// A pipe that nobody writes to: opening it for reading waits for a writer.
+// Should the player open it, this opens it for writing after `seconds`, so
+// the test ends and can tell.
+class PipeRescue {
+ public:
+  PipeRescue(std::string path, int seconds)
+      : path_(std::move(path)), thread_([this, seconds] {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+          while (!done_ && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          if (done_) return;
+          if (const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+            rescued_ = true;
+            ::close(fd);
+          }
+        }) {}
+  ~PipeRescue() {
+    done_ = true;
+    thread_.join();
+  }
+  bool rescued() const { return rescued_; }
+
+ private:
+  std::string path_;
+  std::atomic<bool> done_{false}, rescued_{false};
+  std::thread thread_;
+};
+
+TEST_F(MediaPreviewTest, AFileReplacedWhileItLoadsPlaysWhatWasProbedAndNeverBlocks) {
+  ASSERT_TRUE(startInstalled());
+  const std::pair<const char*, std::function<void(const std::string&)>> changes[] = {
+      {"removed", [](const std::string& path) { std::filesystem::remove(path); }},
+      {"a pipe in its place",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+       }},
+      {"words in its place", [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::ofstream(path) << "not a sound at all\n";
+       }}};
+  CBrisvaneDlg& window = openWithTone("swap.wav", 30);
+  const std::string path = result(0).fullPathText();
+  for (const auto& [change, run] : changes) {
+    SCOPED_TRACE(change);
+    std::filesystem::remove(path);
+    writeWav(path, 30);
+    window.onMediaButton(0, false);
+    ASSERT_TRUE(player().hasFile());
+    run(path);
+    PipeRescue rescue(path, 10);
+    EXPECT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }, 8));
+    window.onMediaButton(0, true);
+    EXPECT_FALSE(player().hasFile());
+    EXPECT_FALSE(rescue.rescued());
+  }
+}
+
+// The moments of a load at which the user may act: the probe under way, the
+// control made but not ready.
+enum class LoadMoment { Probing, Opening };
+
+// (The control may be ready by the time the test looks: the moment is then
+// a little later than asked, which the tests allow.)
+void reach(MediaPreviewPlayer& player, LoadMoment moment) {
+  if (moment == LoadMoment::Opening) {
+    ASSERT_TRUE(waitFor([&] { return player.control() != nullptr; }));
+  } else {
+    ASSERT_TRUE(player.hasFile() && !player.control());
+  }
+}
+
+TEST_F(MediaPreviewTest, QuickClicksOnTwoRowsPlayOnlyTheLastOne) {
+  ASSERT_TRUE(startInstalled());
+  const std::string a = file("a.wav"), b = file("b.wav");
+  writeWav(a, 30);
+  writeWav(b, 30);
+  CBrisvaneDlg& window = openWithRows({a, b});
+  const int rowA = rowOf(a), rowB = rowOf(b);
+  ASSERT_TRUE(waitFor([&] { return result(rowA).playable && result(rowB).playable; }));
+  for (const LoadMoment moment : {LoadMoment::Probing, LoadMoment::Opening}) {
+    SCOPED_TRACE(moment == LoadMoment::Probing ? "while probing" : "while opening");
+    window.onMediaButton(rowA, false);
+    reach(player(), moment);
+    window.onMediaButton(rowB, false);
+    reach(player(), moment);
+    window.onMediaButton(rowA, false);
+    ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
+    // Late answers for the files left behind start nothing.
+    settleEvents(30);
+    EXPECT_EQ(player().path(), a);
+    EXPECT_EQ(players(), 1);
+    EXPECT_TRUE(result(rowA).playing);
+    EXPECT_FALSE(result(rowB).playing);
+    EXPECT_EQ(window.mediaItem(), &result(rowA));
+    window.onMediaButton(rowA, true);
+  }
+}
+
+TEST_F(MediaPreviewTest, ANewSearchOrClosingWhileAFileLoadsLeavesNothingBehind) {
+  ASSERT_TRUE(startInstalled());
+  for (const LoadMoment moment : {LoadMoment::Probing, LoadMoment::Opening}) {
+    for (const bool close : {false, true}) {
+      SCOPED_TRACE(std::string(moment == LoadMoment::Probing ? "while probing, " : "while opening, ") +
+                   (close ? "closing" : "a new search"));
+      CBrisvaneDlg& window = openWithTone("tone.wav", 30);
+      window.onMediaButton(0, false);
+      reach(player(), moment);
+      if (close) {
+        closeWindow();
+        settleEvents(30);
+        continue;
+      }
+      window.StopSearch();
+      settleEvents(30);
+      EXPECT_FALSE(player().hasFile());
+      EXPECT_EQ(players(), 0);
+      EXPECT_FALSE(result(0).playing);
+      EXPECT_EQ(window.mediaItem(), nullptr);
+      closeWindow();
+      settleEvents(5);
+    }
+  }
+}
+
+TEST_F(MediaPreviewTest, ThePlayingFileKeepsItsRowThroughASortAndARemovedRow) {
+  ASSERT_TRUE(startInstalled());
+  const std::string a = file("a.wav"), b = file("b.wav"), c = file("c.wav");
+  for (const std::string& path : {a, b, c}) writeWav(path, 30);
+  CBrisvaneDlg& window = openWithRows({a, b, c});
+  ASSERT_TRUE(waitFor([&] { return result(0).playable && result(1).playable && result(2).playable; }));
+  window.sortResults(resultsmenu::kSortName, 1);
+  window.onMediaButton(rowOf(b), false);
+  ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
+  const wxMediaCtrl* playing = player().control();
+
+  // Z to A: b stays in the middle, a and c change places; then a goes.
+  window.sortResults(resultsmenu::kSortName, 0);
+  table().removeRows({rowOf(a)});
+  grid().refreshRows();
+  ASSERT_EQ(rowOf(b), 1);
+  for (int row = 0; row < table().rowCount(); ++row) EXPECT_EQ(result(row).playing, row == rowOf(b)) << row;
+  // Its pause button works on the same player, its stop ends it.
+  window.onMediaButton(rowOf(b), false);
+  EXPECT_EQ(player().control(), playing);
+  EXPECT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PAUSED; }));
+  window.onMediaButton(rowOf(b), true);
+  EXPECT_FALSE(player().hasFile());
+  for (int row = 0; row < table().rowCount(); ++row) EXPECT_FALSE(result(row).playing) << row;
 }
 
 }  // namespace
