@@ -35,7 +35,9 @@ bool BrisvaneSettings::setIsRunAtStartup(bool on, std::string* error) {
     boolValue(Setting::IsRunAtStartup).Set(done);
   } else {
     done = platform::removeAutostartEntry(error);
-    boolValue(Setting::IsRunAtStartup).Set(false);
+    // An entry that could not be removed still starts the program at
+    // login: the setting says so.
+    boolValue(Setting::IsRunAtStartup).Set(!done && platform::autostartEntryExists());
   }
   return done;
 }

@@ -104,8 +104,9 @@ class BrisvaneSettings : public AppSettings {
   // Reads the setting only.
   bool getIsRunAtStartup() { return boolValue(Setting::IsRunAtStartup).Get(); }
   // Writes or removes the autostart entry (at every call) and stores the
-  // setting. When the entry can't be written the setting stays off and false
-  // is returned with `error`, for the caller to report.
+  // setting. When the entry can't be written the setting stays off, and
+  // when it can't be removed it stays on; false is then returned with
+  // `error`, for the caller to report.
   bool setIsRunAtStartup(bool on, std::string* error = nullptr);
 
   bool getIsIndexBuiltAutoOnChangedFiles() { return boolValue(Setting::IsIndexBuiltAutoOnChangedFiles).Get(); }

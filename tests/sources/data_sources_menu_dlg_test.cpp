@@ -1,12 +1,16 @@
 // The data-sources popup: its labels by run mode, its height from the
 // buttons' template heights, the dialogs it runs above itself, a change of
-// language in the options it opened, and a close request that ends both.
+// language in the options it opened, a close request that ends the dialogs
+// it runs from the innermost, and a second click while one runs.
 #include <gtest/gtest.h>
 
 #include "core/registered_messages.h"
 #include "sources/data_sources_menu_dlg.h"
+#include "sources/ext_src_data_wiz.h"
+#include "sources/ext_src_maint.h"
 #include "sources/index_options_dlg.h"
 #include "sources/source_dialog_launchers.h"
+#include "sources/source_dialogs.h"
 #include "tests/sources/options_fixture.h"
 #include "ui/kit/wcombo.h"
 #include "ui/kit/window_routing.h"
@@ -20,6 +24,7 @@ class SourcesMenu : public OptionsTest {
  protected:
   void TearDown() override {
     setSourceDialogMaker(SourceDialogKind::LocalSources, {});
+    removeSourceDialogs();
     OptionsTest::TearDown();
   }
 };
@@ -132,4 +137,59 @@ TEST_F(SourcesMenu, CloseRequestEndsThePopupAndTheDialogItRuns) {
   });
   EXPECT_EQ(menu.DoModal(), IDCANCEL);
   EXPECT_TRUE(optionsEnded);
+}
+
+TEST_F(SourcesMenu, CloseRequestEndsNestedDialogsFromTheInnermost) {
+  ASSERT_TRUE(startInstalled());
+  installSourceDialogs();
+  DataSourcesMenuDlg menu;
+  bool wizardShown = false, maintenanceEnded = false;
+  WhenShown<DataSourcesMenuDlg> act([&](DataSourcesMenuDlg& shown) {
+    WhenShown<CExtSrcMaint> maintenance([&](CExtSrcMaint& grid) {
+      WhenShown<CExtSrcDataWiz> wizard([&](CExtSrcDataWiz& running) {
+        wizardShown = running.GetParent() == &grid;
+        sendWindowMessage(shown.windowHandle(), UWM_CLOSE_CHILD_DIALOG);
+      });
+      wxCommandEvent add(wxEVT_BUTTON, extmaintids::AddSource);
+      grid.GetEventHandler()->ProcessEvent(add);
+    });
+    wxCommandEvent press(wxEVT_BUTTON, ExternalSources);
+    shown.GetEventHandler()->ProcessEvent(press);
+    maintenanceEnded = true;
+  });
+  EXPECT_EQ(menu.DoModal(), IDCANCEL);
+  EXPECT_TRUE(wizardShown);
+  EXPECT_TRUE(maintenanceEnded);
+}
+
+TEST_F(SourcesMenu, ASecondClickWhileADialogRunsOpensNoOther) {
+  ASSERT_TRUE(startInstalled());
+  int made = 0;
+  setSourceDialogMaker(SourceDialogKind::LocalSources, [&](wxWindow* parent) {
+    ++made;
+    return std::make_unique<IndexOptionsDlg>(parent);
+  });
+  DataSourcesMenuDlg menu;
+  WhenShown<DataSourcesMenuDlg> act([&](DataSourcesMenuDlg& shown) {
+    WhenShown<IndexOptionsDlg> child([&](IndexOptionsDlg& options) {
+      // The popup's button in sight: clicked and pressed by the keyboard.
+      options.Move(shown.GetScreenRect().GetRight() + 20, 0);
+      settle();
+      wxUIActionSimulator input;
+      movePointer(input, screenCentre(*shown.FindWindow(LocalSources)));
+      input.MouseClick();
+      settle();
+      input.Char(' ');
+      settle();
+      options.OnOK();
+    });
+    wxUIActionSimulator input;
+    movePointer(input, screenCentre(*shown.FindWindow(LocalSources)));
+    input.MouseDblClick();
+    pumpUntil([&] { return child.done(); });
+    settle();
+    shown.OnOK();
+  });
+  menu.DoModal();
+  EXPECT_EQ(made, 1);
 }

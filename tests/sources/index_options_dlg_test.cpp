@@ -222,6 +222,28 @@ TEST_F(IndexOptions, StartAtLoginThatCannotBeWrittenIsReportedAndStaysOff) {
   EXPECT_FALSE(boxes_[0].empty());  // the reason
 }
 
+TEST_F(IndexOptions, StartAtLoginThatCannotBeRemovedIsReportedAndStaysOn) {
+  ASSERT_TRUE(startInstalled());
+  ASSERT_TRUE(theApp.settings.setIsRunAtStartup(true));
+  // An entry that can't be unlinked (a folder with something in it in the
+  // entry's place): the program still starts at login.
+  const std::string entry = platform::autostartFilePath();
+  std::filesystem::remove(entry);
+  std::filesystem::create_directories(entry + "/kept");
+  open<IndexOptionsDlg>();
+  ASSERT_EQ(bitmap(RunAtLogin), 218);
+  click(RunAtLogin);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_FALSE(boxes_[0].empty());  // the reason
+  EXPECT_TRUE(platform::autostartEntryExists());
+  EXPECT_TRUE(theApp.settings.getIsRunAtStartup());
+  EXPECT_EQ(bitmap(RunAtLogin), 218);
+  // Shown the same when the dialog opens again.
+  closeDialog();
+  open<IndexOptionsDlg>();
+  EXPECT_EQ(bitmap(RunAtLogin), 218);
+}
+
 TEST_F(IndexOptions, PortableAndU3CopiesOfferNeitherLoginStartNorUpdateCheck) {
   ASSERT_TRUE(startPortable());
   open<IndexOptionsDlg>();
