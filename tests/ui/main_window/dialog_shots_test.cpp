@@ -11,8 +11,6 @@
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "ui/folder_help_dialog.h"
 #include "ui/info_dialog.h"
-#include "ui/kit/skin.h"
-#include "ui/kit/skin_background.h"
 #include "ui/kit/wcombo.h"
 #include "ui/tray_menu.h"
 
@@ -46,16 +44,7 @@ TEST_F(DialogShots, DISABLED_Screenshots) {
   ASSERT_TRUE(startInstalled());
   CSystemTray::setTrayAvailableForTests(false);
   theApp.settings.setIsUpdatedAutomatically(false);
-  // The skin colours as the program takes them from the header picture.
-  const wxImage header = Skin::image(534);
-  ASSERT_TRUE(header.IsOk());
-  auto ref = [&](int x, int y) {
-    return static_cast<std::uint32_t>(header.GetRed(x, y) | header.GetGreen(x, y) << 8 | header.GetBlue(x, y) << 16);
-  };
-  const std::uint32_t mid = ref(2, 2), bot = ref(header.GetWidth() - 2, header.GetHeight() - 2);
-  std::uint32_t top = 0;
-  for (int shift : {0, 8, 16}) top |= static_cast<std::uint32_t>(255 - (255 - ((mid >> shift) & 0xFF)) / 4) << shift;
-  installSkinColours([=] { return SkinColours{top, mid, bot}; });
+  ASSERT_TRUE(installHeaderSkinColours());
   CBrisvaneDlg& window = open();
   for (const char* code : {"EN", "ES", "FR"}) {
     window.control<WCombo>(Language)->SelectKey(code);

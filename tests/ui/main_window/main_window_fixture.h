@@ -111,13 +111,8 @@ inline void shootScreen(const std::string& file) {
 inline bool installHeaderSkinColours() {
   const wxImage header = Skin::image(534);
   if (!header.IsOk()) return false;
-  auto ref = [&](int x, int y) {
-    return static_cast<std::uint32_t>(header.GetRed(x, y) | header.GetGreen(x, y) << 8 | header.GetBlue(x, y) << 16);
-  };
-  const std::uint32_t mid = ref(2, 2), bot = ref(header.GetWidth() - 2, header.GetHeight() - 2);
-  std::uint32_t top = 0;
-  for (int shift : {0, 8, 16}) top |= static_cast<std::uint32_t>(255 - (255 - ((mid >> shift) & 0xFF)) / 4) << shift;
-  installSkinColours([=] { return SkinColours{top, mid, bot}; });
+  const SkinColours colours = skinColoursOfHeader(header);
+  installSkinColours([=] { return colours; });
   return true;
 }
 
