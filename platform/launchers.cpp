@@ -82,22 +82,39 @@ std::vector<Launcher> launchersInFolder(const std::string& folder) {
   return launchers;
 }
 
-bool launchWithFiles(const std::string& desktopFile, const std::vector<std::string>& paths, std::string* error) {
-  GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(desktopFile.c_str()));
-  if (!info) {
-    if (error) *error = "not an application launcher: " + desktopFile;
-    return false;
-  }
+namespace {
+
+bool launchInfoWithFiles(GDesktopAppInfo* info, const std::vector<std::string>& paths, std::string* error) {
   GList* files = nullptr;
   for (auto it = paths.rbegin(); it != paths.rend(); ++it) files = g_list_prepend(files, g_file_new_for_path(it->c_str()));
   GError* failure = nullptr;
-  const gboolean launched = g_app_info_launch(G_APP_INFO(info.get()), files, nullptr, &failure);
+  const gboolean launched = g_app_info_launch(G_APP_INFO(info), files, nullptr, &failure);
   g_list_free_full(files, g_object_unref);
   if (failure) {
     if (error) *error = failure->message;
     g_error_free(failure);
   }
   return launched != FALSE;
+}
+
+}  // namespace
+
+bool launchWithFiles(const std::string& desktopFile, const std::vector<std::string>& paths, std::string* error) {
+  GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(desktopFile.c_str()));
+  if (!info) {
+    if (error) *error = "not an application launcher: " + desktopFile;
+    return false;
+  }
+  return launchInfoWithFiles(info.get(), paths, error);
+}
+
+bool launchApplication(const std::string& appId, const std::vector<std::string>& paths, std::string* error) {
+  GObjectPtr<GDesktopAppInfo> app(g_desktop_app_info_new(appId.c_str()));
+  if (!app) {
+    if (error) *error = "unknown application " + appId;
+    return false;
+  }
+  return launchInfoWithFiles(app.get(), paths, error);
 }
 
 }  // namespace platform

@@ -28,4 +28,9 @@ std::vector<Launcher> launchersInFolder(const std::string& folder);
 bool launchWithFiles(const std::string& desktopFile, const std::vector<std::string>& paths,
                      std::string* error = nullptr);
 
+// Starts the application `appId` with `paths` as its files; false (with a
+// reason in `error` when given) when it is unknown or could not start.
+bool launchApplication(const std::string& appId, const std::vector<std::string>& paths,
+                       std::string* error = nullptr);
+
 }  // namespace platform

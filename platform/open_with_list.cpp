@@ -56,23 +56,4 @@ bool OpenWithList::findProgram(std::string& friendlyName, std::string& command) 
   return true;
 }
 
-bool launchApplication(const std::string& appId, const std::vector<std::string>& paths, std::string* error) {
-  GDesktopAppInfo* app = g_desktop_app_info_new(appId.c_str());
-  if (!app) {
-    if (error) *error = "unknown application " + appId;
-    return false;
-  }
-  GList* files = nullptr;
-  for (auto it = paths.rbegin(); it != paths.rend(); ++it) files = g_list_prepend(files, g_file_new_for_path(it->c_str()));
-  GError* failure = nullptr;
-  const gboolean launched = g_app_info_launch(G_APP_INFO(app), files, nullptr, &failure);
-  g_list_free_full(files, g_object_unref);
-  g_object_unref(app);
-  if (failure) {
-    if (error) *error = failure->message;
-    g_error_free(failure);
-  }
-  return launched != FALSE;
-}
-
 }  // namespace platform

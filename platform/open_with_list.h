@@ -38,9 +38,4 @@ class OpenWithList {
   Program default_;
 };
 
-// Starts the application `appId` with `paths` as its files; false (with a
-// reason in `error` when given) when it is unknown or could not start.
-bool launchApplication(const std::string& appId, const std::vector<std::string>& paths,
-                       std::string* error = nullptr);
-
 }  // namespace platform

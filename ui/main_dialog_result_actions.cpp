@@ -18,6 +18,7 @@
 #include "platform/content_types.h"
 #include "platform/desktop_launch.h"
 #include "platform/files.h"
+#include "platform/launchers.h"
 #include "platform/numbered_copy.h"
 #include "platform/open_with_list.h"
 #include "platform/print_file.h"
