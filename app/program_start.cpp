@@ -26,7 +26,7 @@
 #include "core/run_mode.h"
 #include "platform/named_mutex.h"
 #include "platform/process_watch.h"
-#include "ui/kit/warning_dlg.h"
+#include "kit/warning_dlg.h"
 #include "ui/main_dialog.h"
 #include "ui/splash_window.h"
 

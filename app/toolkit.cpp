@@ -14,10 +14,10 @@
 #include "core/user_idle_source.h"
 #include "core/wait_cursor.h"
 #include "sources/eject_run.h"
-#include "sources/source_dialogs.h"
-#include "sync/dialogs/sync_dialogs.h"
-#include "ui/kit/file_icon_images.h"
-#include "ui/kit/window_kit.h"
+#include "ui/source_dialogs.h"
+#include "ui/sync_dialogs.h"
+#include "kit/file_icon_images.h"
+#include "kit/window_kit.h"
 
 namespace {
 

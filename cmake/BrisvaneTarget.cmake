@@ -6,6 +6,22 @@ if(BRISVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# brisvane_layer_includes(TARGET SCOPE)
+# Every source names its headers from the top of the tree ("index/store/x.h").
+# A layer must see only its own folder and the layers it depends on, so it is
+# not given the whole tree: its folder is linked into a tree of its own under
+# the build folder, and that tree is its include path. The paths of the layers
+# below arrive through the libraries it links, so an include of a layer above
+# (or of one beside it that it does not link) fails to compile.
+function(brisvane_layer_includes target scope)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(tree ${CMAKE_BINARY_DIR}/layer_includes/${target})
+  get_filename_component(parent ${tree}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${tree}/${folder} SYMBOLIC)
+  target_include_directories(${target} ${scope} ${tree})
+endfunction()
+
 # brisvane_library(NAME [DEPS dep...])
 # A library made of every .cpp in the calling folder. A folder that has no
 # sources yet becomes an interface library, so the layering holds from day one.
@@ -14,11 +30,11 @@ function(brisvane_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    brisvane_layer_includes(${name} PUBLIC)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    brisvane_layer_includes(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()

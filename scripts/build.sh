@@ -10,5 +10,10 @@ case "$kind" in
   sanitize) extra=(-DCMAKE_BUILD_TYPE=Debug -DBRISVANE_SANITIZE=ON) ;;
   *) echo "unknown configuration: $kind" >&2; exit 2 ;;
 esac
+# A compiler cache, where the machine has one, makes rebuilds of other
+# checkouts cheap; CI has none and builds plainly.
+if command -v ccache >/dev/null 2>&1; then
+  extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S "$top" -B "$top/build/$kind" -G Ninja "${extra[@]}"
 cmake --build "$top/build/$kind" -j "$(nproc)"

@@ -1,7 +1,7 @@
 #include "sources/close_chain.h"
 
 #include "core/warning_box.h"
-#include "ui/kit/warning_dlg.h"
+#include "kit/warning_dlg.h"
 
 void CloseChain::end(int result) {
   if (ending_) return;

@@ -7,8 +7,8 @@
 #include "sources/index_options_dlg.h"
 #include "sources/options_look.h"
 #include "sources/source_dialog_launchers.h"
-#include "ui/kit/lang_window.h"
-#include "ui/kit/wbutton.h"
+#include "kit/lang_window.h"
+#include "kit/wbutton.h"
 
 using namespace sourcesmenu;
 

@@ -10,7 +10,7 @@
 
 #include <wx/gdicmn.h>
 
-#include "ui/kit/bv_dialog.h"
+#include "kit/bv_dialog.h"
 
 namespace sourcesmenu {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/kit/location_images.h"
-#include "ui/kit/skin.h"
-#include "ui/kit/skin_background.h"
-#include "ui/kit/wgridreport.h"
+#include "kit/location_images.h"
+#include "kit/skin.h"
+#include "kit/skin_background.h"
+#include "kit/wgridreport.h"
 
 namespace {
 

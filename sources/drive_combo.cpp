@@ -1,7 +1,7 @@
 #include "sources/drive_combo.h"
 
 #include "search/drive_list.h"
-#include "ui/kit/wcombo.h"
+#include "kit/wcombo.h"
 
 void fillDriveCombo(WCombo* combo, int typeMask, int* firstWithMedium) {
   int first = -1;

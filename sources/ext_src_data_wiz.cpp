@@ -25,11 +25,11 @@
 #include "sources/ext_source_naming.h"
 #include "sources/extensions_win.h"
 #include "sources/options_look.h"
-#include "ui/kit/skin.h"
-#include "ui/kit/warning_dlg.h"
-#include "ui/kit/wbutton.h"
-#include "ui/kit/wcombo.h"
-#include "ui/kit/wedit.h"
+#include "kit/skin.h"
+#include "kit/warning_dlg.h"
+#include "kit/wbutton.h"
+#include "kit/wcombo.h"
+#include "kit/wedit.h"
 #include "wlib/langstring.h"
 
 using namespace extwizids;

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "sources/ext_source_build.h"
-#include "ui/kit/bv_dialog.h"
+#include "kit/bv_dialog.h"
 
 class CExtensionsWin;
 class CWarningDlg;

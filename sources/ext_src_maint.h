@@ -19,7 +19,7 @@
 #include "core/source_list_edit.h"
 #include "sources/close_chain.h"
 #include "sources/source_cell_menu.h"
-#include "ui/kit/bv_dialog.h"
+#include "kit/bv_dialog.h"
 
 class ExternalSourceTable;
 class wxGridEvent;

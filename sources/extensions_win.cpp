@@ -11,11 +11,11 @@
 #include "core/warning_box.h"
 #include "index/text/extension_catalogue.h"
 #include "sources/dialog_grid.h"
-#include "ui/kit/lang_window.h"
-#include "ui/kit/skin.h"
-#include "ui/kit/warning_dlg.h"
-#include "ui/kit/wbutton.h"
-#include "ui/kit/wgridreport.h"
+#include "kit/lang_window.h"
+#include "kit/skin.h"
+#include "kit/warning_dlg.h"
+#include "kit/wbutton.h"
+#include "kit/wgridreport.h"
 #include "wlib/fill_in_texts.h"
 
 using namespace extids;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/extension_choice.h"
-#include "ui/kit/bv_dialog.h"
+#include "kit/bv_dialog.h"
 
 class CWarningDlg;
 class ExtensionTable;

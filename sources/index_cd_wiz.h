@@ -13,7 +13,7 @@
 #include <string>
 
 #include "sources/cd_index_build.h"
-#include "ui/kit/bv_dialog.h"
+#include "kit/bv_dialog.h"
 
 class CExtensionsWin;
 

@@ -17,12 +17,12 @@
 #include "sources/data_sources_menu_dlg.h"
 #include "sources/index_option_values.h"
 #include "sources/options_look.h"
-#include "ui/kit/lang_window.h"
-#include "ui/kit/main_window_link.h"
-#include "ui/kit/warning_dlg.h"
-#include "ui/kit/wbutton.h"
-#include "ui/kit/wcombo.h"
-#include "ui/kit/wedit.h"
+#include "kit/lang_window.h"
+#include "kit/main_window_link.h"
+#include "kit/warning_dlg.h"
+#include "kit/wbutton.h"
+#include "kit/wcombo.h"
+#include "kit/wedit.h"
 
 using namespace indexoptions;
 

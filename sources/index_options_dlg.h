@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/kit/bv_dialog.h"
+#include "kit/bv_dialog.h"
 
 class CWarningDlg;
 class DataSourcesMenuDlg;

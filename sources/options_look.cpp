@@ -1,6 +1,6 @@
 #include "sources/options_look.h"
 
-#include "ui/kit/wbutton.h"
+#include "kit/wbutton.h"
 
 void setUpCheckBox(WButton* box, bool on) {
   if (!box) return;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/kit/bv_dialog.h"
+#include "kit/bv_dialog.h"
 
 enum class SourceDialogKind { LocalSources, NewExternalSource, ExternalSources, CdDvdIndex };
 

@@ -2,9 +2,9 @@
 
 #include "core/brisvane_app.h"
 #include "sources/options_look.h"
-#include "ui/kit/lang_window.h"
-#include "ui/kit/wbutton.h"
-#include "ui/kit/wedit.h"
+#include "kit/lang_window.h"
+#include "kit/wbutton.h"
+#include "kit/wedit.h"
 
 using namespace syncoptions;
 

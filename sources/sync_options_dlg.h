@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/kit/bv_dialog.h"
+#include "kit/bv_dialog.h"
 
 namespace syncoptions {
 

@@ -1,8 +1,8 @@
 #include "ui/folder_help_dialog.h"
 
 #include "core/brisvane_app.h"
-#include "ui/kit/skin.h"
-#include "ui/kit/wbutton.h"
+#include "kit/skin.h"
+#include "kit/wbutton.h"
 #include "wlib/langstring.h"
 
 using namespace folderhelpids;

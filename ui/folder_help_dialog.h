@@ -3,7 +3,7 @@
 // picture. The main window runs it modally for its folder-help button.
 #pragma once
 
-#include "ui/kit/bv_dialog.h"
+#include "kit/bv_dialog.h"
 
 namespace folderhelpids {
 inline constexpr int Title = 1184, Picture = 1185;

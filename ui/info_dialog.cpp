@@ -14,9 +14,9 @@
 #include "core/web_addresses.h"
 #include "platform/child_process.h"
 #include "platform/web_page.h"
-#include "ui/kit/lang_window.h"
-#include "ui/kit/wbutton.h"
-#include "ui/kit/skin.h"
+#include "kit/lang_window.h"
+#include "kit/wbutton.h"
+#include "kit/skin.h"
 #include "ui/main_window_texts.h"
 #include "wlib/langstring.h"
 

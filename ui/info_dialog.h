@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/message_bus.h"
-#include "ui/kit/bv_dialog.h"
+#include "kit/bv_dialog.h"
 
 namespace infoids {
 inline constexpr int Title = 1059, Subtitle = 1064, BuildYear = 1060, Version = 1065;

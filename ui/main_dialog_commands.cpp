@@ -23,7 +23,7 @@
 #include "platform/exit_watchdog.h"
 #include "ui/folder_help_dialog.h"
 #include "ui/info_dialog.h"
-#include "ui/kit/system_tray.h"
+#include "kit/system_tray.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/tray_menu.h"

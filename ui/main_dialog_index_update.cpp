@@ -20,7 +20,7 @@
 #include "platform/message_bus.h"
 #include "search/index_update_rules.h"
 #include "search/search_thread.h"
-#include "ui/kit/wbutton.h"
+#include "kit/wbutton.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "wlib/langstring.h"

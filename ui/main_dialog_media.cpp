@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "search/result_item.h"
-#include "ui/kit/wbutton.h"
-#include "ui/kit/wgridreport.h"
+#include "kit/wbutton.h"
+#include "kit/wgridreport.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/media_preview_player.h"

@@ -24,7 +24,7 @@
 #include "platform/print_file.h"
 #include "platform/trash.h"
 #include "search/result_item.h"
-#include "ui/kit/wgridreport.h"
+#include "kit/wgridreport.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/result_cell.h"

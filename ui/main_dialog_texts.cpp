@@ -5,11 +5,11 @@
 
 #include "core/brisvane_app.h"
 #include "core/status_line.h"
-#include "ui/kit/lang_window.h"
-#include "ui/kit/skin.h"
-#include "ui/kit/wbutton.h"
-#include "ui/kit/wcombo.h"
-#include "ui/kit/wedit.h"
+#include "kit/lang_window.h"
+#include "kit/skin.h"
+#include "kit/wbutton.h"
+#include "kit/wcombo.h"
+#include "kit/wedit.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 

@@ -10,8 +10,8 @@
 #include "core/brisvane_app.h"
 #include "search/result_item.h"
 #include "search/result_list.h"
-#include "ui/kit/file_icon_images.h"
-#include "ui/kit/skin.h"
+#include "kit/file_icon_images.h"
+#include "kit/skin.h"
 #include "ui/result_cell_text.h"
 #include "ui/thumbnail_loader.h"
 

@@ -20,7 +20,7 @@
 #include <wx/font.h>
 #include <wx/grid.h>
 
-#include "ui/kit/wgridreport.h"
+#include "kit/wgridreport.h"
 
 class ResultItem;
 class ResultList;

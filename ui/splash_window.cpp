@@ -1,6 +1,6 @@
 #include "ui/splash_window.h"
 
-#include "ui/kit/warning_dlg.h"
+#include "kit/warning_dlg.h"
 
 CWarningDlg* theSplash = nullptr;
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/kit/system_tray.h"
+#include "kit/system_tray.h"
 
 class LangString;
 class wxMenu;

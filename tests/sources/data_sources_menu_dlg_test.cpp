@@ -10,10 +10,10 @@
 #include "sources/ext_src_maint.h"
 #include "sources/index_options_dlg.h"
 #include "sources/source_dialog_launchers.h"
-#include "sources/source_dialogs.h"
+#include "ui/source_dialogs.h"
 #include "tests/sources/options_fixture.h"
-#include "ui/kit/wcombo.h"
-#include "ui/kit/window_routing.h"
+#include "kit/wcombo.h"
+#include "kit/window_routing.h"
 #include "wlib/langstring.h"
 
 using namespace sourcesmenu;

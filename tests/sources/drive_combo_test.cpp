@@ -6,7 +6,7 @@
 #include <wx/frame.h>
 
 #include "tests/sources/sources_fixture.h"
-#include "ui/kit/wcombo.h"
+#include "kit/wcombo.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "tests/core/list_file_test_support.h"
 #include "tests/sources/build_gate.h"
 #include "tests/sources/sources_fixture.h"
-#include "ui/kit/wbutton.h"
-#include "ui/kit/wcombo.h"
-#include "ui/kit/wedit.h"
+#include "kit/wbutton.h"
+#include "kit/wcombo.h"
+#include "kit/wedit.h"
 
 namespace fs = std::filesystem;
 using namespace extwizids;

@@ -21,9 +21,9 @@
 #include "tests/index/build_fixture.h"
 #include "tests/core/source_list_samples.h"
 #include "tests/sources/sources_fixture.h"
-#include "ui/kit/skin.h"
-#include "ui/kit/skin_background.h"
-#include "ui/kit/wbutton.h"
+#include "kit/skin.h"
+#include "kit/skin_background.h"
+#include "kit/wbutton.h"
 #include "wlib/fill_in_texts.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include "core/registered_messages.h"
 #include "platform/message_bus.h"
 #include "tests/sources/sources_fixture.h"
-#include "ui/kit/wbutton.h"
+#include "kit/wbutton.h"
 
 namespace {
 

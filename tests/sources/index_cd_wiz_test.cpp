@@ -21,10 +21,10 @@
 #include "sources/source_dialog_launchers.h"
 #include "tests/core/list_file_test_support.h"
 #include "tests/sources/sources_fixture.h"
-#include "ui/kit/skin.h"
-#include "ui/kit/skin_background.h"
-#include "ui/kit/wbutton.h"
-#include "ui/kit/wedit.h"
+#include "kit/skin.h"
+#include "kit/skin_background.h"
+#include "kit/wbutton.h"
+#include "kit/wedit.h"
 #include "wlib/fill_in_texts.h"
 
 namespace fs = std::filesystem;

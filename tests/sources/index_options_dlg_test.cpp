@@ -15,8 +15,8 @@
 #include "sources/index_option_values.h"
 #include "sources/index_options_dlg.h"
 #include "tests/sources/options_fixture.h"
-#include "ui/kit/warning_dlg.h"
-#include "ui/kit/wcombo.h"
+#include "kit/warning_dlg.h"
+#include "kit/wcombo.h"
 
 using namespace indexoptions;
 

@@ -10,7 +10,7 @@
 #include "tests/core/list_file_test_support.h"
 #include "tests/core/source_list_samples.h"
 #include "tests/sources/sources_fixture.h"
-#include "ui/kit/wbutton.h"
+#include "kit/wbutton.h"
 #include "wlib/fill_in_texts.h"
 
 namespace fs = std::filesystem;

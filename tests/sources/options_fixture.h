@@ -23,10 +23,10 @@
 #include "platform/files.h"
 #include "platform/message_bus.h"
 #include "tests/core/app_start_fixture.h"
-#include "tests/ui/kit/gui_test_support.h"
-#include "ui/kit/bv_dialog.h"
-#include "ui/kit/wbutton.h"
-#include "ui/kit/wedit.h"
+#include "tests/kit/gui_test_support.h"
+#include "kit/bv_dialog.h"
+#include "kit/wbutton.h"
+#include "kit/wedit.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "sources/index_options_dlg.h"
 #include "sources/sync_options_dlg.h"
 #include "tests/sources/options_fixture.h"
-#include "ui/kit/skin.h"
-#include "ui/kit/skin_background.h"
+#include "kit/skin.h"
+#include "kit/skin_background.h"
 #include "wlib/langstring.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "tests/core/source_list_samples.h"
 #include "tests/sources/build_gate.h"
 #include "tests/sources/sources_fixture.h"
-#include "ui/kit/skin.h"
-#include "ui/kit/skin_background.h"
+#include "kit/skin.h"
+#include "kit/skin_background.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "core/warning_box.h"
 #include "sources/extensions_win.h"
 #include "tests/core/app_start_fixture.h"
-#include "tests/ui/kit/gui_test_support.h"
-#include "ui/folder_picker.h"
-#include "ui/kit/warning_dlg.h"
-#include "ui/kit/wgridreport.h"
+#include "tests/kit/gui_test_support.h"
+#include "kit/folder_picker.h"
+#include "kit/warning_dlg.h"
+#include "kit/wgridreport.h"
 #include "wlib/langstring.h"
 
 namespace {

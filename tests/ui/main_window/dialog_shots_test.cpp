@@ -11,7 +11,7 @@
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "ui/folder_help_dialog.h"
 #include "ui/info_dialog.h"
-#include "ui/kit/wcombo.h"
+#include "kit/wcombo.h"
 #include "ui/tray_menu.h"
 
 using namespace mainids;

@@ -10,7 +10,7 @@
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "ui/folder_help_dialog.h"
 #include "ui/info_dialog.h"
-#include "ui/kit/skin.h"
+#include "kit/skin.h"
 #include "wlib/langstring.h"
 
 using namespace infoids;

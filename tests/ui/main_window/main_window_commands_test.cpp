@@ -16,7 +16,7 @@
 #include "platform/child_process.h"
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "ui/info_dialog.h"
-#include "ui/kit/wbutton.h"
+#include "kit/wbutton.h"
 #include "ui/sources_menu_placement.h"
 #include "ui/tray_menu.h"
 #include "wlib/langstring.h"

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "tests/ui/main_window/main_window_fixture.h"
-#include "ui/kit/skin.h"
-#include "ui/kit/skin_background.h"
-#include "ui/kit/wcombo.h"
+#include "kit/skin.h"
+#include "kit/skin_background.h"
+#include "kit/wcombo.h"
 #include "ui/view_modes.h"
 
 using namespace mainids;

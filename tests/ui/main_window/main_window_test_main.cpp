@@ -18,7 +18,7 @@
 
 #include "core/message_pump.h"
 #include "core/registered_messages.h"
-#include "ui/kit/window_kit.h"
+#include "kit/window_kit.h"
 #include "wlib/langstring.h"
 
 extern "C" const char* __lsan_default_suppressions() {

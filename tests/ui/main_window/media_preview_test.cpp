@@ -24,7 +24,7 @@
 #include "platform/message_bus.h"
 #include "search/result_item.h"
 #include "tests/ui/main_window/main_window_fixture.h"
-#include "ui/kit/wgridreport.h"
+#include "kit/wgridreport.h"
 #include "ui/media_preview_player.h"
 #include "ui/result_cell.h"
 #include "ui/results_menu.h"

@@ -8,7 +8,7 @@
 
 #include "search/result_item.h"
 #include "search/result_list.h"
-#include "ui/kit/skin.h"
+#include "kit/skin.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <fstream>
 
 #include "tests/test_support.h"
-#include "tests/ui/kit/gui_test_support.h"
+#include "tests/kit/gui_test_support.h"
 
 namespace fs = std::filesystem;
 

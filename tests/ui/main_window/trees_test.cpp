@@ -20,9 +20,9 @@
 #include "search/saved_search_file.h"
 #include "tests/core/list_file_test_support.h"
 #include "tests/ui/main_window/main_window_fixture.h"
-#include "ui/kit/wcombo.h"
-#include "ui/kit/wedit.h"
-#include "ui/kit/wgridreport.h"
+#include "kit/wcombo.h"
+#include "kit/wedit.h"
+#include "kit/wgridreport.h"
 #include "ui/tree_item_data.h"
 
 using namespace mainids;

@@ -22,7 +22,7 @@
 #include "tests/core/list_file_test_support.h"
 #include "tests/test_support.h"
 #include "tests/ui/main_window/main_window_fixture.h"
-#include "ui/kit/wgridreport.h"
+#include "kit/wgridreport.h"
 #include "ui/result_cell.h"
 #include "ui/result_file_jobs.h"
 #include "ui/results_menu.h"

@@ -1,0 +1,153 @@
+#include "kit/bv_dialog.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/tooltip.h>
+
+#include "core/brisvane_app.h"
+#include "core/registered_messages.h"
+#include "kit/lang_window.h"
+#include "kit/wgridreport.h"
+
+namespace {
+
+// Caption-less, with a thin border; the window manager draws no title.
+constexpr long kSkinnedDialogStyle = wxBORDER_SIMPLE;
+
+}  // namespace
+
+CBVDialog::CBVDialog(DialogTemplate dialogTemplate, wxWindow* parent)
+    : template_(std::move(dialogTemplate)), parent_(parent), drag_(this) {}
+
+CBVDialog::~CBVDialog() = default;
+
+bool CBVDialog::CreateDialog() {
+  if (created_) return true;
+  if (!wxDialog::Create(parent_, wxID_ANY, "Brisvane", wxDefaultPosition, wxDefaultSize,
+                        kSkinnedDialogStyle | extraStyle_)) {
+    return false;
+  }
+  created_ = true;
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  applyDialogFont(this);
+  SetClientSize(ConvertDialogToPixels(wxSize(template_.width, template_.height)));
+  for (const ControlTemplate& control : template_.controls) createTemplateControl(this, control);
+
+  Bind(wxEVT_PAINT, &CBVDialog::onPaint, this);
+  Bind(wxEVT_SIZE, &CBVDialog::onSize, this);
+  Bind(wxEVT_CHAR_HOOK, &CBVDialog::onCharHook, this);
+  Bind(wxEVT_CLOSE_WINDOW, &CBVDialog::onClose, this);
+  Bind(wxEVT_BUTTON, &CBVDialog::onButton, this);
+  drag_.bind();
+  route_.open([this](const platform::WindowMessage& message) { return OnWindowMessage(message); });
+  OnInitDialog();
+  // A dialog that fitted itself while it initialised keeps that size once
+  // shown (GTK may map a window at the size it was first given; sizing
+  // before the first show goes through SetClientSize for that reason).
+  initialSize_ = GetSize();
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (!event.IsShown() || shownOnce_) return;
+    shownOnce_ = true;
+    CallAfter([this] {
+      if (GetSize() == initialSize_) return;
+      SetSize(initialSize_);
+      CentreOnScreen();
+    });
+  });
+  return true;
+}
+
+bool CBVDialog::OnInitDialog() {
+  wxToolTip::Enable(true);
+  wxToolTip::SetDelay(theApp.getTooltipInitialDelay());
+  wxToolTip::SetAutoPop(theApp.getTooltipAutoPopDelay());
+  anchor_.attach(this);
+  CentreOnScreen();
+  setTexts();
+  layoutControls();
+  initControls();
+  setToolTips();
+  anchor_.refreshRects();
+  return true;
+}
+
+int CBVDialog::DoModal() {
+  if (!CreateDialog()) return -1;
+  result_ = ShowModal();
+  return result_;
+}
+
+void CBVDialog::EndDialog(int result) {
+  result_ = result;
+  route_.close();  // no message reaches a dialog that is ending
+  if (IsModal()) {
+    EndModal(result);
+  } else {
+    Destroy();
+  }
+}
+
+WGridReport* CBVDialog::grid() const { return control<WGridReport>(gridId_); }
+
+void CBVDialog::setControlTexts(const int* table) {
+  if (!table) return;
+  const LangWindowText texts;
+  for (const int* pair = table; pair[0] != 0; pair += 2) {
+    if (wxWindow* control = FindWindow(pair[0])) texts.SetWindowText(control, static_cast<std::uint32_t>(pair[1]));
+  }
+}
+
+void CBVDialog::setControlToolTips(const int* table) {
+  for (wxWindow* child : GetChildren()) child->UnsetToolTip();
+  if (!table) return;
+  const LangWindowText texts;
+  for (const int* pair = table; pair[0] != 0; pair += 2) {
+    if (wxWindow* control = FindWindow(pair[0])) texts.AddToolTip(control, static_cast<std::uint32_t>(pair[1]));
+  }
+}
+
+std::uint32_t CBVDialog::OnWindowMessage(const platform::WindowMessage& message) {
+  if (UWM_CLOSE_CHILD_DIALOG != 0 && message.message == UWM_CLOSE_CHILD_DIALOG) {
+    OnCancel();
+    return message.message;
+  }
+  return 0;
+}
+
+void CBVDialog::onPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  paintSurface(dc, wxRect(GetClientSize()));
+}
+
+void CBVDialog::onSize(wxSizeEvent& event) {
+  event.Skip();
+  Refresh();
+  if (!anchorOnSize_) return;
+  anchor_.resize(true);
+  if (WGridReport* report = grid(); report && report->GetNumberRows() > 0) report->ExpandColumnsToFit();
+}
+
+void CBVDialog::onCharHook(wxKeyEvent& event) {
+  // Escape cancels; Enter presses no button (the dialogs have no default).
+  if (event.GetKeyCode() == WXK_ESCAPE) {
+    OnCancel();
+    return;
+  }
+  event.Skip();
+}
+
+void CBVDialog::onClose(wxCloseEvent&) { OnCancel(); }
+
+void CBVDialog::onButton(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case kCloseBoxId:
+    case 1:  // IDOK
+      OnOK();
+      return;
+    case 2:  // IDCANCEL
+      OnCancel();
+      return;
+    default:
+      event.Skip();
+  }
+}

@@ -1,0 +1,106 @@
+// CBVDialog: the skinned base dialog. It is caption-less, paints the skin
+// gradient, is moved by dragging its body, lets its registered controls
+// follow its size (ControlAnchor), takes its texts and tooltips from the
+// language module by tables of {control id, string id}, presses no button on
+// Enter, and closes through OnCancel on UWM_CLOSE_CHILD_DIALOG. It is built
+// from a DialogTemplate; a Grid control 1129 (or the id the dialog names)
+// becomes the dialog's report grid.
+//
+// Subclasses fill the hooks; OnInitDialog runs setTexts, layoutControls,
+// initControls and setToolTips in that order, then takes the controls'
+// places as the anchor's starting layout.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/dialog.h>
+
+#include "platform/message_bus.h"
+#include "kit/control_anchor.h"
+#include "kit/control_listing.h"
+#include "kit/dialog_template.h"
+#include "kit/skin_background.h"
+#include "kit/window_drag.h"
+#include "kit/window_routing.h"
+
+class WGridReport;
+
+// The control id of a dialog's report grid, unless the dialog names another.
+inline constexpr int kDialogGridId = 1129;
+// The close box of the skinned dialogs.
+inline constexpr int kCloseBoxId = 1101;
+
+class CBVDialog : public wxDialog, public SkinnedSurface {
+ public:
+  CBVDialog(DialogTemplate dialogTemplate, wxWindow* parent);
+  ~CBVDialog() override;
+
+  // Makes the window and its controls and runs OnInitDialog; the caller
+  // shows it (modeless). False when the window can't be made.
+  bool CreateDialog();
+  // Runs the dialog modally (made first when needed) and returns its answer
+  // (IDOK, IDCANCEL, ...).
+  virtual int DoModal();
+  // Ends the dialog with `result`: a modal one returns it, a modeless one is
+  // destroyed.
+  void EndDialog(int result);
+  virtual void OnOK() { EndDialog(1); }
+  virtual void OnCancel() { EndDialog(2); }
+  int result() const { return result_; }
+
+  // Hooks, run once by OnInitDialog.
+  virtual void initControls() {}
+  virtual void setTexts() {}
+  // {control id, string id} pairs ended by a control id 0; pairs of missing
+  // controls are skipped; null does nothing.
+  virtual void setControlTexts(const int* table);
+  virtual void setToolTips() {}
+  // Takes every tip off, then sets those of the table.
+  virtual void setControlToolTips(const int* table);
+  virtual void layoutControls() {}
+
+  // A message posted to this dialog's handle; the base closes the dialog
+  // through OnCancel on UWM_CLOSE_CHILD_DIALOG. Returns the message's
+  // number when handled, else 0.
+  virtual std::uint32_t OnWindowMessage(const platform::WindowMessage& message);
+  platform::WindowHandle windowHandle() const { return route_.handle(); }
+
+  ControlAnchor& anchor() { return anchor_; }
+  WGridReport* grid() const;
+  const DialogTemplate& dialogTemplate() const { return template_; }
+  // The control `id` as a T, null when missing or of another kind.
+  template <class T>
+  T* control(int id) const {
+    return dynamic_cast<T*>(FindWindow(id));
+  }
+  std::vector<ControlInfo> listControls() const { return ::listControls(*this); }
+
+ protected:
+  virtual bool OnInitDialog();
+  // Whether a size change moves the anchored controls (the warning box
+  // places its own).
+  bool anchorOnSize_ = true;
+  // Window styles added to the skinned dialog's own (the main window is
+  // made with wxRESIZE_BORDER so the toolkit lets the program size it).
+  long extraStyle_ = 0;
+  // The control id of the report grid (the main window's grid is 1106).
+  int gridId_ = kDialogGridId;
+
+ private:
+  void onPaint(wxPaintEvent& event);
+  void onSize(wxSizeEvent& event);
+  void onCharHook(wxKeyEvent& event);
+  void onClose(wxCloseEvent& event);
+  void onButton(wxCommandEvent& event);
+
+  DialogTemplate template_;
+  wxWindow* parent_;
+  ControlAnchor anchor_;
+  WindowDrag drag_;
+  WindowRoute route_;
+  bool created_ = false;
+  bool shownOnce_ = false;
+  wxSize initialSize_;
+  int result_ = 0;
+};

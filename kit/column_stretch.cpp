@@ -1,0 +1,27 @@
+#include "kit/column_stretch.h"
+
+#include <algorithm>
+
+std::vector<int> stretchColumnWidths(std::span<const int> widths, std::span<const int> chosen, int clientWidth) {
+  std::vector<int> result(widths.begin(), widths.end());
+  const int count = static_cast<int>(widths.size());
+  std::vector<int> columns;
+  for (int column : chosen) {
+    if (column < 0 || column >= count) return result;
+    while (column >= 0 && widths[column] == 0) --column;  // a hidden column gives way to its left neighbour
+    if (column < 0) return result;
+    if (std::find(columns.begin(), columns.end(), column) == columns.end()) columns.push_back(column);
+  }
+  if (columns.empty()) return result;
+
+  long total = clientWidth;
+  for (int width : widths) total -= width;
+  for (int column : columns) total += widths[column];
+  total = std::max(total, 0L);
+  const long n = static_cast<long>(columns.size());
+  const long share = total / n;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    result[columns[i]] = static_cast<int>(i == 0 ? total - share * (n - 1) : share);
+  }
+  return result;
+}

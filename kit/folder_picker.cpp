@@ -1,0 +1,75 @@
+#include "kit/folder_picker.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <wx/dirdlg.h>
+
+#include "core/warning_box.h"
+#include "platform/volumes.h"
+#include "wlib/fill_in_texts.h"
+#include "wlib/langstring.h"
+
+namespace {
+
+constexpr int kTextUnusableFolder = 9320;
+constexpr int kTextOffDrive = 9321;
+constexpr int kTextFolderTitle = 9323;
+
+FolderChooser& chooser() {
+  static FolderChooser installed;
+  return installed;
+}
+
+std::optional<std::string> desktopChooser(wxWindow* owner, const std::string& start) {
+  wxDirDialog dialog(owner, wxDirSelectorPromptStr, wxString::FromUTF8(start),
+                     wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  return std::string(dialog.GetPath().utf8_str());
+}
+
+std::string currentFolder() {
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  return error ? std::string("/") : here.string();
+}
+
+}  // namespace
+
+FolderRefusal checkChosenFolder(const std::string& path, const std::optional<std::string>& driveRoot) {
+  struct stat status {};
+  // stat follows links: a dangling one, like a missing folder, fails here.
+  if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return FolderRefusal::Unusable;
+  if (driveRoot) {
+    const auto volume = platform::volumeOfPath(path);
+    if (!volume || volume->mountPoint != *driveRoot) return FolderRefusal::OffDrive;
+  }
+  return FolderRefusal::None;
+}
+
+void setFolderChooser(FolderChooser installed) { chooser() = std::move(installed); }
+
+std::optional<std::string> browseForFolder(wxWindow* owner, const std::string& initialPath, bool rootAtDrive) {
+  const std::string start = initialPath.empty() ? currentFolder() : initialPath;
+  std::optional<std::string> driveRoot;
+  if (rootAtDrive) {
+    // The desktop's dialog can't be held to one volume: a choice elsewhere is
+    // refused afterwards. A start folder on no known volume holds nothing.
+    if (const auto volume = platform::volumeOfPath(start)) driveRoot = volume->mountPoint;
+  }
+  std::string at = start;
+  for (;;) {
+    const std::optional<std::string> chosen = chooser() ? chooser()(owner, at) : desktopChooser(owner, at);
+    if (!chosen) return std::nullopt;
+    const FolderRefusal refusal = checkChosenFolder(*chosen, driveRoot);
+    if (refusal == FolderRefusal::None) return chosen;
+    const LangString texts;
+    const std::string message = refusal == FolderRefusal::Unusable
+                                    ? fillInTexts(texts.Get(kTextUnusableFolder), {*chosen})
+                                    : fillInTexts(texts.Get(kTextOffDrive), {*chosen, *driveRoot});
+    showWarningDlg(kNoTextId, kTextFolderTitle, 3, nullptr, message.c_str(), nullptr, nullptr, nullptr);
+    if (refusal == FolderRefusal::OffDrive) at = *driveRoot;
+  }
+}

@@ -1,0 +1,131 @@
+#include "kit/progress_win.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include <wx/gauge.h>
+
+#include "kit/lang_window.h"
+#include "kit/skin_background.h"
+#include "kit/wbutton.h"
+
+namespace {
+
+constexpr int kCancelId = 2;
+
+const DialogTemplate& progressTemplate() {
+  static const DialogTemplate window{104, 310, 80, {
+      // The picture first, so the text and the bar lie over it where they meet.
+      {kProgressPictureId, ControlKind::SkinButton, 3, 3, 75, 75, ""},
+      {kCancelId, ControlKind::SkinButton, 142, 50, 77, 20, "Cancel"},
+      {kProgressBarId, ControlKind::Progress, 75, 30, 227, 14, ""},
+      {kProgressTextId, ControlKind::SkinButton, 71, 7, 226, 18, "Static"},
+  }};
+  return window;
+}
+
+// The gauge takes an int range; the window keeps the positions it was given.
+int clampToInt(std::int64_t value) {
+  if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+ProgressWin::ProgressWin(wxWindow* parent) : CBVDialog(progressTemplate(), parent) {}
+
+bool ProgressWin::OnInitDialog() {
+  CBVDialog::OnInitDialog();
+  cancelled_ = false;
+  auto* text = control<WButton>(kProgressTextId);
+  text->SetFlat();
+  text->SetHotLook(false);
+  text->SetTakesFocus(false);
+  text->SetFixedSize(true);
+  text->SetTextFont(-12, 400);
+  auto* picture = control<WButton>(kProgressPictureId);
+  picture->SetFlatBitmaps(headerBitmapId(), 0xFFC960, -1);
+  picture->SetHotLook(false);
+  picture->SetTakesFocus(false);
+  // The picture ends where the text begins: the text paints the window's
+  // background under it, which would cut a notch out of the picture.
+  wxRect pictureRect = picture->GetRect();
+  pictureRect.width = std::max(0, text->GetRect().x - pictureRect.x);
+  picture->SetSize(pictureRect);
+  auto* cancel = control<WButton>(kCancelId);
+  cancel->SetFlatBitmaps(375, 0xFF00FF, 376);
+  cancel->SetHoverCursor(IDC_HAND);
+  SetWindowStyleFlag(GetWindowStyleFlag() & ~wxSTAY_ON_TOP);
+  return true;
+}
+
+void ProgressWin::setTexts() {
+  LangWindowText().SetWindowText(control<WButton>(kCancelId), 800);
+  Refresh();
+  Update();
+}
+
+void ProgressWin::setRange(const char* text, int lower, int upper, int step) {
+  auto* bar = control<wxGauge>(kProgressBarId);
+  if (!bar) return;
+  bar->SetRange(std::max(1, upper - lower));
+  bar->SetValue(0);
+  rangeLower_ = lower;
+  control<WButton>(kProgressTextId)->SetText(text ? text : "");
+  step_ = step;
+  lastShown_ = lower;
+  current_ = lower;
+}
+
+int ProgressWin::setPos(int pos) {
+  if (pos < 0) pos = current_ - pos;
+  if (!cancelled_ && std::abs(static_cast<long>(pos) - lastShown_) >= step_) {
+    if (auto* bar = control<wxGauge>(kProgressBarId)) {
+      bar->SetValue(std::clamp(pos - rangeLower_, 0, bar->GetRange()));
+      bar->Refresh();
+      bar->Update();
+      ++redraws_;
+    }
+    lastShown_ = pos;
+  }
+  current_ = pos;
+  return pos;
+}
+
+void ProgressWin::OnCancel() {
+  // The owner holds the window and destroys it when its work ends; a cancel
+  // only hides it, so the owner's further calls are safe.
+  cancelled_ = true;
+  Hide();
+}
+
+namespace {
+
+// The engine's progress window over a ProgressWin.
+class ProgressWinHandle : public ProgressWindow {
+ public:
+  ProgressWinHandle() : window_(new ProgressWin(nullptr)) {
+    window_->Create();
+    window_->Show();
+  }
+  ~ProgressWinHandle() override { window_->Destroy(); }
+  void setRange(const std::string& text, int64_t lower, int64_t upper, int64_t step) override {
+    window_->setRange(text.c_str(), clampToInt(lower), clampToInt(upper), clampToInt(step));
+  }
+  void setPos(int64_t position) override { window_->setPos(clampToInt(position)); }
+  bool isCancelled() const override { return window_->isCancelled(); }
+
+ private:
+  ProgressWin* window_;
+};
+
+}  // namespace
+
+void installProgressWindows() {
+  installProgressWindowFactory([]() -> std::unique_ptr<ProgressWindow> {
+    if (!wxIsMainThread()) return nullptr;
+    return std::make_unique<ProgressWinHandle>();
+  });
+}

@@ -1,0 +1,47 @@
+// ProgressWin: the modeless progress window of long operations on the main
+// thread (template 104): the header picture, a line of text, a bar and
+// Cancel. It redraws the bar only when the position moved by at least the
+// step. Cancel sets the window's own flag and hides it; the owner keeps the
+// object and destroys it when the work is over, so calls after a cancel are
+// safe.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/progress_window.h"
+#include "kit/bv_dialog.h"
+
+inline constexpr int kProgressBarId = 1056;
+inline constexpr int kProgressTextId = 1057;
+inline constexpr int kProgressPictureId = 1058;
+
+class ProgressWin : public CBVDialog {
+ public:
+  explicit ProgressWin(wxWindow* parent = nullptr);
+
+  bool Create() { return CreateDialog(); }
+  void setRange(const char* text, int lower, int upper, int step);
+  int setPos(int pos);
+  bool isCancelled() const { return cancelled_; }
+  // How many times the bar was redrawn (tests).
+  int redrawCount() const { return redraws_; }
+  int currentPos() const { return current_; }
+
+  void setTexts() override;
+  void OnCancel() override;
+
+ protected:
+  bool OnInitDialog() override;
+
+ private:
+  int step_ = 1;
+  int lastShown_ = 0;
+  int current_ = 0;
+  bool cancelled_ = false;
+  int redraws_ = 0;
+  int rangeLower_ = 0;
+};
+
+// Makes core's createProgressWindow give shown ProgressWins (main thread).
+void installProgressWindows();

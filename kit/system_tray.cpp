@@ -1,0 +1,234 @@
+#include "kit/system_tray.h"
+
+#include <chrono>
+
+#include <wx/app.h>
+#include <wx/notifmsg.h>
+#include <wx/taskbar.h>
+#include <wx/toplevel.h>
+
+namespace {
+
+constexpr std::size_t kTipCharacters = 127;
+constexpr std::size_t kBalloonTextCharacters = 255;
+constexpr std::size_t kBalloonTitleCharacters = 63;
+
+std::optional<bool> trayAvailableForTests;
+
+std::string cutCharacters(const std::string& text, std::size_t characters) {
+  const wxString wide = wxString::FromUTF8(text);
+  return wide.length() <= characters ? text : std::string(wide.Left(characters).utf8_str());
+}
+
+// The desktop's tray: a wxTaskBarIcon (a status icon in the X11 tray) and
+// desktop notifications for balloons, which work without a tray.
+class DesktopTray : public TrayBackend {
+ public:
+  DesktopTray() {
+    // GTK reports a click on the status icon as a press; one click is one
+    // notification, whichever events of it arrive.
+    icon_.Bind(wxEVT_TASKBAR_LEFT_DOWN, [this](wxTaskBarIconEvent&) { report(WM_LBUTTONUP); });
+    icon_.Bind(wxEVT_TASKBAR_LEFT_UP, [this](wxTaskBarIconEvent&) { report(WM_LBUTTONUP); });
+    icon_.Bind(wxEVT_TASKBAR_RIGHT_DOWN, [this](wxTaskBarIconEvent&) { report(WM_RBUTTONUP); });
+    icon_.Bind(wxEVT_TASKBAR_RIGHT_UP, [this](wxTaskBarIconEvent&) { report(WM_RBUTTONUP); });
+  }
+  ~DesktopTray() override {
+    withdrawBalloon();
+    icon_.RemoveIcon();
+  }
+  bool isAvailable() const override { return wxTaskBarIcon::IsAvailable(); }
+  bool showIcon(const wxIcon& icon, const std::string& tip) override {
+    return isAvailable() && icon_.SetIcon(wxBitmapBundle::FromBitmap(wxBitmap(icon)), wxString::FromUTF8(tip));
+  }
+  bool removeIcon() override { return icon_.RemoveIcon(); }
+  bool showBalloon(const std::string& title, const std::string& text, int iconKind) override {
+    withdrawBalloon();
+    const int flags = iconKind == NIIF_ERROR     ? wxICON_ERROR
+                      : iconKind == NIIF_WARNING ? wxICON_WARNING
+                                                 : wxICON_INFORMATION;
+    note_ = std::make_unique<wxNotificationMessage>(wxString::FromUTF8(title.empty() ? "Brisvane" : title),
+                                                    wxString::FromUTF8(text), nullptr, flags);
+    return note_->Show(wxNotificationMessage::Timeout_Never);
+  }
+  void withdrawBalloon() override {
+    if (note_) note_->Close();
+    note_.reset();
+  }
+  void popupMenu(wxMenu& menu) override { icon_.PopupMenu(&menu); }
+
+ private:
+  void report(std::int64_t mouseMessage) {
+    const auto now = std::chrono::steady_clock::now();
+    if (mouseMessage == lastMessage_ && now - lastReport_ < std::chrono::milliseconds(400)) return;
+    lastMessage_ = mouseMessage;
+    lastReport_ = now;
+    if (onMouse) onMouse(mouseMessage);
+  }
+
+  wxTaskBarIcon icon_;
+  std::unique_ptr<wxNotificationMessage> note_;
+  std::int64_t lastMessage_ = 0;
+  std::chrono::steady_clock::time_point lastReport_;
+};
+
+}  // namespace
+
+int menuItemId(int command) {
+  if (command == 0xE141) return wxID_EXIT;
+  return command >= 0x7000 ? command - 0x7000 : command;
+}
+
+int commandOfMenuItem(int menuItemId) {
+  if (menuItemId == wxID_EXIT) return 0xE141;
+  return menuItemId >= 0x1000 && menuItemId < wxID_LOWEST ? menuItemId + 0x7000 : menuItemId;
+}
+
+std::unique_ptr<TrayBackend> makeDesktopTrayBackend() { return std::make_unique<DesktopTray>(); }
+
+CSystemTray::CSystemTray(std::unique_ptr<TrayBackend> backend)
+    : backend_(backend ? std::move(backend) : makeDesktopTrayBackend()), balloonTimer_(this, kTrayBalloonTimerId) {
+  backend_->onMouse = [this](std::int64_t mouseMessage) { onBackendMouse(mouseMessage); };
+  Bind(wxEVT_TIMER, &CSystemTray::onBalloonTimer, this, kTrayBalloonTimerId);
+}
+
+CSystemTray::~CSystemTray() {
+  balloonTimer_.Stop();
+  if (balloonShown_) backend_->withdrawBalloon();
+  RemoveIcon();
+  backend_->onMouse = nullptr;
+}
+
+bool CSystemTray::Create(platform::WindowHandle notifyWindow, std::uint32_t callbackMessage, const std::string& tip,
+                         const wxIcon& icon, int id, bool hidden, const char* balloonText, const char* balloonTitle,
+                         int balloonIcon, int balloonTimeout) {
+  notifyWindow_ = notifyWindow;
+  callbackMessage_ = callbackMessage;
+  id_ = id;
+  icon_ = icon;
+  tip_ = cutCharacters(tip, kTipCharacters);
+  if (!hidden) {
+    const bool added = backend_->showIcon(icon_, tip_);
+    hidden_ = removed_ = !added;
+  }
+  if (balloonText && *balloonText) ShowBalloon(balloonText, balloonTitle, balloonIcon, balloonTimeout);
+  return !removed_;
+}
+
+bool CSystemTray::RemoveIcon() {
+  if (!removed_) backend_->removeIcon();
+  hidden_ = removed_ = true;
+  return true;
+}
+
+bool CSystemTray::SetIcon(const wxIcon& icon) {
+  icon_ = icon;
+  if (hidden_) return true;  // kept for when the icon is shown again
+  return backend_->showIcon(icon_, tip_);
+}
+
+wxIcon CSystemTray::GetIcon() const { return icon_; }
+
+bool CSystemTray::SetTooltipText(const std::string& text) {
+  tip_ = cutCharacters(text, kTipCharacters);
+  if (hidden_) return true;
+  return backend_->showIcon(icon_, tip_);
+}
+
+bool CSystemTray::ShowBalloon(const std::string& text, const char* title, int iconKind, int timeoutSeconds) {
+  if (text.empty()) {
+    if (balloonShown_) backend_->withdrawBalloon();
+    balloonShown_ = false;
+    return true;
+  }
+  const bool shown = backend_->showBalloon(cutCharacters(title ? title : "", kBalloonTitleCharacters),
+                                           cutCharacters(text, kBalloonTextCharacters), iconKind);
+  balloonShown_ = true;
+  balloonTimer_.StartOnce(std::max(1, timeoutSeconds) * 1000);
+  return shown;
+}
+
+void CSystemTray::onBalloonTimer(wxTimerEvent&) { ShowBalloon("", nullptr, NIIF_NONE, 10); }
+
+void CSystemTray::SetDefaultMenuItem(int item, bool byPosition) {
+  defaultItem_ = item;
+  defaultByPosition_ = byPosition;
+}
+
+void CSystemTray::onBackendMouse(std::int64_t mouseMessage) {
+  if (notifyWindow_ != 0 && callbackMessage_ != 0) {
+    platform::postMessage(notifyWindow_, callbackMessage_, static_cast<std::uint64_t>(id_), mouseMessage);
+  } else {
+    OnTrayNotification(static_cast<std::uint64_t>(id_), mouseMessage);
+  }
+}
+
+// The tray menu 140 as it stands before CustomizeMenu.
+std::unique_ptr<wxMenu> CSystemTray::makeTemplateMenu() const {
+  auto menu = std::make_unique<wxMenu>();
+  menu->Append(menuItemId(32771), "Maximize");
+  menu->Append(menuItemId(32773), "Start index");
+  menu->Append(menuItemId(32774), "Cancel index");
+  menu->AppendSeparator();
+  menu->Append(menuItemId(0xE141), "Exit");
+  return menu;
+}
+
+int CSystemTray::defaultCommand(const wxMenu& menu) const {
+  if (!defaultByPosition_) return defaultItem_;
+  const auto& items = menu.GetMenuItems();
+  if (defaultItem_ < 0 || static_cast<std::size_t>(defaultItem_) >= items.size()) return 0;
+  return commandOfMenuItem(items[static_cast<std::size_t>(defaultItem_)]->GetId());
+}
+
+int CSystemTray::OnTrayNotification(std::uint64_t wParam, std::int64_t lParam) {
+  if (wParam != static_cast<std::uint64_t>(id_)) return 0;
+  wxWindow* target = menuTarget_ ? menuTarget_ : (wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+  if (!target) return 0;
+  if (lParam == WM_RBUTTONUP) {
+    shownMenu_ = makeTemplateMenu();
+    CustomizeMenu(*shownMenu_);
+    // The desktop sends the chosen command to the tray; it goes on to the
+    // target as the target's own menu command.
+    shownMenu_->Bind(wxEVT_MENU, [target](wxCommandEvent& event) {
+      wxCommandEvent command(wxEVT_MENU, commandOfMenuItem(event.GetId()));
+      wxPostEvent(target, command);
+    });
+    backend_->popupMenu(*shownMenu_);
+  } else if (lParam == WM_LBUTTONUP) {
+    auto menu = makeTemplateMenu();
+    CustomizeMenu(*menu);
+    if (const int command = defaultCommand(*menu)) {
+      wxCommandEvent event(wxEVT_MENU, command);
+      wxPostEvent(target, event);
+    }
+  }
+  return 1;
+}
+
+void CSystemTray::CustomizeMenu(wxMenu&) {}
+
+bool CSystemTray::isTrayAvailable() {
+  if (trayAvailableForTests) return *trayAvailableForTests;
+  return wxTaskBarIcon::IsAvailable();
+}
+
+void CSystemTray::setTrayAvailableForTests(std::optional<bool> available) { trayAvailableForTests = available; }
+
+void CSystemTray::MinimizeToTray(wxTopLevelWindow* window, bool) {
+  if (!window) return;
+  // Without a tray a hidden window could not be reached again: it is
+  // iconised instead.
+  if (isTrayAvailable()) {
+    window->Hide();
+  } else {
+    window->Iconize(true);
+  }
+}
+
+void CSystemTray::RestoreFromTray(wxTopLevelWindow* window, bool) {
+  if (!window) return;
+  if (window->IsIconized()) window->Iconize(false);
+  window->Show();
+  window->Raise();
+  window->Refresh();
+}

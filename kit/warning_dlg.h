@@ -1,0 +1,73 @@
+// CWarningDlg: the program's one message box (template 519). A kind (0-8)
+// chooses its buttons, title icon and check box; its texts come from the
+// language module by string id or are given as texts; its answer is IDOK,
+// IDCANCEL, IDYES or IDNO plus an apply-to-all flag. showWarningDlg reaches
+// it from any thread once installWarningDialogs has run.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/warning_box.h"
+#include "kit/bv_dialog.h"
+
+// Control ids of the box.
+inline constexpr int kWarnTitleId = 1173;
+inline constexpr int kWarnLine1Id = 1174;
+inline constexpr int kWarnLine2Id = 1175;
+inline constexpr int kWarnCheckId = 1172;
+inline constexpr int kWarnCancelId = 1186;
+inline constexpr int kWarnOkId = 1108;
+inline constexpr int kWarnYesId = 1107;
+inline constexpr int kWarnNoId = 1106;
+inline constexpr int kWarnYesAllId = 1110;
+inline constexpr int kWarnNoAllId = 1109;
+
+class CWarningDlg : public CBVDialog {
+ public:
+  explicit CWarningDlg(wxWindow* parent = nullptr);
+
+  void setKind(int kind) { kind_ = kind; }
+  int kind() const { return kind_; }
+  void setTextIds(int message1Id, int message2Id, int titleId);
+  // Texts that replace the ids when given (the box keeps copies).
+  void setTextPointers(const char* message1, const char* message2, const char* title);
+  bool isApplyToAll() const { return applyToAll_; }
+
+  // Fills the texts and lays the message lines out; also for a box that is
+  // shown already.
+  void setTexts() override;
+  void setToolTips() override;
+  // The start-up splash (kind 8): made modeless and shown. Its owner
+  // destroys it; Escape or a close request only hides it meanwhile.
+  bool showSplash();
+  // Kind 0 answers IDCANCEL without showing anything.
+  int DoModal() override;
+  void OnOK() override;
+  void OnCancel() override;
+
+ protected:
+  bool OnInitDialog() override;
+
+ private:
+  void onButton(wxCommandEvent& event);
+  void fitToText();
+  void layoutLines();
+  void placeButtons();
+
+  int kind_ = 2;
+  int message1Id_ = kNoTextId;
+  int message2Id_ = kNoTextId;
+  int titleId_ = 129;
+  std::optional<std::string> message1_, message2_, title_;
+  bool applyToAll_ = false;
+  int templateLine2Bottom_ = 0;
+};
+
+// Installs the runner of showWarningDlg: the box is shown on the main thread;
+// a worker's call waits there for the answer, or takes the box's default
+// answer once the main thread waits for the workers (the box then never
+// shows). Main thread, once the wxApp exists.
+void installWarningDialogs();
+// Removes it; a worker still waiting gets the box's default answer.
+void removeWarningDialogs();

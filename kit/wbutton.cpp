@@ -1,0 +1,531 @@
+#include "kit/wbutton.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
+
+#include "kit/skin.h"
+#include "kit/skin_background.h"
+#include "kit/text_wrap.h"
+
+namespace {
+
+constexpr int kHoverTimerMs = 100;
+constexpr int kHotInset = 2;
+
+std::uint32_t defaultTextColour = 0;
+WButton* currentHotButton = nullptr;
+
+int lighten(int channel, int add) { return std::min(255, channel / 2 + add); }
+
+wxColour hotTextColour(const wxColour& colour) {
+  return wxColour(lighten(colour.Red(), 0x40), lighten(colour.Green(), 0x40), lighten(colour.Blue(), 0x7F));
+}
+
+wxBitmap tinted(const wxBitmap& bitmap) {
+  wxImage image = bitmap.ConvertToImage();
+  if (!image.HasAlpha()) image.InitAlpha();
+  unsigned char* rgb = image.GetData();
+  const unsigned char* alpha = image.GetAlpha();
+  const int pixels = image.GetWidth() * image.GetHeight();
+  for (int i = 0; i < pixels; ++i) {
+    if (alpha && alpha[i] == 0) continue;
+    rgb[3 * i] = static_cast<unsigned char>(lighten(rgb[3 * i], 0x74));
+    rgb[3 * i + 1] = static_cast<unsigned char>(lighten(rgb[3 * i + 1], 0x74));
+    rgb[3 * i + 2] = static_cast<unsigned char>(lighten(rgb[3 * i + 2], 0x7F));
+  }
+  return wxBitmap(image);
+}
+
+// A raised or sunken two-pixel edge around `r`.
+void drawEdge(wxDC& dc, const wxRect& r, int edge) {
+  const bool raised = edge == EDGE_RAISED;
+  const wxColour light = wxSystemSettings::GetColour(wxSYS_COLOUR_3DHIGHLIGHT);
+  const wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_3DSHADOW);
+  const wxColour dark = wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW);
+  const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT);
+  auto frame = [&dc](const wxRect& box, const wxColour& topLeft, const wxColour& bottomRight) {
+    dc.SetPen(wxPen(topLeft));
+    dc.DrawLine(box.GetLeft(), box.GetBottom(), box.GetLeft(), box.GetTop());
+    dc.DrawLine(box.GetLeft(), box.GetTop(), box.GetRight(), box.GetTop());
+    dc.SetPen(wxPen(bottomRight));
+    dc.DrawLine(box.GetRight(), box.GetTop(), box.GetRight(), box.GetBottom());
+    dc.DrawLine(box.GetRight(), box.GetBottom(), box.GetLeft() - 1, box.GetBottom());
+  };
+  if (raised) {
+    frame(r, face, dark);
+    frame(wxRect(r).Deflate(1), light, shadow);
+  } else {
+    frame(r, shadow, light);
+    frame(wxRect(r).Deflate(1), dark, face);
+  }
+}
+
+// Texts are measured on a memory DC: a window that was never shown may have
+// no surface to measure on yet.
+struct MeasuringDC : wxMemoryDC {
+  explicit MeasuringDC(const wxFont& font) : wxMemoryDC(scratch()) { SetFont(font); }
+  static wxBitmap& scratch() {
+    static wxBitmap bitmap(8, 8);
+    return bitmap;
+  }
+};
+
+wxFont fontOf(const LogFont& description) {
+  wxFontInfo info(wxSize(0, std::max(1, std::abs(description.height))));
+  info.Weight(description.weight > 0 ? description.weight : wxFONTWEIGHT_NORMAL)
+      .Italic(description.italic)
+      .Underlined(description.underline);
+  // The Windows faces the dialogs name become the desktop's sans.
+  const std::string& face = description.face;
+  if (!face.empty() && face != "MS Sans Serif" && face != "Arial" && face != "MS Shell Dlg" && face != "Tahoma") {
+    info.FaceName(wxString::FromUTF8(face));
+  } else {
+    info.Family(wxFONTFAMILY_SWISS);
+  }
+  return wxFont(info);
+}
+
+}  // namespace
+
+struct WButton::Layout {
+  int bitmapId = -1;
+  const wxBitmap* bitmap = nullptr;
+  bool tint = false;
+  wxPoint bitmapAt;
+  wxRect caption;
+  int offset = 0;
+};
+
+WButton::WButton(wxWindow* parent, int id, const std::string& text, const wxPoint& pos, const wxSize& size)
+    : wxControl(parent, id, pos, size, wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS),
+      hoverTimer_(this) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  normalTextColour_ = downTextColour_ = defaultTextColour;
+  makeFont(normalFont_, normalFontDesc_);
+  makeFont(downFont_, downFontDesc_);
+  text_ = text;
+  wxControl::SetLabel(wxString::FromUTF8(text));
+  Bind(wxEVT_PAINT, &WButton::onPaint, this);
+  Bind(wxEVT_LEFT_DOWN, &WButton::onLeftDown, this);
+  Bind(wxEVT_LEFT_DCLICK, &WButton::onLeftDown, this);
+  Bind(wxEVT_LEFT_UP, &WButton::onLeftUp, this);
+  Bind(wxEVT_MOTION, &WButton::onMotion, this);
+  Bind(wxEVT_LEAVE_WINDOW, &WButton::onLeave, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, &WButton::onCaptureLost, this);
+  Bind(wxEVT_TIMER, &WButton::onTimer, this);
+  Bind(wxEVT_KEY_UP, &WButton::onKeyUp, this);
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Refresh(); e.Skip(); });
+  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) { Refresh(); e.Skip(); });
+}
+
+WButton::~WButton() {
+  if (currentHotButton == this) currentHotButton = nullptr;
+  if (HasCapture()) ReleaseMouse();
+}
+
+void WButton::makeFont(wxFont& font, const LogFont& description) { font = fontOf(description); }
+
+void WButton::SetBitmaps(int normal, int hot, int pressed, std::uint32_t transparent, int altNormal, int altHot,
+                         int altPressed) {
+  normalId_ = normal;
+  hotId_ = hot;
+  pressedId_ = pressed == -1 ? normal : pressed;
+  transparent_ = transparent;
+  altNormalId_ = altNormal;
+  altHotId_ = altHot;
+  altPressedId_ = altPressed == -1 ? altNormal : altPressed;
+  loaded_.clear();
+  tinted_.clear();
+  InvalidateBestSize();
+  if (IsShown()) Refresh();
+}
+
+void WButton::SetFlatBitmaps(int normal, std::uint32_t transparent, int hot) {
+  SetBitmaps(normal, hot, -1, transparent, -1, -1, -1);
+  SetFlat();
+}
+
+void WButton::SetFlatBitmapsAlt(int normal, int hot, int /*pressed*/, std::uint32_t transparent, int altNormal,
+                                int altHot, int /*altPressed*/) {
+  SetBitmaps(normal, hot, -1, transparent, altNormal, altHot, -1);
+  SetFlat();
+}
+
+void WButton::SetUseAlternate(bool on) {
+  useAlternate_ = on;
+  Refresh();
+}
+
+void WButton::SetFlat() {
+  normalEdge_ = downEdge_ = 0;
+  textFormat_ &= ~DT_CENTER;
+  Refresh();
+}
+
+void WButton::SetEdges(int normalEdge, int downEdge) {
+  normalEdge_ = normalEdge;
+  downEdge_ = downEdge;
+  Refresh();
+}
+
+void WButton::SetHoverCursor(int cursorId) {
+  hoverCursor_ = cursorId;
+  SetCursor(cursorId == IDC_HAND ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+}
+
+bool WButton::SetHotLook(bool on) {
+  const bool previous = hotLook_;
+  hotLook_ = on;
+  return previous;
+}
+
+std::uint32_t WButton::SetDefaultTextColour(std::uint32_t colour) {
+  return std::exchange(defaultTextColour, colour);
+}
+
+std::uint32_t WButton::SetTextColour(std::uint32_t colour) {
+  const std::uint32_t previous = normalTextColour_;
+  normalTextColour_ = downTextColour_ = colour;
+  Refresh();
+  return previous;
+}
+
+void WButton::SetTextFont(int height, int weight, const char* face) {
+  normalFontDesc_ = LogFont{height, weight, false, false, face ? face : "Arial"};
+  makeFont(normalFont_, normalFontDesc_);
+  Refresh();
+}
+
+void WButton::SetDownTextFont(int height, int weight, const char* face) {
+  downFontDesc_ = LogFont{height, weight, false, false, face ? face : "Arial"};
+  makeFont(downFont_, downFontDesc_);
+  Refresh();
+}
+
+void WButton::SetTextFontIndirect(const LogFont& font) {
+  normalFontDesc_ = font;
+  makeFont(normalFont_, normalFontDesc_);
+  Refresh();
+}
+
+void WButton::SetDownTextFontIndirect(const LogFont& font) {
+  downFontDesc_ = font;
+  makeFont(downFont_, downFontDesc_);
+  Refresh();
+}
+
+void WButton::SetTextFormat(std::uint32_t flags) {
+  textFormat_ = flags;
+  Refresh();
+}
+
+void WButton::SetImageAbove(bool above) {
+  imageAbove_ = above;
+  Refresh();
+}
+
+void WButton::SetDown(bool down) {
+  if (down_ == down) return;
+  down_ = down;
+  Redraw();
+}
+
+void WButton::Redraw() {
+  Refresh();
+  Update();
+}
+
+void WButton::SetLabel(const wxString& label) {
+  text_ = std::string(label.utf8_str());
+  wxControl::SetLabel(label);
+  InvalidateBestSize();
+  Refresh();
+}
+
+// The bitmap of the state: step 1 to 4 of the choice.
+int WButton::stateBitmapId() const {
+  int id;
+  if (useAlternate_) {
+    id = altNormalId_;
+    if (down_ && altPressedId_ != -1) id = altPressedId_;
+    else if (hot_ && hotLook_ && altHotId_ != -1) id = altHotId_;
+    if (id != -1) return id;
+  }
+  if (down_) id = pressedId_;
+  else if (hot_ && hotLook_ && hotId_ != -1) id = hotId_;
+  else id = normalId_;
+  if (id == -1) id = normalId_ != -1 ? normalId_ : altNormalId_;
+  return id;
+}
+
+int WButton::drawnBitmapId() const {
+  const int id = stateBitmapId();
+  return bitmapFor(id).IsOk() ? id : -1;
+}
+
+bool WButton::drawsTinted() const {
+  return !down_ && hot_ && hotLook_ && hotId_ == -1 && !useAlternate_ && drawnBitmapId() != -1;
+}
+
+const wxBitmap& WButton::bitmapFor(int id) const {
+  static const wxBitmap none;
+  if (id < 0) return none;
+  auto found = loaded_.find(id);
+  if (found == loaded_.end()) found = loaded_.emplace(id, Skin::bitmap(id, transparent_)).first;
+  return found->second;
+}
+
+WButton::Layout WButton::layout(wxDC& dc) const {
+  Layout result;
+  const wxSize client = GetClientSize();
+  result.bitmapId = drawnBitmapId();
+  const wxBitmap& picture = bitmapFor(result.bitmapId);
+  if (picture.IsOk()) {
+    result.bitmap = &picture;
+    result.tint = drawsTinted();
+  }
+  if (down_ && normalEdge_ != 0 && downEdge_ != 0 && normalEdge_ != downEdge_) result.offset = 2;
+  const std::string shown(wxControl::RemoveMnemonics(wxString::FromUTF8(text_)).utf8_str());
+  if (!result.bitmap) {
+    result.caption = wxRect(2, 3, client.x - 4, client.y - 4);
+    return result;
+  }
+  const int bw = picture.GetWidth();
+  const int bh = picture.GetHeight();
+  if (imageAbove_) {
+    result.bitmapAt = wxPoint((client.x - bw) / 2, 2);
+    result.caption = wxRect(2, bh + 4, client.x - 4, std::max(0, client.y - bh - 6));
+  } else {
+    result.bitmapAt = wxPoint(client.x - bw > 10 ? 6 : 0, (client.y - bh) / 2);
+    wxRect caption(7, 2, client.x - 14, client.y - 4);
+    caption.x += bw + 2;
+    caption.width -= bw + 2;
+    if (!shown.empty()) {
+      const wxSize needed = textBlockExtent(dc, shown, caption.width, textFormat_);
+      const int drop = (caption.height - needed.y) / 2;
+      caption.y += drop;
+      caption.height -= drop;
+    }
+    result.caption = caption;
+  }
+  result.bitmapAt -= wxPoint(result.offset, result.offset);
+  return result;
+}
+
+void WButton::Draw(wxDC& dc) {
+  paintBackgroundUnder(dc, *this);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc.SetFont(down_ ? downFont_ : normalFont_);
+  const Layout at = layout(dc);
+  if (at.bitmap) {
+    if (at.tint) {
+      auto found = tinted_.find(at.bitmapId);
+      if (found == tinted_.end()) found = tinted_.emplace(at.bitmapId, tinted(*at.bitmap)).first;
+      dc.DrawBitmap(found->second, at.bitmapAt, true);
+    } else {
+      dc.DrawBitmap(*at.bitmap, at.bitmapAt, true);
+    }
+  }
+  const wxRect client(GetClientSize());
+  const int edge = down_ ? downEdge_ : normalEdge_;
+  if (edge != 0) drawEdge(dc, client, edge);
+  const std::string shown(wxControl::RemoveMnemonics(wxString::FromUTF8(text_)).utf8_str());
+  if (!shown.empty()) {
+    wxColour colour = colourFromRef(down_ ? downTextColour_ : normalTextColour_);
+    if (hot_ && hotLook_ && !down_) colour = hotTextColour(colourFromRef(normalTextColour_));
+    if (!IsEnabled()) colour = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+    dc.SetTextForeground(colour);
+    wxRect caption = at.caption;
+    caption.Offset(-at.offset, -at.offset);
+    drawTextBlock(dc, shown, caption, textFormat_);
+  }
+  if (HasFocus() && takesFocus_) {
+    dc.SetPen(wxPen(colourFromRef(normalTextColour_), 1, wxPENSTYLE_DOT));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(wxRect(client).Deflate(edge != 0 ? 3 : 1));
+  }
+}
+
+void WButton::onPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  Draw(dc);
+}
+
+void WButton::setHot(bool hot) {
+  if (hot_ == hot) return;
+  hot_ = hot;
+  Refresh();
+  if (hoverCallback) hoverCallback(hot ? 1 : 0, *this);
+}
+
+void WButton::onMotion(wxMouseEvent& event) {
+  event.Skip();
+  const wxRect inner = wxRect(GetClientSize()).Deflate(kHotInset);
+  const bool hot = inner.Contains(event.GetPosition());
+  hoverTimer_.Stop();
+  if (style_ == BS_PUSHBUTTON && !hot) SetDown(false);
+  if (currentHotButton && currentHotButton != this) {
+    WButton* previous = currentHotButton;
+    currentHotButton = nullptr;
+    previous->hoverTimer_.Stop();
+    previous->setHot(false);
+  }
+  currentHotButton = this;
+  if (hot) {
+    hoverTimer_.Start(kHoverTimerMs);
+    outsideTicks_ = 1;
+  } else {
+    outsideTicks_ = 0;
+  }
+  setHot(hot);
+}
+
+void WButton::onLeave(wxMouseEvent& event) {
+  // The hover timer un-hots the button a moment after the pointer left.
+  event.Skip();
+}
+
+void WButton::onTimer(wxTimerEvent&) {
+  ++outsideTicks_;
+  const wxRect inner = GetScreenRect().Deflate(kHotInset);
+  if (inner.Contains(wxGetMousePosition())) outsideTicks_ = 1;
+  if (outsideTicks_ <= 3) return;
+  hoverTimer_.Stop();
+  outsideTicks_ = 0;
+  setHot(false);
+  if (currentHotButton == this) currentHotButton = nullptr;
+}
+
+void WButton::releaseRadioGroup() {
+  if (style_ != BS_AUTORADIOBUTTON || !radioGroup_ || !GetParent()) return;
+  for (const int* id = radioGroup_; *id != 0; ++id) {
+    if (*id == GetId()) continue;
+    if (auto* other = dynamic_cast<WButton*>(GetParent()->FindWindow(*id))) other->SetDown(false);
+  }
+}
+
+void WButton::onLeftDown(wxMouseEvent& event) {
+  if (takesFocus_ && AcceptsFocus()) SetFocus();
+  if (pressCallback) pressCallback(1, *this);
+  SetDown(true);
+  releaseRadioGroup();
+  pressedHere_ = true;
+  if (!HasCapture()) CaptureMouse();
+  event.Skip(false);
+}
+
+void WButton::onLeftUp(wxMouseEvent& event) {
+  const bool wasPressedHere = pressedHere_;
+  pressedHere_ = false;
+  if (HasCapture()) ReleaseMouse();
+  if (pressCallback) pressCallback(0, *this);
+  if (style_ == BS_PUSHBUTTON) SetDown(false);
+  // A click needs both the press and the release on this button.
+  if (wasPressedHere && wxRect(GetClientSize()).Contains(event.GetPosition())) postClick();
+}
+
+void WButton::onCaptureLost(wxMouseCaptureLostEvent&) {
+  pressedHere_ = false;
+  if (style_ == BS_PUSHBUTTON) SetDown(false);
+}
+
+void WButton::onKeyUp(wxKeyEvent& event) {
+  if (event.GetKeyCode() != WXK_SPACE) {
+    event.Skip();
+    return;
+  }
+  if (pressCallback) pressCallback(1, *this);
+  if (style_ == BS_PUSHBUTTON) {
+    SetDown(false);
+  } else {
+    SetDown(true);
+    releaseRadioGroup();
+  }
+  if (pressCallback) pressCallback(0, *this);
+  postClick();
+}
+
+void WButton::postClick() {
+  wxCommandEvent click(wxEVT_BUTTON, GetId());
+  click.SetEventObject(this);
+  wxPostEvent(GetEventHandler(), click);
+}
+
+void WButton::SetText(const std::string& text) {
+  SetLabel(wxString::FromUTF8(text));
+  if (fixedSize_ || !GetParent()) {
+    Redraw();
+    return;
+  }
+  MeasuringDC dc(normalFont_);
+  const std::string shown(wxControl::RemoveMnemonics(wxString::FromUTF8(text)).utf8_str());
+  wxCoord cx = 0, cy = 0;
+  dc.GetMultiLineTextExtent(wxString::FromUTF8(shown), &cx, &cy);
+  const wxBitmap& picture = bitmapFor(down_ ? pressedId_ : normalId_);
+  const int bw = picture.IsOk() ? picture.GetWidth() : 0;
+  const int bh = picture.IsOk() ? picture.GetHeight() : 0;
+  wxRect r = GetRect();
+  const int widthNeeded = r.x + bw + cx + 16;
+  int lines = 1;
+  if (r.GetRight() + 1 + 30 < widthNeeded) {
+    // Too wide by far: keep the width and wrap. A window no wider than its
+    // bitmap has no room for a second line either.
+    const int room = r.width - bw;
+    lines = room > 0 ? (cx * 5) / (room * 4) + 1 : 1;
+  } else if (r.GetRight() + 1 < widthNeeded) {
+    r.width = widthNeeded - r.x;
+  }
+  r.height = std::max(bh, (cy + 1) * lines) + 4;
+  SetSize(r.GetSize());
+  Redraw();
+}
+
+wxRect WButton::SizeToContent(bool resize) {
+  const wxBitmap& picture = bitmapFor(down_ ? pressedId_ : normalId_);
+  const int bw = picture.IsOk() ? picture.GetWidth() : 0;
+  const int bh = picture.IsOk() ? picture.GetHeight() : 0;
+  wxSize textSize(0, 0);
+  const std::string shown(wxControl::RemoveMnemonics(wxString::FromUTF8(text_)).utf8_str());
+  if (!shown.empty()) {
+    MeasuringDC dc(down_ ? downFont_ : normalFont_);
+    const int width = picture.IsOk() ? GetSize().x - 14 - bw - 2 : GetSize().x - 4;
+    textSize = textBlockExtent(dc, shown, width, textFormat_);
+  }
+  wxSize size;
+  if (imageAbove_) {
+    size = wxSize(std::max(bw, textSize.x) + 16, bh + textSize.y + 8);
+  } else {
+    size = wxSize(bw + textSize.x + 16, std::max(textSize.y, bh) + 6);
+  }
+  if (resize) SetSize(size);
+  return wxRect(GetPosition(), size);
+}
+
+wxSize WButton::DoGetBestSize() const {
+  const wxBitmap& picture = bitmapFor(normalId_);
+  const int bw = picture.IsOk() ? picture.GetWidth() : 0;
+  const int bh = picture.IsOk() ? picture.GetHeight() : 0;
+  wxCoord cx = 0, cy = 0;
+  if (!text_.empty()) {
+    MeasuringDC dc(normalFont_);
+    dc.GetMultiLineTextExtent(wxControl::RemoveMnemonics(wxString::FromUTF8(text_)), &cx, &cy);
+  }
+  return wxSize(bw + cx + 16, std::max<int>(cy, bh) + 6);
+}
+
+void WButton::describe(ControlInfo& info) const {
+  info.text = text_;
+  info.down = down_;
+  info.bitmapId = drawnBitmapId();
+}
+
+wxSize WButton::CaptionExtent(int width) const {
+  const std::string shown(wxControl::RemoveMnemonics(wxString::FromUTF8(text_)).utf8_str());
+  if (shown.empty()) return wxSize(0, 0);
+  MeasuringDC dc(normalFont_);
+  return textBlockExtent(dc, shown, width, textFormat_);
+}

@@ -1,0 +1,147 @@
+#include "kit/wcombo.h"
+
+bool ComboCommitState::onSelectionChange() {
+  const bool commit = closedUp_;
+  if (commit) committed();
+  selectionChanged_ = true;
+  return commit;
+}
+
+bool ComboCommitState::onCloseUp() {
+  closedUp_ = true;
+  return selectionChanged_;
+}
+
+WCombo::WCombo(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
+    : wxComboBox(parent, id, wxEmptyString, pos, size, 0, nullptr, wxCB_READONLY | wxCB_DROPDOWN) {
+  wxComboBox::Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& e) {
+    onSelectionChange();
+    e.Skip();
+  });
+  wxComboBox::Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent& e) {
+    onDropDown();
+    e.Skip();
+  });
+  wxComboBox::Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent& e) {
+    onCloseUp();
+    e.Skip();
+  });
+  wxComboBox::Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    onFocusLost();
+    e.Skip();
+  });
+}
+
+void WCombo::Bind(std::string* key, std::function<void(WCombo&)> onChange, bool autoDropWidth) {
+  key_ = key;
+  onChange_ = std::move(onChange);
+  autoDropWidth_ = autoDropWidth;
+}
+
+void WCombo::AddItem(const char* key, const char* text) {
+  if (!key || !text) return;
+  Append(wxString::FromUTF8(text));
+  keys_.emplace_back(key);
+}
+
+void WCombo::ResetContent() {
+  Clear();
+  keys_.clear();
+}
+
+int WCombo::GetCurSel() const {
+  const int selected = GetSelection();
+  return selected == wxNOT_FOUND ? -1 : selected;
+}
+
+std::optional<std::string> WCombo::GetItemKey(int index) const {
+  if (index < 0 || index >= count()) return std::nullopt;
+  return keys_[static_cast<std::size_t>(index)];
+}
+
+std::optional<std::string> WCombo::GetItemText(int index) const {
+  if (index < 0 || index >= count()) return std::nullopt;
+  return std::string(GetString(static_cast<unsigned>(index)).utf8_str());
+}
+
+std::optional<std::string> WCombo::GetSelectedKey() const { return GetItemKey(GetCurSel()); }
+std::optional<std::string> WCombo::GetSelectedText() const { return GetItemText(GetCurSel()); }
+
+int WCombo::FindKey(const char* text) const {
+  if (!text) return -1;
+  for (int i = 0; i < count(); ++i) {
+    if (keys_[static_cast<std::size_t>(i)] == text) return i;
+  }
+  return -1;
+}
+
+int WCombo::FindText(const char* text) const {
+  if (!text) return -1;
+  for (int i = 0; i < count(); ++i) {
+    if (GetItemText(i) == text) return i;
+  }
+  return -1;
+}
+
+void WCombo::SelectIndex(int index) {
+  if (index < 0 || index >= count()) return;
+  SetSelection(index);
+  CommitSelection();
+}
+
+void WCombo::SelectKey(const char* key) { SelectIndex(FindKey(key)); }
+void WCombo::SelectText(const char* text) { SelectIndex(FindText(text)); }
+
+void WCombo::ShowKey(const char* key) {
+  const int index = FindKey(key);
+  if (index >= 0) SetSelection(index);
+}
+
+int WCombo::CommitSelection() {
+  const int selected = GetCurSel();
+  if (selected < 0 || selected >= count()) return -1;
+  const std::string& key = keys_[static_cast<std::size_t>(selected)];
+  if (key_) {
+    changed_ = *key_ != key;
+    *key_ = key;
+  }
+  if (onChange_) onChange_(*this);
+  state_.committed();
+  return selected;
+}
+
+void WCombo::onSelectionChange() {
+  if (state_.onSelectionChange()) CommitSelection();
+}
+
+void WCombo::onCloseUp() {
+  if (state_.onCloseUp()) CommitSelection();
+}
+
+void WCombo::onDropDown() {
+  if (autoDropWidth_) FitDroppedWidth();
+}
+
+// Losing the focus undoes an uncommitted change: the bound key's item is
+// selected again. A key the list lacks (a stored value without its item)
+// and an unbound combo are left alone, so tabbing through a dialog never
+// changes a setting.
+void WCombo::onFocusLost() {
+  if (!key_ || count() == 0) return;
+  const int index = FindKey(key_->c_str());
+  if (index < 0) return;
+  SetSelection(index);
+  CommitSelection();
+}
+
+void WCombo::ShowSelectedPrefix(int n) {
+  const auto text = GetSelectedText();
+  const wxString shown = text ? wxString::FromUTF8(*text).Left(static_cast<std::size_t>(std::max(0, n))) : "";
+  SetValue(shown);
+}
+
+void WCombo::SetWidth(int width) { SetSize(width, GetSize().y); }
+
+void WCombo::describe(ControlInfo& info) const {
+  info.text = GetSelectedText().value_or("");
+}

@@ -1,0 +1,190 @@
+#include "kit/wgridreport.h"
+
+#include <numeric>
+#include <vector>
+
+#include <wx/dc.h>
+
+#include "kit/column_stretch.h"
+#include "kit/location_images.h"
+
+namespace {
+
+// Draws a cell's picture centred over its background.
+class PictureRenderer : public wxGridCellStringRenderer {
+ public:
+  explicit PictureRenderer(int image) : image_(image) {}
+  void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+            bool isSelected) override {
+    wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+    const wxBitmap& picture = locationImage(image_);
+    if (!picture.IsOk()) return;
+    dc.DrawBitmap(picture, rect.x + (rect.width - picture.GetWidth()) / 2,
+                  rect.y + (rect.height - picture.GetHeight()) / 2, true);
+  }
+  wxSize GetBestSize(wxGrid&, wxGridCellAttr&, wxDC&, int, int) override {
+    const wxBitmap& picture = locationImage(image_);
+    return picture.IsOk() ? wxSize(picture.GetWidth() + 8, picture.GetHeight() + 4) : wxSize(20, 20);
+  }
+  wxGridCellRenderer* Clone() const override { return new PictureRenderer(image_); }
+
+ private:
+  int image_;
+};
+
+}  // namespace
+
+wxString cellDisplayText(const std::string& text) {
+  const wxString value = wxString::FromUTF8(text);
+  if (!value.empty() || text.empty()) return value;
+  return wxString(text.c_str(), wxMBConvUTF8(wxMBConvUTF8::MAP_INVALID_UTF8_TO_OCTAL));
+}
+
+wxString ReportTable::GetValue(int row, int col) { return cellDisplayText(cellText(row, col)); }
+
+wxString ReportTable::GetColLabelValue(int col) { return wxString::FromUTF8(heading(col)); }
+
+wxGridCellAttr* ReportTable::GetAttr(int row, int col, wxGridCellAttr::wxAttrKind kind) {
+  wxGridCellAttr* attr = wxGridTableBase::GetAttr(row, col, kind);
+  if (row < 0 || col < 0 || row >= rowCount() || col >= columnCount()) return attr;
+  const ReportCellLook look = cellLook(row, col);
+  if (!look.text && !look.background && !look.bold && look.image < 0) return attr;
+  wxGridCellAttr* own = attr ? attr->Clone() : new wxGridCellAttr;
+  if (attr) attr->DecRef();
+  if (look.text) own->SetTextColour(*look.text);
+  if (look.background) own->SetBackgroundColour(*look.background);
+  if (look.bold && GetView()) own->SetFont(GetView()->GetDefaultCellFont().Bold());
+  if (look.image >= 0) own->SetRenderer(new PictureRenderer(look.image));
+  return own;
+}
+
+WGridReport::WGridReport(wxWindow* parent, int id, const wxRect& rect, long style)
+    : wxGrid(parent, id, rect.GetPosition(), rect.GetSize(), style) {
+  SetRowLabelSize(0);
+  EnableEditing(false);
+  DisableDragRowSize();
+  SetCellHighlightPenWidth(0);
+  Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &WGridReport::onLabelClick, this);
+  GetGridWindow()->Bind(wxEVT_MOTION, &WGridReport::onGridMotion, this);
+}
+
+void WGridReport::setTable(ReportTable* table, bool owned) {
+  table_ = table;
+  SetTable(table, owned, selectionMode_);
+  shownRows_ = table ? table->rowCount() : 0;
+  shownColumns_ = table ? table->columnCount() : 0;
+  ForceRefresh();
+}
+
+void WGridReport::refreshRows() {
+  if (!table_) return;
+  auto tell = [this](int message, int first, int count) {
+    wxGridTableMessage note(table_, message, first, count);
+    ProcessTableMessage(note);
+  };
+  BeginBatch();
+  const int rows = table_->rowCount();
+  if (rows > shownRows_) tell(wxGRIDTABLE_NOTIFY_ROWS_APPENDED, rows - shownRows_, 0);
+  if (rows < shownRows_) tell(wxGRIDTABLE_NOTIFY_ROWS_DELETED, rows, shownRows_ - rows);
+  const int columns = table_->columnCount();
+  if (columns > shownColumns_) tell(wxGRIDTABLE_NOTIFY_COLS_APPENDED, columns - shownColumns_, 0);
+  if (columns < shownColumns_) tell(wxGRIDTABLE_NOTIFY_COLS_DELETED, columns, shownColumns_ - columns);
+  shownRows_ = rows;
+  shownColumns_ = columns;
+  EndBatch();
+  ForceRefresh();
+}
+
+void WGridReport::SetListMode(bool on) {
+  selectionMode_ = on ? wxGridSelectRows : wxGridSelectCells;
+  if (table_) SetSelectionMode(selectionMode_);
+}
+
+void WGridReport::SortBy(int column, bool ascending) {
+  if (!table_ || !table_->sortRows(column, ascending)) return;
+  sortColumn_ = column;
+  sortAscending_ = ascending;
+  SetSortingColumn(column, ascending);
+  ForceRefresh();
+}
+
+void WGridReport::onLabelClick(wxGridEvent& event) {
+  if (!headerSort_ || event.GetCol() < 0) {
+    event.Skip();
+    return;
+  }
+  SortBy(event.GetCol(), event.GetCol() == sortColumn_ ? !sortAscending_ : true);
+}
+
+void WGridReport::StretchColumns(std::span<const int> columns) {
+  const int count = GetNumberCols();
+  std::vector<int> widths(static_cast<std::size_t>(count));
+  for (int col = 0; col < count; ++col) widths[static_cast<std::size_t>(col)] = GetColSize(col);
+  ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
+  const int client = GetClientSize().x - GetRowLabelSize();
+  const std::vector<int> stretched = stretchColumnWidths(widths, columns, client);
+  if (stretched == widths) return;
+  BeginBatch();
+  for (int col = 0; col < count; ++col) SetColSize(col, stretched[static_cast<std::size_t>(col)]);
+  EndBatch();
+  ForceRefresh();
+}
+
+void WGridReport::ExpandColumnsToFit() {
+  const int count = GetNumberCols();
+  if (count == 0) return;
+  long total = 0;
+  for (int col = 0; col < count; ++col) total += GetColSize(col);
+  const int client = GetClientSize().x - GetRowLabelSize();
+  if (total <= 0 || client <= 0) return;
+  BeginBatch();
+  int given = 0;
+  for (int col = 0; col < count; ++col) {
+    const int width = col + 1 == count ? client - given : static_cast<int>(GetColSize(col) * client / total);
+    SetColSize(col, std::max(0, width));
+    given += width;
+  }
+  EndBatch();
+}
+
+bool WGridReport::FindCellWithState(int& row, int& column, std::uint32_t state) const {
+  const int cursorRow = GetGridCursorRow();
+  const int cursorCol = GetGridCursorCol();
+  for (int r = 0; r < GetNumberRows(); ++r) {
+    for (int c = 0; c < GetNumberCols(); ++c) {
+      const bool focused = (state & GVIS_FOCUSED) && r == cursorRow && c == cursorCol;
+      const bool selected = (state & GVIS_SELECTED) && IsInSelection(r, c);
+      if (focused || selected) {
+        row = r;
+        column = c;
+        return true;
+      }
+    }
+  }
+  row = column = -1;
+  return false;
+}
+
+void WGridReport::onGridMotion(wxMouseEvent& event) {
+  event.Skip();
+  if (!table_) return;
+  const wxPoint at = CalcUnscrolledPosition(event.GetPosition());
+  const wxGridCellCoords cell = XYToCell(at);
+  if (cell == tipCell_) return;
+  tipCell_ = cell;
+  const std::string tip = cell.GetRow() >= 0 && cell.GetCol() >= 0 ? table_->cellTip(cell.GetRow(), cell.GetCol())
+                                                                   : std::string();
+  if (tip.empty()) {
+    GetGridWindow()->UnsetToolTip();
+  } else {
+    GetGridWindow()->SetToolTip(cellDisplayText(tip));
+  }
+}
+
+void WGridReport::describe(ControlInfo& info) const {
+  info.text.clear();
+  for (int col = 0; col < GetNumberCols(); ++col) {
+    if (col) info.text += '\t';
+    info.text += std::string(GetColLabelValue(col).utf8_str());
+  }
+}

@@ -1,0 +1,23 @@
+#include "kit/window_kit.h"
+
+#include <wx/image.h>
+
+#include "kit/progress_win.h"
+#include "kit/skin.h"
+#include "kit/warning_dlg.h"
+#include "kit/window_routing.h"
+
+void installWindowKit(const std::string& skinFolder) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  if (!skinFolder.empty()) Skin::setFolder(skinFolder);
+  installWindowDelivery();
+  installWarningDialogs();
+  installProgressWindows();
+}
+
+void removeWindowKit() {
+  installProgressWindowFactory({});
+  removeWarningDialogs();
+  removeWindowDelivery();
+  Skin::clearCache();
+}

@@ -1,0 +1,430 @@
+#include "syncui/sync_files_maint.h"
+
+#include <algorithm>
+
+#include <wx/menu.h>
+
+#include "core/brisvane_app.h"
+#include "core/machine_identity.h"
+#include "core/run_mode.h"
+#include "core/warning_box.h"
+#include "sources/options_look.h"
+#include "sources/sync_options_dlg.h"
+#include "syncui/sync_dialog_look.h"
+#include "syncui/sync_rept_win.h"
+#include "syncui/sync_texts.h"
+#include "syncui/sync_wizard.h"
+#include "sync/sync_file_system.h"
+#include "sync/sync_runner.h"
+#include "kit/lang_window.h"
+#include "kit/progress_win.h"
+#include "kit/skin_background.h"
+#include "kit/warning_dlg.h"
+#include "kit/wbutton.h"
+#include "wlib/fill_in_texts.h"
+#include "core/app_paths.h"
+
+using namespace syncmaint;
+
+namespace {
+
+const DialogTemplate& maintTemplate() {
+  static const DialogTemplate dialog{615, 640, 326, {
+      {kCloseBoxId, ControlKind::SkinButton, 622, 7, 13, 12, ""},
+      {Title, ControlKind::SkinButton, 7, 7, 420, 33, ""},
+      {Options, ControlKind::SkinButton, 508, 7, 30, 42, ""},
+      {kDialogGridId, ControlKind::Grid, 10, 55, 625, 249, ""},
+      {Add, ControlKind::SkinButton, 9, 307, 100, 12, ""},
+      {Remove, ControlKind::SkinButton, 114, 307, 100, 12, ""},
+      {SyncNow, ControlKind::SkinButton, 219, 307, 100, 12, ""},
+      {Preview, ControlKind::SkinButton, 338, 307, 100, 12, ""},
+      {Log, ControlKind::SkinButton, 443, 307, 100, 12, ""},
+      {CancelButton, ControlKind::SkinButton, 548, 307, 86, 12, ""},
+  }};
+  return dialog;
+}
+
+const int kTexts[] = {Title, 601, Options, 607, Add, 605, Remove, 606, SyncNow, 623, Preview, 624, Log, 625,
+                      CancelButton, 614, 0};
+const int kToolTips[] = {kCloseBoxId, 637, Options, 643, Add, 638, Remove, 639, SyncNow, 640, Preview, 641,
+                         Log, 642, 0};
+constexpr int kBottomButtons[] = {Add, Remove, SyncNow, Preview, Log};
+
+int chooseFromMenu(wxWindow* owner, wxMenu& menu) { return owner->GetPopupMenuSelectionFromUser(menu); }
+
+CSyncFilesMaint::MenuChooser& menuChooser() {
+  static CSyncFilesMaint::MenuChooser chooser = chooseFromMenu;
+  return chooser;
+}
+
+// Cancels every shown progress window: a run watches its window's flag.
+void cancelProgressWindows() {
+  for (wxWindow* top : wxTopLevelWindows) {
+    auto* progress = dynamic_cast<ProgressWin*>(top);
+    if (progress && progress->IsShown() && !progress->isCancelled()) progress->OnCancel();
+  }
+}
+
+// Marks a command as running, so that a command asked for meanwhile (from
+// a nested event loop) does nothing.
+class CommandMark {
+ public:
+  explicit CommandMark(bool& flag) : flag_(flag) { flag_ = true; }
+  ~CommandMark() { flag_ = false; }
+  CommandMark(const CommandMark&) = delete;
+  CommandMark& operator=(const CommandMark&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+void CSyncFilesMaint::setMenuChooser(MenuChooser chooser) {
+  menuChooser() = chooser ? std::move(chooser) : MenuChooser(chooseFromMenu);
+}
+
+CSyncFilesMaint::CSyncFilesMaint(wxWindow* parent, std::optional<std::string> pairsFile)
+    : CBVDialog(maintTemplate(), parent), table_(pairs_) {
+  extraStyle_ = wxRESIZE_BORDER;
+  pairs_.setBoxSlot(&openBox_);
+  pairs_.load(pairsFile);
+  cells_ = {std::make_unique<SyncSrcCellEnabled>(), std::make_unique<SyncSrcCellFolder>(),
+            std::make_unique<SyncSrcCellType>(),    std::make_unique<SyncSrcCellAsk>(),
+            std::make_unique<SyncSrcCellDel>(),     std::make_unique<SyncSrcCellOtherExtensions>(),
+            std::make_unique<SyncSrcCellFolder>()};
+}
+
+CSyncFilesMaint::~CSyncFilesMaint() {
+  if (WGridReport* report = grid()) report->setTable(nullptr);
+}
+
+bool CSyncFilesMaint::OnInitDialog() {
+  setUpCloseBox(control<WButton>(kCloseBoxId));
+  setUpSyncTitle(control<WButton>(Title), 679, 680);
+  if (auto* options = control<WButton>(Options)) {
+    options->SetFlatBitmapsAlt(385, 386, -1, kPictureKey, 371, 372, -1);
+    options->SetImageAbove(true);
+    options->SetHoverCursor(IDC_HAND);
+  }
+  const std::pair<int, std::array<int, 2>> bottom[] = {
+      {Add, {177, -1}}, {Remove, {178, -1}}, {SyncNow, {669, 667}}, {Preview, {672, 670}}, {Log, {672, 670}}};
+  for (const auto& [id, bitmaps] : bottom) {
+    auto* button = control<WButton>(id);
+    if (!button) continue;
+    if (bitmaps[1] < 0) {
+      button->SetBitmaps(bitmaps[0], -1, -1, kCheckImageKey);
+    } else {
+      button->SetFlatBitmaps(bitmaps[0], kPictureKey, bitmaps[1]);
+    }
+    button->SetHoverCursor(IDC_HAND);
+  }
+  if (auto* cancel = control<WButton>(CancelButton)) {
+    cancel->SetBitmaps(179, -1, -1, kCheckImageKey);
+    cancel->Hide();
+  }
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddPair(); }, Add);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemovePair(); }, Remove);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSyncNow(); }, SyncNow);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSyncPreview(); }, Preview);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSyncLog(); }, Log);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSyncOptions(); }, Options);
+  Bind(wxEVT_BUTTON, [](wxCommandEvent&) {}, CancelButton);
+  Bind(wxEVT_ACTIVATE, &CSyncFilesMaint::onActivate, this);
+  setUpGrid();
+  fillGrid();
+  SetMinSize(wxSize(kSyncMaintMinWidth, kSyncMaintMinHeight));
+  const bool done = CBVDialog::OnInitDialog();
+  anchor().addControl(kCloseBoxId, ControlAnchor::Top | ControlAnchor::Right);
+  for (int id : kBottomButtons) anchor().addControl(id, ControlAnchor::Left | ControlAnchor::Bottom);
+  anchor().addControl(kDialogGridId, ControlAnchor::Top | ControlAnchor::Left | ControlAnchor::Right |
+                                         ControlAnchor::Bottom);
+  return done;
+}
+
+void CSyncFilesMaint::layoutControls() { layoutBottomButtons(); }
+
+void CSyncFilesMaint::setTexts() {
+  const LangWindowText texts;
+  for (const int* pair = kTexts; pair[0] != 0; pair += 2) {
+    if (auto* button = control<WButton>(pair[0])) texts.SetButtonText(button, static_cast<std::uint32_t>(pair[1]));
+  }
+  if (auto* title = control<WButton>(Title)) title->SizeToContent(true);
+  if (auto* options = control<WButton>(Options)) options->SizeToContent(true);
+  Refresh();
+}
+
+void CSyncFilesMaint::setToolTips() { setControlToolTips(kToolTips); }
+
+void CSyncFilesMaint::setUpGrid() {
+  WGridReport* report = grid();
+  if (!report) return;
+  std::string device = syncText(617), computer = syncText(622);
+  if (isU3Mode()) {
+    device = "U3: " + getU3DeviceSerial();
+    computer = "PC: " + getWindowsProductId();
+  } else if (isPortableMode()) {
+    device = "Portable device: " + getPortableDeviceSerial();
+    computer = "PC: " + getWindowsProductId();
+  }
+  table_.setHeadings({"", device, syncText(618), syncText(619), syncText(620), syncText(621), computer});
+  std::array<int, kSyncGridColumns> tips{};
+  for (std::size_t column = 0; column < cells_.size(); ++column) tips[column] = cells_[column]->tipId();
+  table_.setTips(tips);
+  report->setTable(&table_);
+  report->SetListMode(true);
+  report->SetDefaultRowSize(22, true);
+  report->SetLabelBackgroundColour(syncColour(static_cast<long>(skinColours().top)));
+  report->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+  report->DisableDragColMove();
+  // A second click soon after the first is a click too.
+  report->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &CSyncFilesMaint::onCellClick, this);
+  report->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &CSyncFilesMaint::onCellClick, this);
+  report->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &CSyncFilesMaint::onCellRightClick, this);
+  report->Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, [this](wxGridEvent&) { showPairMenu(); });
+  report->Bind(wxEVT_KEY_DOWN, &CSyncFilesMaint::onGridKey, this);
+}
+
+void CSyncFilesMaint::fillGrid() {
+  WGridReport* report = grid();
+  if (!report) return;
+  table_.rows().clear();
+  int position = 0;
+  for (ListNode* node = pairs_.GetHead(); node; node = node->GetNext(), ++position) {
+    auto* pair = static_cast<SyncFileRecord*>(node);
+    lastListIndex_ = position;
+    if (pair->isAvailable() && !pair->isDeleted()) table_.rows().push_back(table_.makeRow(position));
+  }
+  report->refreshRows();
+  if (table_.rows().empty()) return;
+  report->AutoSizeColumns(false);
+  report->AutoSizeRows(false);
+  static const int stretched[] = {1, 6};
+  report->StretchColumns(stretched, 2);
+  report->SortBy(1, true);
+}
+
+void CSyncFilesMaint::layoutBottomButtons() {
+  WGridReport* report = grid();
+  auto* first = control<WButton>(Add);
+  if (!report || !first) return;
+  int total = 0;
+  for (int id : kBottomButtons) {
+    if (auto* button = control<WButton>(id)) total += button->SizeToContent(true).width;
+  }
+  const int gap = std::min(50, (report->GetSize().x - total - 6) / 4);
+  int x = report->GetPosition().x;
+  const int y = first->GetPosition().y;
+  for (int id : kBottomButtons) {
+    if (auto* button = control<WButton>(id)) {
+      button->Move(x, y);
+      x += button->GetSize().x + gap;
+    }
+  }
+}
+
+bool CSyncFilesMaint::isBusy() const { return running_ || inCommand_ || SyncRunner::isRunning(); }
+
+bool CSyncFilesMaint::endIfCloseRequested() {
+  if (!closing_) return false;
+  EndDialog(2);
+  return true;
+}
+
+void CSyncFilesMaint::refreshRow(int row) {
+  WGridReport* report = grid();
+  if (!report || row < 0 || row >= report->GetNumberRows()) return;
+  report->ForceRefresh();
+  report->Update();
+}
+
+bool CSyncFilesMaint::savePairs() { return pairs_.save(); }
+
+// ---- Commands ----
+
+void CSyncFilesMaint::OnAddPair() {
+  if (isBusy()) return;
+  std::unique_ptr<SyncFileRecord> pair;
+  {
+    CommandMark mark(inCommand_);
+    pair = runPairWizard(*this);
+  }
+  if (endIfCloseRequested()) return;
+  if (pair) addPair(std::move(pair));
+}
+
+void CSyncFilesMaint::addPair(std::unique_ptr<SyncFileRecord> pair) {
+  lastListIndex_ = std::max(lastListIndex_ + 1, pairs_.GetCount());
+  pairs_.Insert(nullptr, pair.release());
+  table_.rows().push_back(table_.makeRow(pairs_.GetCount() - 1));
+  WGridReport* report = grid();
+  if (report) report->refreshRows();
+  savePairs();
+  if (!report) return;
+  report->AutoSizeColumns(false);
+  report->AutoSizeRows(false);
+  report->StretchColumn(1);
+  report->ForceRefresh();
+}
+
+void CSyncFilesMaint::OnRemovePair() {
+  if (isBusy()) return;
+  WGridReport* report = grid();
+  int row = -1, column = -1;
+  if (!report || !report->FindCellWithState(row, column, GVIS_FOCUSED)) return;
+  SyncFileRecord* pair = table_.pairOf(row);
+  if (!pair) return;
+  const std::string question = fillInTexts(syncText(603), {table_.cellText(row, 1)});
+  int answer = 0;
+  {
+    CommandMark mark(inCommand_);
+    answer = showWarningDlg(kNoTextId, kTextSyncTitle, 5, &openBox_, question.c_str(), nullptr, nullptr, nullptr);
+  }
+  if (endIfCloseRequested() || answer != IDYES) return;
+  pair->setSelected(false);
+  pair->setDeleted(true);
+  pair->setModified(true);
+  table_.rows().erase(table_.rows().begin() + row);
+  report->refreshRows();
+  report->Update();
+}
+
+void CSyncFilesMaint::runSync(bool preview) {
+  if (isBusy()) return;
+  auto* button = control<WButton>(preview ? Preview : SyncNow);
+  SyncRunRequest request;
+  request.preview = preview;
+  request.caption = button ? button->GetText() : std::string();
+  request.boxSlot = &openBox_;
+  std::unique_ptr<SyncFileSystem> disk;
+  SyncFileSystem* files = files_;
+  if (!files) {
+    disk = std::make_unique<PosixSyncFileSystem>();
+    files = disk.get();
+  }
+  SyncRunResult result;
+  {
+    CommandMark mark(running_);
+    SyncRunner runner(&pairs_, files);
+    result = runner.run(request);
+  }
+  if (endIfCloseRequested()) return;
+  if (result.status == SyncRunResult::Status::Done) {
+    // Pictures may have changed with options the run dropped.
+    for (std::size_t row = 0; row < table_.rows().size(); ++row)
+      table_.rows()[row] = table_.makeRow(table_.rows()[row].position);
+    if (WGridReport* report = grid()) report->ForceRefresh();
+  }
+  if (result.status == SyncRunResult::Status::Done && result.showLog) openSyncReport(result.logPath, this);
+}
+
+void CSyncFilesMaint::OnSyncLog() {
+  if (isBusy()) return;
+  openSyncReport(getSyncLogPath(), this);
+}
+
+void CSyncFilesMaint::OnSyncOptions() {
+  if (isBusy()) return;
+  {
+    CommandMark mark(inCommand_);
+    SyncOptionsDlg options(this);
+    openChild_ = &options;
+    options.DoModal();
+    openChild_ = nullptr;
+  }
+  endIfCloseRequested();
+}
+
+void CSyncFilesMaint::OnOK() {
+  // The close box during a run is a close request.
+  if (running_) {
+    OnCancel();
+    return;
+  }
+  if (isBusy()) return;
+  if (!savePairs()) return;  // told in a box; the pairs stay to be saved again
+  EndDialog(1);
+}
+
+void CSyncFilesMaint::OnCancel() {
+  closing_ = true;
+  if (openBox_) openBox_->OnCancel();
+  if (openChild_) openChild_->OnCancel();
+  if (running_) {
+    // The run stops at its next check; the dialog ends once it returned.
+    cancelProgressWindows();
+    return;
+  }
+  // A command running a child ends the dialog once the child has returned.
+  if (inCommand_) return;
+  EndDialog(2);
+}
+
+void CSyncFilesMaint::onActivate(wxActivateEvent& event) {
+  event.Skip();
+  if (!running_ || !event.GetActive()) return;
+  for (wxWindow* top : wxTopLevelWindows) {
+    auto* progress = dynamic_cast<ProgressWin*>(top);
+    if (progress && progress->IsShown() && !progress->isCancelled()) progress->Raise();
+  }
+}
+
+// ---- Cells ----
+
+void CSyncFilesMaint::onCellClick(wxGridEvent& event) {
+  event.Skip();  // the grid moves its focus cell and selects the row
+  if (isBusy()) return;
+  CallAfter([this] { clickFocusCell(); });
+}
+
+void CSyncFilesMaint::clickFocusCell() {
+  WGridReport* report = grid();
+  if (isBusy() || !report) return;
+  const int row = report->GetGridCursorRow();
+  const int column = report->GetGridCursorCol();
+  if (!table_.pairOf(row) || column < 0 || column >= kSyncGridColumns) return;
+  {
+    CommandMark mark(inCommand_);
+    cells_[static_cast<std::size_t>(column)]->onClick(*this, row, column);
+  }
+  endIfCloseRequested();
+}
+
+void CSyncFilesMaint::onCellRightClick(wxGridEvent& event) {
+  if (isBusy()) return;
+  if (WGridReport* report = grid(); report && event.GetRow() >= 0) {
+    report->SetGridCursor(event.GetRow(), event.GetCol());
+    report->SelectRow(event.GetRow());
+  }
+  CallAfter([this] { showPairMenu(); });
+}
+
+void CSyncFilesMaint::onGridKey(wxKeyEvent& event) {
+  // Space clicks the focus cell; the menu key or Shift+F10 opens the menu.
+  if (event.GetKeyCode() == WXK_SPACE) {
+    clickFocusCell();
+    return;
+  }
+  if (event.GetKeyCode() == WXK_MENU || (event.GetKeyCode() == WXK_F10 && event.ShiftDown())) {
+    showPairMenu();
+    return;
+  }
+  event.Skip();
+}
+
+void CSyncFilesMaint::showPairMenu() {
+  if (isBusy()) return;
+  wxMenu menu;
+  menu.Append(MenuAdd, wxString::FromUTF8(syncText(605)));
+  menu.Append(MenuRemove, wxString::FromUTF8(syncText(606)));
+  menu.AppendSeparator();
+  menu.Append(MenuSaveAndClose, wxString::FromUTF8(syncText(613)));
+  const int chosen = menuChooser()(grid() ? static_cast<wxWindow*>(grid()) : this, menu);
+  if (chosen == MenuAdd) {
+    OnAddPair();
+  } else if (chosen == MenuRemove) {
+    OnRemovePair();
+  } else if (chosen == MenuSaveAndClose) {
+    OnOK();
+  }
+}

@@ -1,0 +1,36 @@
+// Spreading a grid's free width over chosen columns.
+#include <gtest/gtest.h>
+
+#include "kit/column_stretch.h"
+
+namespace {
+
+using Widths = std::vector<int>;
+
+TEST(ColumnStretch, FirstChosenColumnTakesTheRemainder) {
+  EXPECT_EQ(stretchColumnWidths(Widths{100, 50, 50}, Widths{1, 2}, 301), (Widths{100, 101, 100}));
+}
+
+TEST(ColumnStretch, HiddenColumnGivesWayToItsLeftNeighbour) {
+  EXPECT_EQ(stretchColumnWidths(Widths{100, 50, 0}, Widths{2}, 300), (Widths{100, 200, 0}));
+  // Nothing visible to its left: nothing changes.
+  EXPECT_EQ(stretchColumnWidths(Widths{0, 50}, Widths{0}, 300), (Widths{0, 50}));
+}
+
+TEST(ColumnStretch, ColumnChosenTwiceCountsOnce) {
+  // 2 is hidden and maps onto 1, which is chosen too: one column gets it all.
+  EXPECT_EQ(stretchColumnWidths(Widths{100, 50, 0}, Widths{1, 2}, 300), (Widths{100, 200, 0}));
+}
+
+TEST(ColumnStretch, NoColumnsOrBadIndexesChangeNothing) {
+  EXPECT_EQ(stretchColumnWidths(Widths{}, Widths{}, 300), Widths{});
+  EXPECT_EQ(stretchColumnWidths(Widths{100, 50}, Widths{}, 300), (Widths{100, 50}));
+  EXPECT_EQ(stretchColumnWidths(Widths{100, 50}, Widths{2}, 300), (Widths{100, 50}));
+  EXPECT_EQ(stretchColumnWidths(Widths{100, 50}, Widths{-1}, 300), (Widths{100, 50}));
+}
+
+TEST(ColumnStretch, NarrowClientGivesNoNegativeWidths) {
+  EXPECT_EQ(stretchColumnWidths(Widths{100, 50, 50}, Widths{1, 2}, 80), (Widths{100, 0, 0}));
+}
+
+}  // namespace

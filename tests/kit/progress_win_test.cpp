@@ -1,0 +1,80 @@
+// The progress window: redraws by step, relative positions, cancelling.
+#include <gtest/gtest.h>
+
+#include <wx/gauge.h>
+
+#include "tests/kit/gui_test_support.h"
+#include "kit/progress_win.h"
+#include "kit/wbutton.h"
+
+namespace {
+
+class ProgressTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = new ProgressWin(nullptr);
+    ASSERT_TRUE(window->Create());
+    window->Show();
+    settle();
+  }
+  void TearDown() override {
+    window->Destroy();
+    settle();
+  }
+  ProgressWin* window = nullptr;
+};
+
+TEST_F(ProgressTest, RedrawsOnlyWhenMovedByTheStep) {
+  window->setRange("Copying", 0, 100, 10);
+  for (int pos = 0; pos <= 9; ++pos) window->setPos(pos);
+  EXPECT_EQ(window->redrawCount(), 0);
+  window->setPos(10);
+  EXPECT_EQ(window->redrawCount(), 1);
+  EXPECT_EQ(window->control<wxGauge>(kProgressBarId)->GetValue(), 10);
+  window->setRange("Copying", 0, 100, 1);
+  for (int pos = 1; pos <= 5; ++pos) window->setPos(pos);
+  EXPECT_EQ(window->redrawCount(), 6);
+}
+
+TEST_F(ProgressTest, NegativePositionAdvances) {
+  window->setRange("x", 0, 100, 1);
+  window->setPos(20);
+  EXPECT_EQ(window->setPos(-5), 25);
+}
+
+TEST_F(ProgressTest, ShowsTheTextAndTheHeader) {
+  window->setRange("Downloading the update", 0, 10, 1);
+  const auto controls = window->listControls();
+  EXPECT_EQ(findControl(controls, kProgressTextId)->text, "Downloading the update");
+  EXPECT_EQ(findControl(controls, kProgressPictureId)->bitmapId, 534);
+  // The text paints the window's background: it lies beside the picture,
+  // not over its corner.
+  EXPECT_FALSE(findControl(controls, kProgressPictureId)->rect.Intersects(findControl(controls, kProgressTextId)->rect));
+  EXPECT_EQ(findControl(controls, 2)->bitmapId, 375);
+  EXPECT_FALSE(findControl(controls, 2)->text.empty());
+}
+
+TEST_F(ProgressTest, CancelHidesAndLaterCallsAreSafe) {
+  window->setRange("x", 0, 100, 1);
+  wxUIActionSimulator input;
+  movePointer(input, screenCentre(*window->FindWindow(2)));
+  input.MouseClick();
+  ASSERT_TRUE(pumpUntil([&] { return window->isCancelled(); }));
+  EXPECT_FALSE(window->IsShown());
+  const int redraws = window->redrawCount();
+  EXPECT_EQ(window->setPos(50), 50);  // the owner still holds the window
+  EXPECT_EQ(window->currentPos(), 50);
+  EXPECT_EQ(window->redrawCount(), redraws);
+}
+
+TEST(ProgressFactory, EngineGetsAShownWindowItCanCancel) {
+  auto progress = createProgressWindow();
+  ASSERT_TRUE(progress);
+  progress->setRange("Working", 0, 3, 1);
+  progress->setPos(1);
+  EXPECT_FALSE(isProgressCancelled(progress.get()));
+  progress.reset();  // the owner ends it
+  settle();
+}
+
+}  // namespace

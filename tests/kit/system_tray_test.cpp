@@ -1,0 +1,110 @@
+// The tray icon through a fake desktop: balloons withdrawn by the tray's own
+// timer, clicks turned into commands, minimising without a tray.
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+#include "tests/kit/gui_test_support.h"
+#include "kit/system_tray.h"
+
+namespace {
+
+struct FakeDesktop : TrayBackend {
+  bool tray = true;
+  int iconsShown = 0;
+  bool balloon = false;
+  int menusShown = 0;
+  std::vector<int> menuIds;
+  bool isAvailable() const override { return tray; }
+  bool showIcon(const wxIcon&, const std::string&) override {
+    ++iconsShown;
+    return tray;
+  }
+  bool removeIcon() override { return true; }
+  bool showBalloon(const std::string&, const std::string&, int) override { return balloon = true; }
+  void withdrawBalloon() override { balloon = false; }
+  void popupMenu(wxMenu& menu) override {
+    ++menusShown;
+    menuIds.clear();
+    for (const wxMenuItem* item : menu.GetMenuItems()) menuIds.push_back(item->GetId());
+  }
+};
+
+class TrayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto fake = std::make_unique<FakeDesktop>();
+    desktop = fake.get();
+    tray = std::make_unique<CSystemTray>(std::move(fake));
+    target = new wxFrame(nullptr, wxID_ANY, "target");
+    target->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { commands.push_back(e.GetId()); });
+    tray->SetMenuTarget(target);
+  }
+  void TearDown() override {
+    tray.reset();
+    target->Destroy();
+    settle();
+  }
+  FakeDesktop* desktop = nullptr;
+  std::unique_ptr<CSystemTray> tray;
+  wxFrame* target = nullptr;
+  std::vector<int> commands;
+};
+
+TEST_F(TrayTest, BalloonGoesAfterItsTimeOut) {
+  ASSERT_TRUE(tray->Create(0, 0, "Brisvane", wxIcon(), 140, false));
+  tray->ShowBalloon("Indexing finished", "Brisvane", NIIF_INFO, 4);
+  EXPECT_TRUE(desktop->balloon);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(pumpUntil([&] { return !desktop->balloon; }, 8000));
+  const auto shown = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(shown, std::chrono::milliseconds(3900));
+  EXPECT_FALSE(tray->isBalloonShown());
+}
+
+TEST_F(TrayTest, EmptyBalloonWithdrawsAndStartsNoTimer) {
+  tray->Create(0, 0, "Brisvane", wxIcon(), 140, false);
+  tray->ShowBalloon("Text", nullptr, NIIF_INFO, 4);
+  tray->ShowBalloon("", nullptr, NIIF_NONE, 10);
+  EXPECT_FALSE(desktop->balloon);
+  EXPECT_FALSE(tray->isBalloonShown());
+}
+
+TEST_F(TrayTest, LeftClickSendsTheDefaultCommandRightClickShowsTheMenu) {
+  tray->Create(0, 0, "Brisvane", wxIcon(), 140, false);
+  desktop->onMouse(WM_LBUTTONUP);
+  ASSERT_TRUE(pumpUntil([&] { return !commands.empty(); }));
+  EXPECT_EQ(commands, std::vector<int>{32771});  // the menu's first item
+  desktop->onMouse(WM_RBUTTONUP);
+  EXPECT_EQ(desktop->menusShown, 1);
+  EXPECT_EQ(commandOfMenuItem(desktop->menuIds.front()), 32771);
+  EXPECT_EQ(tray->OnTrayNotification(141, WM_LBUTTONUP), 0);  // another icon
+}
+
+TEST_F(TrayTest, ChangesWhileHiddenAreKept) {
+  tray->Create(0, 0, "Brisvane", wxIcon(), 140, true);
+  const int shown = desktop->iconsShown;
+  EXPECT_TRUE(tray->SetIcon(wxIcon()));
+  EXPECT_TRUE(tray->SetTooltipText(std::string(200, 'x')));
+  EXPECT_EQ(desktop->iconsShown, shown);
+  EXPECT_EQ(tray->GetTooltipText().size(), 127u);
+}
+
+TEST(TrayMinimise, WithoutATrayTheWindowStaysReachable) {
+  CSystemTray::setTrayAvailableForTests(false);
+  auto* window = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(40, 40), wxSize(300, 200));
+  window->Show();
+  settle();
+  CSystemTray::MinimizeToTray(window);
+  EXPECT_TRUE(window->IsShown());  // iconised (where a window manager runs), never hidden
+  CSystemTray::RestoreFromTray(window);
+  EXPECT_TRUE(window->IsShown());
+  CSystemTray::setTrayAvailableForTests(true);
+  CSystemTray::MinimizeToTray(window);
+  EXPECT_FALSE(window->IsShown());
+  CSystemTray::setTrayAvailableForTests(std::nullopt);
+  window->Destroy();
+  settle();
+}
+
+}  // namespace

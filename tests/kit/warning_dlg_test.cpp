@@ -1,0 +1,259 @@
+// The warning box: its buttons and answers per kind, its texts and layout,
+// the check box, and asking from a worker thread.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <wx/display.h>
+
+#include "core/brisvane_app.h"
+#include "core/registered_messages.h"
+#include "tests/kit/gui_test_support.h"
+#include "kit/warning_dlg.h"
+#include "kit/wbutton.h"
+
+namespace {
+
+// Runs `box` modally; `script` acts on it once it is shown.
+int runModal(CWarningDlg& box, std::function<void(CWarningDlg&)> script) {
+  wxTheApp->CallAfter([&box, script] {
+    pumpUntil([&] { return box.IsShown(); });
+    settle();
+    script(box);
+  });
+  return box.DoModal();
+}
+
+std::set<int> shownButtons(const CWarningDlg& box) {
+  std::set<int> shown;
+  for (int id : {kWarnOkId, kWarnYesId, kWarnYesAllId, kWarnNoId, kWarnNoAllId, kWarnCancelId, kCloseBoxId}) {
+    if (findControl(box.listControls(), id)->shown) shown.insert(id);
+  }
+  return shown;
+}
+
+void clickControl(CWarningDlg& box, int id) {
+  wxUIActionSimulator input;
+  movePointer(input, screenCentre(*box.FindWindow(id)));
+  input.MouseClick();
+}
+
+struct KindCase {
+  int kind;
+  std::set<int> buttons;
+  int pressed;
+  int answer;
+  bool applyToAll;
+};
+
+class WarningKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(WarningKinds, ShowsItsButtonsAndAnswersByTheOnePressed) {
+  const KindCase& c = GetParam();
+  CWarningDlg box;
+  box.setKind(c.kind);
+  box.setTextPointers("Something happened.", nullptr, nullptr);
+  std::set<int> shown;
+  const int answer = runModal(box, [&](CWarningDlg& dlg) {
+    shown = shownButtons(dlg);
+    clickControl(dlg, c.pressed);
+  });
+  EXPECT_EQ(shown, c.buttons);
+  EXPECT_EQ(answer, c.answer);
+  EXPECT_EQ(box.isApplyToAll(), c.applyToAll);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WarningKinds,
+    ::testing::Values(KindCase{1, {kCloseBoxId}, kCloseBoxId, IDOK, false},
+                      KindCase{2, {kCloseBoxId}, kCloseBoxId, IDOK, false},
+                      KindCase{3, {kWarnOkId}, kWarnOkId, IDOK, false},
+                      KindCase{4, {kWarnOkId, kWarnCancelId}, kWarnCancelId, IDCANCEL, false},
+                      KindCase{5, {kWarnYesId, kWarnNoId}, kWarnNoId, IDNO, false},
+                      KindCase{6, {kWarnYesId, kWarnYesAllId, kWarnNoId, kWarnNoAllId, kWarnCancelId}, kWarnYesAllId,
+                               IDYES, true},
+                      KindCase{6, {kWarnYesId, kWarnYesAllId, kWarnNoId, kWarnNoAllId, kWarnCancelId}, kWarnNoAllId,
+                               IDNO, true},
+                      KindCase{6, {kWarnYesId, kWarnYesAllId, kWarnNoId, kWarnNoAllId, kWarnCancelId}, kWarnYesId,
+                               IDYES, false},
+                      KindCase{7, {kWarnYesId, kWarnNoId, kWarnCancelId}, kWarnYesId, IDYES, false}),
+    // Named by kind and row: the case's bytes hold pointers.
+    [](const ::testing::TestParamInfo<KindCase>& info) {
+      return "Kind" + std::to_string(info.param.kind) + "_" + std::to_string(info.index);
+    });
+
+TEST(WarningBox, KindZeroIsNeverSeen) {
+  CWarningDlg box;
+  box.setKind(0);
+  EXPECT_EQ(box.DoModal(), IDCANCEL);
+  EXPECT_FALSE(box.IsShown());
+}
+
+TEST(WarningBox, CheckBoxThenCloseKeepsTheSetting) {
+  const auto folder = std::filesystem::temp_directory_path() / ("bv-warning-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  theApp.settings.init(false, (folder / "FixedPars.xml").string(), (folder / "UserPars.xml").string());
+  theApp.settings.setIsHideWarning(false);
+  CWarningDlg box;
+  box.setKind(1);
+  box.setTextPointers("Careful.", nullptr, nullptr);
+  int checkBitmap = -1;
+  const int answer = runModal(box, [&](CWarningDlg& dlg) {
+    clickControl(dlg, kWarnCheckId);
+    pumpUntil([&] { return theApp.settings.getIsHideWarning(); });
+    checkBitmap = findControl(dlg.listControls(), kWarnCheckId)->bitmapId;
+    EXPECT_TRUE(dlg.IsShown());  // the check box answers nothing
+    clickControl(dlg, kCloseBoxId);
+  });
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_EQ(checkBitmap, 218);
+  EXPECT_TRUE(theApp.settings.getIsHideWarning());
+  std::filesystem::remove_all(folder);
+}
+
+TEST(WarningBox, BothLinesWithoutTextAreHiddenAndTheBoxShrinks) {
+  CWarningDlg plain;
+  plain.setKind(3);
+  plain.setTextIds(kNoTextId, kNoTextId, 129);
+  plain.CreateDialog();
+  const auto controls = plain.listControls();
+  EXPECT_FALSE(findControl(controls, kWarnLine1Id)->shown);
+  EXPECT_FALSE(findControl(controls, kWarnLine2Id)->shown);
+  const wxSize templateSize = plain.ConvertDialogToPixels(wxSize(350, 284));
+  EXPECT_LT(plain.GetClientSize().y, templateSize.y / 2);
+  // The buttons stay inside the box.
+  const wxRect ok = findControl(controls, kWarnOkId)->rect;
+  EXPECT_LE(ok.GetBottom(), plain.GetClientSize().y);
+  EXPECT_GE(ok.y, 0);
+}
+
+TEST(WarningBox, LongLineWidensWithinTheScreenThenGrowsTaller) {
+  std::string longText;
+  for (int i = 0; i < 1500; ++i) longText += "wordy ";
+  CWarningDlg box;
+  box.setKind(5);
+  box.setTextPointers(longText.c_str(), nullptr, nullptr);
+  box.CreateDialog();
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  const wxSize templateSize = box.ConvertDialogToPixels(wxSize(350, 284));
+  EXPECT_GT(box.GetSize().x, templateSize.x);
+  EXPECT_LE(box.GetSize().x, screen.width);
+  EXPECT_LE(box.GetSize().y, screen.height);
+  // The text fits its line, and the line sits above the buttons.
+  const auto controls = box.listControls();
+  const wxRect line = findControl(controls, kWarnLine1Id)->rect;
+  const wxRect yes = findControl(controls, kWarnYesId)->rect;
+  EXPECT_LT(line.GetBottom(), yes.y);
+  auto* lineButton = box.control<WButton>(kWarnLine1Id);
+  EXPECT_LE(lineButton->CaptionExtent(line.width - 4).y, line.height);
+}
+
+TEST(WarningBox, KindsOneAndTwoKeepTheTemplateSize) {
+  CWarningDlg box;
+  box.setKind(2);
+  box.setTextPointers("Short.", nullptr, nullptr);
+  box.CreateDialog();
+  EXPECT_EQ(box.GetClientSize(), box.ConvertDialogToPixels(wxSize(350, 284)));
+}
+
+TEST(WarningBox, AskedFromAWorkerShowsOnTheMainThread) {
+  std::promise<std::pair<int, bool>> answered;
+  auto result = answered.get_future();
+  std::thread worker([&answered] {
+    bool all = false;
+    const int answer = showWarningDlg(138, 129, 6, nullptr, "From a worker", nullptr, nullptr, &all);
+    answered.set_value({answer, all});
+  });
+
+  // The box the worker asked for is answered once it shows.
+  WhenShown<CWarningDlg> answer([](CWarningDlg& box) { clickControl(box, kWarnNoAllId); });
+  ASSERT_TRUE(pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  worker.join();
+  EXPECT_EQ(result.get(), std::make_pair(IDNO, true));
+}
+
+TEST(WarningBox, EnterPressesNothingSpacePressesTheFocusedButton) {
+  CWarningDlg box;
+  box.setKind(5);
+  box.setTextPointers("Go on?", nullptr, nullptr);
+  bool openAfterEnter = false;
+  const int answer = runModal(box, [&](CWarningDlg& dlg) {
+    wxUIActionSimulator input;
+    dlg.FindWindow(kWarnNoId)->SetFocus();
+    pumpUntil([&] { return wxWindow::FindFocus() == dlg.FindWindow(kWarnNoId); });
+    input.Char(WXK_RETURN);
+    settle();
+    openAfterEnter = dlg.IsShown();
+    input.Char(' ');
+  });
+  EXPECT_TRUE(openAfterEnter);
+  EXPECT_EQ(answer, IDNO);
+}
+
+TEST(WarningBox, EscapeCancels) {
+  CWarningDlg box;
+  box.setKind(5);
+  box.setTextPointers("Go on?", nullptr, nullptr);
+  EXPECT_EQ(runModal(box, [](CWarningDlg&) { wxUIActionSimulator().Char(WXK_ESCAPE); }), IDCANCEL);
+}
+
+// The splash belongs to the start-up, which destroys it once the main window
+// is up: Escape meanwhile only hides it.
+TEST(WarningBox, EscapeOnTheSplashLeavesItToItsOwner) {
+  auto* splash = new CWarningDlg(nullptr);
+  splash->setKind(8);
+  splash->setTextIds(kNoTextId, kNoTextId, kNoTextId);
+  splash->setTextPointers("Version 1.0", nullptr, "Brisvane ...");
+  ASSERT_TRUE(splash->showSplash());
+  wxWeakRef<CWarningDlg> alive(splash);
+  splash->SetFocus();
+  settle();
+  wxUIActionSimulator().Char(WXK_ESCAPE);
+  ASSERT_TRUE(pumpUntil([&] { return !alive || !alive->IsShown(); }));
+  settle();
+  ASSERT_TRUE(alive);
+  splash->Destroy();
+  settle();
+}
+
+// A worker that waits for its box while the main thread begins to wait for
+// the workers (at the program's end) takes the box's default answer, and
+// the box it asked for never shows.
+TEST(WarningBox, AWorkerStillWaitingWhenTheMainThreadWaitsForItTakesTheDefault) {
+  settle();
+  std::promise<int> workerAnswer;
+  auto answer = workerAnswer.get_future();
+  std::thread worker([&workerAnswer] {
+    workerAnswer.set_value(showWarningDlg(kNoTextId, kNoTextId, 5, nullptr, "Delete?", nullptr, nullptr, nullptr));
+  });
+  // The worker's box is queued to the main thread, which doesn't show it yet.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!wxTheApp->HasPendingEvents() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  bool answeredWhileWaiting = false;
+  {
+    WorkerBoxesUnanswered stopping;
+    answeredWhileWaiting = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  }
+  WhenShown<CWarningDlg> late([](CWarningDlg& box) { box.EndDialog(IDYES); });
+  pumpUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  worker.join();
+  settle();
+  EXPECT_TRUE(answeredWhileWaiting);
+  EXPECT_EQ(answer.get(), IDNO);
+  EXPECT_FALSE(late.done());
+}
+
+TEST(WarningBox, CloseChildDialogMessageCancels) {
+  CWarningDlg box;
+  box.setKind(5);
+  const int answer = runModal(box, [](CWarningDlg& dlg) {
+    platform::postMessage(dlg.windowHandle(), UWM_CLOSE_CHILD_DIALOG, 0, 0);
+  });
+  EXPECT_EQ(answer, IDCANCEL);
+}
+
+}  // namespace

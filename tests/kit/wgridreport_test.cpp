@@ -1,0 +1,109 @@
+// The report grid over a dialog's rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <wx/frame.h>
+
+#include "tests/kit/gui_test_support.h"
+#include "kit/wgridreport.h"
+
+namespace {
+
+// Three columns over a list of names and sizes.
+class NamesTable : public ReportTable {
+ public:
+  std::vector<std::pair<std::string, int>> rows{{"beta", 2}, {"alpha", 30}, {"gamma", 1}};
+  int rowCount() const override { return static_cast<int>(rows.size()); }
+  int columnCount() const override { return 3; }
+  std::string heading(int column) const override { return column == 0 ? "Name" : column == 1 ? "Size" : "Note"; }
+  std::string cellText(int row, int column) const override {
+    const auto& r = rows[static_cast<std::size_t>(row)];
+    return column == 0 ? r.first : column == 1 ? std::to_string(r.second) : "";
+  }
+  ReportCellLook cellLook(int row, int) const override {
+    ReportCellLook look;
+    if (rows[static_cast<std::size_t>(row)].second > 10) look.background = *wxRED;
+    return look;
+  }
+  bool sortRows(int column, bool ascending) override {
+    if (column != 1) return false;
+    std::sort(rows.begin(), rows.end(), [ascending](const auto& a, const auto& b) {
+      return ascending ? a.second < b.second : a.second > b.second;
+    });
+    return true;
+  }
+};
+
+class GridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "grid", wxPoint(40, 40), wxSize(500, 300));
+    grid = new WGridReport(frame, 1129, wxRect(0, 0, 301, 200), wxBORDER_NONE);
+    grid->setTable(&table);
+    frame->Show();
+    settle();
+  }
+  void TearDown() override {
+    frame->Destroy();
+    settle();
+  }
+  NamesTable table;
+  wxFrame* frame = nullptr;
+  WGridReport* grid = nullptr;
+};
+
+TEST_F(GridTest, HeadingsAreTheColumnLabels) {
+  EXPECT_EQ(grid->GetColLabelValue(1), "Size");
+  EXPECT_EQ(grid->GetCellValue(1, 0), "alpha");
+  ControlInfo info;
+  grid->describe(info);
+  EXPECT_EQ(info.text, "Name\tSize\tNote");
+}
+
+TEST_F(GridTest, ANameThatIsNotUtf8ShowsItsBytes) {
+  table.rows[0].first = "caf\xe9";
+  grid->refreshRows();
+  EXPECT_EQ(grid->GetCellValue(0, 0), "caf\\351");
+}
+
+TEST_F(GridTest, StretchSpreadsTheFreeWidth) {
+  grid->SetColSize(0, 100);
+  grid->SetColSize(1, 50);
+  grid->SetColSize(2, 50);
+  grid->SetClientSize(301, 200);
+  grid->StretchColumns(std::vector<int>{1, 2});
+  EXPECT_EQ(grid->GetColSize(1), 101);
+  EXPECT_EQ(grid->GetColSize(2), 100);
+  grid->StretchColumns(nullptr, 0);  // no columns: nothing happens
+  EXPECT_EQ(grid->GetColSize(1), 101);
+}
+
+TEST_F(GridTest, SortsByTheTablesCompareAndColoursCells) {
+  grid->SortBy(1, true);
+  EXPECT_EQ(grid->GetCellValue(0, 0), "gamma");
+  EXPECT_EQ(grid->sortColumn(), 1);
+  grid->SortBy(0, true);  // the table doesn't sort by name
+  EXPECT_EQ(grid->sortColumn(), 1);
+  EXPECT_EQ(grid->GetCellBackgroundColour(2, 0), *wxRED);  // alpha, 30
+}
+
+TEST_F(GridTest, RowsAddedLaterAreShownAndFoundByState) {
+  table.rows.push_back({"delta", 4});
+  grid->refreshRows();
+  EXPECT_EQ(grid->GetNumberRows(), 4);
+  grid->SetListMode(true);
+  grid->SetGridCursor(3, 1);
+  int row = 0, column = 0;
+  ASSERT_TRUE(grid->FindCellWithState(row, column, GVIS_FOCUSED));
+  EXPECT_EQ(row, 3);
+  EXPECT_EQ(column, 1);
+  grid->ClearSelection();
+  EXPECT_FALSE(grid->FindCellWithState(row, column, GVIS_SELECTED));
+  EXPECT_EQ(row, -1);
+  table.rows.clear();
+  grid->refreshRows();
+  EXPECT_EQ(grid->GetNumberRows(), 0);
+}
+
+}  // namespace

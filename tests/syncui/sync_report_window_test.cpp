@@ -1,0 +1,117 @@
+// The report window over a real log file: the lines it lists under the
+// filters a user clicks, whole however long, and the saved copy.
+#include <regex>
+
+#include <wx/listctrl.h>
+
+#include "syncui/sync_rept_win.h"
+#include "tests/syncui/sync_dialogs_fixture.h"
+
+using namespace syncreport;
+
+namespace {
+
+class SyncReportWindow : public SyncDialogsTest {
+ protected:
+  void SetUp() override {
+    SyncDialogsTest::SetUp();
+    ASSERT_TRUE(startInstalled());
+    std::ofstream(log_) << "***:**** SYNC LOG (x) ****\n"
+                           "DIR:/a ---> /b\n"
+                           "RUL:pair /a\n"
+                           "FND:pair /a\n"
+                           "COP:COPY FILE one\n"
+                           "DEL:DELETE FILE two\n"
+                           "SKI:NOT COPIED three\n"
+                           "ERR:four\n"
+                           "SKI:\n"
+                           "COP:"
+                        << longName_ << "\r\n"
+                        << "SUM:Files copied: 1\n"
+                           "***:**** END SYNC LOG (x) ****\n";
+  }
+  void TearDown() override {
+    SyncReptWin::setSaveNameChooser({});
+    SyncDialogsTest::TearDown();
+  }
+  // What the list shows, item by item.
+  static std::vector<std::string> listed(const SyncReptWin& window) {
+    std::vector<std::string> items;
+    for (long item = 0; item < window.list()->GetItemCount(); ++item)
+      items.push_back(std::string(window.list()->GetItemText(item).utf8_str()));
+    return items;
+  }
+
+  const std::string longName_ = std::string(5000, 'L');
+  const std::string log_ = temp_ / "syncLog.txt";
+};
+
+}  // namespace
+
+TEST_F(SyncReportWindow, FiltersClickedShowAndHideTheirLines) {
+  SyncReptWin* window = openSyncReport(log_, nullptr);
+  ASSERT_NE(window, nullptr);
+  settle();
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(listed(*window), (Lines{"**** SYNC LOG (x) ****", "pair /a", "four", "Files copied: 1",
+                                   "**** END SYNC LOG (x) ****"}));
+  click(*window, FilterSummary + 1);  // copies on: the folder headings come with them
+  EXPECT_EQ(listed(*window), (Lines{"**** SYNC LOG (x) ****", "/a ---> /b", "pair /a", "pair /a", "COPY FILE one",
+                                   "four", longName_, "Files copied: 1", "**** END SYNC LOG (x) ****"}));
+  click(*window, FilterRules);  // rules off hides the rule, found and folder lines alike
+  EXPECT_EQ(listed(*window), (Lines{"**** SYNC LOG (x) ****", "COPY FILE one", "four", longName_, "Files copied: 1",
+                                   "**** END SYNC LOG (x) ****"}));
+  click(*window, FilterSummary + 3);  // left alone on: a bare tag is an empty item
+  EXPECT_EQ(listed(*window), (Lines{"**** SYNC LOG (x) ****", "COPY FILE one", "NOT COPIED three", "four", "",
+                                   longName_, "Files copied: 1", "**** END SYNC LOG (x) ****"}));
+  EXPECT_EQ(findControl(window->listControls(), FilterRules)->bitmapId, 217);
+  EXPECT_EQ(findControl(window->listControls(), FilterSummary + 3)->bitmapId, 218);
+  EXPECT_FALSE(findControl(window->listControls(), Spare)->shown);
+}
+
+TEST_F(SyncReportWindow, ANameThatIsNoUtf8ShowsRatherThanABlankItem) {
+  std::ofstream(log_) << "COP:COPY FILE caf\xe9.txt\n"
+                         "ERR:\\x0A in a name\n";
+  SyncReptWin* window = openSyncReport(log_, nullptr);
+  ASSERT_NE(window, nullptr);
+  settle();
+  click(*window, FilterSummary + 1);
+  EXPECT_EQ(listed(*window), (std::vector<std::string>{"COPY FILE caf\u00e9.txt", "\\x0A in a name"}));
+}
+
+TEST_F(SyncReportWindow, AMissingFileListsNothingAndTheCloseBoxDestroysTheWindow) {
+  SyncReptWin* window = openSyncReport(temp_ / "none.txt", nullptr);
+  ASSERT_NE(window, nullptr);
+  settle();
+  EXPECT_EQ(window->list()->GetItemCount(), 0);
+  click(*window, kCloseBoxId);
+  EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
+}
+
+TEST_F(SyncReportWindow, ACopyIsSavedUnderTheChosenNameWithTxtAdded) {
+  std::string proposal;
+  SyncReptWin::setSaveNameChooser([&](wxWindow*, const std::string& name) -> std::optional<std::string> {
+    proposal = name;
+    return temp_ / "kept";
+  });
+  SyncReptWin* window = openSyncReport(log_, nullptr);
+  ASSERT_NE(window, nullptr);
+  click(*window, SaveCopy);
+  EXPECT_TRUE(std::regex_match(proposal, std::regex("BVSYNC_20[0-9]{6}_[0-9]{6}"))) << proposal;
+  EXPECT_EQ(readFile(temp_ / "kept.txt"), readFile(log_));
+  EXPECT_TRUE(boxes_.empty());
+
+  // A name that only got its extension here is asked about before it is replaced.
+  std::ofstream(temp_ / "kept.txt") << "older";
+  answers_ = {IDNO};
+  EXPECT_TRUE(window->saveCopy());
+  EXPECT_EQ(readFile(temp_ / "kept.txt"), "older");
+  ASSERT_EQ(boxes_.size(), 1u);
+
+  // A copy that can't be written is told; the window stays.
+  SyncReptWin::setSaveNameChooser(
+      [&](wxWindow*, const std::string&) -> std::optional<std::string> { return temp_ / "no/such/folder/x.log"; });
+  EXPECT_TRUE(window->saveCopy());
+  EXPECT_EQ(boxes_.size(), 2u);
+  EXPECT_TRUE(window->IsShown());
+}

@@ -1,0 +1,141 @@
+// The pair wizard run by the pairs dialog's Add, clicked through by the
+// mouse: each kind of pair, Back and Escape, the close boxes, a cancelled
+// folder on the manual path and a close request while page 2 shows.
+#include "core/machine_identity.h"
+#include "syncui/sync_params_dlg.h"
+#include "syncui/sync_wizard.h"
+#include "tests/syncui/sync_maint_fixture.h"
+
+using namespace syncwizard;
+
+namespace {
+
+class SyncWizard : public SyncMaintTest {
+ protected:
+  void SetUp() override {
+    SyncMaintTest::SetUp();
+    ASSERT_TRUE(startInstalled());
+    writePairs(pairElement("/dev/old", "/pc/old", "S1-S2"));
+  }
+  // Runs Add while `script` answers the pages.
+  void add(Script& script) {
+    dialog_->OnAddPair();
+    EXPECT_TRUE(script.done());
+    settle();
+  }
+  static Script::Step escape() {
+    return [](wxWindow& window) {
+      if (!dynamic_cast<CBVDialog*>(&window)) return false;
+      settle();
+      wxUIActionSimulator input;
+      input.Char(WXK_ESCAPE);
+      settle();
+      return true;
+    };
+  }
+};
+
+}  // namespace
+
+TEST_F(SyncWizard, EachKindMakesItsPairAsTheLastRowAndWritesTheFile) {
+  struct Case {
+    int choice;
+    const char* type;
+  };
+  const Case cases[] = {{Exchange, "Newest"}, {ToDevice, "S2-S1"}, {ToComputer, "S1-S2"}, {Manually, "S1-S2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    writePairs(pairElement("/dev/old", "/pc/old", "S1-S2"));
+    CSyncFilesMaint& dialog = open();
+    const std::string device = temp_ / ("device" + std::to_string(c.choice));
+    const std::string computer = temp_ / ("computer" + std::to_string(c.choice));
+    picks_ = {device, computer};
+    std::vector<Script::Step> steps = {on<SyncWizDlg>([&](SyncWizDlg& page) { click(page, c.choice); })};
+    if (c.choice == Manually) {
+      // Both folders straight away, then the options: a direction closes them.
+      steps.push_back(on<SyncParamsDlg>([](SyncParamsDlg& options) { click(options, syncparams::ToComputer); }));
+    } else {
+      steps.push_back(on<SyncWiz3Dlg>([&](SyncWiz3Dlg& page) {
+        EXPECT_FALSE(page.FindWindow(Finish)->IsEnabled());
+        click(page, Side1Folder);
+        EXPECT_FALSE(page.FindWindow(Finish)->IsEnabled());
+        click(page, Side2Picture);
+        EXPECT_TRUE(page.FindWindow(Finish)->IsEnabled());
+        EXPECT_EQ(findControl(page.listControls(), Side1Folder)->text, device);
+        click(page, Finish);
+      }));
+    }
+    Script user(steps);
+    add(user);
+    ASSERT_EQ(dialog.table().rowCount(), 2);
+    const SyncFileRecord* made = dialog.table().pairOf(1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getSync1(), device);
+    EXPECT_EQ(made->getSync2(), computer);
+    const auto file = saved();
+    ASSERT_EQ(file->GetCount(), 2);
+    const SyncFileRecord* stored = file->pairAt(1);
+    EXPECT_EQ(stored->getSyncType(), c.type);
+    EXPECT_EQ(stored->getSync1(), device);
+    EXPECT_TRUE(stored->isSelected());
+    EXPECT_TRUE(stored->isAskUser());
+    EXPECT_TRUE(stored->isSubdirs());
+    EXPECT_FALSE(stored->isPermitDelete() || stored->isFreshen() || stored->isMoveFiles());
+    EXPECT_EQ(stored->getS2(), getWindowsProductId());
+    EXPECT_EQ(stored->getFileTypes(), "");
+    dialog.Destroy();
+    settle();
+  }
+}
+
+TEST_F(SyncWizard, BackAndEscapeShowPageOneAgainAndItsCloseBoxAddsNothing) {
+  CSyncFilesMaint& dialog = open();
+  Script user({on<SyncWizDlg>([](SyncWizDlg& page) { click(page, Exchange); }),
+               on<SyncWiz3Dlg>([](SyncWiz3Dlg& page) { click(page, Back); }), escape(),
+               on<SyncWizDlg>([](SyncWizDlg& page) {
+                 EXPECT_FALSE(findControl(page.listControls(), Briefcase)->shown);
+                 click(page, kCloseBoxId);
+               })});
+  add(user);
+  EXPECT_EQ(dialog.table().rowCount(), 1);
+  EXPECT_EQ(saved()->GetCount(), 1);
+}
+
+TEST_F(SyncWizard, PageTwosCloseBoxEndsAddWithoutAPair) {
+  CSyncFilesMaint& dialog = open();
+  picks_ = {temp_ / "a"};
+  Script user({on<SyncWizDlg>([](SyncWizDlg& page) { click(page, ToDevice); }),
+               on<SyncWiz3Dlg>([](SyncWiz3Dlg& page) {
+                 click(page, Side1Folder);
+                 click(page, kCloseBoxId);
+               })});
+  add(user);
+  EXPECT_EQ(dialog.table().rowCount(), 1);
+  EXPECT_EQ(saved()->GetCount(), 1);
+}
+
+TEST_F(SyncWizard, ManuallyWithSideTwoCancelledShowsPageOneAgain) {
+  CSyncFilesMaint& dialog = open();
+  picks_ = {temp_ / "a", ""};
+  Script user({on<SyncWizDlg>([](SyncWizDlg& page) { click(page, Manually); }),
+               on<SyncWizDlg>([](SyncWizDlg& page) { click(page, kCloseBoxId); })});
+  add(user);
+  EXPECT_EQ(pickerStarts_.size(), 2u);
+  EXPECT_EQ(dialog.table().rowCount(), 1);
+  EXPECT_EQ(saved()->GetCount(), 1);
+}
+
+TEST_F(SyncWizard, ACloseRequestOnPageTwoEndsAddAndTheDialogUnsaved) {
+  CSyncFilesMaint& dialog = open();
+  clickCell(0, 0);  // a change written at once
+  clickCell(0, 0);
+  int pagesOneAgain = 0;
+  Script user({on<SyncWizDlg>([](SyncWizDlg& page) { click(page, Exchange); }),
+               on<SyncWiz3Dlg>([&](SyncWiz3Dlg&) { dialog.OnCancel(); }),
+               on<SyncWizDlg>([&](SyncWizDlg&) { ++pagesOneAgain; })});
+  dialog.CallAfter([&] { dialog.OnAddPair(); });
+  EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
+  settle(40);
+  EXPECT_EQ(pagesOneAgain, 0);
+  EXPECT_EQ(saved()->GetCount(), 1);
+}
