@@ -110,7 +110,7 @@ void CBrisvaneDlg::stopSearchWork() {
   // A box a worker asks for meanwhile gets its default answer: the main
   // thread would never show it while it waits.
   WorkerBoxesUnanswered noBoxes;
-  theSearchedIndex.cancel();
+  searchThread_.stopSearch();
   searchThread_.control().stop(true);
   contextThread_.control().stop(true);
   countdown_.control().stop(true);
@@ -304,7 +304,7 @@ void CBrisvaneDlg::stopAllThreads() {
   contextThread_.control().stop(false);
   // The search is stopped too: it reads the local index and fills the
   // results, which go away after this.
-  theSearchedIndex.cancel();
+  searchThread_.stopSearch();
   searchThread_.control().stop(false);
   appendStatusProgress(" .");
   purge();
