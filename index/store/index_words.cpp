@@ -36,9 +36,9 @@ void growNeed(uint32_t& need, uint64_t amount) {
 }
 
 // Calls `take(word, length)` for every word of a folded line whose length
-// the index keeps.
+// the index keeps, until it answers false; false then.
 template <class Take>
-void forEachWord(char* line, size_t shortest, size_t longest, Take take) {
+bool forEachWord(char* line, size_t shortest, size_t longest, Take take) {
   char* p = line;
   while (*p) {
     while (*p && isWordSeparator(*p)) ++p;
@@ -46,8 +46,9 @@ void forEachWord(char* line, size_t shortest, size_t longest, Take take) {
     char* word = p;
     while (*p && !isWordSeparator(*p)) ++p;
     const size_t length = static_cast<size_t>(p - word);
-    if (length >= shortest && length <= longest && !take(word, length)) return;
+    if (length >= shortest && length <= longest && !take(word, length)) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -183,37 +184,31 @@ bool IndexDatabase::addWords(int fileId, char* line) {
     return false;
   }
 
-  bool added = true;
-  forEachWord(line, header_.minWordLength, header_.maxWordLength, [&](char* word, size_t wordLength) {
+  return forEachWord(line, header_.minWordLength, header_.maxWordLength, [&](char* word, size_t wordLength) {
     const uint32_t crc = StringCrc32(std::string_view(word, wordLength));
     uint32_t id = findWordHashed(crc);
-    if (id == 0) {
-      const char saved = word[wordLength];
-      word[wordLength] = '\0';
-      const int entry = addWordText(word);
-      word[wordLength] = saved;
-      if (entry < 0) return added = false;
-      id = newWordHead(crc);
-      if (id == 0) return added = false;
-      // The first posting goes in before the word is made findable, so
-      // that no live head is ever left without postings.
-      if (!appendPosting(id, fileId)) return added = false;
-      HashKey key;
-      key.value = id;
-      if (bvWord_.lookupHashed(crc, key, HashIndex::Insert, nullptr, nullptr) != 1) {
-        growNeed(roomNeed_.wordSlots, 1);
-        return added = false;
-      }
-      return true;
-    }
-    return added = appendPosting(id, fileId);
+    if (id != 0) return appendPosting(id, fileId);
+    const char saved = word[wordLength];
+    word[wordLength] = '\0';
+    const int entry = addWordText(word);
+    word[wordLength] = saved;
+    if (entry < 0) return false;
+    id = newWordHead(crc);
+    if (id == 0) return false;
+    // The first posting goes in before the word is made findable, so that
+    // no live head is ever left without postings.
+    if (!appendPosting(id, fileId)) return false;
+    HashKey key;
+    key.value = id;
+    if (bvWord_.lookupHashed(crc, key, HashIndex::Insert, nullptr, nullptr) == 1) return true;
+    growNeed(roomNeed_.wordSlots, 1);
+    return false;
   });
-  return added;
 }
 
 void IndexDatabase::tallyWordNeed(int fileId, char* line, WordNeedTally& tally) {
   if (!line || !openWordTables()) return;
-  forEachWord(line, header_.minWordLength, header_.maxWordLength, [&](char* word, size_t wordLength) {
+  forEachWord(line, header_.minWordLength, header_.maxWordLength, [&](const char* word, size_t wordLength) {
     const uint32_t crc = StringCrc32(std::string_view(word, wordLength));
     if (!tally.counted.insert(crc).second) return true;
     const uint32_t id = findWordHashed(crc);
