@@ -30,7 +30,7 @@ constexpr int kMainWindowMinWidth = 700;
 // Pictures of the skin that the tests look for.
 namespace picture {
 constexpr int TrayButton = 131, CloseBox = 130, SourcesMenu = 373, SyncPairs = 439, Options = 385,
-              BuildIndex = 397, BoxOk = 596, CheckOff = 217, CheckOn = 218, SaveCopy = 711,
+              BuildIndex = 397, BoxOk = 596, CheckOn = 218, SaveCopy = 711,
               ProgressCancel = 375;
 }
 

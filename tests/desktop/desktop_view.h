@@ -166,6 +166,25 @@ class DesktopView {
     return found;
   }
 
+  // The keyboard's focus is in the window `id` (or a window inside it).
+  bool hasFocus(Window id) {
+    bool inside = false;
+    withErrorsIgnored([&] {
+      Window focus = None;
+      int revert = 0;
+      XGetInputFocus(display_, &focus, &revert);
+      while (focus != None && focus != PointerRoot && !inside) {
+        inside = focus == id;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, focus, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        focus = parent == root ? None : parent;
+      }
+    });
+    return inside;
+  }
+
   // The user's pointer and keys.
   void moveTo(int x, int y) {
     XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
