@@ -31,7 +31,7 @@ constexpr int kMainWindowMinWidth = 700;
 namespace picture {
 constexpr int TrayButton = 131, CloseBox = 130, SourcesMenu = 373, SyncPairs = 439, Options = 385,
               BuildIndex = 397, BoxOk = 596, CheckOn = 218, SaveCopy = 711,
-              ProgressCancel = 375;
+              ProgressCancel = 375, NewSearch = 387;
 }
 
 class DesktopProgramTest : public ProgramTest {

@@ -69,6 +69,50 @@ TEST_F(TrayDesktopTest, QuitFromTheTrayMenuWhileTheOptionsShowEndsTheProgram) {
   expectLocalIndexSound();
 }
 
+// "Build the index now" hides the window in the tray while the first index
+// is built; the build runs to its end, and the window that comes back shows
+// the search page.
+TEST_F(TrayDesktopTest, BuildTheIndexNowRunsToItsEndInTheTrayAndTheWindowComesBackToSearch) {
+  startTrayHost();
+  const std::string docs = dir_ + "/docs";
+  std::filesystem::create_directories(docs);
+  std::ofstream(docs + "/found.txt") << "a note about tea\n";
+  std::ofstream(dataFolder() + "/sourcelist.xml")
+      << "<?xml version=\"1.0\"?>\n<DataSourceList Mod=\"2026.01.01 00:00:00.0 GMT\" Ver=\"1034218\">\n"
+         "<DataSource Type=\"L\" Selected=\"Y\" Deletable=\"N\" ReadOnly=\"N\" Indexed=\"Y\">\n<SourceKey>"
+      << dataFolder() << "/local</SourceKey>\n<Name>Local</Name>\n<ID></ID>\n<FileTypes>.*</FileTypes>\n<Path>"
+      << docs << "</Path>\n<IndexPath/>\n</DataSource>\n</DataSourceList>\n";
+  startProgram();
+
+  ASSERT_TRUE(clickPicture(*main_, picture::BuildIndex));
+  const auto question = waitForNewWindow(pid(), {*main_});
+  ASSERT_TRUE(question) << "no question before the build";
+  ASSERT_TRUE(clickPicture(*question, picture::BoxOk));
+  ASSERT_TRUE(waitUntilNotShown(pid(), main_->id)) << "the window did not go to the tray";
+  ASSERT_TRUE(testdesktop::waitFor([&] { return std::filesystem::exists(localIndexPath()); }, 120s))
+      << "the build did not end";
+  EXPECT_FALSE(program_->waitForEnd(0ms)) << "the program ended";
+
+  // A click on the icon opens the window (the menu's default command).
+  const auto icon = waitForDockedIcon(pid());
+  ASSERT_TRUE(icon);
+  view_.click(icon->rect);
+  const auto back = waitForMainWindow(pid());
+  ASSERT_TRUE(back) << "the window did not come back";
+
+  // The window has taken the new index: the criteria panel shows in place
+  // of the build page (the build's end may reach the window after the file
+  // is in place).
+  EXPECT_FALSE(waitForPicture(*back, picture::NewSearch).empty()) << "no criteria panel";
+  EXPECT_TRUE(testdesktop::waitFor(
+      [&] {
+        return view_.findPicture(testdesktop::loadPicture(skinPicture(picture::BuildIndex)), back->rect).empty();
+      },
+      30s))
+      << "the build page stayed";
+  EXPECT_FALSE(program_->waitForEnd(0ms));
+}
+
 // Without a tray host "to the tray" iconifies the window (a user gets it
 // back from the desktop), and the tray menu opens from the header band.
 TEST_F(TrayDesktopTest, WithoutATrayHostTheWindowIconifiesAndTheHeaderBandHoldsTheTrayMenu) {
