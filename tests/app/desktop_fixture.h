@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -45,7 +46,9 @@ class DesktopProgramTest : public ProgramTest {
   }
   void TearDown() override {
     // A failed test leaves a picture of the screen behind for its reader.
-    if (HasFailure()) photographScreen(dir_ + "/../" + testName() + ".png");
+    if (!HasFailure()) return;
+    const std::string shot = std::filesystem::temp_directory_path() / ("brisvane-" + testName() + ".png");
+    if (photographScreen(shot)) std::cerr << "The screen at the failure: " << shot << '\n';
   }
 
   void startTrayHost() {
