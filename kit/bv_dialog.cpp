@@ -58,10 +58,8 @@ void CBVDialog::onShow(wxShowEvent& event) {
   // of them runs, above the window it was opened from.
   if (!besideDialogs_ && !IsModal() && !isMainWindow_) {
     besideDialogs_ = true;
-    wxWindow* owner = parent_ ? wxGetTopLevelParent(parent_) : nullptr;
-    if (!owner) owner = runningModalDialog();
-    if (!owner) owner = shownMainWindow();
-    keepBesideDialogs(*this, dynamic_cast<wxTopLevelWindow*>(owner));
+    auto* owner = parent_ ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(parent_)) : nullptr;
+    keepBesideDialogs(*this, owner ? owner : ownerOfParentless());
   }
   if (shownOnce_) return;
   shownOnce_ = true;
@@ -72,7 +70,8 @@ void CBVDialog::onShow(wxShowEvent& event) {
   });
 }
 
-CBVDialog* CBVDialog::shownMainWindow() {
+wxTopLevelWindow* CBVDialog::ownerOfParentless() {
+  if (wxDialog* innermost = runningModalDialog()) return innermost;
   for (wxWindow* top : wxTopLevelWindows) {
     auto* dialog = dynamic_cast<CBVDialog*>(top);
     if (dialog && dialog->isMainWindow_ && dialog->IsShown() && !dialog->IsBeingDeleted()) return dialog;
@@ -96,11 +95,7 @@ bool CBVDialog::OnInitDialog() {
 
 int CBVDialog::DoModal() {
   if (!CreateDialog()) return -1;
-  if (!parent_) {
-    wxTopLevelWindow* owner = runningModalDialog();
-    if (!owner) owner = shownMainWindow();
-    setModalOwner(*this, owner);
-  }
+  if (!parent_) setModalOwner(*this, ownerOfParentless());
   result_ = ShowModal();
   return result_;
 }

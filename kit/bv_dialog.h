@@ -84,17 +84,18 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   }
   std::vector<ControlInfo> listControls() const { return ::listControls(*this); }
 
-  // The program's main window: it stays among the windows that modal
-  // dialogs hold, and owns the dialogs made without a parent.
-  bool isMainWindow() const { return isMainWindow_; }
-  // The main window when it shows, else null.
-  static CBVDialog* shownMainWindow();
+  // The window a dialog made without a parent belongs to: the innermost
+  // modal dialog that shows, else the main window when it shows; null when
+  // neither.
+  static wxTopLevelWindow* ownerOfParentless();
 
  protected:
   virtual bool OnInitDialog();
   // How RunAsMainWindow shows the window once made (a start in the tray
   // shows it otherwise).
   virtual void showAtRunStart() { Show(); }
+  // The program's main window: it stays among the windows that modal
+  // dialogs hold, and owns the dialogs made without a parent.
   bool isMainWindow_ = false;
   // Whether a size change moves the anchored controls (the warning box
   // places its own).
