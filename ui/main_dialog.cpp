@@ -79,6 +79,7 @@ CBrisvaneDlg::CBrisvaneDlg(wxWindow* parent)
   // Caption-less, but resized by its edges.
   extraStyle_ = wxRESIZE_BORDER;
   gridId_ = Grid;
+  isMainWindow_ = true;
   startMainWindowWorkers(countdown_, theIconThread, &theIndexThread.control);
   setMainWindowLink(this);
 }
@@ -103,8 +104,6 @@ CBrisvaneDlg::~CBrisvaneDlg() {
   if (tray_) tray_->RemoveIcon();
   stopMainWindowWorkers(countdown_, theIconThread);
 }
-
-int CBrisvaneDlg::DoModal() { return CBVDialog::DoModal(); }
 
 void CBrisvaneDlg::stopSearchWork() {
   // A box a worker asks for meanwhile gets its default answer: the main
@@ -204,13 +203,20 @@ bool CBrisvaneDlg::OnInitDialog() {
   installWindowHooks();
   startIndexWork();
 
-  // 27-30.
+  // 27-30 (29, the start in the tray, is the run's: showAtRunStart).
   SetViewMode();
   selectRememberedTreeItems();
-  if (theApp.isMinimizeRequested()) CallAfter([this] { CSystemTray::MinimizeToTray(this, false); });
   closeSplash();
   if (auto* words = control<WEdit>(AllWords)) words->SetFocus();
   return false;
+}
+
+void CBrisvaneDlg::showAtRunStart() {
+  if (theApp.isMinimizeRequested()) {
+    CSystemTray::MinimizeToTray(this, false);
+  } else {
+    Show();
+  }
 }
 
 void CBrisvaneDlg::loadHeaderPictures() {
