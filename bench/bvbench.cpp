@@ -1,8 +1,9 @@
 // bvbench: measures the index engine on a folder tree.
-//   bvbench index DIR OUT      builds OUT.bvt of every file under DIR
+//   bvbench index DIR OUT [--memory-budget MB]   builds OUT.bvt of every file under DIR
 //   bvbench query INDEX.bvt [criteria]   one search, the matching paths sorted
 //   bvbench search INDEX.bvt QUERIES [--repeat N]   all-words searches timed
 //   bvbench update INDEX.bvt CHANGES   the changes applied as the index thread does
+//   bvbench tree DIR FILES     writes a tree of FILES small text files
 // See bench/README.md.
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/generated_tree.h"
 #include "bench/index_changes.h"
 #include "bench/tree_index.h"
 #include "index/query/query_evaluation.h"
@@ -26,6 +28,7 @@
 #include "index/query/search_request.h"
 #include "index/store/index_database.h"
 #include "index/store/index_error.h"
+#include "index/store/section_image.h"
 #include "platform/volumes.h"
 
 namespace {
@@ -44,19 +47,29 @@ long peakRssKb() {
 
 int usage() {
   std::fputs(
-      "usage: bvbench index DIR OUT\n"
+      "usage: bvbench index DIR OUT [--memory-budget MB]\n"
       "       bvbench query INDEX.bvt [--all TEXT] [--phrase TEXT] [--any TEXT] [--none TEXT] [--name PATTERNS]\n"
       "                     [--fuzzy] [--size-from KB] [--size-to KB] [--date-from YYYY-MM-DD] [--date-to YYYY-MM-DD]\n"
       "       bvbench search INDEX.bvt QUERIES [--repeat N]\n"
-      "       bvbench update INDEX.bvt CHANGES\n",
+      "       bvbench update INDEX.bvt CHANGES\n"
+      "       bvbench tree DIR FILES\n",
       stderr);
   return 2;
 }
 
-int runIndex(const std::string& folder, const std::string& out) {
+int runIndex(int argc, char** argv) {
+  const std::string folder = argv[2], out = argv[3];
+  std::optional<uint64_t> budget;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--memory-budget") == 0 && i + 1 < argc)
+      budget = std::strtoull(argv[++i], nullptr, 10) * 1024 * 1024;
+    else
+      return usage();
+  }
   TreeIndexBuild build(folder);
+  SectionImage::resetPeakBytesHeld();
   const Clock::time_point start = Clock::now();
-  const IndexBuildResult result = build.run(out);
+  const IndexBuildResult result = build.run(out, budget);
   const double seconds = secondsSince(start);
   if (!result.built()) {
     std::fprintf(stderr, "bvbench: the build failed: %s\n", result.error.c_str());
@@ -67,9 +80,10 @@ int runIndex(const std::string& folder, const std::string& out) {
     fileCount += static_cast<ExtensionStats*>(node)->files.U64();
   struct stat status {};
   ::stat((out + ".bvt").c_str(), &status);
-  std::printf("files=%llu bytes=%.0f seconds=%.3f index_bytes=%lld peak_rss_kb=%ld\n",
+  std::printf("files=%llu bytes=%.0f seconds=%.3f index_bytes=%lld peak_rss_kb=%ld peak_tables_kb=%llu\n",
               static_cast<unsigned long long>(fileCount), build.builder().totalBytes, seconds,
-              static_cast<long long>(status.st_size), peakRssKb());
+              static_cast<long long>(status.st_size), peakRssKb(),
+              static_cast<unsigned long long>(SectionImage::peakBytesHeld() / 1024));
   return 0;
 }
 
@@ -216,9 +230,15 @@ int main(int argc, char** argv) {
   setIndexErrorHandler([](int, std::string_view text) { std::fprintf(stderr, "bvbench: %.*s\n", int(text.size()), text.data()); });
   if (argc < 2) return usage();
   const std::string command = argv[1];
-  if (command == "index" && argc == 4) return runIndex(argv[2], argv[3]);
+  if (command == "index" && argc >= 4) return runIndex(argc, argv);
   if (command == "query" && argc >= 3) return runQuery(argc, argv);
   if (command == "search" && argc >= 4) return runSearches(argc, argv);
   if (command == "update" && argc == 4) return runUpdate(argv[2], argv[3]);
+  if (command == "tree" && argc == 4) {
+    std::string error;
+    if (makeGeneratedTree(argv[2], std::atoi(argv[3]), &error)) return 0;
+    std::fprintf(stderr, "bvbench: %s\n", error.c_str());
+    return 1;
+  }
   return usage();
 }

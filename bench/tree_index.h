@@ -4,6 +4,8 @@
 // lie beside OUT.bvt.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/data_source_list.h"
@@ -16,8 +18,9 @@ class TreeIndexBuild {
   TreeIndexBuild(const TreeIndexBuild&) = delete;
   TreeIndexBuild& operator=(const TreeIndexBuild&) = delete;
 
-  // Builds OUT.bvt.
-  IndexBuildResult run(const std::string& out);
+  // Builds OUT.bvt, the fill's tables held within `memoryBudget` bytes when
+  // one is given.
+  IndexBuildResult run(const std::string& out, std::optional<uint64_t> memoryBudget = std::nullopt);
   // The walk's counts of the last run.
   const IndexBuilder& builder() const { return builder_; }
 

@@ -48,14 +48,18 @@ enum class StoredPathMode {
 // The table sizes of a new index (see createIndex).
 struct NewIndexSizes {
   uint64_t words = 0;         // W
+  uint64_t wordSlots = 0;     // bvWord
   uint32_t files = 0;         // F
   uint32_t postingBytes = 0;  // bvArr
 };
 // W from the distinct-word count of the side file, else its size / 5, else
-// from the estimated text kilobytes; F at least 50; bvArr F x 1000, or
-// W x 300 when both the side file and the word file have content.
-NewIndexSizes computeNewIndexSizes(int64_t distinctWords, uint64_t sideFileSize, uint64_t wordFileSize,
-                                   int64_t textKilobytes, int32_t fileCount);
+// from the estimated text kilobytes; the word hash 5/4 of W, as growing the
+// index makes it; F at least 50; bvArr F x 1000, or, when both the side file
+// and the word file have content, the room the fill's posting blocks take
+// (IndexDatabase::setFilling): 8 bytes a word and 2 a token of the word file
+// (a token a word when the side file gives no token count).
+NewIndexSizes computeNewIndexSizes(int64_t distinctWords, int64_t tokens, uint64_t sideFileSize,
+                                   uint64_t wordFileSize, int64_t textKilobytes, int32_t fileCount);
 
 // The expansion work file of an index being filled: beside it, named after
 // it (".bvd" in place of its extension), so that two indexes filled at the
@@ -144,6 +148,9 @@ class IndexBuilder {
   // of an index that is not the program's own (a disc's, made in the folder
   // to burn) turns this off: it reports to its own window only.
   bool reportsToProgram = true;
+  // The memory the fill's index tables may take, in bytes; the budget of
+  // the MaxMemoryPercentageToUse setting unless set.
+  std::optional<uint64_t> memoryBudget;
 
  private:
   bool enterFolder(const std::string& path, const struct stat& status);

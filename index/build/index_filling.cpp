@@ -24,6 +24,7 @@
 #include "index/store/index_growth.h"
 #include "index/store/index_trace.h"
 #include "index/store/index_trace_file.h"
+#include "index/store/posting_list.h"
 #include "index/text/text_file.h"
 #include "platform/files.h"
 #include "platform/message_bus.h"
@@ -41,6 +42,9 @@ constexpr int kFillKeyLength = 30;
 constexpr size_t kLongestLine = 29998;
 // How often one file may make the index grow before the fill gives up.
 constexpr int kGrowAttempts = 3;
+// The plan of a new index's posting heap per token of the word file (see
+// computeNewIndexSizes).
+constexpr uint64_t kPostingBytesPerToken = 2;
 const std::string kDashes(68, '-');
 
 struct FileCloser {
@@ -175,8 +179,8 @@ void askCancel(void* data) {
 
 }  // namespace
 
-NewIndexSizes computeNewIndexSizes(int64_t distinctWords, uint64_t sideFileSize, uint64_t wordFileSize,
-                                   int64_t textKilobytes, int32_t fileCount) {
+NewIndexSizes computeNewIndexSizes(int64_t distinctWords, int64_t tokens, uint64_t sideFileSize,
+                                   uint64_t wordFileSize, int64_t textKilobytes, int32_t fileCount) {
   NewIndexSizes sizes;
   if (distinctWords >= 1) {
     sizes.words = static_cast<uint64_t>(distinctWords);
@@ -186,9 +190,21 @@ NewIndexSizes computeNewIndexSizes(int64_t distinctWords, uint64_t sideFileSize,
     const double kilobytes = textKilobytes > 0 ? static_cast<double>(textKilobytes) : 0.0;
     sizes.words = static_cast<uint64_t>(static_cast<int64_t>(std::sqrt(kilobytes) * 3000 + 1000) / 10);
   }
+  // The hash keeps a fifth of its slots free when the words are in, as
+  // the growth of a full index would make it, so that its chains stay short
+  // also when the index never has to grow.
+  sizes.wordSlots = sizes.words * 5 / 4;
   sizes.files = static_cast<uint32_t>(std::max<int32_t>(fileCount, 50));
-  sizes.postingBytes = sideFileSize > 0 && wordFileSize > 0 ? static_cast<uint32_t>(sizes.words * 300)
-                                                            : sizes.files * 1000u;
+  if (sideFileSize > 0 && wordFileSize > 0) {
+    // The fill's posting blocks (IndexDatabase::setFilling): each word's
+    // first block, and for the ids of the word file's tokens room for their
+    // codes and for the blocks their lists leave behind as they grow.
+    const uint64_t ids = tokens > 0 ? static_cast<uint64_t>(tokens) : sizes.words;
+    const uint64_t bytes = sizes.words * PostingHeap::kFillBlockSize + ids * kPostingBytesPerToken;
+    sizes.postingBytes = static_cast<uint32_t>(std::min<uint64_t>(bytes, BVlist::kMaxSize));
+  } else {
+    sizes.postingBytes = sizes.files * 1000u;
+  }
   return sizes;
 }
 
@@ -201,7 +217,7 @@ bool IndexBuilder::createIndex(const char* listPath, const char* wordPath, const
   const uint64_t wordSize = fileSize(wordPath);
 
   // The side file: the distinct words of the whole word file.
-  int64_t distinctWords = 0;
+  int64_t distinctWords = 0, wordTokens = 0;
   uint64_t sideSize = 0;
   if (wordPath && *wordPath) {
     std::string sidePath = wordPath;
@@ -215,15 +231,21 @@ bool IndexBuilder::createIndex(const char* listPath, const char* wordPath, const
       const size_t got = std::fread(head, 1, 99, in.get());
       head[got] = '\0';
       int count = 0, tokens = 0;
-      if (std::sscanf(head, "%d %d", &count, &tokens) >= 1) distinctWords = count;
+      if (std::sscanf(head, "%d %d", &count, &tokens) >= 1) {
+        distinctWords = count;
+        wordTokens = tokens;
+      }
     }
     if (!isTraceEnabled()) ::unlink(sidePath.c_str());
   }
 
-  NewIndexSizes sizes = computeNewIndexSizes(distinctWords, sideSize, wordSize, textKilobytes, fileCount);
+  NewIndexSizes sizes = computeNewIndexSizes(distinctWords, wordTokens, sideSize, wordSize, textKilobytes, fileCount);
   // A walk that found only folders gives no words; the tables still get
   // room for a few, so that the index can take files later.
-  if (sizes.words < 100) sizes.words = 100;
+  if (sizes.words < 100) {
+    sizes.words = 100;
+    sizes.wordSlots = 125;
+  }
   if (sizes.postingBytes < 30000) sizes.postingBytes = 30000;
 
   IndexOrigin origin;
@@ -237,7 +259,7 @@ bool IndexBuilder::createIndex(const char* listPath, const char* wordPath, const
   origin.rootFolderTime = platform::folderTime(root).value_or(0);
   std::string error;
   if (!IndexDatabase::create(newIndexPath, origin, Int64Value(10), Int64Value::fromU64(sizes.words), sizes.files,
-                             static_cast<uint32_t>(listSize), sizes.postingBytes, &error))
+                             static_cast<uint32_t>(listSize), sizes.postingBytes, &error, sizes.wordSlots))
     lastError_ = error;
   return false;
 }
@@ -269,6 +291,10 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
     growing.wordMatch = wordMatch_;
     growing.matchData = matchData_;
     growing.keyLength = kFillKeyLength;
+    if (memoryBudget) growing.memoryBudget = *memoryBudget;
+    // The tables of the new index stay in memory as far as the budget
+    // allows; the rest are worked on disk.
+    db.setMemoryBudget(growing.memoryBudget);
     const auto fail = [&](std::string why) {
       if (lastError_.empty()) lastError_ = std::move(why);
       failed = true;
@@ -285,6 +311,7 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
     CancelCheck check{cancel, data};
     if (!failed) {
       db.setFilesInList(filesTotal);
+      db.setFilling(compact);
       if (wordPath) wordFile.reset(std::fopen(wordPath, "re"));
       trace.stamped("open: ");
       if (!db.addFile(askCancel, &check, 0, "<", "<", nullptr, nullptr, textOpener()))

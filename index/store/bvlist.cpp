@@ -13,10 +13,8 @@ namespace {
 
 // The smallest area that holds its header and one free item.
 constexpr uint32_t kSmallestArea = 16;
-// A middle free item gives a block when 18 bytes remain for a free item; the
-// free tail always keeps 100 bytes.
+// A middle free item gives a block when 18 bytes remain for a free item.
 constexpr uint64_t kMiddleReserve = 18;
-constexpr uint64_t kTailReserve = 100;
 // Items per run of the in-memory mirror of the free list.
 constexpr size_t kRunLength = 64;
 
@@ -44,7 +42,7 @@ bool BVlist::createInMemory(uint32_t size) {
   if (size < kSmallestArea || size > kMaxSize) return false;
   reset();
   base_ = FilePos();
-  image_.assign(size, 0);
+  resizeImage(size);
   inMemory_ = true;
   memSize_ = size;
   storeU32(image_.data(), size);
@@ -70,9 +68,20 @@ bool BVlist::open(int fd, FilePos base, bool load, FilePos sectionEnd, std::stri
   return true;
 }
 
-void BVlist::setFreeStart(uint32_t start) {
+bool BVlist::setFreeStart(uint32_t start) {
   freeStart_ = start;
-  if (inMemory_) storeU32(image_.data() + 4, start);
+  dirty_ = true;
+  if (inMemory_) {
+    storeU32(image_.data() + 4, start);
+    return true;
+  }
+  // On disk the word is kept in the file at once, so that it names the
+  // first free item whenever the area is closed.
+  uint8_t word[4];
+  storeU32(word, start);
+  if (fd_ >= 0 && filebytes::writeAt(fd_, base_.U64() + 4, word, 4)) return true;
+  reportIndexError(__LINE__, "list heap: cannot write the start of its free list");
+  return false;
 }
 
 bool BVlist::itemHeader(uint32_t offset, ItemHeader* header) const {
@@ -147,7 +156,7 @@ void BVlist::buildRuns() {
 }
 
 uint32_t BVlist::allocate(uint32_t n) {
-  if (!inMemory_) return 0;  // an area on disk keeps the free list it was opened with
+  if (!isOpen()) return 0;
   if (!runsValid_) buildRuns();
   dirty_ = true;
   for (size_t r = 0; r < runs_.size(); ++r) {
@@ -164,14 +173,13 @@ uint32_t BVlist::allocate(uint32_t n) {
         continue;
       }
       const uint32_t rest = item + n;
-      storeItemHeader(rest, {header.next, header.size - n});
       const uint32_t previous = i > 0 ? run.items[i - 1] : (r > 0 ? runs_[r - 1].items.back() : 0);
-      if (previous == 0) {
-        setFreeStart(rest);
-      } else {
-        ItemHeader before;
-        itemHeader(previous, &before);
-        storeItemHeader(previous, {rest, before.size});
+      ItemHeader before;
+      if (!storeItemHeader(rest, {header.next, header.size - n}) ||
+          !(previous == 0 ? setFreeStart(rest)
+                          : itemHeader(previous, &before) && storeItemHeader(previous, {rest, before.size}))) {
+        runsValid_ = false;  // on disk a write failed: the list is read again
+        return 0;
       }
       run.items[i] = rest;
       if (header.size == run.largest) updateLargest(run);
@@ -183,7 +191,7 @@ uint32_t BVlist::allocate(uint32_t n) {
 
 uint32_t BVlist::allocateAndWrite(uint32_t n, const void* bytes) {
   const uint32_t offset = allocate(n);
-  if (offset != 0 && bytes) std::memcpy(image_.data() + offset, bytes, n);
+  if (offset != 0 && bytes && !write(offset, std::span(static_cast<const uint8_t*>(bytes), n))) return 0;
   return offset;
 }
 
@@ -233,11 +241,16 @@ void BVlist::free(uint32_t offset, uint32_t size) {
 }
 
 uint32_t BVlist::reallocate(Block* moved, uint32_t offset, uint32_t oldSize, uint32_t newSize) {
-  if (!inMemory_ || newSize < oldSize || !inArea(offset, oldSize)) return 0;
+  if (!isOpen() || newSize < oldSize || !inArea(offset, oldSize)) return 0;
   const uint32_t newOffset = allocate(newSize);
   if (newOffset == 0) return 0;
-  std::memmove(image_.data() + newOffset, image_.data() + offset, oldSize);
-  free(offset, oldSize);
+  if (inMemory_) {
+    std::memmove(image_.data() + newOffset, image_.data() + offset, oldSize);
+  } else {
+    const Block old = read(offset, oldSize);
+    if (!old || !write(newOffset, std::span(old.data(), oldSize))) return 0;
+  }
+  free(offset, oldSize);  // on disk the old block is left to consolidation
   if (moved) *moved = read(newOffset, newSize);
   return newOffset;
 }
@@ -278,7 +291,7 @@ bool BVlist::setSize(uint32_t newSize) {
   memSize_ = newSize;
   dirty_ = true;
   if (inMemory_) {
-    image_.resize(newSize, 0);
+    resizeImage(newSize);
     storeU32(image_.data(), newSize);
     return true;
   }
@@ -354,7 +367,7 @@ void BVlist::statistics(uint32_t* memSize, uint32_t* freeBytes, double* percentU
 }
 
 int BVlist::checkArrIntegrity(FILE* report, const char* name) const {
-  if (!inMemory_) return 0;
+  if (!isOpen()) return 0;
   if (report)
     std::fprintf(report, "---------BVlist::checkArrIntegrity(%s)---------\nmemSize: %ld\n", name ? name : "??",
                  static_cast<long>(memSize_));

@@ -10,9 +10,10 @@
 // ascending order and its last item is the free tail of the area.
 // Allocated blocks have no header: their owner keeps offset and size.
 //
-// Blocks are allocated only while the area is loaded into memory: an area
-// on disk keeps its free list as it was opened, so its blocks can be read and
-// written but not allocated or released.
+// An area is worked loaded into memory or on disk, where each change of a
+// block or of the free list is written to the file at once. Blocks are
+// released to the free list only in memory: on disk a released block is
+// left to consolidation.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,11 @@
 
 class BVlist : private SectionImage {
  public:
+  using SectionImage::imageBytes;
   static constexpr uint32_t kHeaderSize = 8;
   static constexpr uint32_t kMaxSize = 1000000000;
+  // The free tail always keeps this many bytes.
+  static constexpr uint32_t kTailReserve = 100;
 
   struct ItemHeader {
     uint32_t next = 0;
@@ -70,14 +74,14 @@ class BVlist : private SectionImage {
   bool open(int fd, FilePos base, bool load, FilePos sectionEnd = FilePos(), std::string* error = nullptr);
 
   // Offset of a new block of n bytes, or 0 when no free item can give it
-  // (or the area is not in memory).
+  // (or a write of the free list failed).
   uint32_t allocate(uint32_t n);
   uint32_t allocateAndWrite(uint32_t n, const void* bytes);
   // Returns a block to the free list (in memory only; blocks of 7 bytes or
   // fewer are not returned).
   void free(uint32_t offset, uint32_t size);
-  // Moves a block into a new block of `newSize` bytes (in memory only);
-  // returns the new offset and points `moved` at it, or 0.
+  // Moves a block into a new block of `newSize` bytes; returns the new
+  // offset and points `moved` at it, or 0.
   uint32_t reallocate(Block* moved, uint32_t offset, uint32_t oldSize, uint32_t newSize);
 
   // The block's bytes; an empty Block when the range lies outside the area
@@ -115,7 +119,7 @@ class BVlist : private SectionImage {
 
  private:
   bool inArea(uint64_t offset, uint64_t size) const { return offset + size <= memSize_; }
-  void setFreeStart(uint32_t start);
+  bool setFreeStart(uint32_t start);
   // Why the free list is broken, or null when it is sound.
   const char* freeListFault() const;
   bool storeItemHeader(uint32_t offset, const ItemHeader& header);

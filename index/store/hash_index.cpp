@@ -53,7 +53,7 @@ bool HashIndex::createInMemory(uint16_t slotSize, Int64Value slotCount, HashMatc
   slotCount_ = count;
   match_ = match;
   matchData_ = data;
-  image_.assign(tableBytes(), 0xFF);
+  resizeImage(tableBytes(), 0xFF);
   encodeHeader(image_.data(), count, slotSize);
   inMemory_ = true;
   dirty_ = true;  // not yet written anywhere

@@ -30,6 +30,62 @@ uint64_t cover(uint64_t amount, uint64_t needed, uint64_t available, uint64_t st
   return std::max<uint64_t>(needed - available, std::max(amount, step));
 }
 
+// Writes at `base` of `fd` the posting heap that holds exactly the lists of
+// the heads in `heads`, block after block in head order, and points each
+// head at its new block (allocated = used). The bytes are those of a new
+// heap that allocated the lists in turn and cut its free tail to 100 bytes.
+// `end` is the file offset where the written heap ends.
+bool writePackedPostings(int fd, uint64_t base, BVlist& heads, BVlist& from, uint64_t* end) {
+  WordHeadList walk(heads);
+  WordHead head;
+  uint64_t content = 0;
+  walk.rewind();
+  while (walk.nextHead(&head)) content += static_cast<uint64_t>(head.used);
+  const uint64_t size = BVlist::kHeaderSize + content + BVlist::kTailReserve;
+  if (size > BVlist::kMaxSize) return false;
+
+  std::vector<uint8_t> buffer;
+  buffer.reserve(kCopyBlock);
+  uint64_t written = 0;
+  const auto put = [&](const uint8_t* bytes, size_t n) {
+    while (n > 0) {
+      const size_t room = std::min(n, kCopyBlock - buffer.size());
+      buffer.insert(buffer.end(), bytes, bytes + room);
+      bytes += room;
+      n -= room;
+      if (buffer.size() == kCopyBlock) {
+        if (!filebytes::writeAt(fd, base + written, buffer.data(), buffer.size())) return false;
+        written += buffer.size();
+        buffer.clear();
+      }
+    }
+    return true;
+  };
+  uint8_t header[BVlist::kHeaderSize];
+  filebytes::storeU32(header, static_cast<uint32_t>(size));
+  filebytes::storeU32(header + 4, static_cast<uint32_t>(BVlist::kHeaderSize + content));
+  if (!put(header, sizeof header)) return false;
+  uint64_t next = BVlist::kHeaderSize;
+  uint32_t offset = 0;
+  walk.rewind();
+  while (walk.nextHead(&head, &offset)) {
+    const auto used = static_cast<uint32_t>(head.used);
+    const BVlist::Block block = from.read(static_cast<uint32_t>(head.blockOffset), used);
+    if (!block || !put(block.data(), used)) return false;
+    head.blockOffset = static_cast<int32_t>(next);
+    head.allocated = head.used;
+    if (!walk.writeHead(offset, head)) return false;
+    next += used;
+  }
+  // The free tail: one item of 100 bytes, the rest of it zero.
+  uint8_t tail[BVlist::kTailReserve] = {};
+  filebytes::storeU32(tail + 4, BVlist::kTailReserve);
+  if (!put(tail, sizeof tail)) return false;
+  if (!buffer.empty() && !filebytes::writeAt(fd, base + written, buffer.data(), buffer.size())) return false;
+  *end = base + size;
+  return true;
+}
+
 }  // namespace
 
 CapacityGrowth planGrowth(const CapacityMeasures& m, const RoomNeed& need) {
@@ -121,9 +177,16 @@ bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTrace
     ::unlink(workPath.c_str());
     return false;
   }
+  // Growing the word list or the file-name table, and rebuilding a hash
+  // table from one of them, hold that table and the new hash whole besides
+  // what the copy loads: the copy's budget leaves room for the largest.
+  uint64_t reserve = 0;
+  if (moreWordEntries || moreWordText || moreWordSlots) reserve = newSizes[4] + (moreWordSlots ? newSizes[5] : 0);
+  if (moreNameEntries || moreNameText) reserve = std::max(reserve, newSizes[3] + (moreNameEntries ? newSizes[2] : 0));
   IndexDatabase work;
   work.path_ = workPath;
-  if (!work.openWithMemoryBudget(fd, false, nullptr, wordMatch, wordData, 30, memoryBudget)) {
+  if (!work.openWithMemoryBudget(fd, false, nullptr, wordMatch, wordData, 30,
+                                 memoryBudget > reserve ? memoryBudget - reserve : 0)) {
     ::unlink(workPath.c_str());
     return fail(__LINE__, work.lastError());
   }
@@ -316,14 +379,26 @@ void IndexDatabase::rebuildFileNameHash(HashIndex& target, const std::string& tr
   }
 }
 
+// Writes back what a compacting close does not load again and works the
+// largest tables on disk until `bytes` more fit the memory budget.
+void IndexDatabase::makeRoom(uint64_t bytes) {
+  if (memoryBudget_ == UINT64_MAX) return;
+  for (IndexTable table : {IndexTable::bvArr, IndexTable::bvHead, IndexTable::bvWord, IndexTable::bvWordUpd}) {
+    if (fitsBudget(bytes)) return;
+    if (!withTable(table, [](auto& t) { return t.isInMemory(); })) continue;
+    // Only a table still at its place can be reopened from it.
+    if (withTable(table, [](auto& t) { return t.base(); }) == positions_[static_cast<int>(table)]) unloadTable(table);
+  }
+}
+
 bool IndexDatabase::close(bool compact) {
   if (!isOpen()) return true;
   if (readOnly_) compact = false;
-  // Compaction moves tables through their images: each one it moves is
-  // first loaded.
+  // Compaction moves the tables behind the word list down: each one is
+  // opened first, and loaded (within a memory budget, where it fits).
   for (IndexTable table : {IndexTable::bvWL, IndexTable::bvWord, IndexTable::bvWordUpd, IndexTable::bvHead,
                            IndexTable::bvArr})
-    if (compact && !openLoaded(table)) compact = false;
+    if (compact && !(memoryBudget_ == UINT64_MAX ? openLoaded(table) : openForWork(table))) compact = false;
   const bool wordListChanged = bvWL_.isDirty() || wordsChanged_;
   const bool heapsChanged = bvHead_.isDirty() || bvArr_.isDirty() || wordsChanged_;
   const bool wordHashChanged = bvWord_.isDirty() || wordsChanged_;
@@ -336,6 +411,15 @@ bool IndexDatabase::close(bool compact) {
   for (HashIndex* table : {&bvInd_, &bvIndUpd_, &bvFNind_})
     if (table->isOpen() || table->isInMemory()) ok &= table->close().U64() != 0;
   ok &= bvFN_.close();
+
+  // Sorting and compacting the word list and rebuilding the word hash work
+  // on whole tables: under a memory budget the heaps make room for them.
+  const uint64_t words = bvWL_.isOpen() ? static_cast<uint64_t>(bvWL_.count()) : 0;
+  const uint64_t smallerHashSlots = std::max<uint64_t>(words * 5 / 4, words + 16);
+  if (compact) {
+    makeRoom((bvWL_.isInMemory() ? 0 : sizes[4]) + HashIndex::kHeaderSize + 4 * smallerHashSlots);
+    if (!openLoaded(IndexTable::bvWL)) compact = false;
+  }
 
   // The word list, sorted for the prefix and fuzzy searches; compacted it
   // never outgrows its place, so the tables behind it only move down.
@@ -355,16 +439,26 @@ bool IndexDatabase::close(bool compact) {
     }
   }
 
+  // A hash table or heap closed at its new place: an image is written
+  // there, one worked on disk has its bytes moved (the tables behind the
+  // word list only move down, each before the next).
+  const auto closeAtTarget = [&](auto& table, FilePos to, uint64_t bytes) -> FilePos {
+    if (!table.isInMemory() && table.isOpen() && table.base() != to) {
+      if (!moveSection(table.base().U64(), to.U64(), bytes)) return FilePos();
+      table.close();
+      return FilePos::fromU64(to.U64() + bytes);
+    }
+    return table.closeAt(fd_, to);
+  };
+
   // The word hash, rebuilt smaller when it is oversized; a rebuilt hash
   // always keeps free slots.
   int64_t hashDelta = 0;
-  if (compact && wordHashChanged && bvWord_.isInMemory()) {
-    const uint64_t words = static_cast<uint64_t>(bvWL_.count());
+  if (compact && wordHashChanged && bvWord_.isOpen()) {
     const uint64_t slots = bvWord_.slotCount().U64();
-    const uint64_t newSlots = std::max<uint64_t>(words * 5 / 4, words + 16);
-    if (slots > words * 3 / 2 && newSlots < slots) {
+    if (slots > words * 3 / 2 && smallerHashSlots < slots) {
       HashIndex smaller;
-      if (smaller.createInMemory(bvWord_.slotSize(), Int64Value::fromU64(newSlots), bvWord_.matchFn(),
+      if (smaller.createInMemory(bvWord_.slotSize(), Int64Value::fromU64(smallerHashSlots), bvWord_.matchFn(),
                                  bvWord_.matchData())) {
         copyWords(smaller);
         hashDelta = int64_t(bvWord_.tableSize()) - int64_t(smaller.tableSize());
@@ -373,46 +467,31 @@ bool IndexDatabase::close(bool compact) {
       }
     }
   }
-  if (bvWord_.isOpen() || bvWord_.isInMemory()) ok &= bvWord_.closeAt(fd_, target[5]).U64() != 0;
+  if (bvWord_.isOpen() || bvWord_.isInMemory())
+    ok &= closeAtTarget(bvWord_, target[5], bvWord_.tableSize()).U64() != 0;
   ok &= bvWL_.close();
-  if (bvWordUpd_.isOpen() || bvWordUpd_.isInMemory()) ok &= bvWordUpd_.closeAt(fd_, target[6]).U64() != 0;
+  if (bvWordUpd_.isOpen() || bvWordUpd_.isInMemory())
+    ok &= closeAtTarget(bvWordUpd_, target[6], bvWordUpd_.tableSize()).U64() != 0;
 
-  if (heapsChanged && bvHead_.isInMemory() && bvArr_.isInMemory()) {
-    BVlist packed;
-    if (compact) {
-      // Every posting block is copied into a new heap at exactly its used
-      // size; the heads follow their blocks.
-      bvArr_.trimTail(0);
-      if (packed.createInMemory(bvArr_.size())) {
-        WordHeadList heads(bvHead_);
-        heads.rewind();
-        WordHead head;
-        uint32_t offset = 0;
-        while (heads.nextHead(&head, &offset)) {
-          const BVlist::Block block = bvArr_.read(static_cast<uint32_t>(head.blockOffset), static_cast<uint32_t>(head.used));
-          const uint32_t moved = block ? packed.allocateAndWrite(static_cast<uint32_t>(head.used), block.data()) : 0;
-          if (moved == 0) {
-            ok = fail(__LINE__, "the posting lists of " + path_ + " could not be compacted");
-            break;
-          }
-          head.blockOffset = static_cast<int32_t>(moved);
-          head.allocated = head.used;
-          heads.writeHead(offset, head);
-        }
-        packed.trimTail(0);
-        bvArr_.discard();
-      } else {
-        compact = false;
-      }
-      bvHead_.trimTail(0);
-    }
-    const FilePos headEnd = bvHead_.closeAt(fd_, target[7]);
-    ok &= headEnd.U64() != 0;
-    target[8] = headEnd;
-    const FilePos heapEnd = packed.isInMemory() ? packed.closeAt(fd_, target[8]) : bvArr_.closeAt(fd_, target[8]);
-    ok &= heapEnd.U64() != 0;
-    if (ok && filebytes::sizeOf(fd_) > heapEnd.U64()) ok &= ::ftruncate(fd_, static_cast<off_t>(heapEnd.U64())) == 0;
-    if (ok && compact && hashDelta > 0) {
+  if (compact && heapsChanged) {
+    // Every posting block goes into a new heap at exactly its used size,
+    // the heads following their blocks. Written straight to its place
+    // behind the heads when both heaps are images; otherwise behind the end
+    // of the file first, as the old heaps are read from their places.
+    if (!bvHead_.isInMemory() && fitsBudget(sizes[7])) openLoaded(IndexTable::bvHead);
+    bvHead_.trimTail(0);
+    target[8] = FilePos::fromU64(target[7].U64() + bvHead_.size());
+    const bool direct = bvHead_.isInMemory() && bvArr_.isInMemory();
+    const uint64_t packedAt = direct ? target[8].U64() : filebytes::sizeOf(fd_);
+    uint64_t packedEnd = 0;
+    const bool packed = writePackedPostings(fd_, packedAt, bvHead_, bvArr_, &packedEnd);
+    if (!packed) ok = fail(__LINE__, "the posting lists of " + path_ + " could not be compacted");
+    bvArr_.discard();
+    ok &= closeAtTarget(bvHead_, target[7], bvHead_.size()).U64() != 0;
+    const uint64_t heapEnd = target[8].U64() + (packedEnd - packedAt);
+    if (packed && !direct) ok &= moveSection(packedAt, target[8].U64(), packedEnd - packedAt);
+    if (ok && filebytes::sizeOf(fd_) > heapEnd) ok &= ::ftruncate(fd_, static_cast<off_t>(heapEnd)) == 0;
+    if (ok && hashDelta > 0) {
       // The tables behind the smaller word hash move down to meet it.
       positions_ = target;
       std::array<uint64_t, kIndexTableCount> moved{};
@@ -422,9 +501,14 @@ bool IndexDatabase::close(bool compact) {
       target = positions_;
       ok &= ::ftruncate(fd_, static_cast<off_t>(target[8].U64() + moved[8])) == 0;
     }
+  } else if (heapsChanged && bvHead_.isInMemory() && bvArr_.isInMemory()) {
+    target[8] = bvHead_.closeAt(fd_, target[7]);
+    const FilePos heapEnd = bvArr_.closeAt(fd_, target[8]);
+    ok &= target[8].U64() != 0 && heapEnd.U64() != 0;
+    if (ok && filebytes::sizeOf(fd_) > heapEnd.U64()) ok &= ::ftruncate(fd_, static_cast<off_t>(heapEnd.U64())) == 0;
   } else {
-    if (bvHead_.isOpen()) ok &= bvHead_.closeAt(fd_, target[7]).U64() != 0;
-    if (bvArr_.isOpen()) ok &= bvArr_.closeAt(fd_, target[8]).U64() != 0;
+    if (bvHead_.isOpen() || bvHead_.isInMemory()) ok &= closeAtTarget(bvHead_, target[7], bvHead_.size()).U64() != 0;
+    if (bvArr_.isOpen() || bvArr_.isInMemory()) ok &= closeAtTarget(bvArr_, target[8], bvArr_.size()).U64() != 0;
   }
   if (changed && !readOnly_) {
     positions_ = target;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 #include "index/store/file_bytes.h"
 #include "index/store/index_error.h"
@@ -28,6 +29,17 @@ void closeDescriptor(int fd) {
 }  // namespace
 
 const char* indexTableName(IndexTable table) { return kTableNames[static_cast<int>(table)]; }
+
+namespace {
+
+// The tables in the order a fill under a memory budget loads them: those it
+// works in for every word first, bvWL (only appended to) last, then those it
+// leaves alone.
+constexpr IndexTable kFillLoadOrder[kIndexTableCount] = {
+    IndexTable::bvWord, IndexTable::bvHead,    IndexTable::bvArr, IndexTable::bvFNind,  IndexTable::bvFN,
+    IndexTable::bvWL,   IndexTable::bvWordUpd, IndexTable::bvInd, IndexTable::bvIndUpd};
+
+}  // namespace
 
 uint64_t getMaxMemToUse(int percentage) {
   const long pages = ::sysconf(_SC_PHYS_PAGES);
@@ -77,7 +89,7 @@ bool IndexDatabase::writeTablePositions(int fd, const std::array<FilePos, kIndex
 
 bool IndexDatabase::create(const std::string& path, const IndexOrigin& origin, Int64Value tokenSlots,
                            Int64Value words, uint32_t files, uint32_t nameBytes, uint32_t postingBytes,
-                           std::string* error) {
+                           std::string* error, uint64_t wordSlots) {
   auto refuse = [&](int line, std::string text) {
     reportIndexError(line, text);
     if (error) *error = std::move(text);
@@ -86,8 +98,10 @@ bool IndexDatabase::create(const std::string& path, const IndexOrigin& origin, I
   const uint64_t W = words.U64();
   const uint64_t T = tokenSlots.U64();
   const uint64_t F = files;
+  if (wordSlots == 0) wordSlots = W;
   // Sizes the table formats cannot hold are refused before anything is written.
   if (T > (uint64_t{1} << 40) || W > UINT32_MAX / 16 || 20 * W > BVlist::kMaxSize || postingBytes > BVlist::kMaxSize ||
+      wordSlots > (uint64_t{1} << 40) ||
       16 + 8 * F + nameBytes > UINT32_MAX || 5 * F > (uint64_t{1} << 40))
     return refuse(__LINE__, "cannot create " + path + ": the expected sizes are too large for an index file");
 
@@ -135,7 +149,7 @@ bool IndexDatabase::create(const std::string& path, const IndexOrigin& origin, I
       case IndexTable::bvWL:
         end = StringTable::create(fd, end, static_cast<uint32_t>(W), static_cast<uint32_t>(12 * W));
         break;
-      case IndexTable::bvWord: end = HashIndex::create(fd, end, 4, Int64Value::fromU64(W)); break;
+      case IndexTable::bvWord: end = HashIndex::create(fd, end, 4, Int64Value::fromU64(wordSlots)); break;
       case IndexTable::bvWordUpd: end = HashIndex::create(fd, end, 4, Int64Value::fromU64(W / 10)); break;
       case IndexTable::bvHead: end = BVlist::create(fd, end, static_cast<uint32_t>(20 * W)); break;
       case IndexTable::bvArr: end = BVlist::create(fd, end, postingBytes); break;
@@ -258,8 +272,20 @@ bool IndexDatabase::open(const std::string& path, bool readOnly, HashMatchFn ind
   matchData_ = matchData;
   wordMatchData_ = matchData;
   loadTables_ = loadTables;
+  std::array<bool, kIndexTableCount> load{};
+  load.fill(true);
+  if (memoryBudget_ != UINT64_MAX) {
+    std::array<uint64_t, kIndexTableCount> sizes{};
+    sectionSizes(&sizes, nullptr);
+    uint64_t used = 0;
+    for (IndexTable table : kFillLoadOrder) {
+      const int i = static_cast<int>(table);
+      load[i] = used + sizes[i] <= memoryBudget_;
+      if (load[i]) used += sizes[i];
+    }
+  }
   for (int i = 0; i < kIndexTableCount; ++i) {
-    if (!openTableAt(i, true, keyLength)) {
+    if (!openTableAt(i, load[i], keyLength)) {
       const std::string error = lastError_;
       abandon();
       lastError_ = error;
@@ -335,24 +361,44 @@ void IndexDatabase::abandon() {
   closeFile();
 }
 
+uint64_t IndexDatabase::bytesInMemory() {
+  uint64_t bytes = 0;
+  for (int i = 0; i < kIndexTableCount; ++i)
+    bytes += withTable(IndexTable(i), [](auto& t) { return t.imageBytes(); });
+  return bytes;
+}
+
+bool IndexDatabase::unloadTable(IndexTable table) {
+  if (!withTable(table, [](auto& t) { return t.isInMemory(); })) return true;
+  if (!withTable(table, [](auto& t) { return t.flush(); })) return false;
+  const int keyLength = withTable(table, [](auto& t) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(t)>, HashIndex>) return t.longestKeyLength();
+    return kOnDemandKeyLength;
+  });
+  withTable(table, [](auto& t) { t.discard(); });
+  return openTableAt(static_cast<int>(table), false, keyLength);
+}
+
+bool IndexDatabase::unloadTables() {
+  if (!isOpen()) return false;
+  bool unloaded = true;
+  for (int i = 0; i < kIndexTableCount; ++i) unloaded &= unloadTable(IndexTable(i));
+  return unloaded;
+}
+
 void IndexDatabase::closeFile() {
   closeDescriptor(fd_);
   fd_ = -1;
+  spareBlocks_.clear();
 }
 
 char* IndexDatabase::getFilePath(int entry, char* buffer, size_t size) {
-  if (!bvFN_.isInMemory()) {
-    bvFN_.close();
-    if (!openTable(IndexTable::bvFN, true)) return nullptr;
-  }
+  if (!openForWork(IndexTable::bvFN)) return nullptr;
   return bvFN_.getPath(entry, buffer, size);
 }
 
 int IndexDatabase::fileEntryCount() {
-  if (!bvFN_.isInMemory()) {
-    bvFN_.close();
-    if (!openTable(IndexTable::bvFN, true)) return 0;
-  }
+  if (!openForWork(IndexTable::bvFN)) return 0;
   return bvFN_.count();
 }
 

@@ -33,6 +33,7 @@
 #include "index/store/capacity_plan.h"
 #include "index/store/hash_index.h"
 #include "index/store/index_header.h"
+#include "index/store/posting_list.h"
 #include "index/store/string_table.h"
 #include "index/text/text_line_source.h"
 #include "wlib/int64value.h"
@@ -85,10 +86,12 @@ class IndexDatabase {
 
   // Creates a new index file (an existing one is replaced) with tables for
   // T token slots, W words, F files, N bytes of file-name text and P bytes
-  // of postings. On any failure the partial file is deleted and false
+  // of postings; the word hash gets `wordSlots` slots when given, W
+  // otherwise. On any failure the partial file is deleted and false
   // returned, with the reason in `error`.
   static bool create(const std::string& path, const IndexOrigin& origin, Int64Value tokenSlots, Int64Value words,
-                     uint32_t files, uint32_t nameBytes, uint32_t postingBytes, std::string* error = nullptr);
+                     uint32_t files, uint32_t nameBytes, uint32_t postingBytes, std::string* error = nullptr,
+                     uint64_t wordSlots = 0);
 
   // Opens an index file for reading, or reading and writing, without
   // sharing; -1 (with `error`) when it cannot be opened or is held by
@@ -116,6 +119,23 @@ class IndexDatabase {
   // Opens one table if it is not open (for operations that need it), with
   // the database's match functions; loaded when `load` is set.
   bool openTable(IndexTable table, bool load, int keyLength = kOnDemandKeyLength);
+
+  // A memory budget for the tables of this database, in bytes (none by
+  // default); it stays set when the database is closed and opened again.
+  // Under a budget, open() loads the tables that filling an index works in
+  // most while they fit, in this order: bvWord, bvHead, bvArr, bvFNind,
+  // bvFN, bvWL (then the tables a fill leaves alone); the others are worked
+  // on disk, and a table opened later for an operation is loaded only when
+  // it fits. Reordering or rebuilding a whole table (sorting the word list,
+  // rebuilding a hash table, growing a string table) still loads that
+  // table, once the others it does not need are written back.
+  void setMemoryBudget(uint64_t bytes) { memoryBudget_ = bytes; }
+  uint64_t memoryBudget() const { return memoryBudget_; }
+  // The bytes the tables of this database hold in memory.
+  uint64_t bytesInMemory();
+  // Writes every table held in memory back and works it on disk from then
+  // on; false when a write failed (that table stays in memory).
+  bool unloadTables();
 
   bool isOpen() const { return fd_ >= 0; }
   // Writes every table back (the word list sorted) and closes the file;
@@ -267,6 +287,18 @@ class IndexDatabase {
   int filesInList() const { return filesInList_.load(); }
   void setFilesDone(int files) { filesDone_.store(files); }
   int filesDone() const { return filesDone_.load(); }
+  // An index being built, and compacted when it is closed, lays out its
+  // posting blocks for that compaction: a new word's block holds a few ids
+  // (not 300 bytes), a full block grows by 7/4 whatever the build's
+  // progress, and the block it leaves waits for the next list that grows to
+  // its size (SpareBlocks) instead of going to the heap's free list. Most
+  // words of a build get one or two ids: the heap stays near the size of its
+  // content. The lists hold the same ids either way.
+  void setFilling(bool filling) {
+    filling_ = filling;
+    spareBlocks_.clear();
+  }
+  bool isFilling() const { return filling_; }
   // The index of an external source: its paths are relative to the mount
   // point of its medium. Set by whoever opens it for a search.
   void setExternal(bool external) { external_ = external; }
@@ -274,8 +306,19 @@ class IndexDatabase {
 
  private:
   bool fail(int line, std::string text);
+  PostingHeap postingHeap() { return PostingHeap(bvArr_, filling_ ? &spareBlocks_ : nullptr); }
+  // Calls f with the table object.
+  template <typename F>
+  decltype(auto) withTable(IndexTable table, F&& f);
   // Opens a table loaded into memory, reopening it when it is open on disk.
   bool openLoaded(IndexTable table, int keyLength = kOnDemandKeyLength);
+  // Opens a table an operation works in: loaded, or under a memory budget
+  // where it is, and when it is not open yet loaded only if it fits.
+  bool openForWork(IndexTable table);
+  bool fitsBudget(uint64_t bytes);
+  // Writes a table held in memory back and works it on disk from then on.
+  bool unloadTable(IndexTable table);
+  void makeRoom(uint64_t bytes);
   bool openWordTables();
   uint32_t findWordHashed(uint32_t crc);
   bool addFileText(IndexProgressFn progress, void* progressData, int fileId, const char* path, uint64_t size,
@@ -303,6 +346,9 @@ class IndexDatabase {
   void* matchData_ = nullptr;
   void* wordMatchData_ = nullptr;
   bool loadTables_ = false;
+  uint64_t memoryBudget_ = UINT64_MAX;
+  bool filling_ = false;
+  SpareBlocks spareBlocks_;  // of bvArr as it is open now
   bool wordsChanged_ = false;
   RoomNeed roomNeed_;
   std::string lastError_;
@@ -317,3 +363,19 @@ class IndexDatabase {
   std::atomic<int> filesDone_{0};
   bool external_ = false;
 };
+
+template <typename F>
+decltype(auto) IndexDatabase::withTable(IndexTable table, F&& f) {
+  switch (table) {
+    case IndexTable::bvInd: return f(bvInd_);
+    case IndexTable::bvIndUpd: return f(bvIndUpd_);
+    case IndexTable::bvFNind: return f(bvFNind_);
+    case IndexTable::bvFN: return f(bvFN_);
+    case IndexTable::bvWL: return f(bvWL_);
+    case IndexTable::bvWord: return f(bvWord_);
+    case IndexTable::bvWordUpd: return f(bvWordUpd_);
+    case IndexTable::bvHead: return f(bvHead_);
+    case IndexTable::bvArr: break;
+  }
+  return f(bvArr_);
+}

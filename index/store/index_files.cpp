@@ -40,7 +40,7 @@ uint64_t sizeOfLine(std::string_view line) {
 }  // namespace
 
 int IndexDatabase::addFileNameEntry(int parent, const char* component) {
-  if (!bvFN_.isInMemory() && !openLoaded(IndexTable::bvFN)) return -1;
+  if (!openForWork(IndexTable::bvFN)) return -1;
   const int entry = bvFN_.addChild(parent, component);
   if (entry < 0) {
     roomNeed_.nameEntries = std::max<uint32_t>(roomNeed_.nameEntries, 1);
@@ -51,7 +51,7 @@ int IndexDatabase::addFileNameEntry(int parent, const char* component) {
 
 int IndexDatabase::lookupFileName(HashKey& key, int mode) {
   if (!isOpen()) return 0;
-  if (!bvFN_.isInMemory() && !openLoaded(IndexTable::bvFN)) return 0;
+  if (!openForWork(IndexTable::bvFN)) return 0;
   if (!bvFNind_.isOpen() && !openTable(IndexTable::bvFNind, loadTables_, kOnDemandKeyLength)) return 0;
   return bvFNind_.lookup(key, mode, compareFileNameEntry, &bvFN_);
 }

@@ -8,18 +8,26 @@
 #include "platform/files.h"
 
 bool enlargeIndex(IndexDatabase& db, const GrowingIndexFile& file) {
-  if (!db.ensureCapacity(file.workPath, file.traceFolders, file.memoryBudget)) return false;
   const int filesInList = db.filesInList();
+  const bool filling = db.isFilling();
+  // The tables are written back and worked on disk while the enlarged copy
+  // is made, so that memory never holds them and the copy's at once.
+  db.unloadTables();
+  bool replaced = false;
+  const bool copied = db.ensureCapacity(file.workPath, file.traceFolders, file.memoryBudget);
   db.close(false);
-  std::string error;
-  const bool replaced = platform::replaceFile(file.workPath, file.path, &error);
-  if (!replaced) {
-    traceIndex("cannot put the enlarged index in place: " + error);
-    ::unlink(file.workPath.c_str());
+  if (copied) {
+    std::string error;
+    replaced = platform::replaceFile(file.workPath, file.path, &error);
+    if (!replaced) {
+      traceIndex("cannot put the enlarged index in place: " + error);
+      ::unlink(file.workPath.c_str());
+    }
   }
   // The index is open again in either case, enlarged or as it was.
   if (!db.open(file.path, false, file.indMatch, file.wordMatch, file.matchData, file.keyLength, true)) return false;
   db.setFilesInList(filesInList);
+  db.setFilling(filling);
   if (replaced) traceIndex("index enlarged: " + file.path);
   return replaced;
 }

@@ -25,10 +25,12 @@ enum class AddOutcome { Added, Skipped, IndexLost };
 
 inline constexpr int kMaxFileRetries = 3;
 
-// Writes the enlarged copy and reopens the database on it (all tables
-// loaded). False when nothing was short, the copy failed or could not be
-// put in place of the index file (the database is open as it was), and
-// also when the reopening failed (then it is closed: see db.isOpen()).
+// Writes the enlarged copy and reopens the database on it (its tables
+// loaded as its memory budget allows). False when nothing was short, the
+// copy failed or could not be put in place of the index file (the database
+// is open again as it was), and also when the reopening failed (then it is
+// closed: see db.isOpen()). While the copy is made the database's tables
+// are worked on disk, so that memory never holds them and the copy's.
 bool enlargeIndex(IndexDatabase& db, const GrowingIndexFile& file);
 
 // IndexDatabase::addFile with up to kMaxFileRetries enlargements. A skipped

@@ -115,12 +115,12 @@ void IndexDatabase::wordListStats(uint32_t* capacity, uint32_t* count, double* p
 }
 
 bool IndexDatabase::checkHeadIntegrity(FILE* report) {
-  if (!bvHead_.isInMemory() && !openLoaded(IndexTable::bvHead)) return true;
+  if (!openForWork(IndexTable::bvHead)) return true;
   return bvHead_.checkArrIntegrity(report, "bvHead") != 0;
 }
 
 bool IndexDatabase::checkArrIntegrity(FILE* report) {
-  if (!bvArr_.isInMemory() && !openLoaded(IndexTable::bvArr)) return true;
+  if (!openForWork(IndexTable::bvArr)) return true;
   return bvArr_.checkArrIntegrity(report, "bvArr") != 0;
 }
 

@@ -55,43 +55,33 @@ bool forEachWord(char* line, size_t shortest, size_t longest, Take take) {
 
 bool IndexDatabase::openLoaded(IndexTable table, int keyLength) {
   if (!isOpen()) return false;
-  const int i = static_cast<int>(table);
-  bool inMemory = false;
-  switch (table) {
-    case IndexTable::bvInd: inMemory = bvInd_.isInMemory(); break;
-    case IndexTable::bvIndUpd: inMemory = bvIndUpd_.isInMemory(); break;
-    case IndexTable::bvFNind: inMemory = bvFNind_.isInMemory(); break;
-    case IndexTable::bvFN: inMemory = bvFN_.isInMemory(); break;
-    case IndexTable::bvWL: inMemory = bvWL_.isInMemory(); break;
-    case IndexTable::bvWord: inMemory = bvWord_.isInMemory(); break;
-    case IndexTable::bvWordUpd: inMemory = bvWordUpd_.isInMemory(); break;
-    case IndexTable::bvHead: inMemory = bvHead_.isInMemory(); break;
-    case IndexTable::bvArr: inMemory = bvArr_.isInMemory(); break;
-  }
-  if (inMemory) return true;
-  // A table on disk has nothing unwritten: it is opened again, loaded.
-  switch (table) {
-    case IndexTable::bvInd: bvInd_.discard(); break;
-    case IndexTable::bvIndUpd: bvIndUpd_.discard(); break;
-    case IndexTable::bvFNind: bvFNind_.discard(); break;
-    case IndexTable::bvFN: bvFN_.discard(); break;
-    case IndexTable::bvWL: bvWL_.discard(); break;
-    case IndexTable::bvWord: bvWord_.discard(); break;
-    case IndexTable::bvWordUpd: bvWordUpd_.discard(); break;
-    case IndexTable::bvHead: bvHead_.discard(); break;
-    case IndexTable::bvArr: bvArr_.discard(); break;
-  }
-  return openTableAt(i, true, keyLength);
+  if (withTable(table, [](auto& t) { return t.isInMemory(); })) return true;
+  // A table on disk is opened again, loaded, once what it keeps outside
+  // the file (a string table's header) is written.
+  if (!withTable(table, [](auto& t) { return t.flush(); })) return false;
+  withTable(table, [](auto& t) { t.discard(); });
+  return openTableAt(static_cast<int>(table), true, keyLength);
 }
 
-// The tables a line's words go into. The heaps are written only in memory.
+bool IndexDatabase::fitsBudget(uint64_t bytes) {
+  return memoryBudget_ == UINT64_MAX || bytesInMemory() + bytes <= memoryBudget_;
+}
+
+bool IndexDatabase::openForWork(IndexTable table) {
+  if (memoryBudget_ == UINT64_MAX) return openLoaded(table);
+  if (!isOpen()) return false;
+  if (withTable(table, [](auto& t) { return t.isOpen(); })) return true;
+  std::array<uint64_t, kIndexTableCount> sizes{};
+  sectionSizes(&sizes, nullptr);
+  const int i = static_cast<int>(table);
+  return openTableAt(i, fitsBudget(sizes[i]), kOnDemandKeyLength);
+}
+
+// The tables a line's words go into.
 bool IndexDatabase::openWordTables() {
   if (!isOpen()) return false;
   if (!bvWord_.isOpen() && !openTable(IndexTable::bvWord, loadTables_)) return false;
-  if (!bvWL_.isInMemory() && !openLoaded(IndexTable::bvWL)) return false;
-  if (!bvHead_.isInMemory() && !openLoaded(IndexTable::bvHead)) return false;
-  if (!bvArr_.isInMemory() && !openLoaded(IndexTable::bvArr)) return false;
-  return true;
+  return openForWork(IndexTable::bvWL) && openForWork(IndexTable::bvHead) && openForWork(IndexTable::bvArr);
 }
 
 uint32_t IndexDatabase::findWordHashed(uint32_t crc) {
@@ -109,7 +99,7 @@ uint32_t IndexDatabase::findWord(const char* word) {
 }
 
 int IndexDatabase::addWordText(const char* word) {
-  if (!bvWL_.isInMemory() && !openLoaded(IndexTable::bvWL)) return -1;
+  if (!openForWork(IndexTable::bvWL)) return -1;
   const int entry = bvWL_.add(word);
   if (entry < 0) {
     growNeed(roomNeed_.wordEntries, 1);
@@ -122,18 +112,20 @@ int IndexDatabase::addWordText(const char* word) {
 
 uint32_t IndexDatabase::newWordHead(uint32_t crc) {
   if (!openWordTables()) return 0;
-  const uint32_t block = PostingHeap(bvArr_).allocateBlock(PostingHeap::kNewBlockSize);
+  const uint32_t size = filling_ ? PostingHeap::kFillBlockSize : PostingHeap::kNewBlockSize;
+  PostingHeap postings = postingHeap();
+  const uint32_t block = postings.allocateBlock(size);
   if (block == 0) {
-    growNeed(roomNeed_.postingBytes, PostingHeap::kNewBlockSize + 100);
+    growNeed(roomNeed_.postingBytes, size + 100);
     return 0;
   }
   WordHead head;
   head.blockOffset = static_cast<int32_t>(block);
   head.crc = crc;
-  head.allocated = PostingHeap::kNewBlockSize;
+  head.allocated = static_cast<int32_t>(size);
   const uint32_t id = WordHeadList(bvHead_).addHead(head);
   if (id == 0) {
-    bvArr_.free(block, PostingHeap::kNewBlockSize);
+    postings.releaseBlock(block, size);
     growNeed(roomNeed_.headBytes, WordHead::kSize + 100);
     return 0;
   }
@@ -145,10 +137,12 @@ bool IndexDatabase::appendPosting(uint32_t wordId, int32_t fileId) {
   WordHeadList heads(bvHead_);
   WordHead head;
   if (!heads.readHead(wordId, &head)) return fail(__LINE__, "the index file " + path_ + " has a damaged word head");
-  PostingHeap postings(bvArr_);
+  PostingHeap postings = postingHeap();
   PostingCursor::Append result = postings.append(head, fileId);
   if (result == PostingCursor::Append::NoRoom) {
-    const uint32_t newSize = PostingHeap::grownSize(static_cast<uint32_t>(head.allocated), filesInList(), filesDone());
+    const uint32_t newSize = filling_ ? PostingHeap::grownSize(static_cast<uint32_t>(head.allocated), 0, 0)
+                                      : PostingHeap::grownSize(static_cast<uint32_t>(head.allocated), filesInList(),
+                                                               filesDone());
     const uint32_t moved = postings.growBlock(head, newSize);
     if (moved == 0) {
       growNeed(roomNeed_.postingBytes, uint64_t{newSize} + 100);
@@ -194,7 +188,12 @@ bool IndexDatabase::addWords(int fileId, char* line) {
     word[wordLength] = saved;
     if (entry < 0) return false;
     id = newWordHead(crc);
-    if (id == 0) return false;
+    if (id == 0) {
+      // A word is entered whole or not at all: the file is added again
+      // once the index has grown, and would list the word twice.
+      bvWL_.removeLast();
+      return false;
+    }
     // The first posting goes in before the word is made findable, so that
     // no live head is ever left without postings.
     if (!appendPosting(id, fileId)) return false;

@@ -110,10 +110,44 @@ PostingCursor::Append PostingHeap::append(WordHead& head, int32_t id) {
   return result;
 }
 
+uint32_t SpareBlocks::take(uint32_t size) {
+  const auto found = bySize_.find(size);
+  if (found == bySize_.end() || found->second.empty()) return 0;
+  const uint32_t offset = found->second.back();
+  found->second.pop_back();
+  return offset;
+}
+
+uint32_t PostingHeap::allocateBlock(uint32_t size) {
+  if (spares_)
+    if (const uint32_t spare = spares_->take(size)) return spare;
+  return heap_.allocate(size);
+}
+
+void PostingHeap::releaseBlock(uint32_t offset, uint32_t size) {
+  if (spares_)
+    spares_->put(offset, size);
+  else
+    heap_.free(offset, size);
+}
+
 uint32_t PostingHeap::growBlock(const WordHead& head, uint32_t newSize) {
   if (head.blockOffset <= 0 || head.allocated <= 0) return 0;
-  return heap_.reallocate(nullptr, static_cast<uint32_t>(head.blockOffset), static_cast<uint32_t>(head.allocated),
-                          newSize);
+  const auto offset = static_cast<uint32_t>(head.blockOffset);
+  const auto allocated = static_cast<uint32_t>(head.allocated);
+  if (!spares_) return heap_.reallocate(nullptr, offset, allocated, newSize);
+  if (newSize < allocated) return 0;
+  BVlist::Block old = heap_.read(offset, allocated);
+  if (!old) return 0;
+  // Allocation never moves the heap's bytes: the old block stays readable.
+  const uint32_t moved = allocateBlock(newSize);
+  if (moved == 0) return 0;
+  if (!heap_.write(moved, old.bytes())) {
+    releaseBlock(moved, newSize);
+    return 0;
+  }
+  releaseBlock(offset, allocated);
+  return moved;
 }
 
 bool PostingHeap::attach(const WordHead& head, BVlist::Block* block, PostingCursor* cursor) {

@@ -16,7 +16,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <span>
+#include <vector>
 
 #include "index/store/bvlist.h"
 
@@ -83,20 +85,45 @@ class PostingCursor {
   bool dirty_ = false;
 };
 
+// The blocks an index being built has left behind as its lists grew, by
+// size, for the next block of that size (see IndexDatabase::setFilling).
+// Block sizes in a build follow one ladder (8 bytes, then 7/4 + 4 each
+// step), so a left block always fits a later request exactly. The heap
+// itself still counts them as allocated: the compaction that ends the
+// build gives them back.
+class SpareBlocks {
+ public:
+  void put(uint32_t offset, uint32_t size) { bySize_[size].push_back(offset); }
+  // A spare block of exactly `size` bytes; 0 when there is none.
+  uint32_t take(uint32_t size);
+  void clear() { bySize_.clear(); }
+
+ private:
+  std::map<uint32_t, std::vector<uint32_t>> bySize_;
+};
+
 // The posting blocks of bvArr.
 class PostingHeap {
  public:
   static constexpr uint32_t kNewBlockSize = 300;
+  // A new word's block in an index being built (see IndexDatabase::setFilling):
+  // two or three ids, which is all most words of a build ever get.
+  static constexpr uint32_t kFillBlockSize = 8;
 
-  explicit PostingHeap(BVlist& heap) : heap_(heap) {}
+  // With `spares`, blocks left by growing lists are kept there for reuse
+  // instead of being freed, and new blocks are taken from there first.
+  explicit PostingHeap(BVlist& heap, SpareBlocks* spares = nullptr) : heap_(heap), spares_(spares) {}
 
-  uint32_t allocateBlock(uint32_t size, const void* bytes = nullptr) { return heap_.allocateAndWrite(size, bytes); }
+  // A new block of `size` bytes; its offset, or 0 when there is no room.
+  uint32_t allocateBlock(uint32_t size);
+  // Gives a block back: to the spares, or to the heap's free list.
+  void releaseBlock(uint32_t offset, uint32_t size);
   // Appends one id to the head's block and updates the head's counters. An
   // id equal to the head's last id is stored once only.
   PostingCursor::Append append(WordHead& head, int32_t id);
-  // Moves the head's block into a new block of `newSize` bytes (the old one
-  // is freed); the new offset, or 0 when there is no room. The head is not
-  // changed.
+  // Moves the head's block into a new block of `newSize` bytes and gives
+  // the old one back; the new offset, or 0 when there is no room. The head
+  // is not changed.
   uint32_t growBlock(const WordHead& head, uint32_t newSize);
 
   // Attaches `cursor` to the head's block for reading; `block` keeps the
@@ -110,4 +137,5 @@ class PostingHeap {
 
  private:
   BVlist& heap_;
+  SpareBlocks* spares_;
 };

@@ -1,21 +1,55 @@
 #include "index/store/section_image.h"
 
+#include <atomic>
+
 #include "index/store/file_bytes.h"
 #include "index/store/index_error.h"
 
 namespace {
 
 thread_local uint64_t loadedByThisThread = 0;
+std::atomic<uint64_t> held{0};
+std::atomic<uint64_t> peakHeld{0};
 
 }  // namespace
 
 uint64_t SectionImage::bytesLoadedByThisThread() { return loadedByThisThread; }
 
+uint64_t SectionImage::bytesHeld() { return held.load(); }
+
+uint64_t SectionImage::peakBytesHeld() { return peakHeld.load(); }
+
+void SectionImage::resetPeakBytesHeld() { peakHeld.store(held.load()); }
+
+SectionImage::~SectionImage() {
+  image_.clear();
+  image_.shrink_to_fit();
+  accountImage();
+}
+
+void SectionImage::accountImage() {
+  const size_t now = image_.capacity();
+  if (now >= accounted_) {
+    const uint64_t total = held.fetch_add(now - accounted_) + (now - accounted_);
+    uint64_t peak = peakHeld.load();
+    while (total > peak && !peakHeld.compare_exchange_weak(peak, total)) {
+    }
+  } else {
+    held.fetch_sub(accounted_ - now);
+  }
+  accounted_ = now;
+}
+
 bool SectionImage::loadImage(int fd, FilePos base, size_t bytes) {
-  image_.resize(bytes);
+  resizeImage(bytes);
   if (!filebytes::readAt(fd, base.U64(), image_.data(), image_.size())) return false;
   loadedByThisThread += bytes;
   return true;
+}
+
+void SectionImage::resizeImage(size_t bytes, uint8_t fill) {
+  image_.resize(bytes, fill);
+  accountImage();
 }
 
 bool SectionImage::writeImageBack(std::string_view failure) {
@@ -31,6 +65,7 @@ bool SectionImage::writeImageBack(std::string_view failure) {
 void SectionImage::releaseImage() {
   image_.clear();
   image_.shrink_to_fit();
+  accountImage();
   inMemory_ = false;
   dirty_ = false;
   fd_ = -1;

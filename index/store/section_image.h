@@ -17,11 +17,28 @@ class SectionImage {
   // The bytes of sections the calling thread has loaded into memory so far
   // (what a memory budget keeps small).
   static uint64_t bytesLoadedByThisThread();
+  // The bytes all table images of the process hold now, and the most they
+  // have held since the last resetPeakBytesHeld (which starts the count at
+  // what is held now): what a memory budget bounds.
+  static uint64_t bytesHeld();
+  static uint64_t peakBytesHeld();
+  static void resetPeakBytesHeld();
+
+  SectionImage(const SectionImage&) = delete;
+  SectionImage& operator=(const SectionImage&) = delete;
+
+  // The bytes the image holds (0 for a table on disk).
+  uint64_t imageBytes() const { return image_.capacity(); }
 
  protected:
+  SectionImage() = default;
+  ~SectionImage();
+
   // Reads `bytes` bytes of the section at `base` of `fd` into the image.
   // False when they cannot be read.
   bool loadImage(int fd, FilePos base, size_t bytes);
+  // Gives the image `bytes` bytes, new ones set to `fill`.
+  void resizeImage(size_t bytes, uint8_t fill = 0);
 
   // Writes a loaded, changed image back at the base and syncs it. True when
   // nothing needed writing (a table held only in memory has no descriptor
@@ -77,4 +94,9 @@ class SectionImage {
   std::vector<uint8_t> image_;
   bool inMemory_ = false;
   bool dirty_ = false;
+
+ private:
+  // Brings the count of bytes held up to date with the image.
+  void accountImage();
+  size_t accounted_ = 0;
 };

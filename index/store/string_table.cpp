@@ -97,16 +97,45 @@ int StringTable::add(const void* bytes, uint32_t length) {
     setOffsetAt(count_, next_);
     std::memcpy(image_.data() + next_, bytes, length);
   } else {
+    // The entry is synced with the header that counts it (writeBack):
+    // before that it is not part of the table.
     uint8_t word[4];
     storeU32(word, next_);
     if (!filebytes::writeAt(fd_, base_.U64() + kHeaderSize + 4 * uint64_t{count_}, word, 4) ||
-        !filebytes::writeAt(fd_, base_.U64() + next_, bytes, length) || !filebytes::sync(fd_)) {
+        !filebytes::writeAt(fd_, base_.U64() + next_, bytes, length)) {
       reportIndexError(__LINE__, "string table: cannot write an entry");
       return -1;
     }
   }
   next_ += length;
   return static_cast<int>(count_++);
+}
+
+bool StringTable::removeLast() {
+  if (count_ == 0 || (!inMemory_ && fd_ < 0)) return false;
+  const uint32_t last = count_ - 1;
+  const uint64_t slot = kHeaderSize + uint64_t{4} * last;
+  uint32_t offset;
+  if (inMemory_) {
+    offset = offsetAt(last);
+  } else {
+    uint8_t word[4];
+    if (!filebytes::readAt(fd_, base_.U64() + slot, word, 4)) return false;
+    offset = loadU32(word);
+  }
+  if (offset < textStart() || offset > next_) return false;
+  dirty_ = true;
+  if (inMemory_) {
+    std::memset(image_.data() + offset, 0, next_ - offset);
+    setOffsetAt(last, 0);
+  } else if (!filebytes::fill(fd_, base_.U64() + offset, 0, next_ - offset) ||
+             !filebytes::fill(fd_, base_.U64() + slot, 0, 4)) {
+    reportIndexError(__LINE__, "string table: cannot take an entry back");
+    return false;
+  }
+  next_ = offset;
+  count_ = last;
+  return true;
 }
 
 int StringTable::addChild(int parent, const char* name) {
@@ -247,7 +276,7 @@ uint32_t StringTable::grow(uint32_t moreEntries, uint32_t moreTextBytes) {
   const uint64_t shift = uint64_t{4} * moreEntries;
   if (!inMemory_ || tableSize() + shift + moreTextBytes > UINT32_MAX) return textEnd_;
   const uint64_t start = textStart();
-  image_.resize(tableSize() + shift + moreTextBytes, 0);
+  resizeImage(tableSize() + shift + moreTextBytes);
   std::memmove(image_.data() + start + shift, image_.data() + start, next_ - start);
   std::memset(image_.data() + start, 0, shift);
   for (uint32_t i = 0; i < count_; ++i) setOffsetAt(i, offsetAt(i) + static_cast<uint32_t>(shift));
@@ -276,7 +305,7 @@ uint32_t StringTable::compact(uint32_t spareEntries, uint32_t spareTextBytes) {
   textEnd_ = static_cast<uint32_t>(newEnd - 1);
   // The image follows the new size, also when the spare text asked for
   // is more than the move freed; the free text is zero again.
-  image_.resize(tableSize());
+  resizeImage(tableSize());
   std::memset(image_.data() + next_, 0, image_.size() - next_);
   dirty_ = true;
   return static_cast<uint32_t>(tableSize());

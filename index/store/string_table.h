@@ -29,6 +29,7 @@
 
 class StringTable : private SectionImage {
  public:
+  using SectionImage::imageBytes;
   static constexpr uint32_t kHeaderSize = 16;
 
   StringTable() = default;
@@ -50,6 +51,10 @@ class StringTable : private SectionImage {
   int add(const void* bytes, uint32_t length = 0);
   // Appends a chained entry below `parent`; its index or -1.
   int addChild(int parent, const char* name);
+  // Takes back the entry added last, for an addition its caller could not
+  // complete: its bytes and offset are zero again and the next entry takes
+  // its place. False when there is none or a write fails.
+  bool removeLast();
 
   // Copies entry bytes up to and including its NUL into the buffer, which
   // is always terminated; null for an index at or beyond the count.

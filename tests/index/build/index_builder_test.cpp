@@ -56,7 +56,7 @@ TEST(FileLine, PathsExtensionsAndComponentPrefixes) {
 
 TEST(NewIndexSizes, FollowTheWalkAndTheSideFile) {
   struct Case {
-    int64_t distinct;
+    int64_t distinct, tokens;
     uint64_t sideSize, wordSize;
     int64_t textKb;
     int32_t files;
@@ -64,13 +64,15 @@ TEST(NewIndexSizes, FollowTheWalkAndTheSideFile) {
     uint32_t fileSlots, postingBytes;
   };
   const Case cases[] = {
-      {0, 0, 0, 10000, 12, 30100, 50, 50000},         // no side file: from the text estimate
-      {4000, 900, 100, 0, 12, 4000, 50, 1200000},     // the distinct-word count
-      {0, 500, 100, 0, 80, 100, 80, 30000},           // no count: the side file's size / 5
-      {0, 500, 0, 0, 80, 100, 80, 80000},             // an empty word file: F x 1000
+      {0, 0, 0, 0, 10000, 12, 30100, 50, 50000},         // no side file: from the text estimate
+      {4000, 25000, 900, 100, 0, 12, 4000, 50, 82000},   // the distinct words and the tokens
+      {4000, 0, 900, 100, 0, 12, 4000, 50, 40000},       // no token count: a token per word
+      {0, 0, 500, 100, 0, 80, 100, 80, 1000},            // no count: the side file's size / 5
+      {0, 0, 500, 0, 0, 80, 100, 80, 80000},             // an empty word file: F x 1000
   };
   for (const Case& c : cases) {
-    const NewIndexSizes sizes = computeNewIndexSizes(c.distinct, c.sideSize, c.wordSize, c.textKb, c.files);
+    const NewIndexSizes sizes =
+        computeNewIndexSizes(c.distinct, c.tokens, c.sideSize, c.wordSize, c.textKb, c.files);
     EXPECT_EQ(sizes.words, c.words);
     EXPECT_EQ(sizes.files, c.fileSlots);
     EXPECT_EQ(sizes.postingBytes, c.postingBytes);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "index/build/index_build.h"
 #include "index/build/index_builder.h"
 #include "index/store/index_growth.h"
+#include "index/store/section_image.h"
 #include "index/text/text_front_source.h"
 #include "tests/core/app_start_fixture.h"
 #include "tests/index/build_fixture.h"
@@ -109,21 +111,83 @@ TEST_F(FillTest, TheNewIndexIsSizedFromTheWalkAndTheSideFileGoes) {
   // shared one, and the words of the lines: paths, times and sizes).
   EXPECT_GT(db.bvWL().capacity(), 241u);
   EXPECT_LT(db.bvWL().capacity(), 400u);
-  EXPECT_EQ(db.bvArr().size(), db.bvWL().capacity() * 300);
+  // The posting heap: each word's first block of 8 bytes and 2 bytes for
+  // each token of the word file (its count is the side file's second), and
+  // never less than 30 000 bytes.
+  FILE* side = std::tmpfile();
+  ASSERT_FALSE(extractFileWords(files.wordPath, side, true, nullptr, nullptr));
+  std::rewind(side);
+  int distinct = 0, tokens = 0;
+  ASSERT_EQ(std::fscanf(side, "%d %d", &distinct, &tokens), 2);
+  std::fclose(side);
+  EXPECT_EQ(db.bvWL().capacity(), uint32_t(distinct));
+  // The word hash keeps a fifth of its slots free once every word is in.
+  EXPECT_EQ(db.bvWord().slotCount().U64(), uint64_t(distinct) * 5 / 4);
+  EXPECT_EQ(db.bvArr().size(), uint32_t(std::max(30000, 8 * distinct + 2 * tokens)));
 }
 
 TEST_F(FillTest, AnIndexTooSmallGrowsAsOftenAsNeededAndKeepsEveryFile) {
   const int blocksBefore = integrityBlocks();
-  fillATooSmallIndex(40);
+  fillATooSmallIndex(200);
   EXPECT_GE(integrityBlocks() - blocksBefore, 3);  // one block each time a table was full
   EXPECT_NE(::access((base + ".bvd").c_str(), F_OK), 0);
 
   IndexDatabase db;
   ASSERT_TRUE(db.open(files.newIndexPath, true, nullptr, nullptr, nullptr, 30, true)) << db.lastError();
-  EXPECT_EQ(indexedFiles(db).size(), 40u);
-  EXPECT_EQ(filesWith(db, "COMMON").size(), 40u);
+  EXPECT_EQ(indexedFiles(db).size(), 200u);
+  EXPECT_EQ(filesWith(db, "COMMON").size(), 200u);
   EXPECT_EQ(filesWith(db, "W39X19"), std::set<std::string>{root + "/one/f39.txt"});
   EXPECT_EQ(filesWith(db, "W0X0"), std::set<std::string>{root + "/two/f0.txt"});
+}
+
+// A build's tables take little more memory than the index they make: a new
+// word's posting block holds a few ids, not 300 bytes, and the compaction
+// writes the lists without a second heap in memory.
+TEST_F(FillTest, ABuildHoldsLittleMoreThanItsIndexInMemory) {
+  makeFiles(200);
+  IndexBuilder builder("KEY", &sources);
+  const uint64_t before = SectionImage::bytesHeld();
+  SectionImage::resetPeakBytesHeld();
+  ASSERT_TRUE(buildIndexFile(builder, files).built());
+  const uint64_t peak = SectionImage::peakBytesHeld() - before;
+  const uint64_t index = readText(files.indexPath).size();
+  EXPECT_LT(peak, 2 * index);
+}
+
+// Under a memory budget the fill holds no more of its tables in memory than
+// the budget (the others are worked on disk: read, appended to, grown into a
+// larger copy, moved and compacted there) and writes the same index file,
+// byte for byte, as without one.
+TEST_F(FillTest, AMemoryBudgetBoundsTheTablesHeldAndGivesTheSameIndex) {
+  constexpr uint64_t kBudget = 1500000;
+  makeFiles(200);
+  IndexBuilder walk("KEY", &sources);
+  ASSERT_EQ(walk.makeFileList(files.listPath.c_str(), files.wordPath.c_str(), nullptr, nullptr, nullptr), 202);
+  struct Run {
+    std::optional<uint64_t> budget;
+    uint64_t peak = 0;
+    std::string index;
+  } runs[] = {{std::nullopt, 0, {}}, {kBudget, 0, {}}};
+  for (Run& run : runs) {
+    // Made far too small, the index grows several times while it is filled.
+    IndexOrigin origin;
+    ASSERT_TRUE(IndexDatabase::create(files.newIndexPath, origin, Int64Value(10), Int64Value(4), 2, 40, 1000));
+    IndexBuilder builder("KEY", &sources);
+    builder.memoryBudget = run.budget;
+    const uint64_t before = SectionImage::bytesHeld();
+    SectionImage::resetPeakBytesHeld();
+    ASSERT_FALSE(builder.fillIndex(files.listPath.c_str(), files.wordPath.c_str(), files.newIndexPath.c_str(), true,
+                                   202, nullptr, nullptr))
+        << builder.lastError();
+    run.peak = SectionImage::peakBytesHeld() - before;
+    run.index = readText(files.newIndexPath);
+  }
+  EXPECT_GT(runs[0].peak, kBudget);
+  EXPECT_LE(runs[1].peak, kBudget);
+  EXPECT_EQ(runs[0].index, runs[1].index);
+  IndexDatabase db;
+  ASSERT_TRUE(db.open(files.newIndexPath, true, nullptr, nullptr, nullptr, 30, true)) << db.lastError();
+  EXPECT_EQ(filesWith(db, "COMMON").size(), 200u);
 }
 
 TEST_F(FillTest, ACancelledOrFailedBuildLeavesTheOldIndexAsItWas) {

@@ -86,29 +86,35 @@ TEST(BVlist, TrimTailAndStatistics) {
   EXPECT_EQ(heap.largestFreeItem(nullptr), 1792u);
 }
 
-TEST(BVlist, BlocksInMemoryAndOnDisk) {
+// Worked on disk, a heap allocates, moves and writes blocks as it does in
+// memory, its free list kept in the file as it goes: the two files end the
+// same.
+TEST(BVlist, BlocksOnDiskAsInMemory) {
   ScratchFolder folder;
-  ScratchFile file(folder);
-  BVlist::create(file.fd(), FilePos(), 500);
-  BVlist heap;
-  ASSERT_TRUE(heap.open(file.fd(), FilePos(), true));
-  const uint8_t bytes[] = {1, 2, 3, 4};
-  const uint32_t at = heap.allocateAndWrite(4, bytes);
-  BVlist::Block moved;
-  const uint32_t bigger = heap.reallocate(&moved, at, 4, 20);
-  ASSERT_NE(bigger, 0u);
-  EXPECT_EQ(std::vector<uint8_t>(moved.data(), moved.data() + 4), std::vector<uint8_t>(bytes, bytes + 4));
-  ASSERT_NE(heap.close().U64(), 0u);
-
-  ASSERT_TRUE(heap.open(file.fd(), FilePos(), false));  // on disk: read and write, never allocate
-  EXPECT_EQ(heap.allocate(10), 0u);
-  BVlist::Block block = heap.read(bigger, 4);
-  ASSERT_TRUE(block);
-  block.data()[0] = 9;
-  EXPECT_TRUE(heap.write(bigger, block.bytes()));
-  EXPECT_EQ(file.bytes(bigger, 2), (std::vector<uint8_t>{9, 2}));
-  EXPECT_FALSE(heap.read(490, 20));  // outside the area
-  EXPECT_FALSE(heap.write(4, block.bytes()));
+  std::vector<uint8_t> written[2];
+  for (const bool load : {true, false}) {
+    ScratchFile file(folder);
+    BVlist::create(file.fd(), FilePos(), 500);
+    BVlist heap;
+    ASSERT_TRUE(heap.open(file.fd(), FilePos(), load));
+    const uint8_t bytes[] = {1, 2, 3, 4};
+    const uint32_t at = heap.allocateAndWrite(4, bytes);
+    BVlist::Block moved;
+    const uint32_t bigger = heap.reallocate(&moved, at, 4, 20);
+    ASSERT_NE(bigger, 0u);
+    EXPECT_EQ(std::vector<uint8_t>(moved.data(), moved.data() + 4), std::vector<uint8_t>(bytes, bytes + 4));
+    EXPECT_EQ(heap.allocate(10), bigger + 20);
+    BVlist::Block block = heap.read(bigger, 4);
+    ASSERT_TRUE(block);
+    block.data()[0] = 9;
+    EXPECT_TRUE(heap.write(bigger, block.bytes()));
+    EXPECT_FALSE(heap.read(490, 20));  // outside the area
+    EXPECT_FALSE(heap.write(4, block.bytes()));
+    ASSERT_NE(heap.close().U64(), 0u);
+    EXPECT_EQ(file.bytes(bigger, 2), (std::vector<uint8_t>{9, 2}));
+    written[load] = file.bytes(0, 500);
+  }
+  EXPECT_EQ(written[0], written[1]);
 }
 
 TEST(BVlist, OpenChecksSizeAndFreeList) {

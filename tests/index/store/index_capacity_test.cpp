@@ -149,6 +149,22 @@ TEST_F(CapacityTest, GrowthCoversWhatFailed) {
   EXPECT_EQ(ids.size(), 300u);
 }
 
+// A new word that finds no room for its posting block stays out of the word
+// list: the file is added again once the index has grown, and the word is
+// then listed once.
+TEST_F(CapacityTest, AWordWithoutRoomForItsListIsListedOnceAfterTheGrowth) {
+  openNew({.postingBytes = 1000});
+  ASSERT_NE(db.bvArr().allocate(1000 - 8 - 100 - 50), 0u);  // 150 bytes left: no 300-byte block
+  std::string line = "FRESH";
+  ASSERT_FALSE(db.addWords(1, line.data()));
+  EXPECT_EQ(db.bvWL().count(), 0);
+  ASSERT_TRUE(enlargeIndex(db, growing()));
+  line = "FRESH";
+  ASSERT_TRUE(db.addWords(1, line.data()));
+  EXPECT_EQ(db.bvWL().count(), 1);
+  EXPECT_EQ(postings("FRESH"), std::vector<int32_t>{1});
+}
+
 std::vector<std::string> traced;
 void keepTrace(std::string_view line) { traced.emplace_back(line); }
 
