@@ -1,0 +1,46 @@
+#include "sync/sync_folder_place.h"
+
+#include <algorithm>
+
+#include "sync/sync_rules.h"
+
+bool locateSyncFolder(SyncFileSystem& files, const std::vector<platform::MountEntry>& mounts,
+                      const std::string& folder, SyncFolderWhere* where) {
+  *where = SyncFolderWhere();
+  where->resolved = files.resolvedPath(folder);
+  if (where->resolved.empty() || where->resolved[0] != '/') return false;
+  for (std::string path = where->resolved;;) {
+    bool isFolder = false;
+    SyncFileId id;
+    if (files.probeFolder(path, &isFolder, &id) != 0) return false;
+    where->chain.push_back(id);
+    if (path == "/") break;
+    path = parentSyncFolder(path);
+  }
+  where->place = platform::placeOfPath(mounts, where->resolved);
+  return true;
+}
+
+bool syncFoldersOverlap(const SyncFolderWhere& first, const SyncFolderWhere& second) {
+  if (first.chain.empty() || second.chain.empty()) return false;
+  const auto holds = [](const SyncFolderWhere& inner, const SyncFolderWhere& outer) {
+    return std::find(inner.chain.begin(), inner.chain.end(), outer.chain.front()) != inner.chain.end();
+  };
+  if (holds(first, second) || holds(second, first)) return true;
+  // A bind mount of a folder inside the other shows it under a path that
+  // no identity on the way up reveals; its place in the file system does.
+  if (!first.place || !second.place || first.place->majorMinor != second.place->majorMinor) return false;
+  return folderIsWithin(first.place->path, second.place->path) || folderIsWithin(second.place->path, first.place->path);
+}
+
+bool syncFolderStaysWithin(const SyncFolderWhere& folder, const SyncFolderWhere& root) {
+  return folderIsWithin(folder.resolved, root.resolved);
+}
+
+bool syncPairFoldersOverlap(const std::string& folder1, const std::string& folder2) {
+  PosixSyncFileSystem files;
+  const std::vector<platform::MountEntry> mounts = files.mountTable();
+  SyncFolderWhere first, second;
+  return locateSyncFolder(files, mounts, folder1, &first) && locateSyncFolder(files, mounts, folder2, &second) &&
+         syncFoldersOverlap(first, second);
+}
