@@ -98,32 +98,33 @@ TEST_F(SyncRealVolumes, NothingIsDeletedThroughAFolderThatLeadsIntoTheSourceOrOu
   const std::string outside = temp_ / "outside";
   struct Case {
     const char* name;
+    bool mounts;                // needs a mount table of its own
     std::function<bool()> lay;  // false: the mount could not be made
     std::string sync2;
     const char* error;
   };
   std::vector<synctest::TestMount> mounts;
   const Case cases[] = {
-      {"destination subfolder a link to another source folder",
+      {"destination subfolder a link to another source folder", false,
        [&] {
          fs::create_symlink(a_ + "/y", b_ + "/x");
          return true;
        },
        b_, "the two folders are the same or one lies inside the other, the folders are not synchronised"},
-      {"destination subfolder a link out of the pair",
+      {"destination subfolder a link out of the pair", false,
        [&] {
          fs::create_symlink(outside, b_ + "/x");
          return true;
        },
        b_, "is a link that leads out of the pair, nothing deleted in it"},
-      {"destination root a bind mount of a source subfolder",
+      {"destination root a bind mount of a source subfolder", true,
        [&] {
          fs::create_directories(temp_ / "view");
          mounts.push_back(synctest::TestMount::bind(a_ + "/y", temp_ / "view"));
          return mounts.back().ok();
        },
        temp_ / "view", "the two folders are the same or one lies inside the other, the pair is not synchronised"},
-      {"destination subfolder bound onto another source folder",
+      {"destination subfolder bound onto another source folder", true,
        [&] {
          fs::create_directories(b_ + "/x");
          mounts.push_back(synctest::TestMount::bind(a_ + "/y", b_ + "/x"));
@@ -141,8 +142,7 @@ TEST_F(SyncRealVolumes, NothingIsDeletedThroughAFolderThatLeadsIntoTheSourceOrOu
     writeFile(a_ + "/y/precious1.txt", "precious 1", 100);
     writeFile(a_ + "/y/sub/precious2.txt", "precious 2", 100);
     writeFile(outside + "/keep.txt", "outside the pair", 100);
-    const bool bind = std::string(c.name).find("bind") != std::string::npos;
-    if (bind && !reason.empty()) GTEST_SKIP() << reason;
+    if (c.mounts && !reason.empty()) GTEST_SKIP() << reason;
     ASSERT_TRUE(c.lay());
     addPair(a_, c.sync2, "S1-S2", "DS");
     ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
