@@ -481,6 +481,7 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
     }
   }
   if (!deletions.empty() && !cancelled_) deleteFiles(deletions, options.askUser);
+  files_->forgetCopiedSources();
   return true;
 }
 
@@ -511,8 +512,9 @@ void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool ask
       const char* why = nullptr;
       // The copy holds the moved source only while it is the same file with
       // the same facts (its change time catches a rewrite that kept the
-      // write time).
-      if (item.movedSource && (!unchanged || id != item.id)) why = "changed since it was copied";
+      // write time), and nothing wrote to it since its copy began.
+      if (item.movedSource && (!unchanged || id != item.id || files_->sourceChangedSinceCopied(item.path)))
+        why = "changed since it was copied";
       else if (!item.movedSource && state.written.count(id)) why = "written by this run under another name";
       else if (!item.movedSource && !unchanged) why = "changed since its folder was listed";
       if (why) {

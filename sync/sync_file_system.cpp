@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,7 @@ constexpr const char* kTemporaryPrefix = ".~bvsync-";
 constexpr const char* kTemporarySuffix = ".tmp";
 constexpr size_t kTemporaryRandomLength = 8;
 constexpr size_t kChunkSize = 1 << 20;
+constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
 
 uint64_t writeTimeOf(const struct stat& info) {
   return platform::fileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
@@ -30,6 +32,14 @@ uint64_t writeTimeOf(const struct stat& info) {
 SyncFileFacts factsOf(const struct stat& info) {
   return {writeTimeOf(info), static_cast<uint64_t>(info.st_size),
           platform::fileTimeFromUnix(info.st_ctim.tv_sec, info.st_ctim.tv_nsec)};
+}
+
+// FUSE volumes (FAT and exFAT sticks among them) show a change time that a
+// writer may set back with the write time: a write under way shows only
+// while the file is held open for it.
+bool keepsNoChangeTime(int fd) {
+  struct statfs volume {};
+  return ::fstatfs(fd, &volume) == 0 && volume.f_type == kFuseMagic;
 }
 
 // Read-only as the owner marked it: no write permission for the owner (the
@@ -199,6 +209,9 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
                                   const std::function<void()>& betweenChunks, SyncFileId* written) {
   Descriptor from(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (from.get() < 0) return errno == ENOENT ? ESTALE : errno;
+  // Watched from before its facts are taken: a write from now on shows,
+  // also one whose times are set back.
+  const bool watched = sourceWatches_.watch(from.get(), source);
   struct stat before {};
   if (::fstat(from.get(), &before) != 0) return errno;
   if (!S_ISREG(before.st_mode)) return EINVAL;
@@ -226,7 +239,8 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
     // judged by, both as opened and under its name.
     struct stat after {}, named {};
     if (::fstat(from.get(), &after) != 0 || factsOf(after) != expected ||
-        ::lstat(source.c_str(), &named) != 0 || named.st_ino != before.st_ino || named.st_dev != before.st_dev)
+        ::lstat(source.c_str(), &named) != 0 || named.st_ino != before.st_ino || named.st_dev != before.st_dev ||
+        (watched && sourceWatches_.changed(source)) || (keepsNoChangeTime(from.get()) && isHeldOpenForWriting(from.get())))
       error = ESTALE;
   }
   if (error == 0) {
@@ -248,6 +262,14 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   if (folderFd.get() >= 0) (void)::fsync(folderFd.get());
   if (written) *written = idOf(made);
   return 0;
+}
+
+bool PosixSyncFileSystem::sourceChangedSinceCopied(const std::string& source) {
+  if (sourceWatches_.changed(source)) return true;
+  // A writer that holds it open may write on once it is deleted, into a file
+  // no name leads to.
+  Descriptor file(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  return file.get() >= 0 && isHeldOpenForWriting(file.get());
 }
 
 int PosixSyncFileSystem::removeFile(const std::string& path) {

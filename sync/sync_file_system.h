@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/volumes.h"
+#include "sync/sync_source_watches.h"
 
 // What a sync needs of one file: its write time (FILETIME: 100 ns since
 // 1601, UTC) and its size, by which it is judged, and its change time, which
@@ -118,6 +119,13 @@ class SyncFileSystem {
   // The system's mount table as it is now, by which folders are placed on
   // their file systems (platform::placeOfPath).
   virtual std::vector<platform::MountEntry> mountTable() = 0;
+  // Whether the source that copyFile last copied from `source` was written
+  // to, or had its times changed, since that copy began, or is held open for
+  // writing now: a writer that sets the times back shows here where a
+  // volume keeps no change time (FAT, exFAT). False when not known.
+  virtual bool sourceChangedSinceCopied(const std::string& source) = 0;
+  // Ends the watch over the sources copied so far.
+  virtual void forgetCopiedSources() = 0;
 };
 
 // Whether a name is that of a copy's temporary file.
@@ -138,10 +146,13 @@ class PosixSyncFileSystem : public SyncFileSystem {
   int removeLeftTemporaries(const std::string& folder) override;
   bool isUnmountedMountPoint(const std::string& folder) override;
   std::vector<platform::MountEntry> mountTable() override;
+  bool sourceChangedSinceCopied(const std::string& source) override;
+  void forgetCopiedSources() override { sourceWatches_.forgetAll(); }
 
   // The file of mount points read by isUnmountedMountPoint (for tests).
   void setMountTableFile(std::string path) { mountTableFile_ = std::move(path); }
 
  private:
   std::string mountTableFile_ = "/etc/fstab";
+  SyncSourceWatches sourceWatches_;
 };

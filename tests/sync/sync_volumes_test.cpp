@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -154,38 +155,112 @@ TEST_F(SyncRealVolumes, NothingIsDeletedThroughAFolderThatLeadsIntoTheSourceOrOu
   }
 }
 
+// Writes a file in place and sets its times back to those it had, as
+// `touch -r` or `rsync --inplace -t` do.
+void writeKeepingTimes(int fd, const std::string& content) {
+  struct stat before {};
+  ASSERT_EQ(::fstat(fd, &before), 0);
+  EXPECT_EQ(::pwrite(fd, content.data(), content.size(), 0), static_cast<ssize_t>(content.size()));
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  EXPECT_EQ(::futimens(fd, times), 0);
+}
+
 TEST_F(SyncRealVolumes, ASourceRewrittenInPlaceWithItsTimeKeptIsNotTakenNorMoved) {
-  // A real writer rewrites the source in place while its copy is under way
-  // and sets its write time back, as `touch -r` or `rsync --inplace -t` do.
-  const std::string source = a_ + "/big.bin";
-  const std::string first(4 << 20, 'A'), second(4 << 20, 'B');
-  writeFile(source, first, 200);
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool copying = false, rewritten = false;
-  std::thread writer([&] {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return copying; });
-    const int fd = ::open(source.c_str(), O_WRONLY);
-    EXPECT_EQ(::pwrite(fd, second.data(), second.size(), 0), static_cast<ssize_t>(second.size()));
-    const timespec times[2] = {{1709251200 + 200, 0}, {1709251200 + 200, 0}};
-    EXPECT_EQ(::futimens(fd, times), 0);
-    ::close(fd);
-    rewritten = true;
+  // A real writer rewrites a source while its copy is under way, or after
+  // the copy and before the moved source is deleted; or it has opened the
+  // source then, and writes only after the run. FAT and exFAT sticks keep no
+  // change time of their own: it is their write time, set back too.
+  enum class When { DuringTheCopy, BeforeTheDeletion };
+  const struct {
+    const char* name;
+    std::optional<synctest::FuseVolume::Kind> stick;
+    When when;
+    bool writesLater;
+  } cases[] = {
+      {"this disk, during the copy", std::nullopt, When::DuringTheCopy, false},
+      {"this disk, before the deletion", std::nullopt, When::BeforeTheDeletion, false},
+      {"this disk, opened before the deletion", std::nullopt, When::BeforeTheDeletion, true},
+      {"FAT stick, during the copy", synctest::FuseVolume::Kind::Fat, When::DuringTheCopy, false},
+      {"FAT stick, before the deletion", synctest::FuseVolume::Kind::Fat, When::BeforeTheDeletion, false},
+      {"FAT stick, opened during the copy", synctest::FuseVolume::Kind::Fat, When::DuringTheCopy, true},
+      {"exFAT stick, during the copy", synctest::FuseVolume::Kind::ExFat, When::DuringTheCopy, false},
+      {"exFAT stick, before the deletion", synctest::FuseVolume::Kind::ExFat, When::BeforeTheDeletion, false},
+      {"exFAT stick, opened before the deletion", synctest::FuseVolume::Kind::ExFat, When::BeforeTheDeletion, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& folder : {a_, b_}) {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+    }
+    pairs_.RemoveAll();
+    files_.duringCopy = nullptr;
+    files_.afterRemove = nullptr;
+    std::optional<synctest::FuseVolume> stick;
+    if (c.stick) {
+      stick.emplace(*c.stick, temp_.path(), a_);
+      if (!stick->whyNot().empty()) GTEST_SKIP() << stick->whyNot();
+    }
+    const std::string big = a_ + "/big.bin", other = a_ + "/other.txt";
+    const std::string first(4 << 20, 'A'), second(4 << 20, 'B');
+    writeFile(big, first, 200);
+    writeFile(other, "other", 200);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false, opened = false, runEnded = false;
+    std::string path;
+    std::thread writer([&] {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return asked; });
+      const int fd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY);
+      opened = true;
+      changed.notify_all();
+      if (c.writesLater) changed.wait(lock, [&] { return runEnded; });
+      if (fd >= 0) {
+        writeKeepingTimes(fd, path == big ? second : std::string("OTHER"));
+        ::close(fd);
+      }
+    });
+    // Lets the writer open `path` and waits until it has (and, unless it
+    // writes later, written); an empty path lets it go without writing.
+    const auto letWriterAt = [&](const std::string& file) {
+      std::unique_lock lock(mutex);
+      if (asked) return;
+      path = file;
+      asked = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return opened; });
+    };
+    if (c.when == When::DuringTheCopy) {
+      files_.duringCopy = [&](const std::string& source) {
+        if (source == big) letWriterAt(big);
+      };
+    } else {
+      // The first moved source's deletion comes after both copies.
+      files_.afterRemove = [&](const std::string& removed) { letWriterAt(removed == big ? other : big); };
+    }
+    addPair(a_, b_, "S1-S2", "M");
+    const SyncRunResult result = runSync();
+    letWriterAt("");
+    {
+      std::lock_guard lock(mutex);
+      runEnded = true;
+    }
     changed.notify_all();
-  });
-  files_.duringCopy = [&](const std::string&) {
-    std::unique_lock lock(mutex);
-    copying = true;
-    changed.notify_all();
-    changed.wait(lock, [&] { return rewritten; });
-  };
-  addPair(a_, b_, "S1-S2", "M");
-  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
-  writer.join();
-  EXPECT_EQ(readFile(source), second);  // the writer's content is kept
-  EXPECT_FALSE(fs::exists(b_ + "/big.bin"));
-  EXPECT_EQ(summary(), "0 copied, 1 total, 0 deleted, 1 errors");
+    writer.join();
+    ASSERT_EQ(result.status, SyncRunResult::Status::Done);
+    const auto inA = snapshot(a_), inB = snapshot(b_);
+    ASSERT_EQ(inA.size(), 1u) << logText();
+    const auto& [name, content] = *inA.begin();
+    // The writer's content is kept; no copy holds a mix of both.
+    EXPECT_EQ(content, name == "big.bin" ? second : std::string("OTHER")) << logText();
+    if (c.when == When::DuringTheCopy) {
+      EXPECT_EQ(inB, (std::map<std::string, std::string>{{"other.txt", "other"}}));
+    } else {
+      EXPECT_EQ(inB, (std::map<std::string, std::string>{{"big.bin", first}, {"other.txt", "other"}}));
+      EXPECT_TRUE(hasLine(lines("ERR"), "changed since it was copied, not deleted")) << logText();
+    }
+    EXPECT_EQ(syncRunState().errors, 1) << logText();
+  }
 }
 
 TEST_F(SyncRealVolumes, AFullVolumeKeepsItsOldFileAndTheSourceAndAnUnwritableLogIsTold) {
