@@ -123,6 +123,8 @@ bool SyncCopy::rootProblem(std::string* why) {
     *why = "a folder of the pair cannot be resolved";
     return true;
   }
+  roots_[0].foldsCase = foldsCase(dir1_);
+  roots_[1].foldsCase = foldsCase(dir2_);
   if (syncFoldersOverlap(roots_[0], roots_[1])) {
     *why = "the two folders are the same or one lies inside the other";
     return true;
@@ -138,6 +140,7 @@ bool SyncCopy::foldersNest(const std::string& folder1, const std::string& folder
     // A folder still missing will be made inside its parent, which was walked.
     if (files_->probeFolder(*folders[side], &isFolder, nullptr) != 0) return false;
     if (!locateSyncFolder(*files_, mounts_, *folders[side], &where[side])) return true;  // can't be told apart
+    where[side].foldsCase = foldsCase(*folders[side]);
   }
   // Each against the other and against the other side's whole tree: a link
   // or a bind mount may lead a folder into any part of the other side.

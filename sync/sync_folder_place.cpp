@@ -30,7 +30,10 @@ bool syncFoldersOverlap(const SyncFolderWhere& first, const SyncFolderWhere& sec
   // A bind mount of a folder inside the other shows it under a path that
   // no identity on the way up reveals; its place in the file system does.
   if (!first.place || !second.place || first.place->majorMinor != second.place->majorMinor) return false;
-  return folderIsWithin(first.place->path, second.place->path) || folderIsWithin(second.place->path, first.place->path);
+  const bool fold = first.foldsCase || second.foldsCase;
+  const std::string one = fold ? foldNameCase(first.place->path) : first.place->path;
+  const std::string two = fold ? foldNameCase(second.place->path) : second.place->path;
+  return folderIsWithin(one, two) || folderIsWithin(two, one);
 }
 
 bool syncFolderStaysWithin(const SyncFolderWhere& folder, const SyncFolderWhere& root) {
@@ -41,6 +44,9 @@ bool syncPairFoldersOverlap(const std::string& folder1, const std::string& folde
   PosixSyncFileSystem files;
   const std::vector<platform::MountEntry> mounts = files.mountTable();
   SyncFolderWhere first, second;
-  return locateSyncFolder(files, mounts, folder1, &first) && locateSyncFolder(files, mounts, folder2, &second) &&
-         syncFoldersOverlap(first, second);
+  if (!locateSyncFolder(files, mounts, folder1, &first) || !locateSyncFolder(files, mounts, folder2, &second))
+    return false;
+  first.foldsCase = !files.tellsCaseApart(folder1, false, nullptr);
+  second.foldsCase = !files.tellsCaseApart(folder2, false, nullptr);
+  return syncFoldersOverlap(first, second);
 }

@@ -20,6 +20,10 @@ struct SyncFolderWhere {
   std::vector<SyncFileId> chain;
   // Its file system and its path there; nothing when no mount holds it.
   std::optional<platform::FolderPlace> place;
+  // Its volume takes names that differ only in letter case for one name
+  // (set by the caller, who asks the volume): its path there is compared
+  // so, as a FUSE driver gives each spelling an identity of its own.
+  bool foldsCase = false;
 };
 
 // Locates an existing folder. False when it, or a folder above it, can't be

@@ -155,6 +155,30 @@ TEST_F(SyncRealVolumes, NothingIsDeletedThroughAFolderThatLeadsIntoTheSourceOrOu
   }
 }
 
+TEST_F(SyncRealVolumes, FoldersOfAStickSpelledInAnotherCaseAreCaughtAsNested) {
+  // A stick takes "DOCS/INNER" for "docs/inner"; its FUSE driver gives each
+  // spelling an inode number of its own.
+  for (const auto kind : {synctest::FuseVolume::Kind::Fat, synctest::FuseVolume::Kind::ExFat}) {
+    SCOPED_TRACE(kind == synctest::FuseVolume::Kind::Fat ? "FAT" : "exFAT");
+    const std::string stickFolder = temp_ / "stick";
+    fs::create_directories(stickFolder);
+    pairs_.RemoveAll();
+    synctest::FuseVolume stick(kind, temp_.path(), stickFolder);
+    if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
+    writeFile(stickFolder + "/docs/top.txt", "top", 200);
+    writeFile(stickFolder + "/docs/inner/precious.txt", "precious", 100);
+    const std::string inner = stickFolder + "/DOCS/INNER";
+    EXPECT_TRUE(syncPairFoldersOverlap(stickFolder + "/docs", inner));
+    addPair(stickFolder + "/docs", inner, "S1-S2", "DS");
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    EXPECT_EQ(snapshot(stickFolder), (std::map<std::string, std::string>{{"docs/inner/precious.txt", "precious"},
+                                                                         {"docs/top.txt", "top"}}));
+    EXPECT_TRUE(hasLine(lines("ERR"), "the two folders are the same or one lies inside the other, the pair is not "
+                                      "synchronised"))
+        << logText();
+  }
+}
+
 // Writes a file in place and sets its times back to those it had, as
 // `touch -r` or `rsync --inplace -t` do.
 void writeKeepingTimes(int fd, const std::string& content) {
