@@ -155,6 +155,35 @@ bool SyncCopy::leadsOutOfPair(const std::string& folder, int side) {
   return !locateSyncFolder(*files_, mounts_, folder, &where) || !syncFolderStaysWithin(where, roots_[side]);
 }
 
+bool SyncCopy::anotherPairMovesInto(const std::string& folder, const SyncFileRecord* governing) {
+  SyncFolderWhere where;
+  bool located = false;
+  for (ListNode* node = pairs_ ? pairs_->GetHead() : nullptr; node; node = node->GetNext()) {
+    const auto* other = static_cast<const SyncFileRecord*>(node);
+    if (other == governing || other->isDeleted() || !other->isSelected() || !other->isAvailable()) continue;
+    // Only a one-way pair without Freshen moves (the walk drops the rest).
+    const int direction = other->getDirection();
+    if (!other->isMoveFiles() || other->isFreshen() || (direction != kSyncS1ToS2 && direction != kSyncS2ToS1))
+      continue;
+    const std::string& target = direction == kSyncS1ToS2 ? other->getSync2() : other->getSync1();
+    if (target.empty()) continue;
+    if (folderIsWithin(folder, target)) return true;
+    // Reached by another path (a link, a bind mount, another letter case).
+    bool isFolder = false;
+    if (!located) {
+      if (!locateSyncFolder(*files_, mounts_, folder, &where)) return false;
+      where.foldsCase = foldsCase(folder);
+      located = true;
+    }
+    SyncFolderWhere theirs;
+    if (files_->probeFolder(target, &isFolder, nullptr) != 0 || !locateSyncFolder(*files_, mounts_, target, &theirs))
+      continue;
+    theirs.foldsCase = foldsCase(target);
+    if (syncFolderLiesWithin(where, theirs)) return true;
+  }
+  return false;
+}
+
 bool SyncCopy::foldsCase(const std::string& folder) {
   std::string existing = folder;
   bool isFolder = false;
@@ -299,6 +328,12 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
       ++syncRunState().errors;
       log("ERR:Error encountered: <" + logName(destination) +
           "> is a link that leads out of the pair, nothing deleted in it\n");
+    }
+    if (passOptions.permitDelete && !passOptions.isNewest && anotherPairMovesInto(destination, pair)) {
+      passOptions.permitDelete = false;
+      ++syncRunState().errors;
+      log("ERR:Error encountered: <" + logName(destination) +
+          "> another pair moves files into it, nothing deleted in it\n");
     }
     if (syncPass(source, destination, passOptions, &entries))
       walkSubfolders(folder1, folder2, entries, forward, subdirs);

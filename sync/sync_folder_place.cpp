@@ -21,19 +21,19 @@ bool locateSyncFolder(SyncFileSystem& files, const std::vector<platform::MountEn
   return true;
 }
 
-bool syncFoldersOverlap(const SyncFolderWhere& first, const SyncFolderWhere& second) {
-  if (first.chain.empty() || second.chain.empty()) return false;
-  const auto holds = [](const SyncFolderWhere& inner, const SyncFolderWhere& outer) {
-    return std::find(inner.chain.begin(), inner.chain.end(), outer.chain.front()) != inner.chain.end();
-  };
-  if (holds(first, second) || holds(second, first)) return true;
+bool syncFolderLiesWithin(const SyncFolderWhere& inner, const SyncFolderWhere& outer) {
+  if (inner.chain.empty() || outer.chain.empty()) return false;
+  if (std::find(inner.chain.begin(), inner.chain.end(), outer.chain.front()) != inner.chain.end()) return true;
   // A bind mount of a folder inside the other shows it under a path that
   // no identity on the way up reveals; its place in the file system does.
-  if (!first.place || !second.place || first.place->majorMinor != second.place->majorMinor) return false;
-  const bool fold = first.foldsCase || second.foldsCase;
-  const std::string one = fold ? foldNameCase(first.place->path) : first.place->path;
-  const std::string two = fold ? foldNameCase(second.place->path) : second.place->path;
-  return folderIsWithin(one, two) || folderIsWithin(two, one);
+  if (!inner.place || !outer.place || inner.place->majorMinor != outer.place->majorMinor) return false;
+  const bool fold = inner.foldsCase || outer.foldsCase;
+  return fold ? folderIsWithin(foldNameCase(inner.place->path), foldNameCase(outer.place->path))
+              : folderIsWithin(inner.place->path, outer.place->path);
+}
+
+bool syncFoldersOverlap(const SyncFolderWhere& first, const SyncFolderWhere& second) {
+  return syncFolderLiesWithin(first, second) || syncFolderLiesWithin(second, first);
 }
 
 bool syncFolderStaysWithin(const SyncFolderWhere& folder, const SyncFolderWhere& root) {

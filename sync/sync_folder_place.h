@@ -31,6 +31,9 @@ struct SyncFolderWhere {
 bool locateSyncFolder(SyncFileSystem& files, const std::vector<platform::MountEntry>& mounts,
                       const std::string& folder, SyncFolderWhere* where);
 
+// Whether the located folder `inner` is `outer` or lies inside it.
+bool syncFolderLiesWithin(const SyncFolderWhere& inner, const SyncFolderWhere& outer);
+
 // Whether two located folders are one or lie one inside the other.
 bool syncFoldersOverlap(const SyncFolderWhere& first, const SyncFolderWhere& second);
 

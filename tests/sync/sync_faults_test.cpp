@@ -383,6 +383,42 @@ TEST_F(SyncFaults, MoveWithDeleteLosesNoMovedFileOverTwoRuns) {
   EXPECT_FALSE(stored.pairAt(0)->isPermitDelete());
 }
 
+TEST_F(SyncFaults, NothingIsDeletedWhereAnotherPairMovesFilesTo) {
+  // One pair moves the camera's photos into pc/inbox; another mirrors the
+  // server into pc, deleting what the server lacks. A moved photo is in
+  // pc/inbox only: deleted there at the next run, it would be gone.
+  const std::string camera = temp_ / "camera", server = temp_ / "server", pc = temp_ / "pc";
+  const struct {
+    const char* name;
+    bool moverFirst;
+  } cases[] = {{"the moving pair first", true}, {"the deleting pair first", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& folder : {camera, server, pc}) fs::remove_all(folder);
+    pairs_.RemoveAll();
+    writeFile(camera + "/photo.jpg", "photo", 200);
+    writeFile(server + "/plan.txt", "plan", 200);
+    writeFile(server + "/inbox/sorted.jpg", "sorted", 200);
+    writeFile(pc + "/stale.txt", "stale", 100);
+    fs::create_directories(pc + "/inbox");
+    const auto addMover = [&] { addPair(camera, pc + "/inbox", "S1-S2", "MS"); };
+    if (c.moverFirst) addMover();
+    addPair(server, pc, "S1-S2", "DS");
+    if (!c.moverFirst) addMover();
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE(run);
+      ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+      // Deleted where no pair moves to; kept where one does.
+      EXPECT_EQ(snapshot(pc), (std::map<std::string, std::string>{
+                                  {"inbox/photo.jpg", "photo"}, {"inbox/sorted.jpg", "sorted"}, {"plan.txt", "plan"}}))
+          << logText();
+      EXPECT_TRUE(snapshot(camera).empty());
+      EXPECT_TRUE(hasLine(lines("ERR"), "<" + pc + "/inbox> another pair moves files into it, nothing deleted in it"))
+          << logText();
+    }
+  }
+}
+
 TEST_F(SyncFaults, ReadOnlyDestinationFilesAreNeitherReplacedNorDeleted) {
   writeFile(a_ + "/report.txt", "new report", 200);
   writeFile(b_ + "/report.txt", "old report", 100);
