@@ -240,7 +240,8 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
     struct stat after {}, named {};
     if (::fstat(from.get(), &after) != 0 || factsOf(after) != expected ||
         ::lstat(source.c_str(), &named) != 0 || named.st_ino != before.st_ino || named.st_dev != before.st_dev ||
-        (watched && sourceWatches_.changed(source)) || (keepsNoChangeTime(from.get()) && isHeldOpenForWriting(from.get())))
+        (watched && sourceWatches_.changed(source)) ||
+        (keepsNoChangeTime(from.get()) && isHeldOpenForWriting(from.get())))
       error = ESTALE;
   }
   if (error == 0) {
