@@ -4,9 +4,13 @@
 //   sync_bench make DIR [FILES]   two trees DIR/a and DIR/b of FILES files
 //                                 (default 10,000) in folders of 100, equal
 //                                 on both sides, with equal write times
-//   sync_bench run DIR [ROUNDS]   ROUNDS previews, then ROUNDS runs, of the
+//   sync_bench run DIR [ROUNDS] [CHANGED]
+//                                 ROUNDS previews, then ROUNDS runs, of the
 //                                 pair DIR/a -> DIR/b (one-way, deleting,
-//                                 subfolders); prints the median seconds
+//                                 subfolders); before each one (untimed),
+//                                 CHANGED percent of the files of DIR/a are
+//                                 rewritten newer (default 0); prints the
+//                                 median seconds
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -44,7 +48,23 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-int run(const std::string& dir, int rounds) {
+// Rewrites every file whose number is a multiple of 100 / percent, newer
+// than before, so that a run copies it.
+void change(const std::string& dir, int percent, int round) {
+  if (percent <= 0) return;
+  const int every = std::max(1, 100 / percent);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir + "/a")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename().string();
+    const int number = std::stoi(name.substr(1));
+    if (number % every != 0) continue;
+    std::ofstream(entry.path()) << "file " << number << " changed in round " << round << "\n";
+    const timespec times[2] = {{1800000000 + 100 * round, 0}, {1800000000 + 100 * round, 0}};
+    utimensat(AT_FDCWD, entry.path().c_str(), times, 0);
+  }
+}
+
+int run(const std::string& dir, int rounds, int changedPercent) {
   SyncFileListStore pairs;
   SyncFileRecord::Texts texts;
   texts.sync1 = dir + "/a";
@@ -58,6 +78,7 @@ int run(const std::string& dir, int rounds) {
   for (const bool preview : {true, false}) {
     std::vector<double> seconds;
     for (int round = 0; round < rounds; ++round) {
+      change(dir, changedPercent, (preview ? 0 : rounds) + round);
       SyncRunRequest request;
       request.preview = preview;
       request.logPath = dir + (preview ? "/preview.txt" : "/log.txt");
@@ -79,7 +100,8 @@ int run(const std::string& dir, int rounds) {
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "make" && argc > 2) return make(argv[2], argc > 3 ? std::stoi(argv[3]) : 10000);
-  if (command == "run" && argc > 2) return run(argv[2], argc > 3 ? std::stoi(argv[3]) : 5);
-  std::fprintf(stderr, "usage: sync_bench make DIR [FILES] | run DIR [ROUNDS]\n");
+  if (command == "run" && argc > 2)
+    return run(argv[2], argc > 3 ? std::stoi(argv[3]) : 5, argc > 4 ? std::stoi(argv[4]) : 0);
+  std::fprintf(stderr, "usage: sync_bench make DIR [FILES] | run DIR [ROUNDS] [CHANGED_PERCENT]\n");
   return 2;
 }

@@ -299,12 +299,34 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
     if (fields.size() < 6 || dash == fields.end() || fields.end() - dash < 3) continue;
     MountEntry entry;
     entry.majorMinor = std::string(fields[2]);
+    entry.root = decodeOctalEscapes(fields[3]);
     entry.mountPoint = decodeOctalEscapes(fields[4]);
     entry.fsType = decodeOctalEscapes(dash[1]);
     entry.device = decodeOctalEscapes(dash[2]);
     mounts.push_back(std::move(entry));
   }
   return mounts;
+}
+
+std::vector<MountEntry> readMountTable() {
+  std::string text;
+  readWholeFile("/proc/self/mountinfo", &text);
+  return parseMountInfo(text);
+}
+
+std::optional<FolderPlace> placeOfPath(const std::vector<MountEntry>& mounts, const std::string& resolvedPath) {
+  // The last of equal mount points is the one on top.
+  const MountEntry* mount = longestContaining(mounts, resolvedPath, [](const MountEntry& m) { return m.mountPoint; });
+  if (!mount) return std::nullopt;
+  const std::string mountPoint = trimTrailingSlash(mount->mountPoint);
+  const std::string below = mountPoint == "/" ? resolvedPath.substr(1) : resolvedPath.substr(mountPoint.size());
+  std::string path = trimTrailingSlash(mount->root);
+  if (!below.empty()) {
+    if (path != "/" && below.front() != '/') path += '/';
+    if (path == "/" && below.front() == '/') path.clear();
+    path += below;
+  }
+  return FolderPlace{mount->majorMinor, trimTrailingSlash(path)};
 }
 
 uint32_t serialFromUuid(std::string_view uuid) {

@@ -38,10 +38,25 @@ struct MountEntry {
   std::string device;      // the mount source ("/dev/sdb1", "server:/share", "tmpfs")
   std::string fsType;
   std::string majorMinor;  // "8:17"
+  std::string root;        // the folder of the file system shown there ("/", or a folder for a bind mount)
 };
 
 // Parses the text of a mountinfo file; malformed lines are skipped.
 std::vector<MountEntry> parseMountInfo(std::string_view text);
+
+// The system's mount table as it is now (never the simulated volumes).
+std::vector<MountEntry> readMountTable();
+
+// Where a folder really lies: the file system (its "major:minor") and the
+// folder's path inside that file system. A bind mount shows a folder under a
+// second path; its place is the same.
+struct FolderPlace {
+  std::string majorMinor;
+  std::string path;
+};
+// The place of an absolute path with every link resolved, by the mount that
+// holds it; nothing when no mount does.
+std::optional<FolderPlace> placeOfPath(const std::vector<MountEntry>& mounts, const std::string& resolvedPath);
 
 struct VolumeInfo {
   std::string mountPoint;  // no trailing '/', except the root "/"

@@ -1,7 +1,9 @@
 #include "sync/sync_copy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -9,6 +11,7 @@
 #include "core/message_pump.h"
 #include "core/progress_window.h"
 #include "core/warning_box.h"
+#include "sync/sync_folder_place.h"
 #include "sync/sync_log.h"
 #include "sync/sync_pair_list.h"
 #include "sync/sync_rules.h"
@@ -24,6 +27,12 @@ std::string oneLine(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
   return text;
+}
+
+bool equalIgnoringAsciiCase(std::string_view first, std::string_view second) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return first.size() == second.size() &&
+         std::equal(first.begin(), first.end(), second.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Looks up names of one folder, exactly or ignoring letter case.
@@ -89,7 +98,6 @@ void SyncCopy::log(const std::string& text) {
 // ---------------------------------------------------------------- run and rules
 
 bool SyncCopy::rootProblem(std::string* why) {
-  SyncFileId ids[2];
   for (int side = 0; side < 2; ++side) {
     const std::string* root = side == 0 ? &dir1_ : &dir2_;
     if (root->empty()) {
@@ -97,7 +105,7 @@ bool SyncCopy::rootProblem(std::string* why) {
       return true;
     }
     bool isFolder = false;
-    const int error = files_->probeFolder(*root, &isFolder, &ids[side]);
+    const int error = files_->probeFolder(*root, &isFolder, nullptr);
     if (error != 0 || !isFolder) {
       *why = "<" + logName(*root) + "> " +
              (error == ENOENT || error == ENOTDIR ? std::string("is missing")
@@ -110,49 +118,70 @@ bool SyncCopy::rootProblem(std::string* why) {
       return true;
     }
   }
-  bool failed = false;
-  const bool nested = liesWithin(dir1_, ids[1], &failed) || liesWithin(dir2_, ids[0], &failed);
-  if (failed) {
+  mounts_ = files_->mountTable();
+  if (!locateSyncFolder(*files_, mounts_, dir1_, &roots_[0]) || !locateSyncFolder(*files_, mounts_, dir2_, &roots_[1])) {
     *why = "a folder of the pair cannot be resolved";
     return true;
   }
-  if (nested) {
+  roots_[0].foldsCase = foldsCase(dir1_);
+  roots_[1].foldsCase = foldsCase(dir2_);
+  if (syncFoldersOverlap(roots_[0], roots_[1])) {
     *why = "the two folders are the same or one lies inside the other";
     return true;
   }
   return false;
 }
 
-// By identities, not by path texts: a bind mount shows one folder under a
-// second path that no resolving of links reveals.
-bool SyncCopy::liesWithin(const std::string& folder, const SyncFileId& outer, bool* failed) {
-  std::string path = files_->resolvedPath(folder);
-  if (path.empty() || path[0] != '/') {
-    *failed = true;
-    return false;
-  }
-  for (;;) {
+bool SyncCopy::foldersNest(const std::string& folder1, const std::string& folder2) {
+  SyncFolderWhere where[2];
+  const std::string* folders[2] = {&folder1, &folder2};
+  for (int side = 0; side < 2; ++side) {
     bool isFolder = false;
-    SyncFileId id;
-    if (files_->probeFolder(path, &isFolder, &id) != 0) {
-      *failed = true;
-      return false;
-    }
-    if (id == outer) return true;
-    if (path == "/") return false;
-    path = parentSyncFolder(path);
+    // A folder still missing will be made inside its parent, which was walked.
+    if (files_->probeFolder(*folders[side], &isFolder, nullptr) != 0) return false;
+    if (!locateSyncFolder(*files_, mounts_, *folders[side], &where[side])) return true;  // can't be told apart
+    where[side].foldsCase = foldsCase(*folders[side]);
   }
+  // Each against the other and against the other side's whole tree: a link
+  // or a bind mount may lead a folder into any part of the other side.
+  return syncFoldersOverlap(where[0], where[1]) || syncFoldersOverlap(where[0], roots_[1]) ||
+         syncFoldersOverlap(where[1], roots_[0]);
 }
 
-bool SyncCopy::foldersNest(const std::string& folder1, const std::string& folder2) {
+bool SyncCopy::leadsOutOfPair(const std::string& folder, int side) {
+  SyncFolderWhere where;
   bool isFolder = false;
-  SyncFileId ids[2];
-  // A folder still missing will be made inside its parent, which was walked.
-  if (files_->probeFolder(folder1, &isFolder, &ids[0]) != 0 || files_->probeFolder(folder2, &isFolder, &ids[1]) != 0)
-    return false;
-  bool failed = false;
-  const bool nested = liesWithin(folder1, ids[1], &failed) || liesWithin(folder2, ids[0], &failed);
-  return nested || failed;
+  if (files_->probeFolder(folder, &isFolder, nullptr) != 0) return false;  // made inside its walked parent
+  return !locateSyncFolder(*files_, mounts_, folder, &where) || !syncFolderStaysWithin(where, roots_[side]);
+}
+
+bool SyncCopy::anotherPairMovesInto(const std::string& folder, const SyncFileRecord* governing) {
+  SyncFolderWhere where;
+  bool located = false;
+  for (ListNode* node = pairs_ ? pairs_->GetHead() : nullptr; node; node = node->GetNext()) {
+    const auto* other = static_cast<const SyncFileRecord*>(node);
+    if (other == governing || other->isDeleted() || !other->isSelected() || !other->isAvailable()) continue;
+    // Only a one-way pair without Freshen moves (the walk drops the rest).
+    const int direction = other->getDirection();
+    if (!other->isMoveFiles() || other->isFreshen() || (direction != kSyncS1ToS2 && direction != kSyncS2ToS1))
+      continue;
+    const std::string& target = direction == kSyncS1ToS2 ? other->getSync2() : other->getSync1();
+    if (target.empty()) continue;
+    if (folderIsWithin(folder, target)) return true;
+    // Reached by another path (a link, a bind mount, another letter case).
+    bool isFolder = false;
+    if (!located) {
+      if (!locateSyncFolder(*files_, mounts_, folder, &where)) return false;
+      where.foldsCase = foldsCase(folder);
+      located = true;
+    }
+    SyncFolderWhere theirs;
+    if (files_->probeFolder(target, &isFolder, nullptr) != 0 || !locateSyncFolder(*files_, mounts_, target, &theirs))
+      continue;
+    theirs.foldsCase = foldsCase(target);
+    if (syncFolderLiesWithin(where, theirs)) return true;
+  }
+  return false;
 }
 
 bool SyncCopy::foldsCase(const std::string& folder) {
@@ -169,7 +198,7 @@ bool SyncCopy::foldsCase(const std::string& folder) {
   auto& known = syncRunState().volumeTellsCaseApart;
   if (const auto it = known.find(id.device); it != known.end()) return !it->second;
   bool wholeDevice = false;
-  const bool tellsApart = files_->tellsCaseApart(existing, &wholeDevice);
+  const bool tellsApart = files_->tellsCaseApart(existing, !preview_, &wholeDevice);
   if (wholeDevice) known.emplace(id.device, tellsApart);
   return !tellsApart;
 }
@@ -244,6 +273,12 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
     drop(pair->isMoveFiles(), &SyncFileRecord::setMoveFiles,
          "<DELETE AFTER COPYING> incompatible with freshen option, delete option ignored");
   }
+  if (pair->isMoveFiles()) {
+    // A moved file is in the destination only: the next run would delete it
+    // there as a file without source, and it would be gone from both sides.
+    drop(pair->isPermitDelete(), &SyncFileRecord::setPermitDelete,
+         "<DELETE FROM DEST FILES NOT FOUND> incompatible with move option, delete option ignored");
+  }
 
   const bool isRoot = folder1 == pair->getSync1() && folder2 == pair->getSync2();
   const std::string tag = isRoot ? "RUL" : "FND";
@@ -285,7 +320,23 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
           "\n");
       continue;
     }
-    if (syncPass(source, destination, options, &entries)) walkSubfolders(folder1, folder2, entries, forward, subdirs);
+    PassOptions passOptions = options;
+    if (passOptions.permitDelete && !passOptions.isNewest && leadsOutOfPair(destination, forward ? 1 : 0)) {
+      // Files there belong to a folder outside the pair, not to its
+      // destination.
+      passOptions.permitDelete = false;
+      ++syncRunState().errors;
+      log("ERR:Error encountered: <" + logName(destination) +
+          "> is a link that leads out of the pair, nothing deleted in it\n");
+    }
+    if (passOptions.permitDelete && !passOptions.isNewest && anotherPairMovesInto(destination, pair)) {
+      passOptions.permitDelete = false;
+      ++syncRunState().errors;
+      log("ERR:Error encountered: <" + logName(destination) +
+          "> another pair moves files into it, nothing deleted in it\n");
+    }
+    if (syncPass(source, destination, passOptions, &entries))
+      walkSubfolders(folder1, folder2, entries, forward, subdirs);
   }
 }
 
@@ -374,7 +425,8 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
       return false;
     }
   }
-  const bool foldCase = foldsCase(source, destination);
+  const bool destinationFolds = foldsCase(destination);
+  const bool foldCase = destinationFolds || foldsCase(source);
   const NameIndex sourceNames(*sourceEntries, foldCase);
   const NameIndex destinationNames(destinationEntries, foldCase);
   // The destination's entries by identity, made when first needed.
@@ -405,23 +457,34 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
       continue;
     }
     const SyncFolderEntry* target = destinationNames.find(entry.name);
-    SyncFolderEntry appeared;
+    const std::string destinationPath = joinSyncPath(destination, entry.name);
+    if (target && destinationFolds && !equalIgnoringAsciiCase(target->name, entry.name)) {
+      // Matched by letters beyond ASCII on a folding volume: the volume must
+      // take the name for that entry too (it may fold fewer of them).
+      SyncFileFacts facts;
+      if (files_->probe(destinationPath, &facts, nullptr) == ENOENT) target = nullptr;
+    }
     if (!target && listError == 0) {
       // The volume may match the name to an entry of another spelling, or a
       // file may have come since the listing; the file system tells.
+      SyncFileFacts facts;
       SyncFileId id;
-      const int error = files_->probe(joinSyncPath(destination, entry.name), &appeared.facts, &id);
+      const int error = files_->probe(destinationPath, &facts, &id);
       if (error == 0 || error == EISDIR || error == EINVAL) {
         if (const SyncFolderEntry* listed = listedAs(id)) {
           target = listed;
           reached.insert(target);
         } else {
-          appeared.name = entry.name;
-          appeared.id = id;
-          appeared.kind = error == 0        ? SyncFolderEntry::Kind::File
-                          : error == EISDIR ? SyncFolderEntry::Kind::Folder
-                                            : SyncFolderEntry::Kind::Other;
-          target = &appeared;
+          // Which entry it is can't be told (a FUSE volume gives each
+          // spelling an identity of its own): copied over, it might be
+          // another file of the destination, or one this run wrote.
+          ++state.errors;
+          log("ERR:Error encountered: <" + logName(destinationPath) +
+              (state.written.count(id) ? std::string("> written by this run under another name (<") +
+                                             logName(joinSyncPath(source, entry.name)) + "> not copied)\n"
+                                       : std::string("> the name leads to a file the folder did not list by it, not "
+                                                     "copied\n")));
+          continue;
         }
       }
     }
@@ -450,12 +513,13 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
           options.askUser = false;
         }
         const std::string path = joinSyncPath(destination, entry.name);
-        if (answer == IDYES) deletions.push_back({path, false, entry.facts});
+        if (answer == IDYES) deletions.push_back({path, false, entry.facts, entry.id});
         else log("SKI:NOT DELETED: <" + logName(path) + " - " + timeText(entry.facts) + ">\n");
       }
     }
   }
   if (!deletions.empty() && !cancelled_) deleteFiles(deletions, options.askUser);
+  files_->forgetCopiedSources();
   return true;
 }
 
@@ -484,7 +548,11 @@ void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool ask
       SyncFileId id;
       const bool unchanged = files_->probe(item.path, &now, &id) == 0 && now == item.facts;
       const char* why = nullptr;
-      if (item.movedSource && !unchanged) why = "changed since it was copied";  // the copy no longer holds it
+      // The copy holds the moved source only while it is the same file with
+      // the same facts (its change time catches a rewrite that kept the
+      // write time), and nothing wrote to it since its copy began.
+      if (item.movedSource && (!unchanged || id != item.id || files_->sourceChangedSinceCopied(item.path)))
+        why = "changed since it was copied";
       else if (!item.movedSource && state.written.count(id)) why = "written by this run under another name";
       else if (!item.movedSource && !unchanged) why = "changed since its folder was listed";
       if (why) {
@@ -559,7 +627,7 @@ void SyncCopy::syncFile(const std::string& source, const std::string& destinatio
     if (preview_ || copyWithFolder(sourcePath, destination, destinationPath, file.facts, target, askUser)) {
       ++state.filesCopied;
       log("COP:COPY FILE: <" + copyText + ">\n");
-      if (options.moveFiles) deletions->push_back({sourcePath, true, file.facts});
+      if (options.moveFiles) deletions->push_back({sourcePath, true, file.facts, file.id});
     }
   } else {
     log("SKI:NOT COPIED: <" + logName(sourcePath) + "> TO <" + logName(destinationPath) + ">, <" +

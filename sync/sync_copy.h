@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "sync/sync_file_system.h"
+#include "sync/sync_folder_place.h"
 
 class CWarningDlg;
 class ProgressWindow;
@@ -129,6 +130,7 @@ class SyncCopy {
     bool movedSource = false;
     // A moved source as it was copied; a destination file as it was listed.
     SyncFileFacts facts;
+    SyncFileId id;
   };
 
   void syncFile(const std::string& source, const std::string& destination, const SyncFolderEntry& file,
@@ -145,12 +147,19 @@ class SyncCopy {
   bool foldsCase(const std::string& folder1, const std::string& folder2) {
     return foldsCase(folder1) || foldsCase(folder2);
   }
-  // Whether `folder` or one of its parent folders is the folder `outer`.
-  // False (with `failed`) when that can't be told.
-  bool liesWithin(const std::string& folder, const SyncFileId& outer, bool* failed);
-  // Whether two folders that both exist are one or lie one inside the other
-  // (or can't be told apart).
+  // Whether two folders below the roots, where both exist, are one or lie one
+  // inside the other, or one of them lies in the other side's tree (or that
+  // can't be told).
   bool foldersNest(const std::string& folder1, const std::string& folder2);
+  // Whether an existing folder of side `side` (0 device, 1 computer) lies
+  // outside that side's root by its resolved path: a link leads out of the
+  // pair there.
+  bool leadsOutOfPair(const std::string& folder, int side);
+  // Whether a selected pair other than `governing` moves files into the
+  // existing folder `folder` (its destination root is it, or holds it): a
+  // moved file is there only, and a pass that deletes what its own source
+  // lacks would take it.
+  bool anotherPairMovesInto(const std::string& folder, const SyncFileRecord* governing);
   bool rootProblem(std::string* why);
   bool checkProgressCancel();
   int ask(int titleId, const std::string& text);
@@ -168,4 +177,8 @@ class SyncCopy {
   SyncFileSystem* files_;
   CWarningDlg** boxSlot_;
   bool cancelled_ = false;
+  // Taken when the roots are checked: the mount table, and where the two
+  // roots really lie.
+  std::vector<platform::MountEntry> mounts_;
+  SyncFolderWhere roots_[2];
 };

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,14 +23,29 @@ constexpr const char* kTemporaryPrefix = ".~bvsync-";
 constexpr const char* kTemporarySuffix = ".tmp";
 constexpr size_t kTemporaryRandomLength = 8;
 constexpr size_t kChunkSize = 1 << 20;
+constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
 
 uint64_t writeTimeOf(const struct stat& info) {
   return platform::fileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
 }
 
 SyncFileFacts factsOf(const struct stat& info) {
-  return {writeTimeOf(info), static_cast<uint64_t>(info.st_size)};
+  return {writeTimeOf(info), static_cast<uint64_t>(info.st_size),
+          platform::fileTimeFromUnix(info.st_ctim.tv_sec, info.st_ctim.tv_nsec)};
 }
+
+// FUSE volumes (FAT and exFAT sticks among them) show a change time that a
+// writer may set back with the write time: a write under way shows only
+// while the file is held open for it.
+bool keepsNoChangeTime(int fd) {
+  struct statfs volume {};
+  return ::fstatfs(fd, &volume) == 0 && volume.f_type == kFuseMagic;
+}
+
+// Read-only as the owner marked it: no write permission for the owner (the
+// read-only mark of FAT volumes shows so too). The system the pairs come
+// from neither replaces nor deletes such a file, whoever runs the program.
+bool isReadOnly(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0; }
 
 SyncFileId idOf(const struct stat& info) {
   return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
@@ -193,10 +209,17 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
                                   const std::function<void()>& betweenChunks, SyncFileId* written) {
   Descriptor from(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (from.get() < 0) return errno == ENOENT ? ESTALE : errno;
+  // Watched from before its facts are taken: a write from now on shows,
+  // also one whose times are set back.
+  const bool watched = sourceWatches_.watch(from.get(), source);
   struct stat before {};
   if (::fstat(from.get(), &before) != 0) return errno;
   if (!S_ISREG(before.st_mode)) return EINVAL;
   if (factsOf(before) != expected) return ESTALE;
+  if (destinationSeen) {
+    struct stat target {};
+    if (::lstat(destination.c_str(), &target) == 0 && isReadOnly(target)) return EACCES;
+  }
 
   const std::string folder = parentSyncFolder(destination);
   std::string temporary;
@@ -216,7 +239,9 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
     // judged by, both as opened and under its name.
     struct stat after {}, named {};
     if (::fstat(from.get(), &after) != 0 || factsOf(after) != expected ||
-        ::lstat(source.c_str(), &named) != 0 || named.st_ino != before.st_ino || named.st_dev != before.st_dev)
+        ::lstat(source.c_str(), &named) != 0 || named.st_ino != before.st_ino || named.st_dev != before.st_dev ||
+        (watched && sourceWatches_.changed(source)) ||
+        (keepsNoChangeTime(from.get()) && isHeldOpenForWriting(from.get())))
       error = ESTALE;
   }
   if (error == 0) {
@@ -240,7 +265,19 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   return 0;
 }
 
-int PosixSyncFileSystem::removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+bool PosixSyncFileSystem::sourceChangedSinceCopied(const std::string& source) {
+  if (sourceWatches_.changed(source)) return true;
+  // A writer that holds it open may write on once it is deleted, into a file
+  // no name leads to.
+  Descriptor file(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  return file.get() >= 0 && isHeldOpenForWriting(file.get());
+}
+
+int PosixSyncFileSystem::removeFile(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && isReadOnly(info)) return EACCES;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
 
 int PosixSyncFileSystem::makeFolders(const std::string& path) {
   std::error_code error;
@@ -253,20 +290,114 @@ std::string PosixSyncFileSystem::resolvedPath(const std::string& path) {
   return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-bool PosixSyncFileSystem::tellsCaseApart(const std::string& folder, bool* wholeDevice) {
+namespace {
+
+enum class CaseAnswer { Folds, TellsApart, Unknown };
+
+bool hasAsciiLetter(const std::string& name) {
+  for (const char c : name)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return false;
+}
+
+std::string swappedAsciiCase(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+// Whether the folder open as `folderFd` lists an entry of exactly this name
+// (read anew from its start).
+bool isListed(int folderFd, const std::string& name) {
+  const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
+  bool listed = false;
+  while (const dirent* entry = ::readdir(dir))
+    if (name == entry->d_name) listed = true;
+  ::closedir(dir);
+  return listed;
+}
+
+// Asks the volume with the names of `folder`: one of them looked up in its
+// other case. Inode numbers prove nothing here (a FUSE volume gives each
+// spelling one of its own); only whether the other spelling is an entry of
+// its own.
+CaseAnswer askWithNames(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return CaseAnswer::Unknown;
+  const int fd = ::dirfd(dir);
+  CaseAnswer answer = CaseAnswer::Unknown;
+  while (answer == CaseAnswer::Unknown) {
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    const std::string name = entry->d_name;
+    if (!hasAsciiLetter(name)) continue;
+    struct stat info {};
+    if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    const std::string other = swappedAsciiCase(name);
+    if (::fstatat(fd, other.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) answer = CaseAnswer::TellsApart;
+      continue;
+    }
+    answer = isListed(fd, other) ? CaseAnswer::TellsApart : CaseAnswer::Folds;
+  }
+  ::closedir(dir);
+  return answer;
+}
+
+// Asks the volume with a probe file of its own, removed at once (a killed
+// run's probe is one of the leftover temporaries).
+CaseAnswer askWithProbe(const std::string& folder) {
+  const std::string name = temporaryName();
+  const std::string path = folder + "/" + name;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return CaseAnswer::Unknown;
+  ::close(fd);
+  struct stat info {};
+  const std::string other = folder + "/" + swappedAsciiCase(name);
+  const CaseAnswer answer = ::lstat(other.c_str(), &info) == 0 ? CaseAnswer::Folds
+                            : errno == ENOENT                   ? CaseAnswer::TellsApart
+                                                                : CaseAnswer::Unknown;
+  ::unlink(path.c_str());
+  return answer;
+}
+
+}  // namespace
+
+bool PosixSyncFileSystem::tellsCaseApart(const std::string& folder, bool mayWriteProbe, bool* wholeDevice) {
   // By the real place of the folder: a link may lead onto another volume.
   const std::string resolved = resolvedPath(folder);
-  const auto volume = platform::volumeOfPath(resolved.empty() ? folder : resolved);
+  const std::string path = resolved.empty() ? folder : resolved;
+  const auto volume = platform::volumeOfPath(path);
   if (wholeDevice) {
     // Volumes that folders play share their device numbers with the rest.
     const auto volumes = platform::listVolumes();
     *wholeDevice = volumes.empty() || !volumes.front().simulated;
   }
-  if (!volume) return true;
   static const char* const kFoldingTypes[] = {"vfat", "msdos", "exfat", "cifs", "smb3", "hfsplus"};
   for (const char* type : kFoldingTypes)
-    if (volume->fsType == type) return false;
-  return true;
+    if (volume && volume->fsType == type) return false;
+  // The type's name doesn't tell of FUSE volumes (exfat-fuse is "fuseblk")
+  // and network shares: the volume itself is asked, with the names of the
+  // folder and of its parents on the same volume.
+  struct stat own {};
+  if (::stat(path.c_str(), &own) != 0) return true;
+  for (std::string at = path;;) {
+    const CaseAnswer answer = askWithNames(at);
+    if (answer != CaseAnswer::Unknown) return answer == CaseAnswer::TellsApart;
+    const std::string parent = parentSyncFolder(at);
+    struct stat above {};
+    if (parent == at || ::stat(parent.c_str(), &above) != 0 || above.st_dev != own.st_dev) break;
+    at = parent;
+  }
+  return !(mayWriteProbe && askWithProbe(path) == CaseAnswer::Folds);
 }
 
 int PosixSyncFileSystem::removeLeftTemporaries(const std::string& folder) {
@@ -305,6 +436,8 @@ std::string fstabField(const std::string& field) {
 }
 
 }  // namespace
+
+std::vector<platform::MountEntry> PosixSyncFileSystem::mountTable() { return platform::readMountTable(); }
 
 bool PosixSyncFileSystem::isUnmountedMountPoint(const std::string& folder) {
   const std::string resolved = resolvedPath(folder);

@@ -26,17 +26,25 @@
 #include <string>
 #include <vector>
 
+#include "platform/volumes.h"
+#include "sync/sync_source_watches.h"
+
 // What a sync needs of one file: its write time (FILETIME: 100 ns since
-// 1601, UTC) and its size.
+// 1601, UTC) and its size, by which it is judged, and its change time, which
+// no program can set back: a file rewritten in place with its write time
+// restored still has facts of its own.
 struct SyncFileFacts {
   uint64_t writeTime = 0;
   uint64_t size = 0;
+  uint64_t changeTime = 0;
   bool operator==(const SyncFileFacts&) const = default;
 };
 
 // Which file a name leads to: the device number of its volume and its inode.
 // Two names with one identity are one file (a hard link, a bind mount, or a
-// volume that doesn't tell letter case apart).
+// volume that doesn't tell letter case apart). The reverse doesn't hold on
+// every volume: a FUSE volume gives each spelling of a name an inode of its
+// own, so two identities may be one file.
 struct SyncFileId {
   uint64_t device = 0;
   uint64_t inode = 0;
@@ -80,22 +88,27 @@ class SyncFileSystem {
   // `betweenChunks` runs after every chunk written (the engine lets window
   // messages through there). 0 or an errno; ENOENT when the destination's
   // folder is missing. On success `written` (may be null) is the identity of
-  // the new destination file.
+  // the new destination file. A read-only destination (no write permission
+  // for its owner) is not replaced: EACCES.
   virtual int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,
                        const SyncFileFacts* destinationSeen, const std::function<void()>& betweenChunks,
                        SyncFileId* written) = 0;
-  // Removes a file. 0 or an errno.
+  // Removes a file. 0 or an errno; EACCES for a read-only file (no write
+  // permission for its owner), which is kept as the owner marked it.
   virtual int removeFile(const std::string& path) = 0;
   // Makes a folder and its missing parents. 0 or an errno.
   virtual int makeFolders(const std::string& path) = 0;
   // The path with every symbolic link resolved; empty when it can't be.
   virtual std::string resolvedPath(const std::string& path) = 0;
   // Whether the volume that holds `folder` (links resolved) tells names apart
-  // that differ only in letter case (false for vfat, exfat and the like).
+  // that differ only in letter case (false for vfat, exfat and the like). The
+  // volume is asked: a name of it is looked up in its other case, and where
+  // it has no name to ask with and `mayWriteProbe`, a probe file is made and
+  // removed again; a volume that can't be asked is judged by its type.
   // `wholeDevice` (may be null) tells whether the answer holds for every
   // folder of the folder's device number: not while folders play volumes
   // (BRISVANE_VOLUMES, platform/volumes.h).
-  virtual bool tellsCaseApart(const std::string& folder, bool* wholeDevice) = 0;
+  virtual bool tellsCaseApart(const std::string& folder, bool mayWriteProbe, bool* wholeDevice) = 0;
   // Removes the temporary files of copies that a killed run left in
   // `folder`; returns how many.
   virtual int removeLeftTemporaries(const std::string& folder) = 0;
@@ -103,6 +116,16 @@ class SyncFileSystem {
   // a volume that is not mounted now: its emptiness says nothing of the
   // volume's files.
   virtual bool isUnmountedMountPoint(const std::string& folder) = 0;
+  // The system's mount table as it is now, by which folders are placed on
+  // their file systems (platform::placeOfPath).
+  virtual std::vector<platform::MountEntry> mountTable() = 0;
+  // Whether the source that copyFile last copied from `source` was written
+  // to, or had its times changed, since that copy began, or is held open for
+  // writing now: a writer that sets the times back shows here where a
+  // volume keeps no change time (FAT, exFAT). False when not known.
+  virtual bool sourceChangedSinceCopied(const std::string& source) = 0;
+  // Ends the watch over the sources copied so far.
+  virtual void forgetCopiedSources() = 0;
 };
 
 // Whether a name is that of a copy's temporary file.
@@ -119,13 +142,17 @@ class PosixSyncFileSystem : public SyncFileSystem {
   int removeFile(const std::string& path) override;
   int makeFolders(const std::string& path) override;
   std::string resolvedPath(const std::string& path) override;
-  bool tellsCaseApart(const std::string& folder, bool* wholeDevice) override;
+  bool tellsCaseApart(const std::string& folder, bool mayWriteProbe, bool* wholeDevice) override;
   int removeLeftTemporaries(const std::string& folder) override;
   bool isUnmountedMountPoint(const std::string& folder) override;
+  std::vector<platform::MountEntry> mountTable() override;
+  bool sourceChangedSinceCopied(const std::string& source) override;
+  void forgetCopiedSources() override { sourceWatches_.forgetAll(); }
 
   // The file of mount points read by isUnmountedMountPoint (for tests).
   void setMountTableFile(std::string path) { mountTableFile_ = std::move(path); }
 
  private:
   std::string mountTableFile_ = "/etc/fstab";
+  SyncSourceWatches sourceWatches_;
 };

@@ -13,6 +13,7 @@ SyncLog::~SyncLog() { close(); }
 bool SyncLog::create(const std::string& path, std::string* error) {
   close();
   failed_ = false;
+  writeError_ = 0;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     *error = platform::errnoText(errno);
@@ -27,13 +28,22 @@ bool SyncLog::create(const std::string& path, std::string* error) {
   return true;
 }
 
+void SyncLog::fail() {
+  if (!failed_) writeError_ = errno ? errno : EIO;
+  failed_ = true;
+}
+
 void SyncLog::write(std::string_view text) {
-  if (file_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
+  errno = 0;
+  if (file_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail();
 }
 
 bool SyncLog::close() {
   if (!file_) return !failed_;
-  if (std::fclose(file_) != 0) failed_ = true;
+  // The last lines reach the disk, or fail, here.
+  errno = 0;
+  if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) fail();
+  if (std::fclose(file_) != 0) fail();
   file_ = nullptr;
   return !failed_;
 }

@@ -28,10 +28,15 @@ class SyncLog {
   void write(std::string_view text);
   // Closes the file; false when a write or the close failed.
   bool close();
+  // The errno of the first write that failed (0: none did).
+  int writeError() const { return writeError_; }
 
  private:
+  void fail();
+
   FILE* file_ = nullptr;
   bool failed_ = false;
+  int writeError_ = 0;
 };
 
 // A name or path as it goes into a log line: control characters written as

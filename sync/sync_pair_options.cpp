@@ -20,9 +20,11 @@ void SyncPairOptions::chooseDirection(int chosen) {
   if (chosen == kSyncNewest) permitDelete = moveFiles = false;
 }
 
+// Deleting what the source lacks and moving exclude each other: a moved file
+// is in the destination only, and the next run would delete it there.
 void SyncPairOptions::flipPermitDelete() {
   permitDelete = !permitDelete;
-  if (permitDelete) freshen = false;
+  if (permitDelete) freshen = moveFiles = false;
 }
 
 void SyncPairOptions::flipFreshen() {
@@ -32,5 +34,5 @@ void SyncPairOptions::flipFreshen() {
 
 void SyncPairOptions::flipMoveFiles() {
   moveFiles = !moveFiles;
-  if (moveFiles) freshen = false;
+  if (moveFiles) freshen = permitDelete = false;
 }

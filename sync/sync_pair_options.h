@@ -1,6 +1,6 @@
 // The direction and five options of a sync pair as the pair options dialog
-// edits them, with the dialog's rules: Freshen is never on together with
-// PermitDelete or MoveFiles (the option switched on last wins), and the
+// edits them, with the dialog's rules: no two of Freshen, PermitDelete and
+// MoveFiles are on together (the option switched on last wins), and the
 // direction "Newest" takes PermitDelete and MoveFiles off.
 #pragma once
 

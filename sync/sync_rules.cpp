@@ -66,14 +66,20 @@ void encodeUtf8(char32_t code, std::string* text) {
   }
 }
 
-// The lower case of a code point by Unicode's tables, whatever the user's
-// locale (the C.UTF-8 locale has them all).
-char32_t lowerCase(char32_t code) {
+// A code point as volumes that don't tell case apart compare it, by
+// Unicode's tables whatever the user's locale (the C.UTF-8 locale has them
+// all): the lower case of its upper case. exFAT compares names by their
+// upper case, so letters with one capital and two small forms (σ and ς of
+// Σ) are one there; taken to lower case alone they would stay two.
+char32_t foldedCase(char32_t code) {
   static const locale_t unicode = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   if (code >= 'A' && code <= 'Z') return code - 'A' + 'a';
   if (code < 0x80 || !unicode) return code;
-  const wint_t lower = ::towlower_l(static_cast<wint_t>(code), unicode);
-  return lower == 0 || lower > 0x10FFFF ? code : static_cast<char32_t>(lower);
+  const auto valid = [](wint_t value, char32_t otherwise) {
+    return value == 0 || value > 0x10FFFF ? otherwise : static_cast<char32_t>(value);
+  };
+  const char32_t upper = valid(::towupper_l(static_cast<wint_t>(code), unicode), code);
+  return valid(::towlower_l(static_cast<wint_t>(upper), unicode), upper);
 }
 
 }  // namespace
@@ -115,7 +121,7 @@ std::string foldNameCase(std::string_view name) {
       folded += name[at++];  // not UTF-8: the byte as it is
       continue;
     }
-    encodeUtf8(lowerCase(code), &folded);
+    encodeUtf8(foldedCase(code), &folded);
     at += length;
   }
   return folded;

@@ -27,7 +27,8 @@ std::string joinSyncPath(const std::string& folder, const std::string& name);
 // name.
 std::string parentSyncFolder(const std::string& path);
 
-// A name with its letters in lower case (by Unicode's tables, as exfat and
-// the like fold them), for volumes that don't tell letter case apart. Bytes
-// that are no UTF-8 stay as they are.
+// A name as volumes that don't tell letter case apart compare it: each
+// letter the lower case of its upper case (by Unicode's tables), so that
+// names exFAT takes for one ("σ" and "ς") fold alike. Bytes that are no
+// UTF-8 stay as they are.
 std::string foldNameCase(std::string_view name);

@@ -10,9 +10,12 @@
 #include "core/wait_cursor.h"
 #include "core/warning_box.h"
 #include "core/xml_list_file.h"
+#include "platform/files.h"
 #include "sync/sync_copy.h"
 #include "sync/sync_log.h"
 #include "sync/sync_pair_list.h"
+#include "wlib/fill_in_texts.h"
+#include "wlib/langstring.h"
 
 namespace {
 
@@ -149,7 +152,14 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
     log.write("***:**** END SYNC LOG (" + syncLocalTimeText() + ") ****\n");
   }
   progress.reset();
-  log.close();
+  if (!log.close()) {
+    // The run went on (files were copied and deleted); the user must know
+    // that its log, which the report and the mail show, lacks lines.
+    result.logIncomplete = true;
+    const std::string text = fillInTexts(LangString().Get(kTextLogNotWritten),
+                                         {result.logPath, platform::errnoText(log.writeError())});
+    showWarningDlg(kNoTextId, kTextSyncTitle, 3, request.boxSlot, text.c_str(), nullptr, nullptr, nullptr);
+  }
   result.cancelled = cancelled;
 
   if (preview) {

@@ -22,6 +22,8 @@ class SyncFileSystem;
 
 // Texts of the box when the log can't be created.
 inline constexpr int kTextLogNotCreated = 604;
+// The text of the box when the log could not be written in full.
+inline constexpr int kTextLogNotWritten = 9294;
 
 struct SyncRunRequest {
   bool preview = false;
@@ -45,6 +47,8 @@ struct SyncRunResult {
   };
   Status status = Status::Done;
   bool cancelled = false;
+  // The log lacks lines that could not be written (told in a box).
+  bool logIncomplete = false;
   // The report window should show `logPath` now.
   bool showLog = false;
   std::string logPath;

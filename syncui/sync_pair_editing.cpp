@@ -2,12 +2,19 @@
 
 #include "core/run_mode.h"
 #include "core/special_folders.h"
+#include "core/warning_box.h"
 #include "syncui/sync_params_dlg.h"
 #include "sources/extensions_win.h"
+#include "sync/sync_folder_place.h"
 #include "sync/sync_pair.h"
+#include "sync/sync_pair_list.h"
+#include "wlib/fill_in_texts.h"
+#include "wlib/langstring.h"
 #include "kit/folder_picker.h"
 
 namespace {
+
+constexpr int kTextFoldersOverlap = 9295;
 
 SyncFolderPicker& folderPicker() {
   static SyncFolderPicker picker = browseForFolder;
@@ -44,7 +51,8 @@ void setSyncExtensionChooser(SyncExtensionChooser chooser) {
   extensionChooser() = chooser ? std::move(chooser) : SyncExtensionChooser(runExtensionChooser);
 }
 
-bool chooseSyncFolder(int side, SyncFileRecord* pair, std::string* text, wxWindow* owner, bool rootAtDrive) {
+bool chooseSyncFolder(int side, SyncFileRecord* pair, std::string* text, wxWindow* owner, bool rootAtDrive,
+                      std::string_view otherFolder) {
   std::string start = pair ? (side == 1 ? pair->getSync1() : pair->getSync2()) : (text ? *text : std::string());
   if (start.empty()) {
     if (side == 1 && isU3Mode()) {
@@ -55,7 +63,16 @@ bool chooseSyncFolder(int side, SyncFileRecord* pair, std::string* text, wxWindo
       start = getMyDocumentsFolder().value_or(std::string());
     }
   }
-  const std::optional<std::string> chosen = folderPicker()(owner, start, rootAtDrive);
+  const std::string other =
+      pair ? (side == 1 ? pair->getSync2() : pair->getSync1()) : std::string(otherFolder);
+  std::optional<std::string> chosen = folderPicker()(owner, start, rootAtDrive);
+  // A pair whose folders are one, or lie one inside the other, would never
+  // run: the user hears so now and chooses again.
+  while (chosen && !chosen->empty() && !other.empty() && syncPairFoldersOverlap(*chosen, other)) {
+    const std::string text = fillInTexts(LangString().Get(kTextFoldersOverlap), {*chosen, other});
+    showWarningDlg(kNoTextId, kTextSyncTitle, 3, nullptr, text.c_str(), nullptr, nullptr, nullptr);
+    chosen = folderPicker()(owner, *chosen, rootAtDrive);
+  }
   if (!chosen || chosen->empty()) return false;
   if (pair) {
     if (side == 1) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class CBVDialog;
 class SyncFileRecord;
@@ -28,8 +29,12 @@ void setSyncExtensionChooser(SyncExtensionChooser chooser);  // empty: the progr
 // Lets the user choose the folder of side 1 (device) or 2 (computer): of
 // `pair` when given, else into `text`. The choice starts at the side's
 // folder; without one, at the device's root for side 1 in U3 and portable
-// mode, else at the Documents folder. Whether a folder was chosen.
-bool chooseSyncFolder(int side, SyncFileRecord* pair, std::string* text, wxWindow* owner, bool rootAtDrive);
+// mode, else at the Documents folder. A folder that is the other side's
+// (the pair's, else `otherFolder`), or lies inside it or around it, is
+// refused with a box and the picker opens again. Whether a folder was
+// chosen.
+bool chooseSyncFolder(int side, SyncFileRecord* pair, std::string* text, wxWindow* owner, bool rootAtDrive,
+                      std::string_view otherFolder = {});
 
 // Runs the pair options dialog for `pair`, recorded in `openChild` while it
 // runs, and stores its values into the pair whatever closed it. Whether it

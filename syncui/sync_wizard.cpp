@@ -253,7 +253,7 @@ void SyncWiz3Dlg::chooseFolder(int side) {
   // The device side stays on the device's drive in U3 and portable mode.
   const int picture = setup_[side == 1 ? 4 : 8];
   const bool rootAtDrive = picture == kDevicePicture && (isU3Mode() || isPortableMode());
-  if (chooseSyncFolder(side, nullptr, &folder, this, rootAtDrive)) {
+  if (chooseSyncFolder(side, nullptr, &folder, this, rootAtDrive, side == 1 ? folder2_ : folder1_)) {
     (side == 1 ? folder1_ : folder2_) = folder;
     if (button) {
       button->SetText(folder);

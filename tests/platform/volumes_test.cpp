@@ -29,6 +29,34 @@ TEST(MountInfo, ParsesFieldsAndEscapes) {
   EXPECT_EQ(mounts[2].fsType, "nfs4");
 }
 
+TEST(MountInfo, APathIsPlacedInTheFileSystemOfItsMount) {
+  // /data/view shows /srv/photos of the disk on 8:1 a second time; the
+  // stick on 8:17 is mounted over /data/view/stick.
+  const auto mounts = platform::parseMountInfo(
+      "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+      "2 1 8:1 /srv/photos /data/view rw - ext4 /dev/sda1 rw\n"
+      "3 2 8:17 / /data/view/stick rw - vfat /dev/sdb1 rw\n"
+      "4 1 0:50 /sub\\040dir /mnt/my\\040share rw - tmpfs tmpfs rw\n");
+  const struct {
+    const char* path;
+    const char* majorMinor;
+    const char* place;
+  } cases[] = {{"/", "8:1", "/"},
+               {"/srv/photos/2024", "8:1", "/srv/photos/2024"},
+               {"/data/view", "8:1", "/srv/photos"},
+               {"/data/view/2024", "8:1", "/srv/photos/2024"},
+               {"/data/viewer", "8:1", "/data/viewer"},
+               {"/data/view/stick/dcim", "8:17", "/dcim"},
+               {"/mnt/my share/x", "0:50", "/sub dir/x"}};
+  for (const auto& c : cases) {
+    const auto place = platform::placeOfPath(mounts, c.path);
+    ASSERT_TRUE(place) << c.path;
+    EXPECT_EQ(place->majorMinor, c.majorMinor) << c.path;
+    EXPECT_EQ(place->path, c.place) << c.path;
+  }
+  EXPECT_FALSE(platform::placeOfPath({}, "/x"));
+}
+
 TEST(Serial, FromUuid) {
   const std::pair<const char*, uint32_t> cases[] = {
       {"1A2B-3C4D", 0x1A2B3C4D},                              // FAT volume id

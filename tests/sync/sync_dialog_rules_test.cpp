@@ -83,7 +83,7 @@ TEST(SyncReportLines, CopyNameAndExtension) {
   for (const auto& [typed, saved] : paths) EXPECT_EQ(withTextExtension(typed), saved) << typed;
 }
 
-TEST(SyncPairOptionRules, ClicksKeepFreshenApartFromDeleteAndMove) {
+TEST(SyncPairOptionRules, ClicksKeepFreshenDeleteAndMoveApart) {
   struct Case {
     const char* name;
     SyncPairOptions before;
@@ -100,8 +100,12 @@ TEST(SyncPairOptionRules, ClicksKeepFreshenApartFromDeleteAndMove) {
        {1, true, false, false, true, true}},
       {"delete over freshen", {1, true, false, true, false, true}, [](SyncPairOptions& o) { o.flipPermitDelete(); },
        {1, true, true, false, false, true}},
-      {"delete and move together", {1, true, true, false, false, true},
-       [](SyncPairOptions& o) { o.flipMoveFiles(); }, {1, true, true, false, true, true}},
+      {"move over delete", {1, true, true, false, false, true}, [](SyncPairOptions& o) { o.flipMoveFiles(); },
+       {1, true, false, false, true, true}},
+      {"delete over move", {1, true, false, false, true, true}, [](SyncPairOptions& o) { o.flipPermitDelete(); },
+       {1, true, true, false, false, true}},
+      {"delete off frees nothing", {1, true, true, false, false, true},
+       [](SyncPairOptions& o) { o.flipPermitDelete(); }, {1, true, false, false, false, true}},
       {"freshen off frees nothing", {1, true, false, true, false, true}, [](SyncPairOptions& o) { o.flipFreshen(); },
        {1, true, false, false, false, true}},
       {"newest clears delete and move", {0, true, true, true, true, true},

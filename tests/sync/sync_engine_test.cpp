@@ -83,13 +83,14 @@ TEST(SyncRules, RuleSearchGovernsByWholeFolderNames) {
   (void)data;
 }
 
-TEST(SyncRules, NamesFoldToLowerCaseByUnicodesTables) {
+TEST(SyncRules, NamesFoldAsFoldingVolumesCompareThem) {
   const struct {
     const char* name;
     const char* folded;
   } cases[] = {{"Report.TXT", "report.txt"}, {"\xC3\x89t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt"},  // Été
                {"\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},                                       // ΣΑ
                {"\xD0\x94\xD0\xBE\xD0\xBA", "\xD0\xB4\xD0\xBE\xD0\xBA"},                    // Док
+               {"\xCE\xB1\xCF\x82", "\xCE\xB1\xCF\x83"},  // ας folds as ασ: one name on exFAT
                {"\xFF\xC3 A\xC3", "\xFF\xC3 a\xC3"},  // bytes that are no UTF-8 stay
                {"\xE2\x82\xAC", "\xE2\x82\xAC"}};     // no case: as it is
   for (const auto& c : cases) EXPECT_EQ(foldNameCase(c.name), c.folded) << c.name;
@@ -226,10 +227,10 @@ TEST_F(SyncEngine, APreviewChangesNothingButItsOwnFile) {
   EXPECT_TRUE(pairs_.pairAt(0)->getLastSync().empty());
   EXPECT_TRUE(boxes_.boxes.empty());
   EXPECT_FALSE(fs::exists(temp_ / "syncLog.txt"));
-  EXPECT_EQ(summary(), "2 copied, 2 total, 3 deleted, 0 errors");
+  EXPECT_EQ(summary(), "2 copied, 2 total, 2 deleted, 0 errors");
   const std::string log = logText(true);
   EXPECT_NE(log.find("DEL:DELETE FILE: <" + a_ + "/new.txt>\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("SUM:Files to be copied: 2\nSUM:Total files: 2\nSUM:Files to be deleted: 3\nSUM:Errors: 0\n"
+  EXPECT_NE(log.find("SUM:Files to be copied: 2\nSUM:Total files: 2\nSUM:Files to be deleted: 2\nSUM:Errors: 0\n"
                      "***:**** END PREVIEW () ****\n"),
             std::string::npos)
       << log;

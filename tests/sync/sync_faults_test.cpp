@@ -21,13 +21,8 @@ using synctest::snapshot;
 using synctest::writeFile;
 namespace fs = std::filesystem;
 
+using synctest::hasLine;
 using SyncFaults = synctest::SyncRunFixture;
-
-bool hasLine(const std::vector<std::string>& lines, const std::string& part) {
-  for (const std::string& line : lines)
-    if (line.find(part) != std::string::npos) return true;
-  return false;
-}
 
 std::vector<std::string> temporaries(const std::string& folder) {
   std::vector<std::string> names;
@@ -56,7 +51,7 @@ TEST_F(SyncFaults, NothingIsDeletedOppositeAnEmptySourceRoot) {
   // a/ is the empty mount point of a medium that is not mounted.
   writeFile(b_ + "/precious.txt", "keep me", 100);
   writeFile(b_ + "/sub/deep.txt", "keep me too", 100);
-  addPair(a_, b_, "S1-S2", "DMS");
+  addPair(a_, b_, "S1-S2", "DS");
   ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
   EXPECT_EQ(snapshot(b_).size(), 2u);
   EXPECT_TRUE(hasLine(lines("ERR"), "the folder is empty (a medium not mounted?), nothing deleted opposite it"));
@@ -141,11 +136,9 @@ TEST_F(SyncFaults, ASubfolderLinkedIntoTheOtherSideIsNotSynchronised) {
   writeFile(a_ + "/top.txt", "top", 100);
   fs::create_symlink(a_ + "/docs/inner", b_ + "/docs");
   const auto before = snapshot(a_);
-  addPair(a_, b_, "S1-S2", "DMS");
+  addPair(a_, b_, "S1-S2", "DS");
   ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
-  auto left = before;
-  left.erase("top.txt");  // moved to b/
-  EXPECT_EQ(snapshot(a_), left);
+  EXPECT_EQ(snapshot(a_), before);
   EXPECT_EQ(readFile(b_ + "/top.txt"), "top");
   EXPECT_EQ(lines("ERR"), (std::vector<std::string>{"ERR:SYNC DIRS: " + a_ + "/docs - " + b_ + "/docs",
                                                     "ERR:the two folders are the same or one lies inside the other, "
@@ -194,13 +187,13 @@ TEST_F(SyncFaults, CaseTwinsOnAVfatDestination) {
   writeFile(a_ + "/x.txt", "lower", 200);
   writeFile(a_ + "/X.TXT", "upper", 200);
   writeFile(b_ + "/gone.txt", "without source", 100);
-  addPair(a_, b_, "S1-S2", "DM");
+  addPair(a_, b_, "S1-S2", "D");
   ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
   // The stick keeps its name for the file; the copy is never taken for a
   // file without source.
   EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"REPORT.TXT", "new report"}}));
-  // The twins stay where they are; the moved file is gone from the source.
-  EXPECT_EQ(snapshot(a_), (std::map<std::string, std::string>{{"X.TXT", "upper"}, {"x.txt", "lower"}}));
+  EXPECT_EQ(snapshot(a_), (std::map<std::string, std::string>{
+                              {"Report.txt", "new report"}, {"X.TXT", "upper"}, {"x.txt", "lower"}}));
   EXPECT_EQ(lines("ERR").size(), 2u);
   EXPECT_TRUE(hasLine(lines("ERR"), "another file's name differs only in letter case, not copied"));
 }
@@ -214,7 +207,7 @@ TEST_F(SyncFaults, CaseTwinFoldersAndNonAsciiTwinsOnAVfatDestination) {
   writeFile(a_ + "/\xC3\xA9t\xC3\xA9.txt", "lower", 200);  // été
   writeFile(a_ + "/plain.txt", "plain", 200);
   const auto before = snapshot(a_);
-  addPair(a_, b_, "S1-S2", "DMS");
+  addPair(a_, b_, "S1-S2", "MS");
   ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
   EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"plain.txt", "plain"}}));
   auto left = before;
@@ -304,9 +297,9 @@ TEST(SyncVolumes, ALinkedFolderIsJudgedByTheVolumeItLeadsTo) {
   testsupport::EnvironmentOverride environment;
   synctest::playVfatStick(environment, temp / "volumes", temp / "stick");
   PosixSyncFileSystem files;
-  EXPECT_FALSE(files.tellsCaseApart(temp / "link", nullptr));
-  EXPECT_FALSE(files.tellsCaseApart(temp / "link/sub", nullptr));
-  EXPECT_TRUE(files.tellsCaseApart(temp.path(), nullptr));
+  EXPECT_FALSE(files.tellsCaseApart(temp / "link", false, nullptr));
+  EXPECT_FALSE(files.tellsCaseApart(temp / "link/sub", false, nullptr));
+  EXPECT_TRUE(files.tellsCaseApart(temp.path(), false, nullptr));
 }
 
 TEST_F(SyncFaults, AVolumeThatMatchesNamesByRulesOfItsOwnLosesNoFile) {
@@ -318,7 +311,7 @@ TEST_F(SyncFaults, AVolumeThatMatchesNamesByRulesOfItsOwnLosesNoFile) {
   writeFile(a_ + "/two.txt", "second", 200);
   files_.sameFile[b_ + "/alias.txt"] = b_ + "/ALIAS.TXT";
   files_.sameFile[b_ + "/two.txt"] = b_ + "/one.txt";
-  addPair(a_, b_, "S1-S2", "DM");
+  addPair(a_, b_, "S1-S2", "M");
   ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
   // Whichever of one.txt and two.txt came first is copied and moved; the
   // other stays in a/.
@@ -348,7 +341,7 @@ TEST_F(SyncFaults, ADestinationTheUserChangesMeanwhileIsLeftAsItIs) {
     if (boxes_.boxes.back().titleId == kTextDeleteFileTitle) writeFile(b_ + "/orphan.txt", "edited", 300);
   };
   boxes_.answers = {{IDYES, false}, {IDYES, false}};  // overwrite edited.txt, delete orphan.txt
-  addPair(a_, b_, "S1-S2", "ADM");
+  addPair(a_, b_, "S1-S2", "AD");
   ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
   EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{
                               {"edited.txt", "the user's"}, {"made.txt", "the user's"}, {"orphan.txt", "edited"}}));
@@ -361,6 +354,87 @@ TEST_F(SyncFaults, ADestinationTheUserChangesMeanwhileIsLeftAsItIs) {
                 "ERR:Error encountered: <" + b_ + "/made.txt> changed while the copy was made, not overwritten",
                 "ERR:Error encountered<" + b_ + "/orphan.txt>: changed since its folder was listed, not deleted"}));
   EXPECT_EQ(summary(), "0 copied, 2 total, 0 deleted, 3 errors");
+}
+
+TEST_F(SyncFaults, MoveWithDeleteLosesNoMovedFileOverTwoRuns) {
+  // A pairs file may hold both ticks: each moved file is in b/ only, and a
+  // deleting pass would take it from there at the next run.
+  writeFile(a_ + "/photo.jpg", "photo", 200);
+  writeFile(a_ + "/keep/inner.txt", "inner", 200);
+  writeFile(b_ + "/only-b.txt", "only in b", 100);
+  SyncFileRecord* pair = addPair(a_, b_, "S1-S2", "DMS");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{
+                                {"keep/inner.txt", "inner"}, {"only-b.txt", "only in b"}, {"photo.jpg", "photo"}}));
+    EXPECT_TRUE(snapshot(a_).empty());
+    // Dropped in the pair at the first run, and saved so.
+    EXPECT_EQ(hasLine(lines("ERR"), "ERR:<DELETE FROM DEST FILES NOT FOUND> incompatible with move option, "
+                                    "delete option ignored"),
+              run == 1)
+        << logText();
+  }
+  EXPECT_FALSE(pair->isPermitDelete());
+  EXPECT_TRUE(pair->isMoveFiles());
+  SyncFileListStore stored;
+  stored.load(pairsFile_);
+  ASSERT_NE(stored.pairAt(0), nullptr);
+  EXPECT_FALSE(stored.pairAt(0)->isPermitDelete());
+}
+
+TEST_F(SyncFaults, NothingIsDeletedWhereAnotherPairMovesFilesTo) {
+  // One pair moves the camera's photos into pc/inbox; another mirrors the
+  // server into pc, deleting what the server lacks. A moved photo is in
+  // pc/inbox only: deleted there at the next run, it would be gone.
+  const std::string camera = temp_ / "camera", server = temp_ / "server", pc = temp_ / "pc";
+  const struct {
+    const char* name;
+    bool moverFirst;
+  } cases[] = {{"the moving pair first", true}, {"the deleting pair first", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& folder : {camera, server, pc}) fs::remove_all(folder);
+    pairs_.RemoveAll();
+    writeFile(camera + "/photo.jpg", "photo", 200);
+    writeFile(server + "/plan.txt", "plan", 200);
+    writeFile(server + "/inbox/sorted.jpg", "sorted", 200);
+    writeFile(pc + "/stale.txt", "stale", 100);
+    fs::create_directories(pc + "/inbox");
+    const auto addMover = [&] { addPair(camera, pc + "/inbox", "S1-S2", "MS"); };
+    if (c.moverFirst) addMover();
+    addPair(server, pc, "S1-S2", "DS");
+    if (!c.moverFirst) addMover();
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE(run);
+      ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+      // Deleted where no pair moves to; kept where one does.
+      EXPECT_EQ(snapshot(pc), (std::map<std::string, std::string>{
+                                  {"inbox/photo.jpg", "photo"}, {"inbox/sorted.jpg", "sorted"}, {"plan.txt", "plan"}}))
+          << logText();
+      EXPECT_TRUE(snapshot(camera).empty());
+      EXPECT_TRUE(hasLine(lines("ERR"), "<" + pc + "/inbox> another pair moves files into it, nothing deleted in it"))
+          << logText();
+    }
+  }
+}
+
+TEST_F(SyncFaults, ReadOnlyDestinationFilesAreNeitherReplacedNorDeleted) {
+  writeFile(a_ + "/report.txt", "new report", 200);
+  writeFile(b_ + "/report.txt", "old report", 100);
+  writeFile(b_ + "/orphan.txt", "no source", 100);
+  writeFile(a_ + "/fine.txt", "fine", 200);
+  for (const char* name : {"/report.txt", "/orphan.txt"}) fs::permissions(b_ + name, fs::perms::owner_read);
+  addPair(a_, b_, "S1-S2", "D");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{
+                              {"fine.txt", "fine"}, {"orphan.txt", "no source"}, {"report.txt", "old report"}}));
+  const std::string denied = platform::errnoText(EACCES);
+  auto errors = lines("ERR");
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(errors, (std::vector<std::string>{"ERR:Error encountered: <" + a_ + "/report.txt> <" + denied + ">",
+                                              "ERR:Error encountered<" + b_ + "/orphan.txt>: " + denied}));
+  EXPECT_EQ(summary(), "1 copied, 2 total, 0 deleted, 2 errors");
 }
 
 TEST_F(SyncFaults, AFolderWhereAFileIsExpectedIsNamedInItsErrorLine) {

@@ -24,6 +24,13 @@ inline void playVfatStick(testsupport::EnvironmentOverride& environment, const s
   environment.set("BRISVANE_VOLUMES", listFile);
 }
 
+// Whether one of the lines holds `part`.
+inline bool hasLine(const std::vector<std::string>& lines, const std::string& part) {
+  for (const std::string& line : lines)
+    if (line.find(part) != std::string::npos) return true;
+  return false;
+}
+
 // A run over real folders a/ (device side) and b/ (computer side).
 class SyncRunFixture : public ::testing::Test {
  protected:
@@ -51,12 +58,13 @@ class SyncRunFixture : public ::testing::Test {
     return pair;
   }
 
-  SyncRunResult runSync(bool preview = false) {
+  // The log goes to `logPath`, else into the temporary folder.
+  SyncRunResult runSync(bool preview = false, const std::string& logPath = {}) {
     SyncRunner runner(&pairs_, &files_);
     SyncRunRequest request;
     request.preview = preview;
     request.caption = preview ? "Sync preview" : "Sync Now";
-    request.logPath = temp_ / (preview ? "syncPreview.txt" : "syncLog.txt");
+    request.logPath = !logPath.empty() ? logPath : temp_ / (preview ? "syncPreview.txt" : "syncLog.txt");
     request.mail = SyncMailSettings();
     request.showLogAfterSync = false;
     return runner.run(request);

@@ -130,7 +130,10 @@ class ProgressFactory {
 //   matches names by rules of its own (path -> the file it leads to);
 // - `foldingVolumes`: folders that play volumes of their own (another
 //   device number) that don't tell letter case apart, as a USB stick
-//   mounted below a folder.
+//   mounted below a folder;
+// - `unrecognisedVolumes`: folders on real volumes whose folding the
+//   engine is not to find out (they are taken to tell case apart), as for a
+//   volume that can't be asked.
 class FaultyFileSystem : public PosixSyncFileSystem {
  public:
   std::map<std::string, int> listFaults;
@@ -140,6 +143,7 @@ class FaultyFileSystem : public PosixSyncFileSystem {
   std::function<void(const std::string& path)> afterRemove;
   std::map<std::string, std::string> sameFile;
   std::vector<std::string> foldingVolumes;
+  std::vector<std::string> unrecognisedVolumes;
 
   int listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) override {
     if (const auto it = listFaults.find(folder); it != listFaults.end()) return it->second;
@@ -153,8 +157,10 @@ class FaultyFileSystem : public PosixSyncFileSystem {
     if (error == 0 && id && foldingVolumeOf(path)) id->device += 1000 + foldingVolumeOf(path);
     return error;
   }
-  bool tellsCaseApart(const std::string& folder, bool* wholeDevice) override {
-    const bool tellsApart = PosixSyncFileSystem::tellsCaseApart(folder, wholeDevice);
+  bool tellsCaseApart(const std::string& folder, bool mayWriteProbe, bool* wholeDevice) override {
+    for (const std::string& volume : unrecognisedVolumes)
+      if (folder == volume || folder.starts_with(volume + "/")) return true;
+    const bool tellsApart = PosixSyncFileSystem::tellsCaseApart(folder, mayWriteProbe, wholeDevice);
     return !foldingVolumeOf(folder) && tellsApart;
   }
   int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,

@@ -11,6 +11,9 @@
 #include "tests/syncui/sync_dialogs_fixture.h"
 #include "kit/skin.h"
 #include "kit/skin_background.h"
+#include "kit/warning_dlg.h"
+#include "wlib/fill_in_texts.h"
+#include "wlib/langstring.h"
 
 namespace {
 
@@ -72,6 +75,19 @@ TEST_F(SyncDialogShots, DISABLED_Screenshots) {
       sides.Show();
       shoot(std::string(folder) + "/sync-wizard2-" + code + ".png");
       sides.Hide();
+    }
+    {
+      // The box of a folder chosen inside the other side's folder.
+      const std::string text = fillInTexts(LangString().Get(9295), {"/home/robin/Documents/Backup", "/home/robin"});
+      CWarningDlg box(nullptr);
+      box.setKind(3);
+      box.setTextIds(kNoTextId, kNoTextId, 602);
+      box.setTextPointers(text.c_str(), nullptr, nullptr);
+      ASSERT_TRUE(box.CreateDialog());
+      box.CentreOnScreen();
+      box.Show();
+      shoot(std::string(folder) + "/sync-nested-folders-" + code + ".png");
+      box.Hide();
     }
     auto* pairs = new CSyncFilesMaint(nullptr, pairsFile);
     ASSERT_TRUE(pairs->CreateDialog());

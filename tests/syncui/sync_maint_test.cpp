@@ -219,3 +219,15 @@ TEST_F(SyncMaintPortable, AForeignPairIsHiddenAndWrittenBackUnchanged) {
   EXPECT_FALSE(foreign->isSubdirs());
   EXPECT_EQ(foreign->getFileTypes(), ".DOC.");
 }
+
+TEST_F(SyncMaint, AFolderCellRefusesTheOtherSidesFolderOrOneAroundIt) {
+  const std::string device = temp_ / "stick/docs", computer = temp_ / "pc";
+  for (const std::string& folder : {device, computer}) std::filesystem::create_directories(folder);
+  writePairs(pairElement(device, computer, "S1-S2"));
+  open();
+  picks_ = {temp_ / "stick", ""};  // holds the other side's folder; then cancelled
+  clickCell(0, 6);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("are the same folder, or one lies inside the other"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(saved()->pairAt(0)->getSync2(), computer);
+}

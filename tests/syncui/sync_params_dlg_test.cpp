@@ -39,6 +39,7 @@ TEST_F(SyncParams, ClicksAreWrittenBackWhateverClosedTheDialog) {
       {"freshen over delete", "S1-S2", "ADS", {Freshen, kCloseBoxId}, "S1-S2", "AFS", true},
       {"move over freshen", "S1-S2", "AFS", {MoveFiles, kCloseBoxId}, "S1-S2", "AMS", true},
       {"delete over freshen", "S2-S1", "AFS", {PermitDelete, kCloseBoxId}, "S2-S1", "ADS", true},
+      {"move over delete", "S1-S2", "ADS", {MoveFiles, kCloseBoxId}, "S1-S2", "AMS", true},
       {"newest clears delete and move", "S1-S2", "ADFMS", {Newest}, "Newest", "AFS", true},
       {"a direction closes", "Newest", "S", {ToDevice}, "S2-S1", "S", true},
       {"never", "S2-S1", "AS", {Subdirs, Never}, "Never", "A", true},

@@ -139,3 +139,24 @@ TEST_F(SyncWizard, ACloseRequestOnPageTwoEndsAddAndTheDialogUnsaved) {
   EXPECT_EQ(pagesOneAgain, 0);
   EXPECT_EQ(saved()->GetCount(), 1);
 }
+
+TEST_F(SyncWizard, AFolderThatNestsWithTheOtherSideIsRefusedAndChosenAgain) {
+  CSyncFilesMaint& dialog = open();
+  const std::string device = temp_ / "device", inside = temp_ / "device/backup", computer = temp_ / "computer";
+  for (const std::string& folder : {inside, computer}) std::filesystem::create_directories(folder);
+  picks_ = {device, inside, computer};
+  Script user({on<SyncWizDlg>([](SyncWizDlg& page) { click(page, ToComputer); }),
+               on<SyncWiz3Dlg>([](SyncWiz3Dlg& page) {
+                 click(page, Side1Folder);
+                 click(page, Side2Folder);
+                 click(page, Finish);
+               })});
+  add(user);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(inside + " and " + device + " are the same folder, or one lies inside the other"),
+            std::string::npos)
+      << boxes_[0];
+  EXPECT_EQ(pickerStarts_.back(), inside);  // the picker opened again where the refused choice was
+  ASSERT_EQ(dialog.table().rowCount(), 2);
+  EXPECT_EQ(dialog.table().pairOf(1)->getSync2(), computer);
+}

@@ -1,0 +1,314 @@
+// Sync runs on real volumes: FAT and exFAT sticks through their FUSE
+// drivers, bind mounts, links and small full tmpfs volumes. In every case no
+// file's content is lost, on either side or outside the pair.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "tests/sync/sync_real_volumes.h"
+#include "tests/sync/sync_run_fixture.h"
+
+namespace {
+
+using synctest::readFile;
+using synctest::snapshot;
+using synctest::writeFile;
+namespace fs = std::filesystem;
+
+using synctest::hasLine;
+using SyncRealVolumes = synctest::SyncRunFixture;
+
+std::set<std::string> contents(const std::map<std::string, std::string>& files) {
+  std::set<std::string> found;
+  for (const auto& [name, content] : files) found.insert(content);
+  return found;
+}
+
+TEST_F(SyncRealVolumes, FuseFatAndExfatSticksLoseNoFileToLetterCase) {
+  const struct {
+    const char* name;
+    synctest::FuseVolume::Kind kind;
+    const char* options;
+    bool recognised;
+  } cases[] = {{"FAT, delete", synctest::FuseVolume::Kind::Fat, "DS", true},
+               {"FAT, move", synctest::FuseVolume::Kind::Fat, "MS", true},
+               {"exFAT, delete", synctest::FuseVolume::Kind::ExFat, "DS", true},
+               {"exFAT, move", synctest::FuseVolume::Kind::ExFat, "MS", true},
+               // A volume whose folding is not found out: names it gives to
+               // files the folder lists by others are not copied over.
+               {"exFAT not recognised, move", synctest::FuseVolume::Kind::ExFat, "MS", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool exfat = c.kind == synctest::FuseVolume::Kind::ExFat;
+    fs::remove_all(a_);
+    fs::remove_all(b_);
+    fs::create_directories(b_);
+    pairs_.RemoveAll();
+    synctest::FuseVolume stick(c.kind, temp_.path(), b_);
+    if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
+    // Its type's name ("fuseblk", "fuse.fusefat") says nothing: the volume
+    // is asked, with a probe file while it is empty.
+    EXPECT_FALSE(files_.tellsCaseApart(b_, true, nullptr));
+    EXPECT_TRUE(snapshot(b_).empty());
+    files_.unrecognisedVolumes.clear();
+    if (!c.recognised) files_.unrecognisedVolumes.push_back(b_);
+
+    writeFile(b_ + "/REPORT.TXT", "old report", 100);
+    writeFile(a_ + "/report.txt", "new report", 200);
+    writeFile(a_ + "/README.TXT", "upper readme", 200);
+    writeFile(a_ + "/Readme.txt", "lower readme", 200);
+    writeFile(a_ + "/Notes/one.txt", "note one", 200);
+    writeFile(a_ + "/NOTES/two.txt", "note two", 200);
+    writeFile(a_ + "/plain.txt", "plain", 200);
+    if (exfat) {
+      // One name on exFAT (σ and ς are both Σ there).
+      writeFile(a_ + "/\xCE\xB1\xCF\x83.txt", "final sigma's twin", 200);  // ασ
+      writeFile(a_ + "/\xCE\xB1\xCF\x82.txt", "final sigma", 200);         // ας
+    }
+    std::set<std::string> sourceContents = contents(snapshot(a_));
+    addPair(a_, b_, "S1-S2", c.options);
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+
+    const auto inA = snapshot(a_), inB = snapshot(b_);
+    // Every source content is still somewhere, whole.
+    std::set<std::string> now = contents(inA);
+    now.merge(contents(inB));
+    for (const std::string& content : sourceContents) EXPECT_TRUE(now.count(content)) << content;
+    if (!c.recognised) continue;
+    // The stick keeps its spelling; the fresh copy is not taken for a file
+    // without source.
+    const auto onStick = [&](const std::string& name) { return inB.count(name) ? inB.at(name) : "(missing)"; };
+    EXPECT_EQ(onStick("REPORT.TXT"), "new report") << logText();
+    EXPECT_EQ(onStick("plain.txt"), "plain");
+    EXPECT_EQ(inB.size(), 2u);
+    // The twins stay where they are, each told.
+    EXPECT_EQ(inA.count("README.TXT") + inA.count("Readme.txt") + inA.count("Notes/one.txt") +
+                  inA.count("NOTES/two.txt"),
+              4u);
+    EXPECT_EQ(lines("ERR").size(), exfat ? 6u : 4u) << logText();
+  }
+}
+
+TEST_F(SyncRealVolumes, NothingIsDeletedThroughAFolderThatLeadsIntoTheSourceOrOutOfThePair) {
+  const std::string reason = synctest::ownMountTable();
+  const std::string outside = temp_ / "outside";
+  struct Case {
+    const char* name;
+    bool mounts;                // needs a mount table of its own
+    std::function<bool()> lay;  // false: the mount could not be made
+    std::string sync2;
+    const char* error;
+  };
+  std::vector<synctest::TestMount> mounts;
+  const Case cases[] = {
+      {"destination subfolder a link to another source folder", false,
+       [&] {
+         fs::create_symlink(a_ + "/y", b_ + "/x");
+         return true;
+       },
+       b_, "the two folders are the same or one lies inside the other, the folders are not synchronised"},
+      {"destination subfolder a link out of the pair", false,
+       [&] {
+         fs::create_symlink(outside, b_ + "/x");
+         return true;
+       },
+       b_, "is a link that leads out of the pair, nothing deleted in it"},
+      {"destination root a bind mount of a source subfolder", true,
+       [&] {
+         fs::create_directories(temp_ / "view");
+         mounts.push_back(synctest::TestMount::bind(a_ + "/y", temp_ / "view"));
+         return mounts.back().ok();
+       },
+       temp_ / "view", "the two folders are the same or one lies inside the other, the pair is not synchronised"},
+      {"destination subfolder bound onto another source folder", true,
+       [&] {
+         fs::create_directories(b_ + "/x");
+         mounts.push_back(synctest::TestMount::bind(a_ + "/y", b_ + "/x"));
+         return mounts.back().ok();
+       },
+       b_, "the two folders are the same or one lies inside the other, the folders are not synchronised"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mounts.clear();
+    for (const std::string& folder : {a_, b_, outside}) fs::remove_all(folder);
+    fs::create_directories(b_);
+    pairs_.RemoveAll();
+    writeFile(a_ + "/x/new.txt", "new", 200);
+    writeFile(a_ + "/y/precious1.txt", "precious 1", 100);
+    writeFile(a_ + "/y/sub/precious2.txt", "precious 2", 100);
+    writeFile(outside + "/keep.txt", "outside the pair", 100);
+    if (c.mounts && !reason.empty()) GTEST_SKIP() << reason;
+    ASSERT_TRUE(c.lay());
+    addPair(a_, c.sync2, "S1-S2", "DS");
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    mounts.clear();
+    EXPECT_EQ(readFile(a_ + "/y/precious1.txt"), "precious 1");
+    EXPECT_EQ(readFile(a_ + "/y/sub/precious2.txt"), "precious 2");
+    EXPECT_EQ(readFile(outside + "/keep.txt"), "outside the pair");
+    EXPECT_TRUE(hasLine(lines("ERR"), c.error)) << logText();
+  }
+}
+
+TEST_F(SyncRealVolumes, FoldersOfAStickSpelledInAnotherCaseAreCaughtAsNested) {
+  // A stick takes "DOCS/INNER" for "docs/inner"; its FUSE driver gives each
+  // spelling an inode number of its own.
+  for (const auto kind : {synctest::FuseVolume::Kind::Fat, synctest::FuseVolume::Kind::ExFat}) {
+    SCOPED_TRACE(kind == synctest::FuseVolume::Kind::Fat ? "FAT" : "exFAT");
+    const std::string stickFolder = temp_ / "stick";
+    fs::create_directories(stickFolder);
+    pairs_.RemoveAll();
+    synctest::FuseVolume stick(kind, temp_.path(), stickFolder);
+    if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
+    writeFile(stickFolder + "/docs/top.txt", "top", 200);
+    writeFile(stickFolder + "/docs/inner/precious.txt", "precious", 100);
+    const std::string inner = stickFolder + "/DOCS/INNER";
+    EXPECT_TRUE(syncPairFoldersOverlap(stickFolder + "/docs", inner));
+    addPair(stickFolder + "/docs", inner, "S1-S2", "DS");
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    EXPECT_EQ(snapshot(stickFolder), (std::map<std::string, std::string>{{"docs/inner/precious.txt", "precious"},
+                                                                         {"docs/top.txt", "top"}}));
+    EXPECT_TRUE(hasLine(lines("ERR"), "the two folders are the same or one lies inside the other, the pair is not "
+                                      "synchronised"))
+        << logText();
+  }
+}
+
+// Writes a file in place and sets its times back to those it had, as
+// `touch -r` or `rsync --inplace -t` do.
+void writeKeepingTimes(int fd, const std::string& content) {
+  struct stat before {};
+  ASSERT_EQ(::fstat(fd, &before), 0);
+  EXPECT_EQ(::pwrite(fd, content.data(), content.size(), 0), static_cast<ssize_t>(content.size()));
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  EXPECT_EQ(::futimens(fd, times), 0);
+}
+
+TEST_F(SyncRealVolumes, ASourceRewrittenInPlaceWithItsTimeKeptIsNotTakenNorMoved) {
+  // A real writer rewrites a source while its copy is under way, or after
+  // the copy and before the moved source is deleted; or it has opened the
+  // source then, and writes only after the run. FAT and exFAT sticks keep no
+  // change time of their own: it is their write time, set back too.
+  enum class When { DuringTheCopy, BeforeTheDeletion };
+  const struct {
+    const char* name;
+    std::optional<synctest::FuseVolume::Kind> stick;
+    When when;
+    bool writesLater;
+  } cases[] = {
+      {"this disk, during the copy", std::nullopt, When::DuringTheCopy, false},
+      {"this disk, before the deletion", std::nullopt, When::BeforeTheDeletion, false},
+      {"this disk, opened before the deletion", std::nullopt, When::BeforeTheDeletion, true},
+      {"FAT stick, during the copy", synctest::FuseVolume::Kind::Fat, When::DuringTheCopy, false},
+      {"FAT stick, before the deletion", synctest::FuseVolume::Kind::Fat, When::BeforeTheDeletion, false},
+      {"FAT stick, opened during the copy", synctest::FuseVolume::Kind::Fat, When::DuringTheCopy, true},
+      {"exFAT stick, during the copy", synctest::FuseVolume::Kind::ExFat, When::DuringTheCopy, false},
+      {"exFAT stick, before the deletion", synctest::FuseVolume::Kind::ExFat, When::BeforeTheDeletion, false},
+      {"exFAT stick, opened before the deletion", synctest::FuseVolume::Kind::ExFat, When::BeforeTheDeletion, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& folder : {a_, b_}) {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+    }
+    pairs_.RemoveAll();
+    files_.duringCopy = nullptr;
+    files_.afterRemove = nullptr;
+    std::optional<synctest::FuseVolume> stick;
+    if (c.stick) {
+      stick.emplace(*c.stick, temp_.path(), a_);
+      if (!stick->whyNot().empty()) GTEST_SKIP() << stick->whyNot();
+    }
+    const std::string big = a_ + "/big.bin", other = a_ + "/other.txt";
+    const std::string first(4 << 20, 'A'), second(4 << 20, 'B');
+    writeFile(big, first, 200);
+    writeFile(other, "other", 200);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false, opened = false, runEnded = false;
+    std::string path;
+    std::thread writer([&] {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return asked; });
+      const int fd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY);
+      opened = true;
+      changed.notify_all();
+      if (c.writesLater) changed.wait(lock, [&] { return runEnded; });
+      if (fd >= 0) {
+        writeKeepingTimes(fd, path == big ? second : std::string("OTHER"));
+        ::close(fd);
+      }
+    });
+    // Lets the writer open `path` and waits until it has (and, unless it
+    // writes later, written); an empty path lets it go without writing.
+    const auto letWriterAt = [&](const std::string& file) {
+      std::unique_lock lock(mutex);
+      if (asked) return;
+      path = file;
+      asked = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return opened; });
+    };
+    if (c.when == When::DuringTheCopy) {
+      files_.duringCopy = [&](const std::string& source) {
+        if (source == big) letWriterAt(big);
+      };
+    } else {
+      // The first moved source's deletion comes after both copies.
+      files_.afterRemove = [&](const std::string& removed) { letWriterAt(removed == big ? other : big); };
+    }
+    addPair(a_, b_, "S1-S2", "M");
+    const SyncRunResult result = runSync();
+    letWriterAt("");
+    {
+      std::lock_guard lock(mutex);
+      runEnded = true;
+    }
+    changed.notify_all();
+    writer.join();
+    ASSERT_EQ(result.status, SyncRunResult::Status::Done);
+    const auto inA = snapshot(a_), inB = snapshot(b_);
+    ASSERT_EQ(inA.size(), 1u) << logText();
+    const auto& [name, content] = *inA.begin();
+    // The writer's content is kept; no copy holds a mix of both.
+    EXPECT_EQ(content, name == "big.bin" ? second : std::string("OTHER")) << logText();
+    if (c.when == When::DuringTheCopy) {
+      EXPECT_EQ(inB, (std::map<std::string, std::string>{{"other.txt", "other"}}));
+    } else {
+      EXPECT_EQ(inB, (std::map<std::string, std::string>{{"big.bin", first}, {"other.txt", "other"}}));
+      EXPECT_TRUE(hasLine(lines("ERR"), "changed since it was copied, not deleted")) << logText();
+    }
+    EXPECT_EQ(syncRunState().errors, 1) << logText();
+  }
+}
+
+TEST_F(SyncRealVolumes, AFullVolumeKeepsItsOldFileAndTheSourceAndAnUnwritableLogIsTold) {
+  const std::string reason = synctest::ownMountTable();
+  if (!reason.empty()) GTEST_SKIP() << reason;
+  const std::string logs = temp_ / "logs";
+  fs::create_directories(logs);
+  synctest::TestMount destination = synctest::TestMount::tmpfs(b_, "1m");
+  synctest::TestMount logVolume = synctest::TestMount::tmpfs(logs, "64k");
+  ASSERT_TRUE(destination.ok() && logVolume.ok());
+  writeFile(a_ + "/big.bin", std::string(3 << 20, 'N'), 200);
+  writeFile(b_ + "/big.bin", "the old file", 100);
+  std::ofstream(logs + "/filler") << std::string(64 << 10, 'x');  // as much as fits
+
+  addPair(a_, b_, "S1-S2", "M");
+  const SyncRunResult result = runSync(false, logs + "/syncLog.txt");
+  EXPECT_EQ(result.status, SyncRunResult::Status::Done);
+  EXPECT_EQ(readFile(b_ + "/big.bin"), "the old file");
+  EXPECT_EQ(readFile(a_ + "/big.bin"), std::string(3 << 20, 'N'));
+  EXPECT_EQ(syncRunState().errors, 1);
+  EXPECT_TRUE(result.logIncomplete);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].titleId, kTextSyncTitle);
+  EXPECT_EQ(boxes_.boxes[0].kind, 3);
+}
+
+}  // namespace
