@@ -79,6 +79,22 @@ TEST_F(NumberedCopyTest, ATakenNameGetsTheNextFreeNumberAndNothingIsOverwritten)
             (std::set<std::string>{"report", "report [1]", "report.txt", "report [1].txt", "report [2].txt"}));
 }
 
+TEST_F(NumberedCopyTest, TheCopyKeepsTheFilesModificationTime) {
+  const std::string report = put(source_.path(), "report.txt", "dated");
+  const timespec times[2] = {{1200000000, 0}, {1199145600, 123456789}};  // 2008-01-01
+  ASSERT_EQ(::utimensat(AT_FDCWD, report.c_str(), times, 0), 0);
+  // Under its own name and under a numbered one.
+  for (const char* name : {"report.txt", "report [1].txt"}) {
+    const platform::CopyOutcome outcome = platform::copyWithoutOverwrite(report, stick_.path());
+    ASSERT_TRUE(outcome.copied) << outcome.error;
+    EXPECT_EQ(outcome.target, stick_ / name);
+    struct stat copied {};
+    ASSERT_EQ(::stat(outcome.target.c_str(), &copied), 0);
+    EXPECT_EQ(copied.st_mtim.tv_sec, times[1].tv_sec) << name;
+    EXPECT_EQ(copied.st_mtim.tv_nsec, times[1].tv_nsec) << name;
+  }
+}
+
 TEST_F(NumberedCopyTest, AFullDriveIsReportedAndLeavesNothing) {
   const std::string report = put(source_.path(), "report.txt", std::string(5000, 'x'));
   platform::CopyOutcome outcome;
