@@ -523,11 +523,18 @@ std::string CBrisvaneDlg::treeItemToolTip(int treeId, const wxTreeItemId& item) 
 void CBrisvaneDlg::onTreeMotion(wxMouseEvent& event) {
   event.Skip();
   auto* tree = dynamic_cast<wxTreeCtrl*>(event.GetEventObject());
-  if (!tree || dragTree_ != tree) return;
+  if (!tree) return;
   int flags = 0;
-  hoverDuringDrag(*tree, tree->HitTest(event.GetPosition(), flags));
-  // No tip while an item is dragged: it would cover where it may go.
-  tree->UnsetToolTip();
+  const wxTreeItemId item = tree->HitTest(event.GetPosition(), flags);
+  if (dragTree_ == tree) {
+    hoverDuringDrag(*tree, item);
+    // No tip while an item is dragged: it would cover where it may go.
+    tree->UnsetToolTip();
+    return;
+  }
+  // The tree asks for a tip only when the pointer reaches an item; off the
+  // items the last one would stay and show over empty space.
+  if (!item.IsOk() && tree->GetToolTip()) tree->UnsetToolTip();
 }
 
 void CBrisvaneDlg::onTreeGetToolTip(wxTreeEvent& event) {

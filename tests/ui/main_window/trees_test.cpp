@@ -382,6 +382,43 @@ TEST_F(TreesTest, ASavedSearchShowsItsCriteriaInItsTip) {
   EXPECT_EQ(searches.GetToolTipText(), "tea\n\nAll of these words: kettle\nFile name: *.txt\n");
 }
 
+// A tip belongs to the item under the pointer: an item on an external
+// medium shows its disk label, one on a local disk none, and the empty
+// space below the items none either, whichever tip showed before.
+TEST_F(TreesTest, ATipShowsOnlyOverAnItemThatHasOne) {
+  ASSERT_TRUE(startInstalled());
+  std::filesystem::create_directories(getDataFolder());
+  std::ofstream(dir_ + "/home/a.txt") << "a";
+  writeBytes(getFixedSelectionsPath(), "<FixedSelection><Folder Name=\"x\"><File Name=\"card\"><Path>/media/u/CARD/"
+                                       "p.jpg</Path><DiskLabel>Holiday card</DiskLabel><External>Y</External></File>"
+                                       "<File Name=\"a.txt\"><Path>" + dir_ +
+                                           "/home/a.txt</Path><External>N</External></File></Folder></FixedSelection>");
+  CBrisvaneDlg& window = open();
+  showSearchPage();
+  window.OnToggleFixedSelections();
+  settleEvents();
+  wxTreeCtrl& fixed = tree(FixedSelectionTree);
+  const wxTreeItemId card = child(fixed, window.fixedSelectionRoot(), "card");
+  const wxTreeItemId local = child(fixed, window.fixedSelectionRoot(), "a.txt");
+  ASSERT_TRUE(card.IsOk() && local.IsOk());
+  wxRect last;
+  ASSERT_TRUE(fixed.GetBoundingRect(local, last));
+  const wxPoint below = fixed.ClientToScreen(wxPoint(last.x + 4, last.GetBottom() + 2 * last.height));
+  const auto hover = [&](const wxPoint& at) {
+    wxUIActionSimulator input;
+    input.MouseMove(at);
+    settleEvents(5);
+    input.MouseMove(at + wxPoint(1, 0));
+  };
+  for (const wxPoint& away : {itemPoint(fixed, local), below}) {
+    hover(itemPoint(fixed, card));
+    ASSERT_TRUE(pumpUntilTrue([&] { return fixed.GetToolTip() != nullptr; }));
+    EXPECT_EQ(fixed.GetToolTipText(), "Medium: Holiday card");
+    hover(away);
+    EXPECT_TRUE(pumpUntilTrue([&] { return fixed.GetToolTip() == nullptr; })) << fixed.GetToolTipText();
+  }
+}
+
 TEST_F(TreesTest, PanesOpenWideEnoughForTheirRootAndCheckedAgainstTheGrid) {
   ASSERT_TRUE(startInstalled());
   theApp.settings.setWindowPositionFoldersTreeWidth(20);
