@@ -74,6 +74,27 @@ class TreesTest : public MainWindowTest {
     return tree.ClientToScreen(wxPoint(rect.x + std::min(rect.width / 2, 6), rect.y + rect.height / 2));
   }
 
+  // A point of the empty space below `last`, the tree's last item.
+  static wxPoint pointBelow(wxTreeCtrl& tree, const wxTreeItemId& last) {
+    wxRect rect;
+    EXPECT_TRUE(tree.GetBoundingRect(last, rect));
+    return tree.ClientToScreen(wxPoint(rect.x + 4, rect.GetBottom() + 2 * rect.height));
+  }
+
+  // Opens the window on the search page with the fixed selections shown:
+  // `items` in the root folder, then the local file a.txt.
+  wxTreeCtrl& openWithFixedSelections(const std::string& items) {
+    std::ofstream(dir_ + "/home/a.txt") << "a";
+    writeBytes(getFixedSelectionsPath(), "<FixedSelection><Folder Name=\"x\">" + items + "<File Name=\"a.txt\"><Path>" +
+                                             dir_ + "/home/a.txt</Path><External>N</External></File></Folder>"
+                                             "</FixedSelection>");
+    open();
+    showSearchPage();
+    window_->OnToggleFixedSelections();
+    settleEvents();
+    return tree(FixedSelectionTree);
+  }
+
   void click(wxTreeCtrl& tree, const wxTreeItemId& item) {
     wxUIActionSimulator input;
     input.MouseMove(itemPoint(tree, item));
@@ -322,19 +343,13 @@ TEST_F(TreesTest, ItemsAreMovedByDraggingAndFoldersOpenWhenHoveredOn) {
 TEST_F(TreesTest, APressAndAReleaseOnDifferentItemsIsNoClick) {
   ASSERT_TRUE(startInstalled());
   std::filesystem::create_directories(getDataFolder());
-  std::ofstream(dir_ + "/home/a.txt") << "a";
   writeBytes(getSavedSearchesPath(), "<ActiveFolders><Folder Name=\"x\"><Criteria Name=\"s1\"><AllWords>s1"
                                      "</AllWords></Criteria></Folder></ActiveFolders>");
-  writeBytes(getFixedSelectionsPath(), "<FixedSelection><Folder Name=\"x\"><File Name=\"a.txt\"><Path>" + dir_ +
-                                           "/home/a.txt</Path><External>N</External></File></Folder></FixedSelection>");
-  CBrisvaneDlg& window = open();
-  showSearchPage();
   // In the fixed selections (before any search runs, which would keep the
   // results from being shown): the root let go of over a file shows
   // nothing.
-  window.OnToggleFixedSelections();
-  settleEvents();
-  wxTreeCtrl& fixed = tree(FixedSelectionTree);
+  wxTreeCtrl& fixed = openWithFixedSelections("");
+  CBrisvaneDlg& window = *window_;
   const wxTreeItemId a = child(fixed, window.fixedSelectionRoot(), "a.txt");
   ASSERT_TRUE(a.IsOk());
   drag(fixed, window.fixedSelectionRoot(), itemPoint(fixed, a));
@@ -349,10 +364,7 @@ TEST_F(TreesTest, APressAndAReleaseOnDifferentItemsIsNoClick) {
   const wxTreeItemId s1 = child(searches, window.savedSearchRoot(), "s1");
   ASSERT_TRUE(s1.IsOk());
   // From the root, and from the empty space below the items.
-  wxRect last;
-  ASSERT_TRUE(searches.GetBoundingRect(s1, last));
-  const wxPoint below = searches.ClientToScreen(wxPoint(last.x + 4, last.GetBottom() + 2 * last.height));
-  for (const wxPoint& from : {itemPoint(searches, window.savedSearchRoot()), below}) {
+  for (const wxPoint& from : {itemPoint(searches, window.savedSearchRoot()), pointBelow(searches, s1)}) {
     drag(from, itemPoint(searches, s1));
     EXPECT_STREQ(window.criteria().AllWords, "");
   }
@@ -388,29 +400,18 @@ TEST_F(TreesTest, ASavedSearchShowsItsCriteriaInItsTip) {
 TEST_F(TreesTest, ATipShowsOnlyOverAnItemThatHasOne) {
   ASSERT_TRUE(startInstalled());
   std::filesystem::create_directories(getDataFolder());
-  std::ofstream(dir_ + "/home/a.txt") << "a";
-  writeBytes(getFixedSelectionsPath(), "<FixedSelection><Folder Name=\"x\"><File Name=\"card\"><Path>/media/u/CARD/"
-                                       "p.jpg</Path><DiskLabel>Holiday card</DiskLabel><External>Y</External></File>"
-                                       "<File Name=\"a.txt\"><Path>" + dir_ +
-                                           "/home/a.txt</Path><External>N</External></File></Folder></FixedSelection>");
-  CBrisvaneDlg& window = open();
-  showSearchPage();
-  window.OnToggleFixedSelections();
-  settleEvents();
-  wxTreeCtrl& fixed = tree(FixedSelectionTree);
-  const wxTreeItemId card = child(fixed, window.fixedSelectionRoot(), "card");
-  const wxTreeItemId local = child(fixed, window.fixedSelectionRoot(), "a.txt");
+  wxTreeCtrl& fixed = openWithFixedSelections("<File Name=\"card\"><Path>/media/u/CARD/p.jpg</Path><DiskLabel>"
+                                              "Holiday card</DiskLabel><External>Y</External></File>");
+  const wxTreeItemId card = child(fixed, window_->fixedSelectionRoot(), "card");
+  const wxTreeItemId local = child(fixed, window_->fixedSelectionRoot(), "a.txt");
   ASSERT_TRUE(card.IsOk() && local.IsOk());
-  wxRect last;
-  ASSERT_TRUE(fixed.GetBoundingRect(local, last));
-  const wxPoint below = fixed.ClientToScreen(wxPoint(last.x + 4, last.GetBottom() + 2 * last.height));
   const auto hover = [&](const wxPoint& at) {
     wxUIActionSimulator input;
     input.MouseMove(at);
     settleEvents(5);
     input.MouseMove(at + wxPoint(1, 0));
   };
-  for (const wxPoint& away : {itemPoint(fixed, local), below}) {
+  for (const wxPoint& away : {itemPoint(fixed, local), pointBelow(fixed, local)}) {
     hover(itemPoint(fixed, card));
     ASSERT_TRUE(pumpUntilTrue([&] { return fixed.GetToolTip() != nullptr; }));
     EXPECT_EQ(fixed.GetToolTipText(), "Medium: Holiday card");
