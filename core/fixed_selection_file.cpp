@@ -4,6 +4,7 @@
 #include "core/brisvane_app.h"
 #include "core/list_file_keeper.h"
 #include "core/run_mode.h"
+#include "core/status_line.h"
 #include "core/xml_list_file.h"
 #include "wlib/markup.h"
 
@@ -11,6 +12,8 @@ namespace {
 
 constexpr const char* kFolderTag = "Folder";
 constexpr const char* kFileTag = "File";
+
+std::string nameOf(const std::string& text) { return cutAtCharacter(text, kFixedSelectionNameSize); }
 
 FixedSelectionNode readFileItem(MarkupDoc& doc) {
   std::string name = doc.GetAttrib("Name");
@@ -33,6 +36,8 @@ FixedSelectionNode readFileItem(MarkupDoc& doc) {
     }
   }
   doc.OutOfElem();
+  name = nameOf(name);
+  diskLabel = cutAtCharacter(diskLabel, kFixedSelectionLabelSize);
   return FixedSelectionNode::leaf(name, FixedSelectionItem(name, path, description, diskLabel, external));
 }
 
@@ -40,7 +45,7 @@ void readChildren(MarkupDoc& doc, std::vector<FixedSelectionNode>& into) {
   doc.IntoElem();
   while (doc.FindElem()) {
     if (doc.GetTagName() == kFolderTag) {
-      FixedSelectionNode folder = FixedSelectionNode::folder(doc.GetAttrib("Name"));
+      FixedSelectionNode folder = FixedSelectionNode::folder(nameOf(doc.GetAttrib("Name")));
       readChildren(doc, folder.children);
       into.push_back(std::move(folder));
       continue;

@@ -11,6 +11,7 @@
 // device's current mount point. Paths are kept whole, however long.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ class MarkupDoc;
 using FixedSelectionNode = ListTreeNode<FixedSelectionItem>;
 
 inline constexpr const char* kFixedSelectionRoot = "FixedSelection";
+
+// The longest name of an item or folder (in bytes, cut between two
+// characters): a name is at most a whole path, which the list keeps up to
+// this length. A longer one in a file is cut on reading, so that a damaged
+// or hostile file cannot hand the tree a text it takes ages to lay out.
+inline constexpr size_t kFixedSelectionNameSize = 2099;
+// The longest disk label: a line of pasted text.
+inline constexpr size_t kFixedSelectionLabelSize = 1023;
 
 // The data folder and the setting FixedSelFile.
 std::string getFixedSelectionsPath();

@@ -8,6 +8,8 @@
 #include <ctime>
 
 #include "platform/files.h"
+#include "wlib/fill_in_texts.h"
+#include "wlib/langstring.h"
 #include "wlib/markup.h"
 
 namespace {
@@ -16,6 +18,12 @@ bool fileIsMissing(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
+
+// Why a file is damaged, in the interface language: these go into the
+// boxes that tell of it.
+constexpr int kTextNotATextFile = 9303;
+constexpr int kTextNotWellFormed = 9304;  // the parser's message
+constexpr int kTextOtherRoot = 9305;      // the root element's name
 
 bool isBlankOnly(const std::string& bytes) { return bytes.find_first_not_of(" \t\r\n") == std::string::npos; }
 
@@ -28,7 +36,7 @@ ListFileRead readListFile(const std::string& path) {
   if (!platform::readWholeFile(path, &bytes, &error)) {
     if (fileIsMissing(path)) return result;  // gone meanwhile
     result.state = ListFileRead::State::Unreadable;
-    result.error = "it cannot be read (" + error + ")";
+    result.error = error;
     return result;
   }
   // An empty file holds nothing to keep.
@@ -38,7 +46,7 @@ ListFileRead readListFile(const std::string& path) {
   // its first zero byte.
   if (static_cast<int64_t>(untilZero.size()) < static_cast<int64_t>(bytes.size() / 2) - 20) {
     result.state = ListFileRead::State::Damaged;
-    result.error = "it is not a text file";
+    result.error = LangString().Get(kTextNotATextFile);
     return result;
   }
   result.state = ListFileRead::State::Read;
@@ -50,11 +58,11 @@ bool parseListFile(MarkupDoc& doc, std::string_view text, std::string_view rootN
   doc.SetDoc(text);
   doc.ResetPos();
   if (!doc.IsWellFormed()) {
-    *error = "it is not well formed: " + doc.GetError();
+    *error = fillInTexts(LangString().Get(kTextNotWellFormed), {doc.GetError()});
     return false;
   }
   if (!doc.FindElem() || doc.GetTagName() != rootName) {
-    *error = "its root element is not " + std::string(rootName);
+    *error = fillInTexts(LangString().Get(kTextOtherRoot), {std::string(rootName)});
     return false;
   }
   return true;

@@ -104,6 +104,13 @@ CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& f
   }
   ::fchmod(out.fd, info.st_mode & 07777);
   int failure = copyData(in.fd, out.fd, stop);
+  // The copy keeps the file's times: a file copied to a stick is the same
+  // file to a date search or a sync, not a new one of today. A drive that
+  // refuses them (its files belong to another user, as on a FAT stick
+  // mounted for everyone) still gets the file, as it gets it without the
+  // mode bits.
+  const timespec times[2] = {info.st_atim, info.st_mtim};
+  if (failure == 0) ::futimens(out.fd, times);
   if (failure == 0 && ::fsync(out.fd) != 0) failure = errno;
   const int closeResult = ::close(out.fd);
   out.fd = -1;

@@ -6,6 +6,7 @@
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "core/list_file_keeper.h"
+#include "core/status_line.h"
 #include "core/xml_list_file.h"
 #include "wlib/int64value.h"
 #include "wlib/local_time.h"
@@ -49,7 +50,7 @@ SearchCriteria readCriteria(MarkupDoc& doc, const std::string& name) {
 void readChildren(MarkupDoc& doc, std::vector<SavedSearchNode>& into) {
   doc.IntoElem();
   while (doc.FindElem()) {
-    const std::string name = doc.GetAttrib("Name");
+    const std::string name = cutAtCharacter(doc.GetAttrib("Name"), kSavedSearchNameSize);
     if (doc.GetTagName() == kFolderTag) {
       SavedSearchNode folder = SavedSearchNode::folder(name);
       readChildren(doc, folder.children);

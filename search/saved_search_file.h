@@ -12,6 +12,7 @@
 // "yyyymmdd hhmmss") only when no period is chosen.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ class MarkupDoc;
 using SavedSearchNode = ListTreeNode<SearchCriteria>;
 
 inline constexpr const char* kSavedSearchRoot = "ActiveFolders";
+
+// The longest name of a saved search or folder (in bytes, cut between two
+// characters): what a saved search's record keeps of its name. A longer one
+// in a file is cut on reading, so that a damaged or hostile file cannot hand
+// the tree a text it takes ages to lay out.
+inline constexpr size_t kSavedSearchNameSize = SearchCriteria::kCriteriaTextSize - 1;
 
 // The data folder and the setting ActiveFoldersFile.
 std::string getSavedSearchesPath();

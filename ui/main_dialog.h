@@ -471,6 +471,12 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // Selects `item` and edits its text once the current event is done.
   void startLabelEdit(wxTreeCtrl& tree, const wxTreeItemId& item);
   bool askToDeleteTreeItem(wxTreeCtrl& tree, const wxTreeItemId& item, int fileItemTextId);
+  // Puts the tree `width` pixels wide at the grid's left, the sizer after
+  // it and the grid in the rest.
+  void placeTreePane(wxTreeCtrl& tree, int width);
+  // Widens a shown pane that cuts its root folder's name.
+  void widenTreePaneForRoot(wxTreeCtrl& tree);
+  void onTreeLeftDown(wxMouseEvent& event);
   void onTreeLeftUp(wxMouseEvent& event);
   void onTreeMenu(wxTreeEvent& event);
   void onTreeActivated(wxTreeEvent& event);
@@ -486,6 +492,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // The tip of a tree's item, made when the pointer reaches it.
   std::string treeItemToolTip(int treeId, const wxTreeItemId& item);
   void onTreeMotion(wxMouseEvent& event);
+  void onTreeGetToolTip(wxTreeEvent& event);
 
   // Members, in the order of their lives.
   wxImageList savedSearchImages_;
@@ -514,8 +521,6 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   std::string periodKey_;
   // What the criteria edits show; each change is copied into criteria_.
   std::map<int, std::string> criteriaTexts_;
-  wxTreeItemId savedSearchTipItem_;
-  wxTreeItemId fixedSelectionTipItem_;
   // The trees' files and root folders.
   ListFileKeeper savedSearchFile_{"ActiveFolders"};
   ListFileKeeper fixedSelectionFile_{"FixedSelection"};
@@ -526,6 +531,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // the saved searches, 3457 for the fixed selections) with its item.
   wxTreeCtrl* dragTree_ = nullptr;
   wxTreeItemId dragItem_;
+  // The item the left button went down on: a click is a press and a
+  // release on the same item.
+  wxTreeItemId pressedTreeItem_;
   wxTimer hoverTimer_;
   wxTreeItemId hoverItem_;
   wxBitmap headerPicture_;

@@ -236,10 +236,7 @@ void CBrisvaneDlg::OnDeleteFixedSelection() {
 void CBrisvaneDlg::deleteFixedSelectionItem(const wxTreeItemId& item) {
   auto* tree = control<wxTreeCtrl>(FixedSelectionTree);
   if (!tree || !item.IsOk() || item == fixedSelectionRoot_) return;
-  if (askToDeleteTreeItem(*tree, item, 44)) {
-    fixedSelectionTipItem_ = wxTreeItemId();
-    tree->Delete(item);
-  }
+  if (askToDeleteTreeItem(*tree, item, 44)) tree->Delete(item);
   saveFixedSelections();
 }
 

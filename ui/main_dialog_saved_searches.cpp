@@ -3,6 +3,7 @@
 // click on a saved search puts its criteria back into the panel and runs the
 // search; folders and saved searches are made, renamed, deleted and moved.
 // Every change writes the whole file at once.
+#include <wx/combo.h>
 #include <wx/datectrl.h>
 #include <wx/menu.h>
 #include <wx/treectrl.h>
@@ -45,9 +46,13 @@ bool usesAdvancedPanel(const SearchCriteria& c) {
   return hasPeriodChosen(c) || c.HasDateFrom || c.HasDateTo;
 }
 
+// The date as the picker shows it (with the century): its text box.
 std::string pickerText(wxWindow* window) {
   auto* picker = dynamic_cast<wxDatePickerCtrl*>(window);
   if (!picker || !picker->GetValue().IsValid()) return {};
+  for (wxWindow* child : picker->GetChildren()) {
+    if (auto* box = dynamic_cast<wxComboCtrl*>(child)) return box->GetValue().utf8_string();
+  }
   return picker->GetValue().FormatDate().utf8_string();
 }
 
@@ -94,7 +99,7 @@ void CBrisvaneDlg::OnSaveSearch() {
   shown.sizeTo = editText(FindWindow(SizeTo));
   shown.sizeUnit = cutAtCharacter(texts.Get(29), 80);
   shown.emptyName = cutAtCharacter(texts.Get(82), 80);
-  const std::string name = savedSearchName(criteria_, shown);
+  const std::string name = cutAtCharacter(savedSearchName(criteria_, shown), kSavedSearchNameSize);
 
   const wxTreeItemId folder = targetFolder(*tree, savedSearchRoot_);
   std::vector<std::string> siblings;
@@ -161,10 +166,7 @@ void CBrisvaneDlg::OnDeleteSavedSearch() {
 void CBrisvaneDlg::deleteSavedSearchItem(const wxTreeItemId& item) {
   auto* tree = control<wxTreeCtrl>(SavedSearchTree);
   if (!tree || !item.IsOk() || item == savedSearchRoot_) return;
-  if (askToDeleteTreeItem(*tree, item, 43)) {
-    savedSearchTipItem_ = wxTreeItemId();
-    tree->Delete(item);
-  }
+  if (askToDeleteTreeItem(*tree, item, 43)) tree->Delete(item);
   // Written whatever the answer.
   saveSavedSearches();
 }

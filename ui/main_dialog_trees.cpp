@@ -9,6 +9,7 @@
 
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
+#include "core/fixed_selection_file.h"
 #include "core/status_line.h"
 #include "core/warning_box.h"
 #include "kit/skin.h"
@@ -20,6 +21,7 @@
 #include "ui/main_window_layout.h"
 #include "ui/tree_item_data.h"
 #include "ui/tree_item_tips.h"
+#include "search/saved_search_file.h"
 #include "search/saved_search_name.h"
 #include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
@@ -31,6 +33,17 @@ namespace {
 constexpr int kSavedSearchHoverTimer = 3456;
 constexpr int kFixedSelectionHoverTimer = 3457;
 constexpr int kHoverDelayMs = 500;
+constexpr int kTreeSizerWidth = 5;
+// A pane opens at least wide enough for its root folder's name, with this
+// much room after it, and never leaves the grid narrower than the checks of
+// a stored width allow.
+constexpr int kRootTextMargin = 6;
+constexpr int kMinimumGridWidth = 30;
+
+// Whether a hit test's flags are on an item's picture or text.
+bool isOnItem(int flags) {
+  return flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMSTATEICON);
+}
 
 // The locale's long date.
 std::string longDate(std::time_t time) {
@@ -77,8 +90,10 @@ void CBrisvaneDlg::bindTreeEvents(wxTreeCtrl& tree) {
   // A narrow pane (80 pixels unless the user widens it) still shows the
   // names of nested items.
   tree.SetIndent(10);
+  tree.Bind(wxEVT_LEFT_DOWN, &CBrisvaneDlg::onTreeLeftDown, this);
   tree.Bind(wxEVT_LEFT_UP, &CBrisvaneDlg::onTreeLeftUp, this);
   tree.Bind(wxEVT_TREE_ITEM_MENU, &CBrisvaneDlg::onTreeMenu, this);
+  tree.Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &CBrisvaneDlg::onTreeGetToolTip, this);
   tree.Bind(wxEVT_TREE_ITEM_ACTIVATED, &CBrisvaneDlg::onTreeActivated, this);
   // The pane's buttons follow the selection, also when the keys move it.
   tree.Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) {
@@ -108,7 +123,9 @@ void CBrisvaneDlg::setTreeRootTexts() {
                                                       {FixedSelectionTree, fixedSelectionRoot_, 40}};
   for (const auto& [id, root, text] : roots) {
     auto* tree = control<wxTreeCtrl>(id);
-    if (tree && root.IsOk()) tree->SetItemText(root, wxString::FromUTF8(cutAtCharacter(texts.Get(text), 80)));
+    if (!tree || !root.IsOk()) continue;
+    tree->SetItemText(root, wxString::FromUTF8(cutAtCharacter(texts.Get(text), 80)));
+    widenTreePaneForRoot(*tree);
   }
 }
 
@@ -167,7 +184,8 @@ void CBrisvaneDlg::startLabelEdit(wxTreeCtrl& tree, const wxTreeItemId& item) {
 bool CBrisvaneDlg::askToDeleteTreeItem(wxTreeCtrl& tree, const wxTreeItemId& item, int fileItemTextId) {
   const std::string format = LangString().Get(isTreeFolder(tree, item) ? 42 : fileItemTextId);
   const std::string question = fillInTexts(format, {tree.GetItemText(item).utf8_string()});
-  return showBoxAsChild(5, kNoTextId, 51, question.c_str()) == IDYES;
+  // Titled as the menu item that asks it ("Delete").
+  return showBoxAsChild(5, kNoTextId, 46, question.c_str()) == IDYES;
 }
 
 // Panes.
@@ -213,11 +231,10 @@ void CBrisvaneDlg::showTreePane(int treeId, bool shown) {
     const int left = treeRect.x;
     const int right = gridRect.GetRight();
     const int width = clampTreeWidth(static_cast<int>(stored), right - left + 1);
-    tree->SetSize(left, gridRect.y, width, gridRect.height);
-    sizer->SetSize(left + width, gridRect.y, 5, gridRect.height);
-    report->SetSize(left + width + 5, gridRect.y, right - (left + width + 5) + 1, gridRect.height);
+    placeTreePane(*tree, width);
     tree->Show();
     sizer->Show();
+    widenTreePaneForRoot(*tree);
   } else {
     const long width = treeRect.width;
     if (savedSearches) {
@@ -239,6 +256,36 @@ void CBrisvaneDlg::showTreePane(int treeId, bool shown) {
   updateTreeButtons();
   anchor().refreshRects();
   layoutStatusLines(statusStripGrid());
+}
+
+void CBrisvaneDlg::placeTreePane(wxTreeCtrl& tree, int width) {
+  auto* sizer = control<WSizer>(TreeSizer);
+  auto* report = control<WGridReport>(Grid);
+  if (!sizer || !report) return;
+  const wxRect gridRect = report->GetRect();
+  const int left = tree.GetRect().x;
+  const int right = gridRect.GetRight();
+  tree.SetSize(left, gridRect.y, width, gridRect.height);
+  sizer->SetSize(left + width, gridRect.y, kTreeSizerWidth, gridRect.height);
+  report->SetSize(left + width + kTreeSizerWidth, gridRect.y, right - (left + width + kTreeSizerWidth) + 1,
+                  gridRect.height);
+}
+
+void CBrisvaneDlg::widenTreePaneForRoot(wxTreeCtrl& tree) {
+  const wxTreeItemId root = tree.GetId() == SavedSearchTree ? savedSearchRoot_ : fixedSelectionRoot_;
+  auto* report = control<WGridReport>(Grid);
+  wxRect text;
+  if (!tree.IsShown() || !report || !root.IsOk() || !tree.GetBoundingRect(root, text, true)) return;
+  // The text's right edge, the tree's border and scroll bar, and a little
+  // air; as far as the grid keeps the width the pane's checks leave it.
+  const int frame = tree.GetSize().x - tree.GetClientSize().x;
+  const int wanted = text.GetRight() + 1 + frame + kRootTextMargin;
+  const int room = tree.GetSize().x + kTreeSizerWidth + report->GetSize().x - kMinimumGridWidth;
+  const int width = std::min(wanted, room);
+  if (width <= tree.GetSize().x) return;
+  placeTreePane(tree, width);
+  anchor().refreshRects();
+  Refresh();
 }
 
 void CBrisvaneDlg::updateTreeButtons() {
@@ -273,6 +320,7 @@ void CBrisvaneDlg::onTreeBeginDrag(wxTreeEvent& event) {
   if (!tree || !item.IsOk() || item == root) return;
   dragTree_ = tree;
   dragItem_ = item;
+  tree->UnsetToolTip();
   event.Allow();
 }
 
@@ -329,8 +377,6 @@ wxTreeItemId CBrisvaneDlg::moveTreeItem(wxTreeCtrl& tree, const wxTreeItemId& it
   for (const wxTreeItemId& child : treeChildren(tree, item)) {
     moveTreeItem(tree, child, moved, tree.GetLastChild(moved));
   }
-  if (item == savedSearchTipItem_) savedSearchTipItem_ = wxTreeItemId();
-  if (item == fixedSelectionTipItem_) fixedSelectionTipItem_ = wxTreeItemId();
   tree.Delete(item);
   tree.Collapse(moved);
   return moved;
@@ -370,15 +416,27 @@ bool CBrisvaneDlg::OnDropFiles(const std::vector<std::string>& paths) {
 
 // Clicks, menus and label editing, handed to the tree they happen in.
 
+void CBrisvaneDlg::onTreeLeftDown(wxMouseEvent& event) {
+  event.Skip();
+  auto* tree = dynamic_cast<wxTreeCtrl*>(event.GetEventObject());
+  int flags = 0;
+  pressedTreeItem_ = tree ? tree->HitTest(event.GetPosition(), flags) : wxTreeItemId();
+}
+
 void CBrisvaneDlg::onTreeLeftUp(wxMouseEvent& event) {
   event.Skip();
+  const wxTreeItemId pressed = pressedTreeItem_;
+  pressedTreeItem_ = wxTreeItemId();
   auto* tree = dynamic_cast<wxTreeCtrl*>(event.GetEventObject());
   // The end of a drag is no click.
   if (!tree || dragTree_) return;
   int flags = 0;
   const wxTreeItemId item = tree->HitTest(event.GetPosition(), flags);
-  const bool onItem =
-      flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMSTATEICON);
+  // Nor is a release over another item than the press, also when no drag
+  // came of it (the root folder never drags): letting go of an item over a
+  // saved search must not run that search.
+  if (item != pressed) return;
+  const bool onItem = isOnItem(flags);
   // After the tree has selected the item.
   CallAfter([this, id = tree->GetId(), item, onItem] {
     if (id == SavedSearchTree) {
@@ -407,9 +465,7 @@ void CBrisvaneDlg::onTreeMenu(wxTreeEvent& event) {
   if (!tree) return;
   int flags = 0;
   const wxTreeItemId item = tree->HitTest(event.GetPoint(), flags);
-  if (!item.IsOk() ||
-      !(flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMSTATEICON)))
-    return;
+  if (!item.IsOk() || !isOnItem(flags)) return;
   if (tree->GetId() == SavedSearchTree) {
     savedSearchMenu(item, event.GetPoint());
   } else {
@@ -438,7 +494,11 @@ void CBrisvaneDlg::onTreeEndLabelEdit(wxTreeEvent& event) {
   if (!tree || !item.IsOk()) return;
   const bool savedSearches = tree->GetId() == SavedSearchTree;
   if (!savedSearches && !isTreeFolder(*tree, item)) return;
-  const std::string text = event.IsEditCancelled() ? std::string() : trimmedTreeText(event.GetLabel().utf8_string());
+  const std::string text =
+      event.IsEditCancelled()
+          ? std::string()
+          : cutAtCharacter(trimmedTreeText(event.GetLabel().utf8_string()),
+                           savedSearches ? kSavedSearchNameSize : kFixedSelectionNameSize);
   if (!text.empty()) tree->SetItemText(item, wxString::FromUTF8(text));
   if (savedSearches) {
     saveSavedSearches();
@@ -465,17 +525,30 @@ void CBrisvaneDlg::onTreeMotion(wxMouseEvent& event) {
   auto* tree = dynamic_cast<wxTreeCtrl*>(event.GetEventObject());
   if (!tree) return;
   int flags = 0;
-  wxTreeItemId item = tree->HitTest(event.GetPosition(), flags);
-  if (dragTree_ == tree) hoverDuringDrag(*tree, item);
-  if (!(flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMSTATEICON)))
-    item = wxTreeItemId();
-  wxTreeItemId& shown = tree->GetId() == SavedSearchTree ? savedSearchTipItem_ : fixedSelectionTipItem_;
-  if (item == shown) return;
-  shown = item;
-  const std::string tip = treeItemToolTip(tree->GetId(), item);
-  if (tip.empty()) {
+  const wxTreeItemId item = tree->HitTest(event.GetPosition(), flags);
+  if (dragTree_ == tree) {
+    hoverDuringDrag(*tree, item);
+    // No tip while an item is dragged: it would cover where it may go.
     tree->UnsetToolTip();
+    return;
+  }
+  // The tree asks for a tip only when the pointer reaches an item; off the
+  // items the last one would stay and show over empty space.
+  if (!item.IsOk() && tree->GetToolTip()) tree->UnsetToolTip();
+}
+
+void CBrisvaneDlg::onTreeGetToolTip(wxTreeEvent& event) {
+  // The tree asks as the pointer moves onto an item (but not during its own
+  // drag): a tip over the item's picture or text, none elsewhere.
+  auto* tree = dynamic_cast<wxTreeCtrl*>(event.GetEventObject());
+  int flags = 0;
+  const wxTreeItemId item =
+      tree && !dragTree_ ? tree->HitTest(tree->ScreenToClient(wxGetMousePosition()), flags) : wxTreeItemId();
+  const std::string tip =
+      item.IsOk() && item == event.GetItem() && isOnItem(flags) ? treeItemToolTip(tree->GetId(), item) : std::string();
+  if (tip.empty()) {
+    event.Veto();
   } else {
-    tree->SetToolTip(wxString::FromUTF8(tip));
+    event.SetToolTip(wxString::FromUTF8(tip));
   }
 }

@@ -1,7 +1,12 @@
 #include "wlib/markup.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
+
+#include "wlib/utf8.h"
 
 namespace {
 
@@ -13,10 +18,33 @@ bool isTokenDelimiter(char c) {
   return isBlank(c) || std::strchr("<>=\\/?!", c) != nullptr;
 }
 
+// A byte that starts no well-formed UTF-8 character (from a file name in a
+// single-byte code page, say) is written as a reference to the private-use
+// character kRawByteBase + the byte, and a reference to one of those reads
+// back as the byte itself: the file stays valid UTF-8, and names and paths
+// come back byte for byte.
+constexpr char32_t kRawByteBase = 0xEF00;
+constexpr char32_t kRawByteFirst = kRawByteBase + 0x80;
+constexpr char32_t kRawByteLast = kRawByteBase + 0xFF;
+
 std::string escape(std::string_view text, bool forAttribute) {
   std::string out;
   out.reserve(text.size() + text.size() / 10 + 7);
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      const size_t length = utf8WellFormedLength(text, i);
+      if (length == 0) {
+        char reference[16];
+        std::snprintf(reference, sizeof reference, "&#x%X;",
+                      static_cast<unsigned>(kRawByteBase + static_cast<unsigned char>(c)));
+        out += reference;
+      } else {
+        out.append(text.substr(i, length));
+        i += length - 1;
+      }
+      continue;
+    }
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -32,6 +60,36 @@ std::string escape(std::string_view text, bool forAttribute) {
     }
   }
   return out;
+}
+
+// The numeric character reference ("#233;" or "#xE9;", after its '&') at
+// the start of `text`: its length and what it stands for. Nothing for a
+// reference to no character (0, a surrogate, beyond U+10FFFF), which stays
+// as it is written.
+std::optional<std::pair<size_t, std::string>> numericReference(std::string_view text) {
+  if (text.size() < 3 || text[0] != '#') return std::nullopt;
+  const bool hex = text[1] == 'x' || text[1] == 'X';
+  size_t at = hex ? 2 : 1;
+  const size_t digitsStart = at;
+  char32_t value = 0;
+  for (; at < text.size() && at - digitsStart < 8; ++at) {
+    const char c = text[at];
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else break;
+    value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+  }
+  if (at == digitsStart || at >= text.size() || text[at] != ';') return std::nullopt;
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  std::string character;
+  if (value >= kRawByteFirst && value <= kRawByteLast) {
+    character.push_back(static_cast<char>(value - kRawByteBase));
+  } else {
+    appendUtf8(value, character);
+  }
+  return std::make_pair(at + 1, std::move(character));
 }
 
 int32_t length(const std::string& text) { return static_cast<int32_t>(text.size()); }
@@ -369,14 +427,13 @@ std::string MarkupDoc::GetData() const {
   return decodeText(elem.startRight + 1, elem.endLeft - 1);
 }
 
-// The text of [left, right] with the five named entities decoded; any other
-// '&' (numeric references among them) stays as it is.
+// The text of [left, right] with the five named entities and the numeric
+// character references decoded; any other '&' stays as it is.
 std::string MarkupDoc::decodeText(int32_t left, int32_t right) const {
   static constexpr struct {
     std::string_view name;
     char c;
-  } kEntities[] = {{"lt;", '<'},   {"amp;", '&'},   {"gt;", '>'},  {"apos;", '\''},
-                   {"quot;", '"'}, {"#13;", '\r'}, {"#10;", '\n'}};
+  } kEntities[] = {{"lt;", '<'}, {"amp;", '&'}, {"gt;", '>'}, {"apos;", '\''}, {"quot;", '"'}};
   std::string out;
   if (left < 0) left = 0;
   if (right >= length(doc_)) right = length(doc_) - 1;
@@ -386,13 +443,22 @@ std::string MarkupDoc::decodeText(int32_t left, int32_t right) const {
     const char c = doc_[static_cast<size_t>(pos)];
     bool decoded = false;
     if (c == '&') {
+      // What follows the '&', up to the end of the range.
+      const std::string_view rest = std::string_view(doc_).substr(static_cast<size_t>(pos + 1),
+                                                                  static_cast<size_t>(right - pos));
       for (const auto& entity : kEntities) {
-        const int32_t size = static_cast<int32_t>(entity.name.size());
-        if (pos + size <= right && doc_.compare(static_cast<size_t>(pos + 1), entity.name.size(), entity.name) == 0) {
+        if (rest.substr(0, entity.name.size()) == entity.name) {
           out += entity.c;
-          pos += size;
+          pos += static_cast<int32_t>(entity.name.size());
           decoded = true;
           break;
+        }
+      }
+      if (!decoded) {
+        if (auto reference = numericReference(rest)) {
+          out += reference->second;
+          pos += static_cast<int32_t>(reference->first);
+          decoded = true;
         }
       }
     }
@@ -473,16 +539,46 @@ std::string MarkupDoc::GetSubDoc() const {
 // ---------------------------------------------------------------- editing
 
 // Replaces `length` characters at `offset` and moves every position at or
-// after the change point by the change of length. Record 0 stays: it only
-// marks where the root begins or is to be appended.
-void MarkupDoc::replaceText(int32_t offset, int32_t length, const std::string& text) {
+// after the change point by the change of length (shiftPositions).
+void MarkupDoc::replaceText(int32_t offset, int32_t length, const std::string& text, int32_t enclosing,
+                            int32_t following) {
   doc_.replace(static_cast<size_t>(offset), static_cast<size_t>(length), text);
   const int32_t delta = static_cast<int32_t>(text.size()) - length;
-  if (delta == 0) return;
-  for (int32_t i = 1; i < freePos_; ++i) {
-    ElemPos& elem = records_[static_cast<size_t>(i)];
+  if (delta != 0) shiftPositions(offset, delta, enclosing, following);
+}
+
+// Only two kinds of element can hold a position at or after the change
+// point: the ones around it (`enclosing`, the innermost, and its
+// ancestors), and the ones after it (`following`, the first child of
+// `enclosing` that lies after the change, with its later siblings, and the
+// later siblings of every element around it, each with its subtree). The
+// elements before the change are never visited, so that a document built
+// element by element at its end, as every list file is written, costs time
+// in proportion to its size and not to its square. Record 0 stays: it only
+// marks where the root begins or is to be appended.
+void MarkupDoc::shiftPositions(int32_t offset, int32_t delta, int32_t enclosing, int32_t following) {
+  const auto shift = [&](int32_t record) {
+    ElemPos& elem = records_[static_cast<size_t>(record)];
     for (int32_t* position : {&elem.startLeft, &elem.startRight, &elem.endLeft, &elem.endRight})
       if (*position >= offset) *position += delta;
+  };
+  // Every element of the sibling chain from `first` on, with its subtree.
+  std::vector<int32_t> pending;
+  const auto shiftChain = [&](int32_t first) {
+    if (first) pending.push_back(first);
+    while (!pending.empty()) {
+      const int32_t record = pending.back();
+      pending.pop_back();
+      shift(record);
+      const ElemPos& elem = records_[static_cast<size_t>(record)];
+      if (elem.nextSibling) pending.push_back(elem.nextSibling);
+      if (elem.firstChild) pending.push_back(elem.firstChild);
+    }
+  };
+  shiftChain(following);
+  for (int32_t around = enclosing; around; around = records_[static_cast<size_t>(around)].parent) {
+    shift(around);
+    shiftChain(records_[static_cast<size_t>(around)].nextSibling);
   }
 }
 
@@ -495,7 +591,7 @@ bool MarkupDoc::setAttrib(int32_t record, std::string_view name, std::string_vie
     // the value holds positions of the element, so it cannot be rewritten
     // without breaking the element index.
     if (found.right >= records_[record].startRight) return false;
-    replaceText(found.left, found.right - found.left + 1, escaped);
+    replaceText(found.left, found.right - found.left + 1, escaped, record, records_[record].firstChild);
     return true;
   }
   const ElemPos& elem = records_[record];
@@ -505,7 +601,7 @@ bool MarkupDoc::setAttrib(int32_t record, std::string_view name, std::string_vie
   text += "=\"";
   text += escaped;
   text += '"';
-  replaceText(insertAt, 0, text);
+  replaceText(insertAt, 0, text, record, elem.firstChild);
   return true;
 }
 
@@ -611,7 +707,9 @@ int32_t MarkupDoc::addElem(std::string_view name, std::string_view value, bool a
   }
 
   const int32_t containerStartRight = container ? records_[container].startRight : 0;
-  replaceText(offset, replaced, prefix + line + suffix);
+  // Everything after the new element: the siblings that follow the one it
+  // comes after (none when it goes last, or into an empty container).
+  replaceText(offset, replaced, prefix + line + suffix, container, before ? records_[before].nextSibling : 0);
   if (containerEmpty) {
     records_[container].startRight = containerStartRight - 1;
     records_[container].endLeft = offset + static_cast<int32_t>(prefix.size() + line.size());

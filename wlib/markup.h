@@ -5,11 +5,11 @@
 // so the text is always the exact file image.
 //
 // It is a small, non-validating reader: elements, attributes, text, the five
-// named entities and CDATA sections; processing instructions, comments and
-// document type declarations are stepped over. Elements it adds stand on a
-// line of their own ending with CR LF, without indentation. The text is
-// UTF-8: every delimiter is ASCII, and no byte of a multibyte character can
-// be taken for one.
+// named entities, numeric character references and CDATA sections;
+// processing instructions, comments and document type declarations are
+// stepped over. Elements it adds stand on a line of their own ending with
+// CR LF, without indentation. The text is UTF-8: every delimiter is ASCII,
+// and no byte of a multibyte character can be taken for one.
 #pragma once
 
 #include <cstdint>
@@ -121,7 +121,10 @@ class MarkupDoc {
   // `subDoc`: the whole element's text, given instead of name and value.
   int32_t addElem(std::string_view name, std::string_view value, bool asChild, std::string_view subDoc = {});
   int32_t depthOf(int32_t record) const;
-  void replaceText(int32_t offset, int32_t length, const std::string& text);
+  // `enclosing`: the innermost element around the change (0: none);
+  // `following`: its first child after the change (0: none).
+  void replaceText(int32_t offset, int32_t length, const std::string& text, int32_t enclosing, int32_t following);
+  void shiftPositions(int32_t offset, int32_t delta, int32_t enclosing, int32_t following);
 
   std::string doc_;
   std::string error_;
@@ -144,7 +147,9 @@ std::string markupFileImage(std::string_view documentText);
 std::string markupTextOfFileImage(std::string_view image);
 
 // Text escaped for element content (& < >) and for attribute values
-// (& < > ' "); line breaks in either as &#13; and &#10;, which the reader
-// turns back (other numeric references stay as they are).
+// (& < > ' "); line breaks in either as &#13; and &#10;, and every byte that
+// is not part of a well-formed UTF-8 character as a reference that the
+// reader turns back into that byte, so the text written is always valid
+// UTF-8 and reads back as it was.
 std::string escapeMarkupText(std::string_view text);
 std::string escapeMarkupAttrib(std::string_view text);

@@ -9,60 +9,16 @@ constexpr char32_t kCp1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-void appendCodePoint(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// Length of the well-formed sequence at text[i], 0 when it is not one (an
-// overlong form, a surrogate, a code point above U+10FFFF, a stray or
-// missing continuation byte, or a sequence cut by the end of `text`).
-size_t wellFormedLength(std::string_view text, size_t i) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  if (b0 < 0x80) return 1;
-  size_t n = utf8CharLength(b0);
-  if (n == 1 || i + n > text.size()) return 0;
-  const auto b1 = static_cast<unsigned char>(text[i + 1]);
-  if (!isContinuation(b1)) return 0;
-  if (b0 == 0xE0 && b1 < 0xA0) return 0;   // overlong
-  if (b0 == 0xED && b1 >= 0xA0) return 0;  // surrogate
-  if (b0 == 0xF0 && b1 < 0x90) return 0;   // overlong
-  if (b0 == 0xF4 && b1 >= 0x90) return 0;  // above U+10FFFF
-  for (size_t k = 2; k < n; ++k)
-    if (!isContinuation(static_cast<unsigned char>(text[i + k]))) return 0;
-  return n;
-}
-
 }  // namespace
-
-size_t utf8CharLength(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 1;
-}
 
 void appendCp1252AsUtf8(unsigned char byte, std::string& out) {
   if (byte >= 0x80 && byte < 0xA0) {
     char32_t cp = kCp1252High[byte - 0x80];
-    appendCodePoint(cp ? cp : 0xFFFD, out);
+    appendUtf8(cp ? cp : 0xFFFD, out);
   } else {
-    appendCodePoint(byte, out);
+    appendUtf8(byte, out);
   }
 }
 
@@ -79,7 +35,7 @@ std::string toValidUtf8(std::string_view bytes) {
       i = run;
       continue;
     }
-    size_t n = wellFormedLength(bytes, i);
+    size_t n = utf8WellFormedLength(bytes, i);
     if (n == 0) {
       appendCp1252AsUtf8(static_cast<unsigned char>(bytes[i]), out);
       ++i;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "wlib/utf8.h"
+
 // Appends the UTF-8 form of a Windows-1252 byte (bytes below 0x80 as they
 // are, 0xA0..0xFF as Latin-1, 0x80..0x9F by the code page's table).
 void appendCp1252AsUtf8(unsigned char byte, std::string& out);
@@ -24,7 +26,3 @@ size_t incompleteUtf8Tail(std::string_view bytes);
 // without splitting a character. May be 0 when the first character is
 // longer than maxBytes.
 size_t utf8CutLength(std::string_view text, size_t maxBytes);
-
-// The byte length of the UTF-8 character that starts with `lead` (1 for a
-// byte that starts none).
-size_t utf8CharLength(unsigned char lead);

@@ -136,6 +136,18 @@ TEST_F(FixedSelectionFile, ReadsWhatItCanAndSetsAsideWhatItCannot) {
        "root(a=" + dir_ + "/home/a.txt new=" + dir_ + "/home/a.txt gone-ext=" + gone + "! unmounted=" + unmounted +
            " mountpoint=" + mountPoint + " long=" + longPath + ") second()",
        false},
+      // An 8 MB name in a damaged or hostile file would freeze the window
+      // while the tree lays it out: names as long as a path, and labels as
+      // a pasted line, at most.
+      {"names too long",
+       "<FixedSelection><Folder Name=\"" + std::string(8 << 20, 'f') + "\">" +
+           file(std::string(2098, 'n') + "\xC3\xA9" + "tail",  // é straddles byte 2099
+                "<Path>" + dir_ + "/home/a.txt</Path><DiskLabel>" + std::string(1500, 'd') +
+                    "</DiskLabel><External>N</External>") +
+           "</Folder></FixedSelection>",
+       std::string(2099, 'f') + "(" + std::string(2098, 'n') + "=" + dir_ + "/home/a.txt[" + std::string(1023, 'd') +
+           "])",
+       false},
       {"16-bit text", utf16, "Fixed selections()", true},
       {"truncated", "<FixedSelection><Folder Name=\"x\"><File Name=\"a\"><Path>/a</Pa", "Fixed selections()", true},
       {"another root", "<ActiveFolders><Folder Name=\"x\"/></ActiveFolders>", "Fixed selections()", true},

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "tests/test_support.h"
+#include "wlib/langstring.h"
 #include "wlib/markup.h"
 
 namespace {
@@ -35,8 +36,45 @@ TEST(XmlListFile, TellsMissingUnreadableDamagedAndReadFilesApart) {
   std::string error;
   EXPECT_TRUE(parseListFile(doc, read.text, "List", &error));
   EXPECT_FALSE(parseListFile(doc, read.text, "Other", &error));
-  EXPECT_EQ(error, "its root element is not Other");
   EXPECT_FALSE(parseListFile(doc, "<List><a></List>", "List", &error));
+}
+
+// The reasons go into the boxes that tell of a damaged file: in the
+// interface language.
+TEST(XmlListFile, SaysWhyAFileIsDamagedInTheInterfaceLanguage) {
+  testsupport::TempFolder folder;
+  std::string utf16;
+  for (char c : std::string("<?xml version=\"1.0\"?><List/>")) utf16 += std::string{c, '\0'};
+  writeBytes(folder / "utf16.xml", utf16);
+  const std::string defaultModule = LangString::DefaultName();
+  LangString::SetModuleFolder(testsupport::sourceFolder() + "/res/lang");
+  const struct {
+    const char* module;
+    const char* notText;
+    const char* otherRoot;
+    const char* notWellFormed;
+  } cases[] = {
+      {"BVLangEN.lng", "it is not a text file", "its root element is not Other",
+       "it is not well-formed XML: End tag does not correspond to a"},
+      {"BVLangFR.lng", "ce n'est pas un fichier texte", "son élément racine n'est pas Other",
+       "ce n'est pas du XML bien formé : End tag does not correspond to a"},
+      {"BVLangES.lng", "no es un archivo de texto", "su elemento raíz no es Other",
+       "no es XML bien formado: End tag does not correspond to a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    LangString::SetDefaultName(c.module);
+    EXPECT_EQ(readListFile(folder / "utf16.xml").error, c.notText);
+    MarkupDoc doc;
+    std::string error;
+    EXPECT_FALSE(parseListFile(doc, "<List/>", "Other", &error));
+    EXPECT_EQ(error, c.otherRoot);
+    EXPECT_FALSE(parseListFile(doc, "<List><a></List>", "List", &error));
+    EXPECT_EQ(error, c.notWellFormed);
+  }
+  LangString::UnloadLibrary();
+  LangString::SetModuleFolder("");
+  LangString::SetDefaultName(defaultModule);
 }
 
 TEST(XmlListFile, WritesTheSharedLayoutAtomically) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +16,7 @@
 #include <future>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "tests/test_support.h"
 
@@ -77,6 +82,56 @@ TEST_F(NumberedCopyTest, ATakenNameGetsTheNextFreeNumberAndNothingIsOverwritten)
   EXPECT_EQ(contents(stick_ / "report [1]"), "bare");
   EXPECT_EQ(namesIn(stick_.path()),
             (std::set<std::string>{"report", "report [1]", "report.txt", "report [1].txt", "report [2].txt"}));
+}
+
+TEST_F(NumberedCopyTest, TheCopyKeepsTheFilesModificationTime) {
+  const std::string report = put(source_.path(), "report.txt", "dated");
+  const timespec times[2] = {{1200000000, 0}, {1199145600, 123456789}};  // 2008-01-01
+  ASSERT_EQ(::utimensat(AT_FDCWD, report.c_str(), times, 0), 0);
+  // Under its own name and under a numbered one.
+  for (const char* name : {"report.txt", "report [1].txt"}) {
+    const platform::CopyOutcome outcome = platform::copyWithoutOverwrite(report, stick_.path());
+    ASSERT_TRUE(outcome.copied) << outcome.error;
+    EXPECT_EQ(outcome.target, stick_ / name);
+    struct stat copied {};
+    ASSERT_EQ(::stat(outcome.target.c_str(), &copied), 0);
+    EXPECT_EQ(copied.st_mtim.tv_sec, times[1].tv_sec) << name;
+    EXPECT_EQ(copied.st_mtim.tv_nsec, times[1].tv_nsec) << name;
+  }
+}
+
+// Runs `work` on a thread of its own whose calls to set a file's times are
+// refused, as a file system does whose files belong to another user (a FAT
+// stick mounted for everyone by root, a network share); false when the
+// refusal cannot be set up here.
+bool withFileTimesRefused(const std::function<void()>& work) {
+  bool refused = false;
+  std::thread([&] {
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_utimensat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    // Both settings belong to this thread alone and end with it.
+    refused = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+              ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+    if (refused) work();
+  }).join();
+  return refused;
+}
+
+// The time is kept where the drive allows it; a drive that refuses it
+// still gets the file.
+TEST_F(NumberedCopyTest, ADriveThatRefusesTheTimeStillGetsTheCopy) {
+  const std::string report = put(source_.path(), "report.txt", "dated");
+  platform::CopyOutcome outcome;
+  if (!withFileTimesRefused([&] { outcome = platform::copyWithoutOverwrite(report, stick_.path()); }))
+    GTEST_SKIP() << "file times cannot be refused here";
+  EXPECT_TRUE(outcome.copied) << outcome.error;
+  EXPECT_EQ(contents(stick_ / "report.txt"), "dated");
+  EXPECT_EQ(namesIn(stick_.path()), std::set<std::string>{"report.txt"});
 }
 
 TEST_F(NumberedCopyTest, AFullDriveIsReportedAndLeavesNothing) {

@@ -175,6 +175,21 @@ TEST_F(SavedSearchFile, ReadsWhatItCanAndSetsAsideWhatItCannot) {
   EXPECT_TRUE(std::filesystem::is_directory(file_));
 }
 
+// A name no longer than a saved search keeps: an 8 MB one in a damaged or
+// hostile file would freeze the window while the tree lays it out.
+TEST_F(SavedSearchFile, NamesAreCutToWhatASavedSearchKeeps) {
+  const std::string longName = std::string(126, 's') + "\xC3\xA9" + "tail";  // é straddles byte 127
+  writeBytes(file_, "<ActiveFolders><Folder Name=\"" + std::string(8 << 20, 'f') + "\"><Criteria Name=\"" + longName +
+                        "\"><AllWords>tea</AllWords></Criteria></Folder></ActiveFolders>");
+  ListFileKeeper keeper(kSavedSearchRoot);
+  const std::vector<SavedSearchNode> read = loadSavedSearchFile(keeper, file_, "Saved searches");
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].text, std::string(127, 'f'));
+  ASSERT_EQ(read[0].children.size(), 1u);
+  EXPECT_EQ(read[0].children[0].text, std::string(126, 's'));
+  EXPECT_STREQ(read[0].children[0].record->AllWords, "tea");
+}
+
 TEST(SavedSearchDate, ReadsTheFixedPlacesAndRefusesShiftedDates) {
   EXPECT_EQ(parseSavedSearchDate("20080229 235958"), localTime(2008, 2, 29, 23, 59, 58));
   EXPECT_EQ(parseSavedSearchDate("20080102x030405"), localTime(2008, 1, 2, 3, 4, 5));

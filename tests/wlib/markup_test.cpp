@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <string>
+
+#include "wlib/utf8.h"
 
 namespace {
 
@@ -138,7 +143,7 @@ TEST(MarkupDoc, ReadsAcrossSpecialNodes) {
   EXPECT_EQ(doc.GetChildAttrib("k"), "1");
   ASSERT_TRUE(doc.IntoElem());
   EXPECT_EQ(doc.GetTagName(), "x");
-  EXPECT_EQ(doc.GetData(), "a <b> & 'c' \"d\" &#65; &unknown; &amp");
+  EXPECT_EQ(doc.GetData(), "a <b> & 'c' \"d\" A &unknown; &amp");
   ASSERT_TRUE(doc.FindElem("x"));
   EXPECT_EQ(doc.GetData(), "raw <text> &amp; kept");
   ASSERT_TRUE(doc.FindElem());
@@ -186,7 +191,7 @@ TEST(MarkupDoc, AttributeLookupRules) {
   ASSERT_TRUE(doc.FindElem());
   EXPECT_EQ(doc.GetAttrib("bare"), "");
   EXPECT_EQ(doc.GetAttrib("q"), "\"x\"");
-  EXPECT_EQ(doc.GetAttrib("num"), "&#65;");
+  EXPECT_EQ(doc.GetAttrib("num"), "A");
   EXPECT_EQ(doc.GetAttrib("x"), "1");
   EXPECT_EQ(doc.GetAttrib("gap"), "g");
   EXPECT_EQ(doc.GetAttrib("a-b"), "dash");
@@ -378,6 +383,101 @@ TEST(MarkupDoc, ACopiedSubTreeMustFitUnderTheDepthLimit) {
   ASSERT_TRUE(doc.IntoElem());
   EXPECT_FALSE(doc.AddChildSubDoc(deep));  // one level too deep
   expectIndexMatchesText(doc);
+}
+
+// Whether every byte of `text` belongs to a well-formed UTF-8 character.
+bool isValidUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = utf8WellFormedLength(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+TEST(MarkupDoc, ReadsNumericCharacterReferencesAsCharacters) {
+  const struct {
+    const char* written;
+    const char* read;
+  } cases[] = {
+      {"caf&#233;", "caf\xC3\xA9"},
+      {"caf&#xE9;&#XE9;", "caf\xC3\xA9\xC3\xA9"},
+      {"&#8364; &#x1F600;", "\xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"a&#13;&#10;b", "a\r\nb"},
+      // References to no character, and no references, stay as they are.
+      {"&#0; &#xD800; &#x110000; &#99999999999;", "&#0; &#xD800; &#x110000; &#99999999999;"},
+      {"&#65 &#; &#x; &#xG1; &#", "&#65 &#; &#x; &#xG1; &#"},
+  };
+  for (const auto& c : cases) {
+    MarkupDoc doc;
+    ASSERT_TRUE(doc.SetDoc(std::string("<r a=\"") + c.written + "\">" + c.written + "</r>"));
+    ASSERT_TRUE(doc.FindElem());
+    EXPECT_EQ(doc.GetData(), c.read) << c.written;
+    EXPECT_EQ(doc.GetAttrib("a"), c.read) << c.written;
+  }
+}
+
+// A name in a single-byte code page, or a file name that is no UTF-8, is
+// written as valid UTF-8 and reads back byte for byte.
+TEST(MarkupDoc, TextThatIsNotUtf8IsWrittenAsUtf8AndReadsBackAsItWas) {
+  const std::string values[] = {
+      "caf\xE9 \xFC" "ber",           // Latin-1
+      "\x93quoted\x94 \x80",          // Windows-1252
+      "\xC3\xA9t\xC3\xA9 \xE9t\xE9",  // UTF-8 and Latin-1 side by side
+      "\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x82",  // overlong, surrogate, too high, cut short
+      "&#xEFE9; \xEE\xBF\xA9",        // the reference and the character the program's own escape uses
+  };
+  for (const std::string& value : values) {
+    MarkupDoc doc;
+    ASSERT_TRUE(doc.AddElem("r"));
+    ASSERT_TRUE(doc.SetAttrib("a", value));
+    ASSERT_TRUE(doc.AddChildElem("c", value));
+    EXPECT_TRUE(isValidUtf8(doc.GetDoc())) << doc.GetDoc();
+    MarkupDoc back;
+    ASSERT_TRUE(back.SetDoc(doc.GetDoc()));
+    ASSERT_TRUE(back.FindElem());
+    EXPECT_EQ(back.GetAttrib("a"), value);
+    ASSERT_TRUE(back.FindChildElem("c"));
+    ASSERT_TRUE(back.IntoElem());
+    EXPECT_EQ(back.GetData(), value);
+  }
+}
+
+// A list file is written element by element at the end of its document; the
+// work for each must not grow with the elements already written, or a save
+// of a long list freezes the window for seconds. Measured in the thread's
+// own processor time, which a busy machine doesn't stretch.
+TEST(MarkupDoc, WritingAListTakesTimeInProportionToItsLength) {
+  const auto secondsToWrite = [](int items) {
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+      timespec start{}, end{};
+      ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+      MarkupDoc doc;
+      doc.AddElem("List");
+      doc.SetAttrib("Ver", "1");
+      doc.AddChildElem("Folder");
+      doc.IntoElem();
+      doc.SetAttrib("Name", "root");
+      for (int i = 0; i < items; ++i) {
+        doc.AddChildElem("File");
+        doc.IntoElem();
+        doc.SetAttrib("Name", "report " + std::to_string(i) + ".pdf");
+        doc.AddChildElem("Path", "/home/user/docs/report " + std::to_string(i) + ".pdf");
+        doc.AddChildElem("External", "N");
+        doc.OutOfElem();
+      }
+      ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+      best = std::min(best, static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9);
+    }
+    return best;
+  };
+  const double small = secondsToWrite(2500);
+  const double large = secondsToWrite(20000);
+  // Eight times the items: about eight times the time when each element
+  // costs the same, sixty-four times when it costs in proportion to what
+  // is already there.
+  EXPECT_LT(large, 20 * small + 0.05) << "2,500 items: " << small << " s, 20,000 items: " << large << " s";
 }
 
 TEST(MarkupFileImage, WritesTextModeLineBreaks) {

@@ -7,9 +7,11 @@
 
 namespace {
 
+// Captions with and without their own colon, as the criteria panel's
+// labels have them ("All of these words:", "Tous ces mots :").
 const char* const kTexts =
-    "16\tSimilar words\n17\tExact phrase\n18\tAll words\n19\tAny word\n20\tNone\n21\tFile name\n"
-    "22\tDate\n23\tfrom\n24\tto\n26\tSize\n27\tfrom\n28\tto\n29\tkB\n30\tkB\n31\tExternal\n50\tMedium\n"
+    "16\tSimilar words\n17\tExact phrase\n18\tAll words:\n19\tAny word\n20\tNone\n21\tFile name\n"
+    "22\tDate\n23\tfrom :\n24\tto\n26\tSize\n27\tfrom\n28\tto\n29\tkB\n30\tkB\n31\tExternal\n50\tMedium\n"
     "83\tPeriod\n85\tToday\n";
 
 std::string shortDate(std::time_t t) { return std::to_string(t); }
@@ -29,7 +31,7 @@ TEST(TreeItemTips, SavedSearchListsOnlyWhatIsSet) {
   all.HasDateFrom = 1;
   all.DateFrom = 86400;
   EXPECT_EQ(savedSearchToolTip("x", &all, language.texts(), shortDate),
-            "x\n\nAll words: " + std::string(120, 'w') + "\nDate from: 86400\nPeriod: Today\nSize to: 20 kB\n");
+            "x\n\nAll words: " + std::string(120, 'w') + "\nDate from : 86400\nPeriod: Today\nSize to: 20 kB\n");
   EXPECT_EQ(savedSearchToolTip("folder", nullptr, language.texts(), shortDate), "folder\n\n");
 }
 

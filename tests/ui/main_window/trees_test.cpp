@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include <wx/clipbrd.h>
+#include <wx/combo.h>
+#include <wx/datectrl.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
 #include <wx/settings.h>
@@ -72,6 +74,27 @@ class TreesTest : public MainWindowTest {
     return tree.ClientToScreen(wxPoint(rect.x + std::min(rect.width / 2, 6), rect.y + rect.height / 2));
   }
 
+  // A point of the empty space below `last`, the tree's last item.
+  static wxPoint pointBelow(wxTreeCtrl& tree, const wxTreeItemId& last) {
+    wxRect rect;
+    EXPECT_TRUE(tree.GetBoundingRect(last, rect));
+    return tree.ClientToScreen(wxPoint(rect.x + 4, rect.GetBottom() + 2 * rect.height));
+  }
+
+  // Opens the window on the search page with the fixed selections shown:
+  // `items` in the root folder, then the local file a.txt.
+  wxTreeCtrl& openWithFixedSelections(const std::string& items) {
+    std::ofstream(dir_ + "/home/a.txt") << "a";
+    writeBytes(getFixedSelectionsPath(), "<FixedSelection><Folder Name=\"x\">" + items + "<File Name=\"a.txt\"><Path>" +
+                                             dir_ + "/home/a.txt</Path><External>N</External></File></Folder>"
+                                             "</FixedSelection>");
+    open();
+    showSearchPage();
+    window_->OnToggleFixedSelections();
+    settleEvents();
+    return tree(FixedSelectionTree);
+  }
+
   void click(wxTreeCtrl& tree, const wxTreeItemId& item) {
     wxUIActionSimulator input;
     input.MouseMove(itemPoint(tree, item));
@@ -84,8 +107,10 @@ class TreesTest : public MainWindowTest {
   // `whileThere` holds, when given) and lets go.
   void drag(wxTreeCtrl& tree, const wxTreeItemId& from, const wxPoint& to,
             const std::function<bool()>& whileThere = {}) {
+    drag(itemPoint(tree, from), to, whileThere);
+  }
+  void drag(const wxPoint& start, const wxPoint& to, const std::function<bool()>& whileThere = {}) {
     wxUIActionSimulator input;
-    const wxPoint start = itemPoint(tree, from);
     input.MouseMove(start);
     settleEvents(5);
     input.MouseDown();
@@ -150,6 +175,22 @@ TEST_F(TreesTest, SavedSearchesAreNamedFromTheCriteriaAndPutBackByAClick) {
   setWords(NoneOfThoseWords, "");
   window.OnSaveSearch();
   EXPECT_EQ(childTexts(searches, root), "tax 2008,tax 2008 1,!memo,Saved search");
+  // A date as the picker shows it, with the century.
+  window.OnAdvancedBtn();
+  auto* from = window.control<wxDatePickerCtrl>(DateFrom);
+  from->SetValue(wxDateTime(2, wxDateTime::Jan, 2008));
+  window.OnDateFromChange();
+  window.OnSaveSearch();
+  wxString shownDate;
+  for (wxWindow* part : from->GetChildren()) {
+    if (auto* box = dynamic_cast<wxComboCtrl*>(part)) shownDate = box->GetValue();
+  }
+  EXPECT_NE(shownDate.Find("2008"), wxNOT_FOUND) << shownDate;
+  EXPECT_EQ(searches.GetItemText(searches.GetLastChild(root)), shownDate + " -");
+  from->SetValue(wxInvalidDateTime);
+  window.OnDateFromChange();
+  window.OnAdvancedBtn();
+  searches.Delete(searches.GetLastChild(root));
   const std::string file = readBytes(getSavedSearchesPath());
   EXPECT_NE(file.find("<Criteria Name=\"tax 2008 1\">\r\r\n<AllWords>tax 2008</AllWords>"), std::string::npos);
   EXPECT_NE(file.find("<Criteria Name=\"!memo\">\r\r\n<NoneOfThoseWords>memo</NoneOfThoseWords>"), std::string::npos);
@@ -158,10 +199,13 @@ TEST_F(TreesTest, SavedSearchesAreNamedFromTheCriteriaAndPutBackByAClick) {
   // runs the search half a second later.
   setWords(AllWords, "other words");
   ASSERT_FALSE(window.isAdvancedOpen());
+  // A value no countdown takes: the click restarts it (and it may have run
+  // out already, the search started).
+  window.countdown().setSearchCountdown(-7);
   click(searches, child(searches, root, "!memo"));
   ASSERT_TRUE(pumpUntilTrue([&] { return std::string(window.criteria().NoneOfThoseWords) == "memo"; }));
   const int countdown = window.countdown().getSearchCountdown();
-  EXPECT_TRUE(countdown >= 0 && countdown <= 5) << countdown;
+  EXPECT_TRUE(countdown >= -1 && countdown <= 5) << countdown;
   EXPECT_STREQ(window.criteria().AllWords, "");
   EXPECT_EQ(window.control<WEdit>(AllWords)->GetValue(), "");
   EXPECT_EQ(window.control<WEdit>(NoneOfThoseWords)->GetValue(), "memo");
@@ -224,7 +268,8 @@ TEST_F(TreesTest, FoldersAreMadeRenamedAndDeletedButNotTheRoot) {
   window.deleteSavedSearchItem(taxes);
   EXPECT_TRUE(child(searches, root, "Bills").IsOk());
   ASSERT_EQ(boxes_.texts.size(), 1u);
-  EXPECT_NE(boxes_.texts[0].find("Delete the folder \"Bills\""), std::string::npos) << boxes_.texts[0];
+  // The question with its title.
+  EXPECT_EQ(boxes_.texts[0], "Delete the folder \"Bills\" and everything in it?|Delete|");
   EXPECT_TRUE(std::filesystem::exists(getSavedSearchesPath()));
   boxes_.Stop();
   YesAnswerer yes;
@@ -275,10 +320,15 @@ TEST_F(TreesTest, ItemsAreMovedByDraggingAndFoldersOpenWhenHoveredOn) {
   // The moved search keeps its criteria.
   EXPECT_STREQ(treeRecord<SearchCriteria>(searches, child(searches, a, "s1"))->AllWords, "s1");
 
-  // Resting on a closed folder opens it.
+  // Resting on a closed folder opens it; no tip covers the items meanwhile.
   const wxTreeItemId other = child(searches, searches.GetRootItem(), "Other");
   ASSERT_FALSE(searches.IsExpanded(other));
-  drag(searches, child(searches, a, "B"), itemPoint(searches, other), [&] { return searches.IsExpanded(other); });
+  bool tipShown = false;
+  drag(searches, child(searches, a, "B"), itemPoint(searches, other), [&] {
+    tipShown = tipShown || searches.GetToolTip() != nullptr;
+    return searches.IsExpanded(other);
+  });
+  EXPECT_FALSE(tipShown);
 
   // The root folder is never dragged.
   std::filesystem::remove(getSavedSearchesPath());
@@ -287,28 +337,138 @@ TEST_F(TreesTest, ItemsAreMovedByDraggingAndFoldersOpenWhenHoveredOn) {
   EXPECT_FALSE(std::filesystem::exists(getSavedSearchesPath()));
 }
 
-TEST_F(TreesTest, PanesOpenAtAWidthCheckedAgainstTheGrid) {
+// Letting go of the button over another item than the one it went down on
+// is no click on either, also when no drag came of it: the root folder,
+// which never drags, let go of over a saved search, must not run it.
+TEST_F(TreesTest, APressAndAReleaseOnDifferentItemsIsNoClick) {
+  ASSERT_TRUE(startInstalled());
+  std::filesystem::create_directories(getDataFolder());
+  writeBytes(getSavedSearchesPath(), "<ActiveFolders><Folder Name=\"x\"><Criteria Name=\"s1\"><AllWords>s1"
+                                     "</AllWords></Criteria></Folder></ActiveFolders>");
+  // In the fixed selections (before any search runs, which would keep the
+  // results from being shown): the root let go of over a file shows
+  // nothing.
+  wxTreeCtrl& fixed = openWithFixedSelections("");
+  CBrisvaneDlg& window = *window_;
+  const wxTreeItemId a = child(fixed, window.fixedSelectionRoot(), "a.txt");
+  ASSERT_TRUE(a.IsOk());
+  drag(fixed, window.fixedSelectionRoot(), itemPoint(fixed, a));
+  EXPECT_EQ(window.results().GetCount(), 0);
+  click(fixed, a);
+  EXPECT_TRUE(pumpUntilTrue([&] { return window.results().GetCount() == 1; }));
+
+  // In the saved searches:
+  window.OnToggleSavedSearches();
+  settleEvents();
+  wxTreeCtrl& searches = tree(SavedSearchTree);
+  const wxTreeItemId s1 = child(searches, window.savedSearchRoot(), "s1");
+  ASSERT_TRUE(s1.IsOk());
+  // From the root, and from the empty space below the items.
+  for (const wxPoint& from : {itemPoint(searches, window.savedSearchRoot()), pointBelow(searches, s1)}) {
+    drag(from, itemPoint(searches, s1));
+    EXPECT_STREQ(window.criteria().AllWords, "");
+  }
+  // A click on it loads it.
+  click(searches, s1);
+  EXPECT_TRUE(pumpUntilTrue([&] { return std::string(window.criteria().AllWords) == "s1"; }));
+}
+
+// The pointer resting on a saved search shows what it searches for, each
+// criterion under the criteria panel's own caption.
+TEST_F(TreesTest, ASavedSearchShowsItsCriteriaInItsTip) {
+  ASSERT_TRUE(startInstalled());
+  std::filesystem::create_directories(getDataFolder());
+  writeBytes(getSavedSearchesPath(), "<ActiveFolders><Folder Name=\"x\"><Criteria Name=\"tea\"><AllWords>kettle"
+                                     "</AllWords><FileName>*.txt</FileName></Criteria></Folder></ActiveFolders>");
+  CBrisvaneDlg& window = open();
+  showSearchPage();
+  window.OnToggleSavedSearches();
+  settleEvents();
+  wxTreeCtrl& searches = tree(SavedSearchTree);
+  const wxPoint on = itemPoint(searches, child(searches, window.savedSearchRoot(), "tea"));
+  wxUIActionSimulator input;
+  input.MouseMove(on);
+  settleEvents(5);
+  input.MouseMove(on + wxPoint(1, 0));
+  ASSERT_TRUE(pumpUntilTrue([&] { return searches.GetToolTip() != nullptr; }));
+  EXPECT_EQ(searches.GetToolTipText(), "tea\n\nAll of these words: kettle\nFile name: *.txt\n");
+}
+
+// A tip belongs to the item under the pointer: an item on an external
+// medium shows its disk label, one on a local disk none, and the empty
+// space below the items none either, whichever tip showed before.
+TEST_F(TreesTest, ATipShowsOnlyOverAnItemThatHasOne) {
+  ASSERT_TRUE(startInstalled());
+  std::filesystem::create_directories(getDataFolder());
+  wxTreeCtrl& fixed = openWithFixedSelections("<File Name=\"card\"><Path>/media/u/CARD/p.jpg</Path><DiskLabel>"
+                                              "Holiday card</DiskLabel><External>Y</External></File>");
+  const wxTreeItemId card = child(fixed, window_->fixedSelectionRoot(), "card");
+  const wxTreeItemId local = child(fixed, window_->fixedSelectionRoot(), "a.txt");
+  ASSERT_TRUE(card.IsOk() && local.IsOk());
+  const auto hover = [&](const wxPoint& at) {
+    wxUIActionSimulator input;
+    input.MouseMove(at);
+    settleEvents(5);
+    input.MouseMove(at + wxPoint(1, 0));
+  };
+  for (const wxPoint& away : {itemPoint(fixed, local), pointBelow(fixed, local)}) {
+    hover(itemPoint(fixed, card));
+    ASSERT_TRUE(pumpUntilTrue([&] { return fixed.GetToolTip() != nullptr; }));
+    EXPECT_EQ(fixed.GetToolTipText(), "Medium: Holiday card");
+    hover(away);
+    EXPECT_TRUE(pumpUntilTrue([&] { return fixed.GetToolTip() == nullptr; })) << fixed.GetToolTipText();
+  }
+}
+
+TEST_F(TreesTest, PanesOpenWideEnoughForTheirRootAndCheckedAgainstTheGrid) {
   ASSERT_TRUE(startInstalled());
   theApp.settings.setWindowPositionFoldersTreeWidth(20);
   theApp.settings.setWindowPositionFixedSelTreeWidth(5000);
   CBrisvaneDlg& window = open();
-  for (int id : {SavedSearchTree, FixedSelectionTree}) {
+  const auto toggle = [&](int id) {
     if (id == SavedSearchTree) {
       window.OnToggleSavedSearches();
     } else {
       window.OnToggleFixedSelections();
     }
     settleEvents();
+  };
+  // Whether the root folder's name shows whole in its pane.
+  const auto rootShowsWhole = [&](int id) {
+    wxTreeCtrl& shownTree = tree(id);
+    const wxTreeItemId root = id == SavedSearchTree ? window.savedSearchRoot() : window.fixedSelectionRoot();
+    wxRect text;
+    return shownTree.GetBoundingRect(root, text, true) && text.GetRight() < shownTree.GetClientSize().x;
+  };
+  for (int id : {SavedSearchTree, FixedSelectionTree}) {
+    toggle(id);
     EXPECT_TRUE(shown(id));
-    EXPECT_EQ(item(id)->rect.width, 130);
+    EXPECT_GE(item(id)->rect.width, 130);
+    EXPECT_TRUE(rootShowsWhole(id));
     EXPECT_EQ(item(Grid)->rect.x, item(id)->rect.GetRight() + 1 + 5);
     EXPECT_GT(item(Grid)->rect.width, 0);
   }
   EXPECT_FALSE(shown(SavedSearchTree));
-  window.OnToggleFixedSelections();
+  const int width = item(FixedSelectionTree)->rect.width;
+  toggle(FixedSelectionTree);
   EXPECT_FALSE(shown(FixedSelectionTree));
   EXPECT_EQ(item(Grid)->rect.x, item(FixedSelectionTree)->rect.x);
-  EXPECT_EQ(theApp.settings.getWindowPositionFixedSelTreeWidth(), 130);
+  EXPECT_EQ(theApp.settings.getWindowPositionFixedSelTreeWidth(), width);
+
+  // From the first start's 80 pixels, in every language; and a pane that
+  // shows while the language changes follows its new name.
+  theApp.settings.setWindowPositionFoldersTreeWidth(80);
+  theApp.settings.setWindowPositionFixedSelTreeWidth(80);
+  toggle(SavedSearchTree);
+  for (const char* code : {"FR", "ES", "EN"}) {
+    SCOPED_TRACE(code);
+    window.control<WCombo>(Language)->SelectKey(code);
+    settleEvents();
+    EXPECT_TRUE(rootShowsWhole(SavedSearchTree));
+    toggle(FixedSelectionTree);
+    EXPECT_TRUE(rootShowsWhole(FixedSelectionTree));
+    toggle(SavedSearchTree);
+  }
 }
 
 TEST_F(TreesTest, FixedSelectionsComeFromPathsDropsAndTheClipboard) {
@@ -464,8 +624,7 @@ TEST_F(TreesTest, DISABLED_Screenshots) {
                  "/home/docs</Path><External>N</External></File><File Name=\"photo.jpg\"><Path>/media/u/CARD/"
                  "photo.jpg</Path><DiskLabel>Holiday card</DiskLabel><External>Y</External></File></Folder>"
                  "</Folder></FixedSelection>");
-  theApp.settings.setWindowPositionFoldersTreeWidth(220);
-  theApp.settings.setWindowPositionFixedSelTreeWidth(220);
+  // The panes at the first start's width.
   CBrisvaneDlg& window = open();
   showSearchPage();
   for (const char* code : {"EN", "FR", "ES"}) {
@@ -484,6 +643,17 @@ TEST_F(TreesTest, DISABLED_Screenshots) {
       EXPECT_TRUE(photographScreen(file)) << file;
     }
     window.OnToggleFixedSelections();
+    // The question before a delete, answered No.
+    boxes_.Stop();
+    wxTreeCtrl& searches = tree(SavedSearchTree);
+    const std::string file = std::string(folder) + "/trees-" + code + "-delete.png";
+    WhenShown<CWarningDlg> shot([&](CWarningDlg& box) {
+      EXPECT_TRUE(photographScreen(file)) << file;
+      box.EndDialog(IDNO);
+    });
+    window.deleteSavedSearchItem(child(searches, window.savedSearchRoot(), "Taxes"));
+    EXPECT_TRUE(shot.done());
+    boxes_.Start(30);
   }
 }
 
@@ -533,17 +703,38 @@ TEST_F(TreesTest, NamesWrittenInASingleByteCodePageAreShownAndKept) {
   writeBytes(getSavedSearchesPath(), "<ActiveFolders><Folder Name=\"x\"><Folder Name=\"Pr\xFC" "fung\">"
                                      "<Criteria Name=\"caf\xE9\"><AllWords>tea</AllWords></Criteria>"
                                      "</Folder></Folder></ActiveFolders>");
+  // A file whose name is no UTF-8 on disk, and a name written as character
+  // references.
+  const std::string latin1File = dir_ + "/home/caf\xE9.txt";
+  std::filesystem::create_directories(dir_ + "/home");
+  std::ofstream(latin1File) << "x";
   writeBytes(getFixedSelectionsPath(), "<FixedSelection><Folder Name=\"x\"><Folder Name=\"R\xE9sum\xE9\"/>"
+                                       "<File Name=\"caf\xE9.txt\"><Path>" + latin1File + "</Path><External>N"
+                                       "</External></File><Folder Name=\"Caf&#233; &#x2014; bar\"/>"
                                        "</Folder></FixedSelection>");
   CBrisvaneDlg& window = open();
   wxTreeCtrl& searches = tree(SavedSearchTree);
   const wxTreeItemId folder = child(searches, window.savedSearchRoot(), "Pr\xC3\xBC" "fung");
   ASSERT_TRUE(folder.IsOk()) << childTexts(searches, window.savedSearchRoot());
   EXPECT_EQ(childTexts(searches, folder), "caf\xC3\xA9");
-  EXPECT_EQ(childTexts(tree(FixedSelectionTree), window.fixedSelectionRoot()), "R\xC3\xA9sum\xC3\xA9");
-  // Written back in UTF-8, not as empty names.
+  const std::string fixedTexts = "R\xC3\xA9sum\xC3\xA9,caf\xC3\xA9.txt,Caf\xC3\xA9 \xE2\x80\x94 bar";
+  EXPECT_EQ(childTexts(tree(FixedSelectionTree), window.fixedSelectionRoot()), fixedTexts);
+  // Written back in UTF-8, not as empty names, and the file item's name and
+  // path as valid UTF-8 too.
   ASSERT_TRUE(window.saveSavedSearches());
   ASSERT_TRUE(window.saveFixedSelections());
   EXPECT_NE(readBytes(getSavedSearchesPath()).find("<Criteria Name=\"caf\xC3\xA9\">"), std::string::npos);
-  EXPECT_NE(readBytes(getFixedSelectionsPath()).find("<Folder Name=\"R\xC3\xA9sum\xC3\xA9\"/>"), std::string::npos);
+  const std::string fixedFile = readBytes(getFixedSelectionsPath());
+  EXPECT_NE(fixedFile.find("<Folder Name=\"R\xC3\xA9sum\xC3\xA9\"/>"), std::string::npos);
+  EXPECT_EQ(toValidUtf8(fixedFile), fixedFile) << fixedFile;
+  // And read back the same: the item still names its file.
+  closeWindow();
+  CBrisvaneDlg& again = open();
+  wxTreeCtrl& fixed = tree(FixedSelectionTree);
+  EXPECT_EQ(childTexts(fixed, again.fixedSelectionRoot()), fixedTexts);
+  const FixedSelectionItem* item = treeRecord<FixedSelectionItem>(fixed, child(fixed, again.fixedSelectionRoot(),
+                                                                               "caf\xC3\xA9.txt"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->getPath(), latin1File);
+  EXPECT_EQ(item->getName(), "caf\xE9.txt");
 }
