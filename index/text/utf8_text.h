@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+// Appends the UTF-8 form of a code point (a valid one: not a surrogate,
+// at most U+10FFFF).
+void appendUtf8(char32_t cp, std::string& out);
+
 // Appends the UTF-8 form of a Windows-1252 byte (bytes below 0x80 as they
 // are, 0xA0..0xFF as Latin-1, 0x80..0x9F by the code page's table).
 void appendCp1252AsUtf8(unsigned char byte, std::string& out);
