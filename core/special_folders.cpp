@@ -44,11 +44,21 @@ std::optional<std::string> lookUp(SpecialFolder folder) {
     case SpecialFolder::MyVideo: return fromUserDirs("XDG_VIDEOS_DIR");
     case SpecialFolder::Desktop: return fromUserDirs("XDG_DESKTOP_DIR");
     case SpecialFolder::Profiles: {
+      // A user's profile is their home folder; the folder above it holds
+      // the other users' homes, which are none of this user's business.
+      std::string home = homeFolder();
+      while (home.size() > 1 && home.back() == '/') home.pop_back();
+      if (home.empty() || home.front() != '/') return std::nullopt;
+      return home;
+    }
+    case SpecialFolder::InternetCache: {
+      // Programs keep what they fetch and can fetch again in the user's
+      // cache folder, the program's own work files among it.
+      const char* cache = std::getenv("XDG_CACHE_HOME");
+      if (cache && *cache == '/') return std::string(cache);
       const std::string home = homeFolder();
-      if (home.empty()) return std::nullopt;
-      const size_t slash = home.rfind('/');
-      if (slash == std::string::npos) return home;
-      return slash == 0 ? std::string("/") : home.substr(0, slash);
+      if (home.empty() || home.front() != '/') return std::nullopt;
+      return home + "/.cache";
     }
     default: return std::nullopt;
   }
