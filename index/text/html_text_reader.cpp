@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "index/text/html_references.h"
 #include "index/text/utf8_text.h"
@@ -17,7 +18,6 @@ constexpr std::array<std::string_view, 34> kInlineTags = {
     "dfn",  "em",   "font",    "i",    "ins",    "kbd",  "mark",   "nobr",  "q",    "s",    "samp", "small",
     "span", "strike", "strong", "sub", "sup",    "time", "tt",     "u",     "var",  "wbr",
 };
-static_assert(std::is_sorted(kInlineTags.begin(), kInlineTags.end()));
 
 // A line longer than the reader's line comes in parts; the end of a part
 // from the first character that may start a tag, a character reference or
@@ -28,13 +28,31 @@ bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 bool isAsciiAlnum(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9'); }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// A tag name of up to 8 letters as one number, lower-cased, first letter
+// highest, so that the numbers sort as the names do: pages hold a tag every
+// few words, and a name is looked up with a few integer comparisons.
+constexpr size_t kLongestTagKey = 8;
+
+constexpr uint64_t tagKey(std::string_view name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < kLongestTagKey; ++i) {
+    char c = i < name.size() ? name[i] : '\0';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    key = (key << 8) | static_cast<unsigned char>(c);
+  }
+  return key;
+}
+
+constexpr std::array<uint64_t, kInlineTags.size()> kInlineTagKeys = [] {
+  std::array<uint64_t, kInlineTags.size()> keys{};
+  for (size_t i = 0; i < kInlineTags.size(); ++i) keys[i] = tagKey(kInlineTags[i]);
+  return keys;
+}();
+static_assert(std::is_sorted(kInlineTagKeys.begin(), kInlineTagKeys.end()));
+
 bool isInlineTag(std::string_view name) {
-  constexpr size_t kLongest = 7;
-  if (name.empty() || name.size() > kLongest) return false;
-  char lower[kLongest];
-  for (size_t i = 0; i < name.size(); ++i)
-    lower[i] = (name[i] >= 'A' && name[i] <= 'Z') ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
-  return std::binary_search(kInlineTags.begin(), kInlineTags.end(), std::string_view(lower, name.size()));
+  if (name.empty() || name.size() > kLongestTagKey) return false;
+  return std::binary_search(kInlineTagKeys.begin(), kInlineTagKeys.end(), tagKey(name));
 }
 
 // A '<' starts a tag, an end tag, a comment, a declaration or a processing
@@ -60,11 +78,15 @@ void HtmlTextReader::endWord() {
 }
 
 bool HtmlTextReader::parseLine() {
-  std::string segment;
   bool lineBreak = false;
-  if (source_.next(segment, kLineBytes)) {
-    line_ = heldBack_ + segment;
-    heldBack_.clear();
+  if (source_.next(segment_, kLineBytes)) {
+    if (heldBack_.empty()) {
+      line_.swap(segment_);
+    } else {
+      line_.swap(heldBack_);
+      line_ += segment_;
+      heldBack_.clear();
+    }
     while (!line_.empty() && (line_.back() == '\n' || line_.back() == '\r')) {
       lineBreak = lineBreak || line_.back() == '\n';
       line_.pop_back();
@@ -107,7 +129,7 @@ bool HtmlTextReader::parseLine() {
     while (open != std::string_view::npos && !startsMarkup(line, open)) open = line.find('<', open + 1);
     appendText(line.substr(at, (open == std::string_view::npos ? line.size() : open) - at));
     if (open == std::string_view::npos) break;
-    if (line.compare(open + 1, 3, "!--") == 0) {
+    if (line[open + 1] == '!' && open + 3 < line.size() && line[open + 2] == '-' && line[open + 3] == '-') {
       markup_ = Markup::Comment;
       at = open + 4;
       continue;

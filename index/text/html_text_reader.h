@@ -33,6 +33,7 @@ class HtmlTextReader : public TextReader {
 
   static constexpr size_t kLineBytes = 9999;
   Utf8LineSource source_;
+  std::string segment_;
   std::string line_;
   std::string heldBack_;  // the end of a part of a long line, parsed with the next part
   std::string text_;  // parsed and not handed out yet

@@ -103,10 +103,18 @@ constexpr std::array<char, 256> makeNameMap() {
   return m;
 }
 
-constexpr std::array<char, 256> kWordMap = makeWordMap();
-constexpr std::array<char, 256> kNameMap = makeNameMap();
-
 constexpr char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The word map with its letters upper-cased already: the word fold runs over
+// every byte of the indexed text, one look-up each.
+constexpr std::array<char, 256> makeUpperWordMap() {
+  std::array<char, 256> m = makeWordMap();
+  for (char& c : m) c = upperAscii(c);
+  return m;
+}
+
+constexpr std::array<char, 256> kWordMap = makeUpperWordMap();
+constexpr std::array<char, 256> kNameMap = makeNameMap();
 
 }  // namespace
 
@@ -134,13 +142,13 @@ char* normalizeWordChars(char* text) {
   char* out = text;
   while (*in) {
     if (*in < 0x80) {  // the common case: one byte, one table look-up
-      *out++ = upperAscii(kWordMap[*in++]);
+      *out++ = kWordMap[*in++];
       continue;
     }
     uint32_t cp;
     in += decodeUtf8(in, &cp);
     const int code = cp == 0xFFFFFFFF ? kNotInCodePage : codePageByte(cp);
-    *out++ = upperAscii(code == kNotInCodePage ? ' ' : kWordMap[code]);
+    *out++ = code == kNotInCodePage ? ' ' : kWordMap[code];
   }
   *out = '\0';
   return out;
