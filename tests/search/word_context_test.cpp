@@ -154,6 +154,16 @@ TEST_F(Snippets, AFileWithoutTextGivesTheSixDots) {
   EXPECT_TRUE(context.isFinal());
 }
 
+// A file without an extension whose content is text and a web page whose
+// words stand between tags and no-break spaces show their words.
+TEST_F(Snippets, FilesWithoutAnExtensionAndWebPagesShowTheirWords) {
+  auto readme = snippetOf("see the notes here\n", {"NOTES"}, 100, "README");
+  EXPECT_NE(highlighted(*readme).find("notes"), std::string::npos) << readme->snippet;
+  auto page = snippetOf("<h1>first</h1><p>second&nbsp;word</p>\n", {"SECOND"}, 100, "page.html");
+  EXPECT_NE(page->snippet.find("first second\u00a0word"), std::string::npos) << page->snippet;
+  EXPECT_NE(highlighted(*page).find("second"), std::string::npos) << page->snippet;
+}
+
 TEST_F(Snippets, ALongSnippetIsFinal) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "word" + std::to_string(i) + " ";
