@@ -40,6 +40,11 @@ class DefaultSourcesWalk : public AppStart {
 
 TEST_F(DefaultSourcesWalk, TakesTheHomeAndLeavesOutTheProgramsOwnFolders) {
   ASSERT_TRUE(startInstalled());
+  // A new account has no cache folder yet when the first list is made:
+  // the program makes it later for its work files.
+  ASSERT_FALSE(std::filesystem::exists(home_ + "/.cache"));
+  DataSourceList sources;
+  sources.load(std::nullopt, std::nullopt, true);
   put(home_ + "/Documents/letter.txt", "mine");
   put(home_ + "/.local/share/other-program/notes.txt", "mine too");
   put(dir_ + "/someone/diary.txt", "another user's");
@@ -49,8 +54,6 @@ TEST_F(DefaultSourcesWalk, TakesTheHomeAndLeavesOutTheProgramsOwnFolders) {
   put(platform::privateWorkDir() + "/work.txt", "work file");
   put(home_ + "/.cache/thumbnails/t.txt", "cache");
 
-  DataSourceList sources;
-  sources.load(std::nullopt, std::nullopt, true);
   IndexBuilder builder(getLocalIndexBase(), &sources);
   const std::string list = dir_ + "/walk.bvx";
   ASSERT_GT(builder.makeFileList(list.c_str(), nullptr, nullptr, nullptr, nullptr), 0);
