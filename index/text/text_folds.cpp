@@ -64,11 +64,12 @@ size_t decodeUtf8(const unsigned char* p, uint32_t* cp) {
 }
 
 // The word map, by Windows-1252 code. Lower-case letters are upper-cased
-// after the map. Letters fold to plain letters; every space, punctuation
-// mark and symbol is a blank, so that it separates words as its ASCII
+// after the map. Letters fold to plain letters, and the multiplication sign
+// (D7) to the x typed for it ("1920x1080"); every space, punctuation mark
+// and other symbol is a blank, so that it separates words as its ASCII
 // counterparts do: the no-break space (A0) of French typography and of
 // generated pages, the euro sign (80), the low quotes (82, 84), the
-// ellipsis (85), the pilcrow (B6) and the multiplication sign (D7).
+// ellipsis (85) and the pilcrow (B6).
 constexpr std::array<char, 256> makeWordMap() {
   std::array<char, 256> m{};
   for (int c = 1; c < 256; ++c) m[c] = ' ';
@@ -78,7 +79,7 @@ constexpr std::array<char, 256> makeWordMap() {
   m[0x83] = 'a';
   m[0x8A] = 'S', m[0x8C] = 'O', m[0x8E] = 'Z', m[0x9A] = 's', m[0x9E] = 'z', m[0x9F] = 'Y';
   m[0xB5] = 'u';
-  const char upper[] = "AAAAAAACEEEEIIIIDNOOOOO OUUUUYPB";  // C0-DF (D7 a blank)
+  const char upper[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPB";  // C0-DF
   const char lower[] = "aaaaaaaceeeeiiiionooooo ouuuuyby";  // E0-FF (F7 a blank)
   static_assert(sizeof(upper) == 33 && sizeof(lower) == 33);
   for (int i = 0; i < 32; ++i) {
@@ -98,7 +99,6 @@ constexpr std::array<char, 256> makeNameMap() {
   m[0x83] = 'f', m[0x8A] = 'S', m[0x8E] = 'Z', m[0x9A] = 's', m[0x9E] = 'z', m[0x9F] = 'Y';
   m[0xA7] = 'S', m[0xB5] = 'u';
   for (int c = 0xC0; c <= 0xFF; ++c) m[c] = word[c];
-  m[0xD7] = 'x';
   m[0xF7] = 0;
   return m;
 }

@@ -62,13 +62,14 @@ TEST_F(TextWords, ASearchFindsEachWordInTheFilesThatHoldIt) {
       {"eacute", {}},
       {"euro", {}},
       {"cafe", {page, latin1}},
-      // No-break spaces, narrow ones, the ellipsis, low quotes, the euro and
-      // multiplication signs separate words; letters keep their folds.
+      // No-break spaces, narrow ones, the ellipsis, low quotes and the euro
+      // sign separate words; letters keep their folds, and the
+      // multiplication sign is the letter x.
       {"fixe", {page, french}},
       {"100", {page, french}},
       {"openmpi", {french}},
       {"what", {french}},
-      {"1080", {french}},
+      {"1920x1080", {french}},
       {"quoted", {french}},
       {"creme", {french}},
       {"omega", {latin1}},

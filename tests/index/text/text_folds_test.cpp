@@ -52,7 +52,7 @@ struct FoldCase {
 const FoldCase kCases[] = {
     {"Cr\u00e8me br\u00fbl\u00e9e", "CREME BRULEE", "CREME BRULEE"},
     {"Stra\u00dfe", "STRABE", "STRABE"},
-    {"1920\u00d71080", "1920 1080", "1920X1080"},  // multiplication sign
+    {"1920\u00d71080", "1920X1080", "1920X1080"},  // the multiplication sign reads as the letter typed for it
     {"\u00f7", " ", "\u00f7"},                 // division sign: a blank, or itself in a name
     {"\u00a7", " ", "S"},                      // section sign
     {"\u00bd", " ", "\u00bd"},                 // one half stays in a name
