@@ -53,11 +53,10 @@ NameKind extensionKind(const std::string& extension) {
   return kind;
 }
 
-// How many bytes of a file without an extension the content type is
-// guessed from.
+// How many bytes of a file the content type is guessed from.
 constexpr size_t kHeadBytes = 4096;
 
-// The kind of a file without an extension, from its name and first bytes.
+// The kind of a file from its name and first bytes.
 NameKind contentKind(const std::string& path, std::string_view name) {
   const int fd = platform::openRegularFile(path);
   if (fd < 0) return NameKind::Unknown;
@@ -101,16 +100,15 @@ DocumentFilter documentFilterForFile(const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
   const std::string extension(extensionOf(name));
-  NameKind kind;
   if (!extension.empty()) {
     const DocumentFilter filter = documentFilterFor(extension);
     if (filter != DocumentFilter::None || extensionKind(lowerCaseExtension(extension)) != NameKind::Unknown)
       return filter;
-    kind = kindOfType(platform::contentTypeForFileName(std::string(name)));
-  } else {
-    kind = contentKind(path, name);
   }
-  return kind == NameKind::Text ? DocumentFilter::PlainText : DocumentFilter::None;
+  // A name without an extension, or with one the desktop does not know
+  // ("TODO.Debian", "gpgconf.conf"): its type is what the desktop makes of
+  // the whole name and the first bytes, as a file manager shows it.
+  return contentKind(path, name) == NameKind::Text ? DocumentFilter::PlainText : DocumentFilter::None;
 }
 
 std::vector<std::string> ownFilterExtensions() {

@@ -4,7 +4,8 @@
 // and PDF by their converter tools, MP3 tags through id3lib, and every
 // plain-text type (txt, c, cpp, h, hpp, url, each extension whose content
 // type the desktop knows as a kind of text/plain, and files without an
-// extension whose content is text) as plain text.
+// extension, or with one the desktop does not know, whose content is text)
+// as plain text.
 #pragma once
 
 #include <memory>
@@ -23,11 +24,11 @@ std::string lowerCaseExtension(const std::string& extension);
 // its tool is installed.
 DocumentFilter documentFilterFor(const std::string& extension);
 
-// The filter of a file: that of its extension. A name without an
-// extension ("README", "Makefile", "copyright") is read as plain text when
-// the desktop's content type, guessed from the name and the file's first
-// bytes, is text; a name whose extension the desktop does not know
-// ("README.Debian") is looked up by the whole name, never by its content.
+// The filter of a file: that of its extension when the desktop knows the
+// extension. A name without an extension ("README", "Makefile",
+// "copyright") or with one the desktop does not know ("TODO.Debian",
+// "gpgconf.conf") is read as plain text when the desktop's content type,
+// guessed from the whole name and the file's first bytes, is text.
 DocumentFilter documentFilterForFile(const std::string& path);
 
 // The extensions of our own table (lower case, table order).

@@ -145,7 +145,7 @@ TEST_F(Snippets, MessagesForAbsentMediaAndUnreadableFiles) {
 }
 
 TEST_F(Snippets, AFileWithoutTextGivesTheSixDots) {
-  std::ofstream(dir_ + "/data.zzq") << "binary";
+  std::ofstream(dir_ + "/data.zzq") << std::string("\x7f" "ELF\x02\x01\x01\0\0binary", 14);
   QueryWordList list;
   wordList(list, {"WORD"});
   WordContext context;

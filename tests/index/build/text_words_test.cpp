@@ -73,14 +73,14 @@ TEST_F(TextWords, ASearchFindsEachWordInTheFilesThatHoldIt) {
       {"quoted", {french}},
       {"creme", {french}},
       {"omega", {latin1}},
-      // Files without an extension whose content is text, and names the
-      // desktop knows as text.
+      // Files without an extension, or with one the desktop does not know,
+      // whose content is text.
       {"specchars", {root + "/README"}},
       {"testverbose", {root + "/Makefile"}},
       {"pthreadish", {root + "/copyright"}},
       {"debianword", {root + "/README.Debian"}},
       {"binaryword", {}},
-      {"backupword", {}},
+      {"backupword", {root + "/archive.backup2010"}},
   };
 
   // The full build (the walk's word file), and the reading of each file

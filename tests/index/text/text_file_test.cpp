@@ -45,8 +45,8 @@ TEST(TextFile, GateTakesOnlyExtensionsWithAFilter) {
   for (const char* no : {"", "png", "zzqq", "backup2010"}) EXPECT_FALSE(hasRegisteredFilter(no, options)) << no;
 }
 
-// A name without an extension is text when its content is; a name with an
-// extension is never guessed from its content.
+// A name without an extension, or with one the desktop does not know, is
+// text when its content is; a known extension decides alone.
 TEST(TextFile, FilesWithoutAnExtensionAreReadWhenTheirContentIsText) {
   TestFolder folder;
   static const char kProgram[] = "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0words\0";
@@ -59,11 +59,13 @@ TEST(TextFile, FilesWithoutAnExtensionAreReadWhenTheirContentIsText) {
       {"copyright", "Files: *\nCopyright: 2020 someone\n", true},
       {"Makefile", "all:\n\tcc -o x x.c\n", true},
       {"notes", "caf\xE9 cr\xE8me\n", true},  // Windows-1252 text
-      {"README.Debian", "debian notes\n", true},  // an extension the desktop does not know, a name it does
+      {"README.Debian", "debian notes\n", true},  // extensions the desktop does not know
+      {"TODO.Debian", "debian plans\n", true},
+      {"gpgconf.conf", "# options\nverbose\n", true},
       {"program", std::string(kProgram, sizeof kProgram - 1), false},
+      {"program.zzqq", std::string(kProgram, sizeof kProgram - 1), false},
       {"empty", "", false},
-      {"archive.backup2010", "some text\n", false},
-      {"data.zzqq", "some text\n", false},
+      {"picture.png", "some text\n", false},  // a known extension that is no text
   };
   for (const Case& c : cases) {
     auto text = fileOpen(folder.write(c.name, c.content));
