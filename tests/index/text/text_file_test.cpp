@@ -142,11 +142,14 @@ TEST(TextFile, KeepsTheLastAccessTime) {
 
 TEST(TextFile, AFifoGivesNoTextWithoutBlocking) {
   TestFolder folder;
-  std::string fifo = folder.path() + "/pipe.txt";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto opening = std::async(std::launch::async, [&] { return fileOpen(fifo) == nullptr; });
-  ASSERT_EQ(opening.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_TRUE(opening.get());
+  // Also where the type would be guessed from the first bytes.
+  for (const char* name : {"pipe.txt", "pipe", "pipe.zzqq"}) {
+    std::string fifo = folder.path() + "/" + name;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] { return fileOpen(fifo) == nullptr; });
+    ASSERT_EQ(opening.wait_for(std::chrono::seconds(10)), std::future_status::ready) << name;
+    EXPECT_TRUE(opening.get()) << name;
+  }
   EXPECT_EQ(fileOpen(folder.path() + "/missing.txt"), nullptr);
   EXPECT_EQ(fileOpen(folder.path()), nullptr);
 }
