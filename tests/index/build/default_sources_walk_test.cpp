@@ -35,36 +35,54 @@ class DefaultSourcesWalk : public AppStart {
     std::ofstream(path) << text;
   }
 
+  // The files that the walk of a first start's default sources takes.
+  std::set<std::string> walkOfAFirstStart() {
+    if (!startInstalled()) return {};
+    // A new account has no cache folder yet when the first list is made:
+    // the program makes it later for its work files.
+    EXPECT_FALSE(std::filesystem::exists(home_ + "/.cache"));
+    DataSourceList sources;
+    sources.load(std::nullopt, std::nullopt, true);
+    put(home_ + "/Documents/letter.txt", "mine");
+    put(home_ + "/.local/share/other-program/notes.txt", "mine too");
+    put(dir_ + "/someone/diary.txt", "another user's");
+    // The program's data, its runtime folder and its work folder.
+    put(getDataFolder() + "/stray.txt", "index data");
+    put(getTempPath("trace.txt"), "runtime");
+    put(platform::privateWorkDir() + "/work.txt", "work file");
+    put(home_ + "/.cache/thumbnails/t.txt", "cache");
+
+    IndexBuilder builder(getLocalIndexBase(), &sources);
+    const std::string list = dir_ + "/walk.bvx";
+    EXPECT_GT(builder.makeFileList(list.c_str(), nullptr, nullptr, nullptr, nullptr), 0);
+    std::ifstream in(list);
+    std::set<std::string> files;
+    for (std::string line; std::getline(in, line);) {
+      const std::string path = line.substr(0, line.find('\t'));
+      if (path.back() != '/') files.insert(path);
+    }
+    return files;
+  }
+  std::set<std::string> usersOwnFiles() const {
+    return {home_ + "/Documents/letter.txt", home_ + "/.local/share/other-program/notes.txt"};
+  }
+
   const std::string home_ = dir_ + "/home";
 };
 
 TEST_F(DefaultSourcesWalk, TakesTheHomeAndLeavesOutTheProgramsOwnFolders) {
-  ASSERT_TRUE(startInstalled());
-  // A new account has no cache folder yet when the first list is made:
-  // the program makes it later for its work files.
-  ASSERT_FALSE(std::filesystem::exists(home_ + "/.cache"));
-  DataSourceList sources;
-  sources.load(std::nullopt, std::nullopt, true);
-  put(home_ + "/Documents/letter.txt", "mine");
-  put(home_ + "/.local/share/other-program/notes.txt", "mine too");
-  put(dir_ + "/someone/diary.txt", "another user's");
-  // The program's data, its runtime folder and its work folder.
-  put(getDataFolder() + "/stray.txt", "index data");
-  put(getTempPath("trace.txt"), "runtime");
-  put(platform::privateWorkDir() + "/work.txt", "work file");
-  put(home_ + "/.cache/thumbnails/t.txt", "cache");
+  EXPECT_EQ(walkOfAFirstStart(), usersOwnFiles());
+}
 
-  IndexBuilder builder(getLocalIndexBase(), &sources);
-  const std::string list = dir_ + "/walk.bvx";
-  ASSERT_GT(builder.makeFileList(list.c_str(), nullptr, nullptr, nullptr, nullptr), 0);
-  std::ifstream in(list);
-  std::set<std::string> files;
-  for (std::string line; std::getline(in, line);) {
-    const std::string path = line.substr(0, line.find('\t'));
-    if (path.back() != '/') files.insert(path);
-  }
-  EXPECT_EQ(files, (std::set<std::string>{home_ + "/Documents/letter.txt",
-                                          home_ + "/.local/share/other-program/notes.txt"}));
+// The folders made from $HOME and the XDG folders are the same folders when
+// these end in '/'.
+TEST_F(DefaultSourcesWalk, FoldersWrittenWithATrailingSlash) {
+  env_.set("HOME", home_ + "/");
+  env_.set("XDG_RUNTIME_DIR", home_ + "/.run/");
+  env_.set("XDG_DATA_HOME", std::nullopt);
+  env_.set("XDG_CONFIG_HOME", std::nullopt);
+  forgetSpecialFolders();
+  EXPECT_EQ(walkOfAFirstStart(), usersOwnFiles());
 }
 
 }  // namespace
