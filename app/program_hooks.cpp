@@ -24,16 +24,17 @@ std::mutex heldMutex;
 bool showAtOnce = false;
 std::vector<std::string> heldMessages;
 
-// An informing box (kind 3). The settings files and the source list report
-// while they hold their own lock, on whichever thread changed a value: their
-// box is handed to the main thread without waiting for it.
-enum class Wait { ForAnswer, No };
-void showBox(const std::string& text, const std::string& title, Wait wait = Wait::ForAnswer) {
+// An informing box (kind 3), handed to the main thread without waiting for
+// it to be closed. The settings files and the source list report while they
+// hold their own lock, on whichever thread changed a value; the index engine
+// reports while it holds the index or a work phase that the main thread may
+// be waiting for (a pause for "Build index", the integrity check).
+void showBox(const std::string& text, const std::string& title) {
   WarningRequest request;
   request.kind = 3;
   request.firstLine = text;
   request.title = title;
-  request.waitForAnswer = wait == Wait::ForAnswer;
+  request.waitForAnswer = false;
   showWarningBox(request, nullptr);
 }
 
@@ -60,7 +61,7 @@ void showUserMessage(const std::string& message) {
       return;
     }
   }
-  showBox(message, getProductName(), Wait::No);
+  showBox(message, getProductName());
 }
 
 void showHeldUserMessages() {
@@ -70,7 +71,7 @@ void showHeldUserMessages() {
     showAtOnce = true;
     messages.swap(heldMessages);
   }
-  for (const std::string& message : messages) showBox(message, getProductName(), Wait::No);
+  for (const std::string& message : messages) showBox(message, getProductName());
 }
 
 void installEngineHooks() {

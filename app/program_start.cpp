@@ -66,10 +66,11 @@ void showSplash() {
   }
 }
 
-// One run of the main window, modal; a second start of the same mode
-// reaches it through the instance answerer while it runs. The window is
-// destroyed before the next run starts its own workers, also when it asked
-// to be destroyed later (an end before its modal run).
+// One run of the main window: the application's event loop, which the
+// window's end ends (hidden in the tray, the window goes on running); a
+// second start of the same mode reaches it through the instance answerer
+// while it runs. The window is destroyed before the next run starts its own
+// workers, also when it asked to be destroyed later (an end before its run).
 void runMainWindow(const std::string& instanceName) {
   auto* window = new CBrisvaneDlg;
   wxTheApp->SetTopWindow(window);
@@ -81,7 +82,7 @@ void runMainWindow(const std::string& instanceName) {
                    error.c_str());
     }
     setEndSignalWindow(window->windowHandle());
-    window->DoModal();
+    window->RunAsMainWindow();
     setEndSignalWindow(0);
     answerer.stop();
   }

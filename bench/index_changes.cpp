@@ -109,7 +109,8 @@ IndexUpdateRun applyIndexChanges(const std::string& indexPath, const std::vector
   setForceIndexUpdate(false);
 
   if (cancelled) {
-    run.error = index->isOpen() ? "the update was cancelled"
+    run.error = index->isOpen() ? "the update stopped with " + std::to_string(queue.GetCount()) + " of " +
+                                      std::to_string(run.records) + " records not applied"
                                 : "the index could not be opened again after growing: " + index->lastError();
     return run;
   }

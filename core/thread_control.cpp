@@ -116,17 +116,17 @@ void ThreadControl::endWorkPhase() {
   notifyChange();
 }
 
-void ThreadControl::nap(std::chrono::milliseconds duration) {
+void ThreadControl::nap(std::chrono::milliseconds duration) const {
   std::unique_lock lock(changeMutex_);
   changed_.wait_for(lock, duration, [this] { return stopRequest_.load(); });
 }
 
-void ThreadControl::napBetweenSteps(std::chrono::milliseconds duration) {
+void ThreadControl::napBetweenSteps(std::chrono::milliseconds duration) const {
   std::unique_lock lock(changeMutex_);
   changed_.wait_for(lock, duration, [this] { return isInterrupted(); });
 }
 
-void ThreadControl::napUntilPaused(std::chrono::milliseconds duration) {
+void ThreadControl::napUntilPaused(std::chrono::milliseconds duration) const {
   std::unique_lock lock(changeMutex_);
   changed_.wait_for(lock, duration, [this] { return pauseRequest_.load(); });
 }

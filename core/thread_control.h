@@ -78,14 +78,14 @@ class ThreadControl {
   void endWorkPhase();
   // Sleeps, ending early when the thread is asked to stop (for the idle
   // waits, where the pause request stands).
-  void nap(std::chrono::milliseconds duration);
+  void nap(std::chrono::milliseconds duration) const;
   // Sleeps between two steps of a work phase, ending early when the thread
   // is asked to pause or to stop, so an owner that pauses the thread waits
   // for the step at hand only.
-  void napBetweenSteps(std::chrono::milliseconds duration);
+  void napBetweenSteps(std::chrono::milliseconds duration) const;
   // Sleeps, ending early when the thread is asked to pause only (for a
   // worker whose work phase outlives a stop request until it is paused).
-  void napUntilPaused(std::chrono::milliseconds duration);
+  void napUntilPaused(std::chrono::milliseconds duration) const;
   // The common worker protocol: sleep `idle`, then when resumed run `step`
   // every `stepInterval` until paused or stopped; leave when stopped.
   void runWorkLoop(std::chrono::milliseconds idle, std::chrono::milliseconds stepInterval,
@@ -110,5 +110,5 @@ class ThreadControl {
   std::thread thread_;
 
   mutable std::mutex changeMutex_;
-  std::condition_variable changed_;
+  mutable std::condition_variable changed_;
 };

@@ -1,5 +1,6 @@
 #include "kit/bv_dialog.h"
 
+#include <wx/app.h>
 #include <wx/dcbuffer.h>
 #include <wx/tooltip.h>
 
@@ -7,6 +8,7 @@
 #include "core/registered_messages.h"
 #include "kit/lang_window.h"
 #include "kit/wgridreport.h"
+#include "kit/window_ownership.h"
 
 namespace {
 
@@ -44,17 +46,37 @@ bool CBVDialog::CreateDialog() {
   // shown (GTK may map a window at the size it was first given; sizing
   // before the first show goes through SetClientSize for that reason).
   initialSize_ = GetSize();
-  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-    event.Skip();
-    if (!event.IsShown() || shownOnce_) return;
-    shownOnce_ = true;
-    CallAfter([this] {
-      if (GetSize() == initialSize_) return;
-      SetSize(initialSize_);
-      CentreOnScreen();
-    });
-  });
+  Bind(wxEVT_SHOW, &CBVDialog::onShow, this);
   return true;
+}
+
+void CBVDialog::onShow(wxShowEvent& event) {
+  event.Skip();
+  if (!event.IsShown()) return;
+  // A window shown modeless beside the dialogs (not the main window, not
+  // a modal run, which shows itself the same way) takes input while any
+  // of them runs, above the window it was opened from.
+  if (!besideDialogs_ && !IsModal() && !isMainWindow_) {
+    besideDialogs_ = true;
+    auto* owner = parent_ ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(parent_)) : nullptr;
+    keepBesideDialogs(*this, owner ? owner : ownerOfParentless());
+  }
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  CallAfter([this] {
+    if (GetSize() == initialSize_) return;
+    SetSize(initialSize_);
+    CentreOnScreen();
+  });
+}
+
+wxTopLevelWindow* CBVDialog::ownerOfParentless() {
+  if (wxDialog* innermost = runningModalDialog()) return innermost;
+  for (wxWindow* top : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<CBVDialog*>(top);
+    if (dialog && dialog->isMainWindow_ && dialog->IsShown() && !dialog->IsBeingDeleted()) return dialog;
+  }
+  return nullptr;
 }
 
 bool CBVDialog::OnInitDialog() {
@@ -73,7 +95,20 @@ bool CBVDialog::OnInitDialog() {
 
 int CBVDialog::DoModal() {
   if (!CreateDialog()) return -1;
+  if (!parent_) setModalOwner(*this, ownerOfParentless());
   result_ = ShowModal();
+  return result_;
+}
+
+int CBVDialog::RunAsMainWindow() {
+  if (!CreateDialog() || !wxTheApp) return -1;
+  // A window that ended while it was made (destroyed later) has no run.
+  if (wxPendingDelete.Member(this)) return result_;
+  isMainWindow_ = true;
+  runningAsMainWindow_ = true;
+  showAtRunStart();
+  wxTheApp->MainLoop();
+  runningAsMainWindow_ = false;
   return result_;
 }
 
@@ -82,6 +117,9 @@ void CBVDialog::EndDialog(int result) {
   route_.close();  // no message reaches a dialog that is ending
   if (IsModal()) {
     EndModal(result);
+  } else if (runningAsMainWindow_) {
+    Hide();
+    wxTheApp->ExitMainLoop();
   } else {
     Destroy();
   }

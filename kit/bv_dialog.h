@@ -40,10 +40,18 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   // shows it (modeless). False when the window can't be made.
   bool CreateDialog();
   // Runs the dialog modally (made first when needed) and returns its answer
-  // (IDOK, IDCANCEL, ...).
+  // (IDOK, IDCANCEL, ...). A dialog made without a parent belongs to the
+  // innermost modal dialog that shows, else to the main window.
   virtual int DoModal();
-  // Ends the dialog with `result`: a modal one returns it, a modeless one is
-  // destroyed.
+  // Runs the dialog as the program's main window: made first when needed,
+  // shown modeless (showAtRunStart) and kept in the application's own
+  // event loop until EndDialog ends that loop; returns the code it ended
+  // with. Windows beside it and its dialogs keep working meanwhile, and it
+  // may hide (into the tray) without ending.
+  int RunAsMainWindow();
+  // Ends the dialog with `result`: a modal one returns it, the main
+  // window's run returns it (the window hides; its owner destroys it), any
+  // other modeless one is destroyed.
   void EndDialog(int result);
   virtual void OnOK() { EndDialog(1); }
   virtual void OnCancel() { EndDialog(2); }
@@ -76,8 +84,19 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   }
   std::vector<ControlInfo> listControls() const { return ::listControls(*this); }
 
+  // The window a dialog made without a parent belongs to: the innermost
+  // modal dialog that shows, else the main window when it shows; null when
+  // neither.
+  static wxTopLevelWindow* ownerOfParentless();
+
  protected:
   virtual bool OnInitDialog();
+  // How RunAsMainWindow shows the window once made (a start in the tray
+  // shows it otherwise).
+  virtual void showAtRunStart() { Show(); }
+  // The program's main window: it stays among the windows that modal
+  // dialogs hold, and owns the dialogs made without a parent.
+  bool isMainWindow_ = false;
   // Whether a size change moves the anchored controls (the warning box
   // places its own).
   bool anchorOnSize_ = true;
@@ -93,6 +112,7 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   void onCharHook(wxKeyEvent& event);
   void onClose(wxCloseEvent& event);
   void onButton(wxCommandEvent& event);
+  void onShow(wxShowEvent& event);
 
   DialogTemplate template_;
   wxWindow* parent_;
@@ -101,6 +121,8 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   WindowRoute route_;
   bool created_ = false;
   bool shownOnce_ = false;
+  bool besideDialogs_ = false;
+  bool runningAsMainWindow_ = false;
   wxSize initialSize_;
   int result_ = 0;
 };

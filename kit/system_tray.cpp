@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/notifmsg.h>
 #include <wx/taskbar.h>
 #include <wx/toplevel.h>
@@ -35,6 +36,7 @@ class DesktopTray : public TrayBackend {
   ~DesktopTray() override {
     withdrawBalloon();
     icon_.RemoveIcon();
+    if (menuOwner_) menuOwner_->Destroy();
   }
   bool isAvailable() const override { return wxTaskBarIcon::IsAvailable(); }
   bool showIcon(const wxIcon& icon, const std::string& tip) override {
@@ -54,7 +56,14 @@ class DesktopTray : public TrayBackend {
     if (note_) note_->Close();
     note_.reset();
   }
-  void popupMenu(wxMenu& menu) override { icon_.PopupMenu(&menu); }
+  // The menu opens from a hidden dialog of the tray's own: the toolkit
+  // drops the commands of a menu that no dialog opened while a modal
+  // dialog runs, and the tray's commands are wanted then too (Quit while
+  // the options show).
+  void popupMenu(wxMenu& menu) override {
+    if (!menuOwner_) menuOwner_ = new wxDialog(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(1, 1), 0);
+    menuOwner_->PopupMenu(&menu);
+  }
 
  private:
   void report(std::int64_t mouseMessage) {
@@ -67,6 +76,7 @@ class DesktopTray : public TrayBackend {
 
   wxTaskBarIcon icon_;
   std::unique_ptr<wxNotificationMessage> note_;
+  wxDialog* menuOwner_ = nullptr;  // never shown
   std::int64_t lastMessage_ = 0;
   std::chrono::steady_clock::time_point lastReport_;
 };
@@ -217,11 +227,12 @@ void CSystemTray::setTrayAvailableForTests(std::optional<bool> available) { tray
 void CSystemTray::MinimizeToTray(wxTopLevelWindow* window, bool) {
   if (!window) return;
   // Without a tray a hidden window could not be reached again: it is
-  // iconised instead.
+  // iconised instead (a window not shown yet is mapped as an icon).
   if (isTrayAvailable()) {
     window->Hide();
   } else {
     window->Iconize(true);
+    if (!window->IsShown()) window->Show();
   }
 }
 

@@ -14,6 +14,7 @@
 #include "kit/lang_window.h"
 #include "kit/wbutton.h"
 #include "kit/skin.h"
+#include "kit/window_ownership.h"
 
 namespace {
 
@@ -370,18 +371,9 @@ std::mutex pendingMutex;
 std::set<std::shared_ptr<PendingBox>> pendingBoxes;
 bool runnerInstalled = false;
 
-// The innermost modal dialog that shows, or null. A box belongs to it, so
-// that it opens above it also when that dialog stays on top.
-wxWindow* runningModalDialog() {
-  wxWindow* innermost = nullptr;
-  for (wxWindow* top : wxTopLevelWindows) {
-    auto* dialog = dynamic_cast<wxDialog*>(top);
-    if (dialog && dialog->IsModal() && dialog->IsShown()) innermost = dialog;
-  }
-  return innermost;
-}
-
 int runBox(const WarningRequest& request, bool* applyToAll) {
+  // The box is the innermost modal dialog's child, so that it opens above
+  // it also when that dialog stays on top.
   CWarningDlg box(runningModalDialog());
   box.setKind(request.kind);
   box.setTextIds(request.textId, kNoTextId, request.titleId);

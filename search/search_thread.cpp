@@ -52,16 +52,22 @@ void parseDetails(const char* details, uint64_t* time, uint64_t* size) {
 
 // Searches one index and adds its hits; the number of hits accepted.
 int searchIndex(IndexDatabase& index, SearchRequest& request, SearchHitSink& sink, QueryWordList* highlight,
-                int* runningCount, const char* prefix, bool shared) {
+                int* runningCount, const char* prefix, bool shared, const ThreadControl& control) {
   // From here on a Stop reaches the search, also while it waits for the
-  // index and prepares its query.
+  // index and prepares its query. A Stop that came before found no index to
+  // cancel; it asked the thread to pause first, which is seen here.
   index.setCancelled(false);
   theSearchedIndex.set(&index);
-  if (shared) {
+  if (control.isInterrupted()) index.setCancelled(true);
+  if (shared && !index.isCancelled()) {
     auto write = index.writeLock();
     index.openQueryTables();
   }
   auto read = shared ? index.readLock() : std::shared_lock<std::shared_mutex>();
+  if (index.isCancelled()) {
+    theSearchedIndex.clear();
+    return 0;
+  }
   prepareQuery(index, request);
   if (highlight) {
     mergeHighlightWords(*highlight, request.wordsToHighlight);
@@ -186,6 +192,11 @@ SearchThread::~SearchThread() {
   control_.stop(true);
 }
 
+void SearchThread::stopSearch() {
+  control_.pause(false);
+  theSearchedIndex.cancel();
+}
+
 void SearchThread::start(const std::string& sourceListPath, ResultList* results, const SearchCriteria* criteria,
                          QueryWordList* highlight) {
   {
@@ -256,7 +267,7 @@ void runOneSearch(SearchThread* thread) {
       std::this_thread::yield();
       index->setExternal(true);
       SearchHitSink sink{params.results, true};
-      total += searchIndex(*index, request, sink, params.highlight, &running, nullptr, false);
+      total += searchIndex(*index, request, sink, params.highlight, &running, nullptr, false, control);
       cancelled = index->isCancelled();
       // The slot was cleared inside searchIndex: nobody can reach the index now.
     } else {
@@ -268,7 +279,7 @@ void runOneSearch(SearchThread* thread) {
       local->setBusy(true);
       SearchHitSink sink{params.results, false};
       total += searchIndex(*local, request, sink, params.highlight, &running,
-                           prefix.empty() ? nullptr : prefix.c_str(), true);
+                           prefix.empty() ? nullptr : prefix.c_str(), true, control);
       cancelled = local->isCancelled();
       local->setBusy(false);
     }

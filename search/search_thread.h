@@ -69,6 +69,10 @@ class SearchThread {
   void start(const std::string& sourceListPath, ResultList* results, const SearchCriteria* criteria,
              QueryWordList* highlight);
   ThreadControl& control() { return control_; }
+  // Ends the search under way at any moment, without waiting: the thread
+  // is asked to pause before the index it searches is cancelled, so that a
+  // search that publishes its index after the cancel sees the pause.
+  void stopSearch();
 
   static void run(SearchThreadParams* params);
   // The result callback of evaluateQuery; `userData` is a SearchHitSink.

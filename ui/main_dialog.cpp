@@ -79,6 +79,7 @@ CBrisvaneDlg::CBrisvaneDlg(wxWindow* parent)
   // Caption-less, but resized by its edges.
   extraStyle_ = wxRESIZE_BORDER;
   gridId_ = Grid;
+  isMainWindow_ = true;
   startMainWindowWorkers(countdown_, theIconThread, &theIndexThread.control);
   setMainWindowLink(this);
 }
@@ -104,13 +105,11 @@ CBrisvaneDlg::~CBrisvaneDlg() {
   stopMainWindowWorkers(countdown_, theIconThread);
 }
 
-int CBrisvaneDlg::DoModal() { return CBVDialog::DoModal(); }
-
 void CBrisvaneDlg::stopSearchWork() {
   // A box a worker asks for meanwhile gets its default answer: the main
   // thread would never show it while it waits.
   WorkerBoxesUnanswered noBoxes;
-  theSearchedIndex.cancel();
+  searchThread_.stopSearch();
   searchThread_.control().stop(true);
   contextThread_.control().stop(true);
   countdown_.control().stop(true);
@@ -204,13 +203,20 @@ bool CBrisvaneDlg::OnInitDialog() {
   installWindowHooks();
   startIndexWork();
 
-  // 27-30.
+  // 27-30 (29, the start in the tray, is the run's: showAtRunStart).
   SetViewMode();
   selectRememberedTreeItems();
-  if (theApp.isMinimizeRequested()) CallAfter([this] { CSystemTray::MinimizeToTray(this, false); });
   closeSplash();
   if (auto* words = control<WEdit>(AllWords)) words->SetFocus();
   return false;
+}
+
+void CBrisvaneDlg::showAtRunStart() {
+  if (theApp.isMinimizeRequested()) {
+    CSystemTray::MinimizeToTray(this, false);
+  } else {
+    Show();
+  }
 }
 
 void CBrisvaneDlg::loadHeaderPictures() {
@@ -304,7 +310,7 @@ void CBrisvaneDlg::stopAllThreads() {
   contextThread_.control().stop(false);
   // The search is stopped too: it reads the local index and fills the
   // results, which go away after this.
-  theSearchedIndex.cancel();
+  searchThread_.stopSearch();
   searchThread_.control().stop(false);
   appendStatusProgress(" .");
   purge();

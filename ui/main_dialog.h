@@ -1,5 +1,7 @@
 // CBrisvaneDlg: the program's main window. A skinned, caption-less,
-// resizable dialog that the program runs modally: the criteria panel on the
+// resizable dialog that the program runs modeless in its event loop
+// (RunAsMainWindow), so that it can hide in the tray while the program goes
+// on, and the windows beside its dialogs take input: the criteria panel on the
 // left, the results grid with the two tree panes beside it, four status
 // lines under the grid, the header buttons along the top and the tray icon.
 // It owns the search countdown, search and context threads and the results
@@ -91,9 +93,6 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   using ChildDialogFactory = std::function<std::unique_ptr<CBVDialog>(wxWindow* parent)>;
   static void setCommandDialog(int commandId, ChildDialogFactory factory);
 
-  // The modal run: OnInitDialog, the window's life, and its end (IDOK for
-  // the close box, IDCANCEL otherwise).
-  int DoModal() override;
 
   // Worker messages (MainWindowServices and the rest). Each handler of a
   // registered message answers with the message's number.
@@ -265,6 +264,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
 
  protected:
   bool OnInitDialog() override;
+  // The run shows the window, or hides it in the tray for a start with
+  // "-minimize".
+  void showAtRunStart() override;
   // Adds `step` to the progress of the stop on status line 1.
   void appendStatusProgress(const char* step);
 

@@ -205,10 +205,9 @@ void CBrisvaneDlg::StopSearch() {
   setStatusLine(LangString().Get(kTextSearchStopped).c_str(), 1);
   stopUpdatingActivity_ = true;
   withdrawFeedMessages();
-  theSearchedIndex.cancel();
   if (searchThread_.control().isBusy() || contextThread_.control().isBusy()) {
     contextThread_.control().stop(false);
-    searchThread_.control().pause(false);
+    searchThread_.stopSearch();
     // A stopped search posts no end of its own: this refresh, finding the
     // feed stopped, releases the hold of the index updates.
     post(UWM_UPDATE_CONTEXT, 0, 0);

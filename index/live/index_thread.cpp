@@ -99,14 +99,14 @@ bool runFullBuild(IndexThread& thread, IndexBuilder& builder) {
 bool runUpdatePass(IndexThread& thread, IndexBuilder& builder) {
   ThreadControl& control = thread.control;
   while (getUpdateIndexDelay() > 0 && !control.isInterrupted() && !isForceIndexUpdate()) {
-    control.nap(kDelayPoll);
+    control.napBetweenSteps(kDelayPoll);
     std::this_thread::yield();
   }
   if (control.isInterrupted()) return false;
   if (thread.lastUpdatePass) {
     const IndexThread::Clock::time_point due = *thread.lastUpdatePass + kUpdatePassGap;
     while (IndexThread::Clock::now() < due && !control.isInterrupted())
-      control.nap(std::min<std::chrono::milliseconds>(
+      control.napBetweenSteps(std::min<std::chrono::milliseconds>(
           kGapPoll, std::chrono::ceil<std::chrono::milliseconds>(due - IndexThread::Clock::now())));
     if (control.isInterrupted()) return false;
   }
@@ -186,7 +186,7 @@ bool indexFillCancelCheck(void* data) {
   // As waitForUserIdle, but a pause or stop ends the wait: the user is
   // usually busy when closing the program.
   const auto idleMs = static_cast<uint64_t>(std::max<int32_t>(thread->params.idleMs, 0));
-  while (getUserIdleTime() < idleMs && !thread->control.isInterrupted()) thread->control.nap(kIdleWaitPoll);
+  while (getUserIdleTime() < idleMs && !thread->control.isInterrupted()) thread->control.napBetweenSteps(kIdleWaitPoll);
   return thread->control.isInterrupted();
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -11,25 +12,30 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "core/error_report.h"
 #include "core/message_pump.h"
 #include "core/run_mode.h"
 #include "core/status_line.h"
 #include "core/thread_control.h"
+#include "core/warning_box.h"
 #include "core/work_queue.h"
 #include "index/build/index_builder.h"
 #include "index/live/changed_file.h"
 #include "index/live/index_update_state.h"
 #include "index/store/file_line.h"
 #include "index/store/index_database.h"
+#include "index/store/index_error.h"
 #include "index/store/index_growth.h"
 #include "index/store/index_trace.h"
 #include "index/store/index_trace_file.h"
 #include "index/text/file_words.h"
 #include "index/text/text_file.h"
 #include "index/text/text_line_source.h"
+#include "wlib/langstring.h"
 
 namespace {
 
@@ -46,7 +52,33 @@ uint64_t requiredIdleMs() {
 }
 
 // What became of one record.
-enum class RecordResult { Applied, KeepQueued, IndexLost };
+enum class RecordResult { Applied, NoRoom, IndexLost };
+
+// "The index has no room for the changes of %s and cannot be enlarged. The
+// change stays queued and is applied once the index can grow."
+constexpr uint32_t kTextIndexCannotGrow = 1067;
+
+// The user is told once that the index cannot grow, not at every run that
+// tries again: until a change is applied again.
+std::atomic<bool> toldCannotGrow{false};
+
+// Tells the user that a change waits for room, without waiting for the box:
+// the main thread may be waiting for this thread (a pause for "Build
+// index", the end of the program).
+void tellCannotGrow(const std::string& path, const std::vector<std::string>& reasons) {
+  if (toldCannotGrow.exchange(true)) return;
+  std::string text = LangString().Get(kTextIndexCannotGrow);
+  if (const size_t place = text.find("%s"); place != std::string::npos) text.replace(place, 2, path);
+  std::string why;
+  for (const std::string& reason : reasons) why += (why.empty() ? "" : "\n") + reason;
+  WarningRequest request;
+  request.kind = 3;
+  request.firstLine = text;
+  if (!why.empty()) request.secondLine = why;
+  request.title = getProductName();
+  request.waitForAnswer = false;
+  showWarningBox(request, nullptr);
+}
 
 // The words of one file, read into memory as the walk of a build writes
 // them into its word file, for IndexDatabase::addFile to take.
@@ -102,6 +134,15 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
   // ends the run before its next step and leaves the record queued: the
   // one who asks may be the main thread, which alone releases its hold.
   const auto interrupted = [&] { return (control && control->isInterrupted()) || queue->isReleaseAsked(); };
+  // While a file's text is read, a stop through the counter ends the
+  // reading too: the stop of all work waits for the update to end.
+  const auto readingInterrupted = [&] { return interrupted() || isIndexStopAsked(); };
+  // Waits between two looks at the delay; a pause or stop of the calling
+  // thread ends the wait at once.
+  const auto nap = [&](std::chrono::milliseconds time) {
+    if (control) control->napBetweenSteps(time);
+    else std::this_thread::sleep_for(time);
+  };
 
   // Held for the whole run: producers queue into the overflow meanwhile, and
   // no newer change is ever merged into a record while it is applied.
@@ -160,7 +201,7 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
         if ((paused = interrupted())) break;
         if (delay <= 0 && !isIndexHoldSet()) break;
         if (trace) trace.write("delay\n");
-        std::this_thread::sleep_for(kDelayPoll);
+        nap(kDelayPoll);
         std::this_thread::yield();
       }
       if (cancelled || paused) break;
@@ -184,23 +225,45 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
         return source;
       };
       FileWordsInMemory words;
-      if (!words.read(realPath, gated, interrupted)) break;
-      auto lock = index->writeLock();
-      index->deleteFile(record->path.c_str());
-      for (int attempt = 0;; ++attempt) {
-        index->clearRoomNeed();
-        if (index->addFile(nullptr, nullptr, 0, line.c_str(), storedLine.c_str(), nullptr, words.file(), open))
-          break;
-        writeIntegrityReport(*index);
-        if (attempt == kMaxFileRetries) {
-          traceIndex("file left out, the index has no room for it: " + realPath);
-          break;
+      if (!words.read(realPath, gated, readingInterrupted)) {
+        cancelled = stopAsked(getUpdateIndexDelay());
+        break;
+      }
+      std::vector<std::string> whyNoRoom;
+      {
+        auto lock = index->writeLock();
+        index->deleteFile(record->path.c_str());
+        for (int attempt = 0;; ++attempt) {
+          index->clearRoomNeed();
+          if (index->addFile(nullptr, nullptr, 0, line.c_str(), storedLine.c_str(), nullptr, words.file(), open))
+            break;
+          writeIntegrityReport(*index);
+          // The file's words counted, the enlargement makes room for all of
+          // them; one that fails ends the run (the next run tries again).
+          bool grown = false;
+          if (attempt < kMaxFileRetries) {
+            const IndexErrorsKept kept;
+            grown = enlargeIndex(*index, growing);
+            whyNoRoom = kept.texts();
+          }
+          if (!index->isOpen()) {
+            result = RecordResult::IndexLost;
+            break;
+          }
+          if (!grown) {
+            // Not a word of the file may look indexed while the change
+            // waits: its entry goes until the change is applied whole.
+            index->deleteFile(record->path.c_str());
+            result = RecordResult::NoRoom;
+            break;
+          }
         }
-        enlargeIndex(*index, growing);
-        if (!index->isOpen()) {
-          result = RecordResult::IndexLost;
-          break;
-        }
+      }
+      if (result == RecordResult::Applied) {
+        toldCannotGrow = false;
+      } else if (result == RecordResult::NoRoom) {
+        traceIndex("the index has no room for " + realPath + " and cannot grow: the change stays queued");
+        tellCannotGrow(realPath, whyNoRoom);
       }
     } else {
       const int error = errno;
@@ -222,7 +285,7 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
       std::snprintf(text, sizeof text, "==== %d ms, %.0lf text ====\n", static_cast<int>(ms), takeTextByteCount());
       trace.write(text);
     }
-    if (result == RecordResult::IndexLost) {
+    if (result != RecordResult::Applied) {
       cancelled = true;
       break;
     }

@@ -25,6 +25,8 @@ int32_t getUpdateIndexDelay() {
   return value > 0 ? value - 1 : value;
 }
 
+bool isIndexStopAsked() { return updateIndexDelay.load() < -1; }
+
 void acknowledgeIndexStop(int32_t stopValue) { updateIndexDelay.compare_exchange_strong(stopValue, kDelayAfterAbort); }
 
 void setForceIndexUpdate(bool force) { forceIndexUpdate = force; }

@@ -21,6 +21,9 @@ inline constexpr int32_t kDelayForSearch = 10;
 void setUpdateIndexDelay(int32_t value);
 // Lowers a positive counter by 1 and returns the (new) value.
 int32_t getUpdateIndexDelay();
+// Whether a stop is asked through the counter; looking counts no read, so
+// work may ask as often as it likes (while a file's text is read).
+bool isIndexStopAsked();
 // The update that obeyed a stop leaves the counter at kDelayAfterAbort,
 // unless it has meanwhile been set to something else.
 void acknowledgeIndexStop(int32_t stopValue);

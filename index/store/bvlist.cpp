@@ -55,33 +55,18 @@ bool BVlist::createInMemory(uint32_t size) {
 }
 
 bool BVlist::open(int fd, FilePos base, bool load, FilePos sectionEnd, std::string* error) {
-  auto refuse = [&](const char* why) {
-    if (error) *error = why;
-    reset();
-    return false;
-  };
-  reset();
+  Opening opening(*this, [this] { reset(); }, "list heap", error);
   uint8_t header[kHeaderSize];
-  if (!filebytes::readAt(fd, base.U64(), header, sizeof header)) {
-    reportIndexError(__LINE__, "list heap: cannot read the heap header");
-    return refuse("the list heap header cannot be read");
-  }
+  if (!opening.readHeader(fd, base, header, sizeof header)) return false;
   memSize_ = loadU32(header);
   freeStart_ = loadU32(header + 4);
-  const uint64_t end = sectionEnd.U64() ? sectionEnd.U64() : filebytes::sizeOf(fd);
-  if (memSize_ > kMaxSize) return refuse("a list heap is larger than the heap format allows");
-  if (memSize_ < kHeaderSize || base.U64() + memSize_ > end)
-    return refuse("a list heap's size does not fit its place in the file");
+  if (memSize_ > kMaxSize) return opening.refuse("a list heap is larger than the heap format allows");
+  if (memSize_ < kHeaderSize || base.U64() + memSize_ > Opening::placeEnd(fd, sectionEnd))
+    return opening.refuse("a list heap's size does not fit its place in the file");
   base_ = base;
   fd_ = fd;
-  if (load) {
-    if (!loadImage(fd, base, memSize_)) {
-      reportIndexError(__LINE__, "list heap: cannot load the heap");
-      return refuse("a list heap cannot be loaded");
-    }
-    inMemory_ = true;
-  }
-  if (const char* fault = freeListFault()) return refuse(fault);
+  if (load && !opening.load(fd, base, memSize_)) return false;
+  if (const char* fault = freeListFault()) return opening.refuse(fault);
   return true;
 }
 

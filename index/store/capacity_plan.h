@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 // What the last failed addition to an index needed and did not find: the
 // expansion grows each table at least by this much, so that the repeated
@@ -17,6 +18,15 @@ struct RoomNeed {
   bool any() const {
     return wordEntries || wordText || wordSlots || nameEntries || nameText || nameSlots || headBytes || postingBytes;
   }
+};
+
+// What the words of a file still need to be entered, counted over the rest
+// of the file once one of its lines found a table full: an enlargement that
+// covers it takes the whole file in one step. Each word counts once.
+struct WordNeedTally {
+  uint64_t wordEntries = 0, wordText = 0, wordSlots = 0;
+  uint64_t headBytes = 0, postingBytes = 0;
+  std::unordered_set<uint32_t> counted;  // the CRCs of the words counted
 };
 
 struct CapacityMeasures {

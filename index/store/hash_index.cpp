@@ -62,36 +62,22 @@ bool HashIndex::createInMemory(uint16_t slotSize, Int64Value slotCount, HashMatc
 
 bool HashIndex::open(int fd, FilePos base, HashMatchFn match, void* data, int longestKeyLength, bool load,
                      FilePos sectionEnd, std::string* error) {
-  auto refuse = [&](const char* why) {
-    if (error) *error = why;
-    reset();
-    return false;
-  };
-  reset();
+  Opening opening(*this, [this] { reset(); }, "hash table", error);
   uint8_t header[kHeaderSize];
-  if (!filebytes::readAt(fd, base.U64(), header, sizeof header)) {
-    reportIndexError(__LINE__, "hash table: cannot read the table header");
-    return refuse("the hash table header cannot be read");
-  }
+  if (!opening.readHeader(fd, base, header, sizeof header)) return false;
   const uint64_t count = loadU64(header);
   const uint16_t size = loadU16(header + 8);
-  if (size < 1 || size > 4) return refuse("a hash table has a slot size other than 1 to 4");
-  const uint64_t end = sectionEnd.U64() ? sectionEnd.U64() : filebytes::sizeOf(fd);
+  if (size < 1 || size > 4) return opening.refuse("a hash table has a slot size other than 1 to 4");
+  const uint64_t end = Opening::placeEnd(fd, sectionEnd);
   if (end < base.U64() + kHeaderSize || count > (end - base.U64() - kHeaderSize) / size)
-    return refuse("a hash table's slot count does not fit its place in the file");
+    return opening.refuse("a hash table's slot count does not fit its place in the file");
   slotSize_ = size;
   slotCount_ = count;
   base_ = base;
   match_ = match;
   matchData_ = data;
   longestKeyLength_ = longestKeyLength;
-  if (load) {
-    if (!loadImage(fd, base, tableBytes())) {
-      reportIndexError(__LINE__, "hash table: cannot load the table");
-      return refuse("a hash table cannot be loaded");
-    }
-    inMemory_ = true;
-  }
+  if (load && !opening.load(fd, base, tableBytes())) return false;
   fd_ = fd;
   return true;
 }

@@ -165,6 +165,12 @@ class IndexDatabase {
   // Adds the file id to the word's list, growing its block when needed;
   // false when the block cannot grow or the id cannot be stored.
   bool appendPosting(uint32_t wordId, int32_t fileId);
+  // Adds to `tally` what the words of a folded line need to be entered for
+  // the file: a new word an entry, its text, a slot, a head and a first
+  // posting block; a known word whose block is full a larger block.
+  void tallyWordNeed(int fileId, char* foldedLine, WordNeedTally& tally);
+  // Raises roomNeed() to what a tally counted.
+  void needRoomFor(const WordNeedTally& tally);
   int lookupInd(HashKey& key, int mode);
   // The id of a (folded) word, 0 when the index has none. This look-up
   // accepts a slot by the word head's CRC alone and collects nothing.
@@ -274,6 +280,7 @@ class IndexDatabase {
   uint32_t findWordHashed(uint32_t crc);
   bool addFileText(IndexProgressFn progress, void* progressData, int fileId, const char* path, uint64_t size,
                    Int64Value* textSize, FILE* wordFile, const TextSourceOpener& openText);
+  void measureRestOfFile(int fileId, std::vector<char>& buffer, FILE* wordFile, TextLineSource* source);
   int registerFileName(const char* storedName);
   bool addNameWords(int fileId, std::string_view name, Int64Value* textSize);
   void traceReport(const IndexTraceFolders& folders, const char* title);

@@ -10,6 +10,7 @@ void writeToStandardError(int line, std::string_view text) {
 }
 
 std::atomic<IndexErrorHandler> currentHandler{&writeToStandardError};
+thread_local IndexErrorsKept* keptHere = nullptr;
 
 }  // namespace
 
@@ -17,4 +18,14 @@ IndexErrorHandler setIndexErrorHandler(IndexErrorHandler handler) {
   return currentHandler.exchange(handler ? handler : &writeToStandardError);
 }
 
-void reportIndexError(int line, std::string_view text) { currentHandler.load()(line, text); }
+void reportIndexError(int line, std::string_view text) {
+  if (keptHere) {
+    keptHere->texts_.emplace_back(text);
+    return;
+  }
+  currentHandler.load()(line, text);
+}
+
+IndexErrorsKept::IndexErrorsKept() : outer_(keptHere) { keptHere = this; }
+
+IndexErrorsKept::~IndexErrorsKept() { keptHere = outer_; }

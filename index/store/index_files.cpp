@@ -17,6 +17,7 @@
 
 #include "index/store/index_database.h"
 #include "index/text/file_words.h"
+#include "index/text/text_folds.h"
 #include "index/text/text_front_source.h"
 #include "index/text/word_pair_tokenizer.h"
 
@@ -208,8 +209,32 @@ bool IndexDatabase::addFileText(IndexProgressFn progress, void* progressData, in
         lookupInd(key, HashIndex::Insert);
       }
     }
-    if (!addWords(fileId, buffer.data())) return false;
+    if (!addWords(fileId, buffer.data())) {
+      measureRestOfFile(fileId, buffer, wordFile, source.get());
+      return false;
+    }
   }
   if (textSize) *textSize = Int64Value::fromU64(total);
   return true;
+}
+
+// A table ran full on the (folded) line in `buffer`: the room that line and
+// the lines after it need is counted, so that one enlargement takes in the
+// whole file, however many new words it brings.
+void IndexDatabase::measureRestOfFile(int fileId, std::vector<char>& buffer, FILE* wordFile,
+                                      TextLineSource* source) {
+  WordNeedTally tally;
+  tallyWordNeed(fileId, buffer.data(), tally);
+  for (;;) {
+    if (wordFile) {
+      if (!std::fgets(buffer.data(), static_cast<int>(buffer.size()), wordFile)) break;
+      if (buffer[0] == '<' && buffer[1] == '>') break;
+    } else if (!source || !source->readLine(buffer.data(), buffer.size())) {
+      break;
+    }
+    buffer.back() = '\0';
+    normalizeWordChars(buffer.data());
+    tallyWordNeed(fileId, buffer.data(), tally);
+  }
+  needRoomFor(tally);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/guid_string.h"
 #include "index/store/file_bytes.h"
 
 namespace {
@@ -60,12 +61,9 @@ IndexHeader IndexHeader::decode(const uint8_t* in) {
   return h;
 }
 
-// The GUID is stored in its Windows byte order: the first three groups
-// little-endian.
+// The GUID's 16 bytes in memory order make the four parts of the text form.
 std::string IndexHeader::guidText() const {
-  const auto& g = guid;
-  char text[40];
-  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", g[3], g[2],
-                g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
-  return text;
+  return GuidString(filebytes::loadU32(guid.data()), filebytes::loadU32(guid.data() + 4),
+                    filebytes::loadU32(guid.data() + 8), filebytes::loadU32(guid.data() + 12))
+      .toString();
 }

@@ -34,7 +34,8 @@ struct IndexHeader {
   uint64_t rootFolderTime = 0;
 
   bool versionAccepted() const { return version / 1000000 == 1; }
-  // The GUID as 36 characters of upper-case hexadecimal, no braces.
+  // The GUID in its text form (GuidString): 36 characters of lower-case
+  // hexadecimal, no braces.
   std::string guidText() const;
 
   // Writes the 204 bytes; texts too long are cut at a character boundary.

@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <ctime>
 
-#include "core/guid_string.h"
 #include "index/store/file_bytes.h"
 #include "index/store/index_database.h"
 #include "index/store/posting_list.h"
@@ -29,13 +28,6 @@ void appendFormat(std::string& out, const char* format, ...) {
     out.resize(start + size_t(length));
   }
   va_end(again);
-}
-
-// The header's GUID (16 bytes in memory order) in the program's text form.
-std::string guidText(const std::array<uint8_t, 16>& g) {
-  return GuidString(filebytes::loadU32(g.data()), filebytes::loadU32(g.data() + 4), filebytes::loadU32(g.data() + 8),
-                    filebytes::loadU32(g.data() + 12))
-      .toString();
 }
 
 // A FILETIME as a calendar date and a 24-hour time, without a change of
@@ -93,7 +85,7 @@ std::string IndexDatabase::statistics(const char* path) {
                static_cast<unsigned long>(header_.volumeSerial & 0xFFFF));
   appendFormat(out, "time: %s\n", fileTimeText(header_.rootFolderTime).c_str());
   appendFormat(out, "label: %s\n", header_.volumeLabel.c_str());
-  appendFormat(out, "GUID: {%s}\n", guidText(header_.guid).c_str());
+  appendFormat(out, "GUID: {%s}\n", header_.guidText().c_str());
   static const char* const kPositionNames[kIndexTableCount] = {"bvIndPos",  "bvIndUpdPos",  "bvFNindPos",
                                                                "bvFNpos",   "bvWLpos",      "bvWordPos",
                                                                "bvWordUpdPos", "bvHeadPos", "bvArrPos"};

@@ -8,6 +8,7 @@
 
 #include "index/store/index_database.h"
 #include "index/store/index_error.h"
+#include "index/store/packed_number.h"
 #include "index/store/posting_list.h"
 #include "index/text/text_folds.h"
 #include "wlib/crc32.h"
@@ -32,6 +33,22 @@ int matchWordCrc(uint32_t slotValue, const HashKey&, void* data) {
 
 void growNeed(uint32_t& need, uint64_t amount) {
   need = static_cast<uint32_t>(std::max<uint64_t>(need, std::min<uint64_t>(amount, UINT32_MAX)));
+}
+
+// Calls `take(word, length)` for every word of a folded line whose length
+// the index keeps, until it answers false; false then.
+template <class Take>
+bool forEachWord(char* line, size_t shortest, size_t longest, Take take) {
+  char* p = line;
+  while (*p) {
+    while (*p && isWordSeparator(*p)) ++p;
+    if (!*p) break;
+    char* word = p;
+    while (*p && !isWordSeparator(*p)) ++p;
+    const size_t length = static_cast<size_t>(p - word);
+    if (length >= shortest && length <= longest && !take(word, length)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -167,40 +184,59 @@ bool IndexDatabase::addWords(int fileId, char* line) {
     return false;
   }
 
-  const size_t shortest = header_.minWordLength;
-  const size_t longest = header_.maxWordLength;
-  char* p = line;
-  while (*p) {
-    while (*p && isWordSeparator(*p)) ++p;
-    if (!*p) break;
-    char* word = p;
-    while (*p && !isWordSeparator(*p)) ++p;
-    const size_t wordLength = static_cast<size_t>(p - word);
-    if (wordLength < shortest || wordLength > longest) continue;
+  return forEachWord(line, header_.minWordLength, header_.maxWordLength, [&](char* word, size_t wordLength) {
     const uint32_t crc = StringCrc32(std::string_view(word, wordLength));
     uint32_t id = findWordHashed(crc);
-    if (id == 0) {
-      const char saved = *p;
-      *p = '\0';
-      const int entry = addWordText(word);
-      *p = saved;
-      if (entry < 0) return false;
-      id = newWordHead(crc);
-      if (id == 0) return false;
-      // The first posting goes in before the word is made findable, so
-      // that no live head is ever left without postings.
-      if (!appendPosting(id, fileId)) return false;
-      HashKey key;
-      key.value = id;
-      if (bvWord_.lookupHashed(crc, key, HashIndex::Insert, nullptr, nullptr) != 1) {
-        growNeed(roomNeed_.wordSlots, 1);
-        return false;
-      }
-      continue;
-    }
+    if (id != 0) return appendPosting(id, fileId);
+    const char saved = word[wordLength];
+    word[wordLength] = '\0';
+    const int entry = addWordText(word);
+    word[wordLength] = saved;
+    if (entry < 0) return false;
+    id = newWordHead(crc);
+    if (id == 0) return false;
+    // The first posting goes in before the word is made findable, so that
+    // no live head is ever left without postings.
     if (!appendPosting(id, fileId)) return false;
-  }
-  return true;
+    HashKey key;
+    key.value = id;
+    if (bvWord_.lookupHashed(crc, key, HashIndex::Insert, nullptr, nullptr) == 1) return true;
+    growNeed(roomNeed_.wordSlots, 1);
+    return false;
+  });
+}
+
+void IndexDatabase::tallyWordNeed(int fileId, char* line, WordNeedTally& tally) {
+  if (!line || !openWordTables()) return;
+  forEachWord(line, header_.minWordLength, header_.maxWordLength, [&](const char* word, size_t wordLength) {
+    const uint32_t crc = StringCrc32(std::string_view(word, wordLength));
+    if (!tally.counted.insert(crc).second) return true;
+    const uint32_t id = findWordHashed(crc);
+    if (id == 0) {
+      tally.wordEntries += 1;
+      tally.wordText += wordLength + 1;
+      tally.wordSlots += 1;
+      tally.headBytes += WordHead::kSize;
+      tally.postingBytes += PostingHeap::kNewBlockSize;
+      return true;
+    }
+    WordHead head;
+    if (!WordHeadList(bvHead_).readHead(id, &head) || (head.used > 0 && head.lastId == fileId)) return true;
+    uint8_t code[PackedNumber::kMaxBytes];
+    const size_t length = PackedNumber::encode(static_cast<uint32_t>(fileId - head.lastId), code);
+    if (int64_t{head.used} + int64_t(length) >= int64_t{head.allocated})
+      tally.postingBytes += PostingHeap::grownSize(static_cast<uint32_t>(head.allocated), filesInList(), filesDone());
+    return true;
+  });
+}
+
+void IndexDatabase::needRoomFor(const WordNeedTally& tally) {
+  // A heap's tail keeps 100 bytes of its own.
+  growNeed(roomNeed_.wordEntries, tally.wordEntries);
+  growNeed(roomNeed_.wordText, tally.wordText);
+  growNeed(roomNeed_.wordSlots, tally.wordSlots);
+  if (tally.headBytes) growNeed(roomNeed_.headBytes, tally.headBytes + 100);
+  if (tally.postingBytes) growNeed(roomNeed_.postingBytes, tally.postingBytes + 100);
 }
 
 int IndexDatabase::lookupInd(HashKey& key, int mode) {

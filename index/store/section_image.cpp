@@ -35,3 +35,34 @@ void SectionImage::releaseImage() {
   dirty_ = false;
   fd_ = -1;
 }
+
+SectionImage::Opening::Opening(SectionImage& table, std::function<void()> reset, std::string name,
+                               std::string* error)
+    : table_(table), reset_(std::move(reset)), name_(std::move(name)), error_(error) {
+  reset_();
+}
+
+bool SectionImage::Opening::readHeader(int fd, FilePos base, uint8_t* header, size_t size) {
+  if (filebytes::readAt(fd, base.U64(), header, size)) return true;
+  reportIndexError(__LINE__, name_ + ": cannot read the header");
+  return refuse("the " + name_ + " header cannot be read");
+}
+
+uint64_t SectionImage::Opening::placeEnd(int fd, FilePos sectionEnd) {
+  return sectionEnd.U64() ? sectionEnd.U64() : filebytes::sizeOf(fd);
+}
+
+bool SectionImage::Opening::load(int fd, FilePos base, size_t bytes) {
+  if (!table_.loadImage(fd, base, bytes)) {
+    reportIndexError(__LINE__, name_ + ": cannot load it");
+    return refuse("a " + name_ + " cannot be loaded");
+  }
+  table_.inMemory_ = true;
+  return true;
+}
+
+bool SectionImage::Opening::refuse(const std::string& why) {
+  if (error_) *error_ = why;
+  reset_();
+  return false;
+}

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +45,32 @@ class SectionImage {
 
   // Drops the image and the descriptor.
   void releaseImage();
+
+  // The steps every table's open shares. A refusal resets the table (with
+  // `reset`) and names its reason in `error`; a header or image that cannot
+  // be read is also reported as an index error. `name` names the kind of
+  // table in both ("hash table").
+  class Opening {
+   public:
+    Opening(SectionImage& table, std::function<void()> reset, std::string name, std::string* error);
+    // Reads the table's header of `size` bytes at `base`; false (refused)
+    // when it cannot be read.
+    bool readHeader(int fd, FilePos base, uint8_t* header, size_t size);
+    // Where the table's place ends: `sectionEnd`, or the end of the file
+    // when it is 0.
+    static uint64_t placeEnd(int fd, FilePos sectionEnd);
+    // Loads `bytes` bytes at `base` as the table's image; false (refused)
+    // when they cannot be read.
+    bool load(int fd, FilePos base, size_t bytes);
+    // Refuses the table: always false.
+    bool refuse(const std::string& why);
+
+   private:
+    SectionImage& table_;
+    std::function<void()> reset_;
+    std::string name_;
+    std::string* error_;
+  };
 
   FilePos base_;
   int fd_ = -1;

@@ -43,35 +43,22 @@ FilePos StringTable::create(int fd, FilePos base, uint32_t capacity, uint32_t te
 }
 
 bool StringTable::open(int fd, FilePos base, bool load, FilePos sectionEnd, std::string* error) {
-  auto refuse = [&](const char* why) {
-    if (error) *error = why;
-    reset();
-    return false;
-  };
-  reset();
+  Opening opening(*this, [this] { reset(); }, "string table", error);
   uint8_t header[kHeaderSize];
-  if (!filebytes::readAt(fd, base.U64(), header, sizeof header)) {
-    reportIndexError(__LINE__, "string table: cannot read the table header");
-    return refuse("the string table header cannot be read");
-  }
+  if (!opening.readHeader(fd, base, header, sizeof header)) return false;
   capacity_ = loadU32(header);
   count_ = loadU32(header + 4);
   next_ = loadU32(header + 8);
   textEnd_ = loadU32(header + 12);
-  const uint64_t end = sectionEnd.U64() ? sectionEnd.U64() : filebytes::sizeOf(fd);
   if (count_ > capacity_ || count_ > INT32_MAX || next_ < textStart() || next_ > uint64_t{textEnd_} + 1 ||
-      base.U64() + tableSize() > end)
-    return refuse("a string table's header does not describe a table in its place");
+      base.U64() + tableSize() > Opening::placeEnd(fd, sectionEnd))
+    return opening.refuse("a string table's header does not describe a table in its place");
   base_ = base;
   if (load) {
-    if (!loadImage(fd, base, tableSize())) {
-      reportIndexError(__LINE__, "string table: cannot load the table");
-      return refuse("a string table cannot be loaded");
-    }
-    inMemory_ = true;
+    if (!opening.load(fd, base, tableSize())) return false;
     for (uint32_t i = 0; i < count_; ++i) {
       const uint32_t offset = offsetAt(i);
-      if (offset < textStart() || offset >= next_) return refuse("a string table entry lies outside its text");
+      if (offset < textStart() || offset >= next_) return opening.refuse("a string table entry lies outside its text");
     }
   }
   fd_ = fd;

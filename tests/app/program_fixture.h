@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -97,6 +98,16 @@ class ProgramTest : public ::testing::Test {
     return platform::runChildProcess(argv, options);
   }
   std::string dataFolder() const { return home_ + "/.local/share/brisvane"; }
+  // No update check over the network and no scheduled index build while
+  // the tests run.
+  void writeQuietSettings() {
+    std::filesystem::create_directories(dataFolder());
+    std::ofstream(dataFolder() + "/UserPars.xml")
+        << "<?xml version=\"1.0\"?>\n<Settings>\n<Section name=\"Config\">\n"
+           "<Entry name=\"IsUpdatedAutomatically\" value=\"false\" default=\"true\"/>\n</Section>\n"
+           "<Section name=\"IndexConfig\">\n<Entry name=\"IsIndexBuiltAuto\" value=\"false\" default=\"true\"/>\n"
+           "</Section>\n</Settings>\n";
+  }
 
   testsupport::TempFolder temp_;
   const std::string dir_ = temp_.path();

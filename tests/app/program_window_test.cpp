@@ -26,14 +26,7 @@ class ProgramWindowTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     ASSERT_TRUE(windows_.isOpen()) << "no display";
-    // No update check over the network and no scheduled index build while
-    // the tests run.
-    std::filesystem::create_directories(dataFolder());
-    std::ofstream(dataFolder() + "/UserPars.xml")
-        << "<?xml version=\"1.0\"?>\n<Settings>\n<Section name=\"Config\">\n"
-           "<Entry name=\"IsUpdatedAutomatically\" value=\"false\" default=\"true\"/>\n</Section>\n"
-           "<Section name=\"IndexConfig\">\n<Entry name=\"IsIndexBuiltAuto\" value=\"false\" default=\"true\"/>\n"
-           "</Section>\n</Settings>\n";
+    writeQuietSettings();
   }
 
   // The one mapped main window, once the splash has gone; 0 when it did not

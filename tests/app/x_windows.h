@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/desktop/desktop_view.h"
+
 namespace {
 
 class XWindows {
@@ -29,7 +31,7 @@ class XWindows {
   std::vector<Window> mapped(const std::string& name) {
     std::vector<Window> found;
     for (Window window : stack())
-      if (isViewable(window) && nameOf(window) == name) found.push_back(window);
+      if (isViewable(window) && testdesktop::windowName(display_, window) == name) found.push_back(window);
     return found;
   }
   // The window lies above every other mapped top-level window.
@@ -82,15 +84,6 @@ class XWindows {
   bool isViewable(Window window) {
     XWindowAttributes attributes{};
     return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
-  }
-  std::string nameOf(Window window) {
-    XTextProperty property{};
-    std::string name;
-    if (XGetWMName(display_, window, &property) && property.value) {
-      name.assign(reinterpret_cast<const char*>(property.value), property.nitems);
-      XFree(property.value);
-    }
-    return name;
   }
 
   Display* display_;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -39,11 +40,12 @@ void setTime(const std::string& path, time_t seconds) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
-// What a search can find in an index: the stored line of every live file,
-// and the live files of every word.
+// What a search can find in an index: the stored line of every live file
+// entry (a path with two live entries counts twice), and the paths of every
+// word's live entries.
 struct IndexContents {
-  std::map<std::string, std::string> files;
-  std::map<std::string, std::set<std::string>> wordFiles;
+  std::map<std::string, int> files;
+  std::map<std::string, std::vector<std::string>> wordFiles;
   uint32_t wordCapacity = 0;
 };
 
@@ -63,18 +65,19 @@ IndexContents readContents(const std::string& path) {
     const std::string filePath = text.substr(0, text.find('\t'));
     // Folders are entries of their own (the update makes them without a
     // time); only files are compared.
-    if (filePath.empty() || filePath.back() == '/' || db.findFile(filePath.c_str()) != entry) continue;
+    if (filePath.empty() || filePath.back() == '/') continue;
     live[entry] = filePath;
-    contents.files[filePath] = text;
+    ++contents.files[text];
   }
   for (int position = 0; db.bvWL().get(position, buffer, sizeof buffer); ++position) {
     const std::string word(buffer);
     std::vector<int32_t> ids;
     const uint32_t id = db.findWord(word.c_str());
     if (id == 0 || !db.readPostings(id, &ids)) continue;
-    std::set<std::string> paths;
+    std::vector<std::string> paths;
     for (int32_t file : ids)
-      if (const auto found = live.find(file); found != live.end()) paths.insert(found->second);
+      if (const auto found = live.find(file); found != live.end()) paths.push_back(found->second);
+    std::sort(paths.begin(), paths.end());
     if (!paths.empty()) contents.wordFiles[word] = std::move(paths);
   }
   db.wordListStats(&contents.wordCapacity, nullptr, nullptr, nullptr);
@@ -106,6 +109,16 @@ class IndexChangesTest : public ::testing::Test {
     TreeIndexBuild build(tree_);
     const IndexBuildResult result = build.run(out);
     ASSERT_TRUE(result.built()) << result.error;
+  }
+  // Whether the index at `updated` holds what a fresh build of the tree
+  // holds; what differs goes to `why`.
+  bool isAFreshBuild(const std::string& updated, std::string* why) {
+    build(temp_ / "fresh");
+    const IndexContents contents = readContents(updated);
+    const IndexContents fresh = readContents(temp_ / "fresh.bvt");
+    EXPECT_FALSE(fresh.files.empty());
+    *why = differences(contents.files, fresh.files) + differences(contents.wordFiles, fresh.wordFiles);
+    return contents.files == fresh.files && contents.wordFiles == fresh.wordFiles;
   }
 
   testsupport::TempFolder temp_;
@@ -169,14 +182,53 @@ TEST_F(IndexChangesTest, AppliedChangesGiveTheIndexOfAFreshBuild) {
   const IndexUpdateRun run = applyIndexChangesFile(temp_ / "updated.bvt", temp_ / "changes.txt");
   ASSERT_TRUE(run.applied) << run.error;
   EXPECT_EQ(run.changes, 5u + 1 + kBigFolder + 300);
-  build(temp_ / "fresh");
+  std::string why;
+  EXPECT_TRUE(isAFreshBuild(temp_ / "updated.bvt", &why)) << why;
+  EXPECT_GT(readContents(temp_ / "updated.bvt").wordCapacity, builtCapacity);
+}
 
-  const IndexContents updated = readContents(temp_ / "updated.bvt");
-  const IndexContents fresh = readContents(temp_ / "fresh.bvt");
-  ASSERT_FALSE(fresh.files.empty());
-  EXPECT_TRUE(updated.files == fresh.files) << differences(updated.files, fresh.files);
-  EXPECT_TRUE(updated.wordFiles == fresh.wordFiles) << differences(updated.wordFiles, fresh.wordFiles);
-  EXPECT_GT(updated.wordCapacity, builtCapacity);
+// Two new files of 10,000 and 30,000 words that the index has never seen:
+// all their words go in, as a fresh build enters them.
+TEST_F(IndexChangesTest, NewFilesOfManyNewWordsGiveTheIndexOfAFreshBuild) {
+  writeFile(tree_ + "/docs/alpha.txt", "alpha common\n");
+  build(temp_ / "updated");
+  std::ofstream changes(temp_ / "changes.txt");
+  for (const int count : {10000, 30000}) {
+    std::string text;
+    for (int n = 0; n < count; ++n) text += wordFor(100000 * (count / 10000) + n) + (n % 10 == 9 ? "\n" : " ");
+    const std::string path = tree_ + "/docs/words" + std::to_string(count) + ".txt";
+    writeFile(path, text);
+    changes << "A " << path << "\n";
+  }
+  changes.close();
+  const IndexUpdateRun run = applyIndexChangesFile(temp_ / "updated.bvt", temp_ / "changes.txt");
+  ASSERT_TRUE(run.applied) << run.error;
+  std::string why;
+  EXPECT_TRUE(isAFreshBuild(temp_ / "updated.bvt", &why)) << why;
+  EXPECT_GE(readContents(temp_ / "updated.bvt").wordFiles.size(), 40000u);
+}
+
+// The comparison counts every live entry: a path listed twice is no fresh
+// build, even when each of its entries is right.
+TEST_F(IndexChangesTest, AnIndexWithAPathListedTwiceIsNoFreshBuild) {
+  writeFile(tree_ + "/docs/alpha.txt", "alpha common\n");
+  build(temp_ / "index");
+  {
+    IndexDatabase db;
+    ASSERT_TRUE(db.open(temp_ / "index.bvt", false, nullptr, nullptr, nullptr, 30, true)) << db.lastError();
+    const std::string path = tree_ + "/docs/alpha.txt";
+    char buffer[4096];
+    const int entry = db.findFile(path.c_str());
+    ASSERT_GE(entry, 0);
+    const std::string line = db.getFilePath(entry, buffer, sizeof buffer);
+    const int folder = db.findFile((tree_ + "/docs/").c_str());
+    ASSERT_GE(folder, 0);
+    ASSERT_GE(db.addFileNameEntry(folder, line.substr(line.rfind('/') + 1).c_str()), 0);
+    ASSERT_TRUE(db.close());
+  }
+  std::string why;
+  EXPECT_FALSE(isAFreshBuild(temp_ / "index.bvt", &why));
+  EXPECT_NE(why.find("alpha.txt"), std::string::npos) << why;
 }
 
 TEST(IndexChangeList, ReadsTheFourFormsAndNamesTheFirstBadLine) {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "core/registered_messages.h"
@@ -217,6 +219,45 @@ TEST_F(SearchThreadTest, AStopBeforeTheIndexIsWalkedEndsTheSearch) {
   const auto buttons = messages.of(UWM_UPDATE_SEARCH_BTN);
   ASSERT_FALSE(buttons.empty());
   EXPECT_EQ(buttons.back().lParam, 352);
+}
+
+// A Stop while an external index is being opened, before the search has
+// published it: the index is not searched, and the search ends stopped.
+TEST_F(SearchThreadTest, AStopWhileAnExternalIndexIsOpenedEndsTheSearch) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool opening = false, stopped = false;
+  std::atomic<int> resultsPosted{0};
+  setStatusTarget(platform::HWND_BROADCAST, UWM_UPDATE_STATUS_LINE);
+  // The source line names the external index just before it is opened: the
+  // search is held there until the Stop has been given.
+  platform::installMessageDelivery([&](platform::WindowMessage&& message) {
+    if (message.message == UWM_UPDATE_RESULTS) ++resultsPosted;
+    if (message.message != UWM_UPDATE_STATUS_LINE || message.wParam != 3 || message.text != "Holiday stick") return;
+    std::unique_lock lock(mutex);
+    opening = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return stopped; });
+  });
+  criteria_.set("", "report", "", "", "", "", "", "", false, false, 0, 0, false, true, "00");
+  thread_.start(sources_, &results_, &criteria_, &highlight_);
+  thread_.control().resume(true);
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return opening; });
+  }
+  thread_.stopSearch();
+  {
+    std::lock_guard lock(mutex);
+    stopped = true;
+  }
+  changed.notify_all();
+  waitForEnd();
+  platform::installMessageDelivery(nullptr);
+  setStatusTarget(0, 0);
+
+  for (const std::string& path : paths()) EXPECT_EQ(path, dir_ + "/docs/report.txt");  // the local hit only
+  EXPECT_EQ(resultsPosted, 0);
 }
 
 TEST_F(SearchThreadTest, HitsBecomeItems) {

@@ -177,9 +177,7 @@ TEST_F(WizardTest, BuildsTheStickIntoItsOwnIndexAndRecordsIt) {
   IndexDatabase index;
   ASSERT_TRUE(index.openFile(source.getSourceKey() + ".bvt", true));
   EXPECT_EQ(index.header().description, "7 - Holidays");
-  std::string guid = index.header().guidText();
-  for (char& c : guid) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ("ext{" + guid + "}", key);
+  EXPECT_EQ("ext{" + index.header().guidText() + "}", key);
   EXPECT_EQ(index.header().volumeSerial, 0x1A2B3C41u);
   // The root's time as the volume layer gives it: a FILETIME in UTC.
   EXPECT_EQ(index.header().rootFolderTime, platform::folderTime(root(stick_)).value_or(0));

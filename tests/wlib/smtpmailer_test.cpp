@@ -254,12 +254,16 @@ class ScriptedServer {
   ~ScriptedServer() {
     stop_ = true;
     shutdown(listener_, SHUT_RDWR);
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     close(listener_);
   }
   std::string port() const { return std::to_string(port_); }
-  // Every line the client sent (message lines included), after the run.
-  const std::vector<std::string>& received() const { return received_; }
+  // Every line the client sent (message lines included): waits for the
+  // dialogue to end, which the client's close of the connection ends.
+  std::vector<std::string> received() {
+    if (thread_.joinable()) thread_.join();
+    return received_;
+  }
 
  private:
   std::vector<std::string> replyTo(const std::string& key) const {
@@ -386,7 +390,7 @@ TEST(SmtpMailerScriptTest, FollowsTheRepliesOfTheServer) {
       EXPECT_EQ(mailer.send_mail("me@here", "", "you@there", "s", "body"), c.result)
           << c.name << "\n" << diagnostics.text;
       EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.name;
-      received = commandsOf(std::vector<std::string>(server.received()));
+      received = commandsOf(server.received());
     }
     EXPECT_EQ(received, c.commands) << c.name;
   }

@@ -15,6 +15,7 @@
 #include "index/build/index_builder.h"
 #include "index/store/index_growth.h"
 #include "index/text/text_front_source.h"
+#include "tests/core/app_start_fixture.h"
 #include "tests/index/build_fixture.h"
 
 namespace {
@@ -64,6 +65,27 @@ class FillTest : public BuildTest {
   std::string root, base;
   IndexBuildFiles files;
 };
+
+// The enlarged copy of an index, by a build or by an update, loads its
+// tables within MaxMemoryPercentageToUse of the physical memory, 25 % when
+// the setting gives no percentage (how the budget decides where the copy's
+// tables live is shown with the enlargement itself).
+class GrowingIndexFileTest : public AppStart {
+ protected:
+  void SetUp() override {
+    AppStart::SetUp();
+    ASSERT_TRUE(startInstalled());
+  }
+};
+
+TEST_F(GrowingIndexFileTest, TheMemoryBudgetIsTheSettingsShareOfThePhysicalMemory) {
+  ParLong& setting = theApp.settings.longValue(Setting::MaxMemoryPercentageToUse);
+  for (const auto& [value, percentage] : {std::pair{10, 10}, {100, 100}, {25, 25}, {0, 25}, {101, 25}}) {
+    setting.Set(value);
+    EXPECT_EQ(growingIndexFile("/data/local.bvt").memoryBudget, getMaxMemToUse(percentage)) << value;
+  }
+  EXPECT_LT(getMaxMemToUse(10), getMaxMemToUse(25));
+}
 
 TEST(ExpansionWorkPath, EachIndexHasItsOwn) {
   EXPECT_EQ(expansionWorkPath("/data/local.bvp"), "/data/local.bvd");

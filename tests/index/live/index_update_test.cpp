@@ -11,10 +11,12 @@
 #include <thread>
 
 #include "core/thread_control.h"
+#include "core/warning_box.h"
 #include "index/live/changed_file.h"
 #include "index/live/index_update.h"
 #include "index/live/pending_change_list.h"
 #include "index/store/file_line.h"
+#include "index/store/index_error.h"
 #include "index/text/text_front_source.h"
 #include "tests/index/live_index_fixture.h"
 
@@ -214,6 +216,136 @@ TEST_F(IndexUpdateTest, ASearchWhileAnUpdateReadsASlowFileIsNotHeldUp) {
   updater.join();
   EXPECT_FALSE(cancelled);
   EXPECT_EQ(filesWith(*index_, "SLOW"), std::set<std::string>{a_});
+}
+
+// `count` distinct words that begin with `prefix` and no other file holds.
+std::vector<std::string> newWords(int count, const std::string& prefix = "ZQ") {
+  std::vector<std::string> words;
+  for (int n = 0; n < count; ++n) {
+    std::string word = prefix;
+    for (int i = 0, rest = n; i < 4; ++i, rest /= 26) word += static_cast<char>('A' + rest % 26);
+    words.push_back(word);
+  }
+  return words;
+}
+// The words as a text, ten to a line.
+std::string textOf(const std::vector<std::string>& words) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) text += words[i] + (i % 10 == 9 ? "\n" : " ");
+  return text + "\n";
+}
+
+// A new file brings more new words than the index has room for: the index
+// grows to take them all, and every word is found, also once the index was
+// closed and opened again.
+TEST_F(IndexUpdateTest, EveryWordOfALargeNewFileIsFound) {
+  for (const auto& [count, prefix] : {std::pair{10000, "ZQ"}, std::pair{30000, "WV"}}) {
+    const std::vector<std::string> words = newWords(count, prefix);
+    const std::string path = put("vocabulary" + std::to_string(count) + ".txt", textOf(words));
+    queue(path, kFileActionAdded);
+    EXPECT_FALSE(update()) << count;
+    EXPECT_TRUE(queue_.IsEmpty()) << count;
+    for (const bool reopened : {false, true}) {
+      if (reopened) {
+        theApp.theMainIndex.reset();
+        index_.reset();
+        std::string error;
+        index_ = openLocalIndex(indexPath(), &error);
+        ASSERT_TRUE(index_) << error;
+        theApp.theMainIndex.reset(index_);
+      }
+      int missing = 0;
+      for (const std::string& word : words)
+        if (filesWith(*index_, word.c_str()) != std::set<std::string>{path}) ++missing;
+      EXPECT_EQ(missing, 0) << count << " words, reopened " << reopened;
+    }
+    EXPECT_EQ(filesWith(*index_, "BRAVO"), std::set<std::string>{b_});
+  }
+}
+
+// The index cannot grow (its enlarged copy cannot be written): the run
+// stops at the first change that needs room and keeps it queued with the
+// ones behind it; no word of it looks indexed; the user is told once, by a
+// box nobody waits for, with the reason; once the index can grow again the
+// change is applied whole.
+TEST_F(IndexUpdateTest, AChangeTheIndexCannotGrowForStaysQueuedAndIsToldOnce) {
+  const std::vector<std::string> words = newWords(200);
+  const std::string first = put("first.txt", textOf(words));
+  const std::string second = put("second.txt", "secondword\n");
+  queue(first, kFileActionAdded);
+  queue(second, kFileActionAdded);
+  const std::string workPath = expansionWorkPath(indexPath());
+  ASSERT_TRUE(std::filesystem::create_directory(workPath));  // no copy can be made there
+  std::vector<WarningRequest> boxes;
+  installWarningBox([&](const WarningRequest& request, bool*) {
+    boxes.push_back(request);
+    return IDOK;
+  });
+  static std::atomic<int> handlerReports{0};
+  handlerReports = 0;
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) { ++handlerReports; });
+
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_TRUE(update()) << run;
+    EXPECT_EQ(queued(), (std::vector<std::string>{first, second})) << run;
+    EXPECT_TRUE(filesWith(*index_, words[0].c_str()).empty()) << run;
+    EXPECT_TRUE(filesWith(*index_, "FIRST").empty()) << run;
+  }
+  EXPECT_EQ(handlerReports, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_FALSE(boxes[0].waitForAnswer);
+  EXPECT_NE(boxes[0].firstLine.value_or("").find(first), std::string::npos) << boxes[0].firstLine.value_or("");
+  EXPECT_NE(boxes[0].secondLine.value_or("").find(workPath), std::string::npos) << boxes[0].secondLine.value_or("");
+
+  std::filesystem::remove(workPath);
+  EXPECT_FALSE(update());
+  EXPECT_TRUE(queue_.IsEmpty());
+  for (const std::string& word : words) ASSERT_EQ(filesWith(*index_, word.c_str()), std::set<std::string>{first}) << word;
+  EXPECT_EQ(filesWith(*index_, "SECONDWORD"), std::set<std::string>{second});
+  EXPECT_EQ(boxes.size(), 1u);
+  setIndexErrorHandler(previous);
+  installWarningBox(nullptr);
+}
+
+// A text source that gives lines until it runs out (which the test never
+// waits for).
+class EndlessSource : public TextLineSource {
+ public:
+  explicit EndlessSource(std::atomic<bool>* reading) : reading_(reading) {}
+  bool readLine(char* buffer, size_t size) override {
+    *reading_ = true;
+    if (std::chrono::steady_clock::now() > end_) {
+      exhausted = true;
+      return false;
+    }
+    std::snprintf(buffer, size, "one two three four five six seven eight nine ten\n");
+    return true;
+  }
+  static inline std::atomic<bool> exhausted{false};
+
+ private:
+  std::atomic<bool>* reading_;
+  const std::chrono::steady_clock::time_point end_ = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+};
+
+// The stop of all work sets the delay counter alone: it ends the reading of
+// a file's text, and the run, with the record kept.
+TEST_F(IndexUpdateTest, AStopThroughTheCounterEndsTheReadingOfAText) {
+  queue(a_);
+  std::atomic<bool> reading{false};
+  EndlessSource::exhausted = false;
+  opener_ = [&](const std::string&) -> std::unique_ptr<TextLineSource> {
+    return std::make_unique<EndlessSource>(&reading);
+  };
+  std::atomic<bool> cancelled{false};
+  std::thread updater([&] { cancelled = update(); });
+  while (!reading) std::this_thread::yield();
+  setUpdateIndexDelay(kStopIndexWork);
+  updater.join();
+  EXPECT_FALSE(EndlessSource::exhausted);
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(queued(), std::vector<std::string>{a_});
+  EXPECT_EQ(getUpdateIndexDelay(), kDelayAfterAbort - 1);
 }
 
 TEST(UpdateIndexDelay, CountingDownNeverOverwritesAStop) {

@@ -61,10 +61,15 @@ class Watcher : public AppStart {
       if (record.first == path) return true;
     return false;
   }
-  // Waits until `path` is queued (two seconds at most).
+  // Waits until `path` is the last record queued (the watcher queues in the
+  // order of the changes). It looks without holding the queue: records that
+  // come while the queue is held are kept apart from those waiting, and a
+  // test that held it would see what nobody sees when no one looks.
   bool waitForPending(const std::string& path) {
-    for (int i = 0; i < 200; ++i) {
-      if (isPending(path)) return true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
+      const ListNode* tail = watcher_.getPendingChanges().getTail();
+      if (tail && static_cast<const ChangedFile*>(tail)->path == path) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;

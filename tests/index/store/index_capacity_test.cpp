@@ -357,7 +357,9 @@ TEST_F(CapacityTest, StatisticsAndIntegrity) {
   std::fclose(report);
 }
 
-TEST_F(CapacityTest, VolumeSerialIsShownInTwoHalves) {
+// The volume serial in two halves; the GUID in its one text form, the same
+// in the statistics as wherever the program names an index by it.
+TEST_F(CapacityTest, VolumeSerialIsShownInTwoHalvesAndTheGuidInItsTextForm) {
   IndexOrigin origin;
   origin.volumeSerial = 0x1A2B3C4D;
   origin.guid = {0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89};
@@ -366,6 +368,7 @@ TEST_F(CapacityTest, VolumeSerialIsShownInTwoHalves) {
   const std::string text = db.statistics();
   EXPECT_NE(text.find("volSN: 1A2B-3C4D, "), std::string::npos) << text;
   EXPECT_NE(text.find("\nGUID: {12345678-9abc-def0-abcd-ef0123456789}\n"), std::string::npos) << text;
+  EXPECT_EQ(db.header().guidText(), "12345678-9abc-def0-abcd-ef0123456789");
   EXPECT_NE(text.find("\nbvHead: 2000 0 1992 0 0 0.40% 2000\n"), std::string::npos) << text;
 }
 

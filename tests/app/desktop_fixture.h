@@ -1,0 +1,181 @@
+// The real program on a desktop with a window manager and, when a test
+// asks, a tray host: the test finds its windows, its tray icon and its
+// controls (by their pictures) as a user does, and drives them with the
+// pointer and keys.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "index/store/index_database.h"
+#include "tests/app/program_fixture.h"
+#include "tests/desktop/test_desktop.h"
+// After gtest: the X headers define names that it uses.
+#include "tests/desktop/desktop_view.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testdesktop::ScreenRect;
+using testdesktop::ShownWindow;
+
+// The main window is far wider than the splash and the dialogs.
+constexpr int kMainWindowMinWidth = 700;
+
+// Pictures of the skin that the tests look for.
+namespace picture {
+constexpr int TrayButton = 131, CloseBox = 130, SourcesMenu = 373, SyncPairs = 439, Options = 385,
+              BuildIndex = 397, BoxOk = 596, CheckOn = 218, SaveCopy = 711,
+              ProgressCancel = 375, NewSearch = 387;
+}
+
+class DesktopProgramTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    ASSERT_TRUE(view_.isOpen()) << "no display";
+    writeQuietSettings();
+    std::string why;
+    ASSERT_TRUE(desktop_.startWindowManager(&why)) << why;
+  }
+  void TearDown() override {
+    // A failed test leaves a picture of the screen behind for its reader.
+    if (!HasFailure()) return;
+    const std::string shot = std::filesystem::temp_directory_path() / ("brisvane-" + testName() + ".png");
+    if (photographScreen(shot)) std::cerr << "The screen at the failure: " << shot << '\n';
+  }
+
+  void startTrayHost() {
+    std::string why;
+    ASSERT_TRUE(desktop_.startTrayHost(&why)) << why;
+  }
+
+  // An empty local index, as a first build of an empty folder leaves it.
+  void putLocalIndex() {
+    std::string error;
+    ASSERT_TRUE(IndexDatabase::create(localIndexPath(), IndexOrigin{}, Int64Value(10), Int64Value(100), 10, 1000,
+                                      1000, &error))
+        << error;
+  }
+  std::string localIndexPath() const { return dataFolder() + "/local.bvt"; }
+  // The index is whole and no build set it aside.
+  void expectLocalIndexSound() {
+    IndexDatabase index;
+    ASSERT_TRUE(index.open(localIndexPath(), true, nullptr, nullptr, nullptr, 30, true)) << index.lastError();
+    EXPECT_EQ(index.checkIntegrity(nullptr, 3), 0);
+    EXPECT_FALSE(std::filesystem::exists(dataFolder() + "/index.old"));
+  }
+
+  // Starts the program and waits for its main window (program_, main_).
+  void startProgram(const std::vector<std::string>& arguments = {}) {
+    program_ = std::make_unique<RunningProgram>(arguments, dir_);
+    ASSERT_TRUE(program_->started());
+    main_ = waitForMainWindow(program_->pid());
+    ASSERT_TRUE(main_) << "the main window did not show";
+  }
+  pid_t pid() const { return program_->pid(); }
+
+  // The program's main window once it shows.
+  std::optional<ShownWindow> waitForMainWindow(pid_t pid) {
+    std::optional<ShownWindow> found;
+    testdesktop::waitFor(
+        [&] {
+          for (const ShownWindow& window : view_.shownWindowsOf(pid))
+            if (window.name == "Brisvane" && window.rect.width >= kMainWindowMinWidth) found = window;
+          return found.has_value();
+        },
+        60s);
+    return found;
+  }
+  // Its window `id` no longer shows (hidden, iconified or gone).
+  bool waitUntilNotShown(pid_t pid, Window id, std::chrono::milliseconds bound = 30s) {
+    return testdesktop::waitFor(
+        [&] {
+          const auto window = view_.window(pid, id);
+          return !window || !window->viewable || window->state != 1;
+        },
+        bound);
+  }
+  // A window of the program that was not among `before` once it shows.
+  std::optional<ShownWindow> waitForNewWindow(pid_t pid, const std::vector<ShownWindow>& before) {
+    std::optional<ShownWindow> found;
+    testdesktop::waitFor(
+        [&] {
+          for (const ShownWindow& window : view_.shownWindowsOf(pid)) {
+            const bool known = std::any_of(before.begin(), before.end(),
+                                           [&](const ShownWindow& old) { return old.id == window.id; });
+            if (!known && window.rect.width > 100) found = window;
+          }
+          return found.has_value();
+        },
+        60s);
+    return found;
+  }
+  std::optional<ShownWindow> waitForDockedIcon(pid_t pid) {
+    std::optional<ShownWindow> icon;
+    testdesktop::waitFor([&] { return (icon = view_.dockedIcon(pid)).has_value(); }, 60s);
+    return icon;
+  }
+
+  // Where picture `id` of the skin shows inside `window`, top to bottom;
+  // waits until it shows at least `count` times.
+  std::vector<ScreenRect> waitForPicture(const ShownWindow& window, int id, std::size_t count = 1) {
+    const testdesktop::Picture wanted = testdesktop::loadPicture(skinPicture(id));
+    EXPECT_TRUE(wanted.ok()) << "picture " << id;
+    std::vector<ScreenRect> found;
+    testdesktop::waitFor([&] { return (found = view_.findPicture(wanted, window.rect)).size() >= count; }, 30s);
+    return found;
+  }
+  // Clicks picture `id` inside `window` (the first, top left); false when
+  // it does not show.
+  bool clickPicture(const ShownWindow& window, int id, std::size_t index = 0) {
+    const std::vector<ScreenRect> found = waitForPicture(window, id, index + 1);
+    if (found.size() <= index) return false;
+    view_.click(found[index]);
+    return true;
+  }
+
+  // Opens the tray menu from the docked icon and chooses with `keys`.
+  bool chooseFromTrayMenu(pid_t pid, const std::vector<std::string>& keys) {
+    const auto icon = waitForDockedIcon(pid);
+    if (!icon) return false;
+    view_.click(icon->rect, 3);
+    return chooseFromOpenMenu(keys);
+  }
+  // Waits for the popup menu, then presses `keys` in it.
+  bool chooseFromOpenMenu(const std::vector<std::string>& keys) {
+    if (!testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 30s)) return false;
+    for (const std::string& key : keys) view_.pressKey(key);
+    return testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 30s);
+  }
+
+  // The program's end: its wait status, within `bound`.
+  static std::optional<int> waitForCleanEnd(RunningProgram& program, std::chrono::milliseconds bound = 30s) {
+    const std::optional<int> status = program.waitForEnd(bound);
+    if (status && WIFEXITED(*status)) return WEXITSTATUS(*status);
+    return std::nullopt;
+  }
+
+  static std::string skinPicture(int id) { return std::string(BRISVANE_SKIN_DIR) + "/" + std::to_string(id) + ".png"; }
+  static std::string testName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+  }
+  static bool photographScreen(const std::string& file) {
+    const std::string command = "import -display \"$DISPLAY\" -window root \"" + file + "\" 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+  }
+
+  testdesktop::TestDesktop desktop_{dir_};
+  testdesktop::DesktopView view_;
+  std::unique_ptr<RunningProgram> program_;
+  std::optional<ShownWindow> main_;
+};
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The program on a desktop with a window manager and a tray host, and on
+// one without a tray host: the main window hides into the tray and comes
+// back, a start with "-minimize" stays in the tray, and the tray menu's
+// commands arrive while the window or one of its dialogs is open.
+#include "tests/app/desktop_fixture.h"
+
+namespace {
+
+class TrayDesktopTest : public DesktopProgramTest {};
+
+// The start at login: the program stays in the tray until it is asked for.
+TEST_F(TrayDesktopTest, MinimizeWithATrayHostWaitsInTheTrayUntilASecondStartShowsIt) {
+  startTrayHost();
+  putLocalIndex();
+  RunningProgram running({"-minimize"}, dir_);
+  ASSERT_TRUE(running.started());
+  ASSERT_TRUE(waitForDockedIcon(running.pid())) << "no icon in the tray";
+  // The splash goes once the window has started; no window shows then.
+  EXPECT_TRUE(testdesktop::waitFor([&] { return view_.shownWindowsOf(running.pid()).empty(); }, 60s))
+      << "a window shows";
+  EXPECT_FALSE(running.waitForEnd(0ms)) << "the program ended";
+
+  const platform::ChildRunResult second = run({});
+  EXPECT_TRUE(second.succeeded()) << second.output;
+  EXPECT_TRUE(waitForMainWindow(running.pid())) << "the second start did not show the window";
+
+  const platform::ChildRunResult stop = run({"-stop"});
+  EXPECT_TRUE(stop.succeeded()) << stop.output;
+  EXPECT_EQ(waitForCleanEnd(running), 0);
+  expectLocalIndexSound();
+}
+
+// "To the tray" hides the window, the program goes on, and the tray menu's
+// Open brings the same window back where it was.
+TEST_F(TrayDesktopTest, TheTrayButtonHidesTheWindowAndTheMenusOpenBringsItBack) {
+  startTrayHost();
+  putLocalIndex();
+  startProgram();
+  ASSERT_TRUE(waitForDockedIcon(pid()));
+
+  ASSERT_TRUE(clickPicture(*main_, picture::TrayButton));
+  ASSERT_TRUE(waitUntilNotShown(pid(), main_->id)) << "the window stayed";
+  EXPECT_FALSE(program_->waitForEnd(0ms)) << "the program ended";
+
+  ASSERT_TRUE(chooseFromTrayMenu(pid(), {"Down", "Return"}));  // Open is the first item
+  const auto back = waitForMainWindow(pid());
+  ASSERT_TRUE(back) << "Open did not bring the window back";
+  EXPECT_EQ(back->id, main_->id);
+  EXPECT_EQ(back->rect, main_->rect);
+  EXPECT_FALSE(program_->waitForEnd(0ms));
+}
+
+// Quit from the tray menu reaches the program while a modal dialog runs
+// (the options, opened from the data-sources popup), and the program ends
+// in order.
+TEST_F(TrayDesktopTest, QuitFromTheTrayMenuWhileTheOptionsShowEndsTheProgram) {
+  startTrayHost();
+  putLocalIndex();
+  startProgram();
+
+  ASSERT_TRUE(clickPicture(*main_, picture::SourcesMenu));
+  const auto popup = waitForNewWindow(pid(), {*main_});
+  ASSERT_TRUE(popup) << "no data-sources popup";
+  ASSERT_TRUE(clickPicture(*popup, picture::Options));
+  ASSERT_TRUE(waitForNewWindow(pid(), {*main_, *popup})) << "no options dialog";
+
+  ASSERT_TRUE(chooseFromTrayMenu(pid(), {"Up", "Return"}));  // Quit is the last item
+  EXPECT_EQ(waitForCleanEnd(*program_), 0) << "Quit did not end the program";
+  expectLocalIndexSound();
+}
+
+// "Build the index now" hides the window in the tray while the first index
+// is built; the build runs to its end, and the window that comes back shows
+// the search page.
+TEST_F(TrayDesktopTest, BuildTheIndexNowRunsToItsEndInTheTrayAndTheWindowComesBackToSearch) {
+  startTrayHost();
+  const std::string docs = dir_ + "/docs";
+  std::filesystem::create_directories(docs);
+  std::ofstream(docs + "/found.txt") << "a note about tea\n";
+  std::ofstream(dataFolder() + "/sourcelist.xml")
+      << "<?xml version=\"1.0\"?>\n<DataSourceList Mod=\"2026.01.01 00:00:00.0 GMT\" Ver=\"1034218\">\n"
+         "<DataSource Type=\"L\" Selected=\"Y\" Deletable=\"N\" ReadOnly=\"N\" Indexed=\"Y\">\n<SourceKey>"
+      << dataFolder() << "/local</SourceKey>\n<Name>Local</Name>\n<ID></ID>\n<FileTypes>.*</FileTypes>\n<Path>"
+      << docs << "</Path>\n<IndexPath/>\n</DataSource>\n</DataSourceList>\n";
+  startProgram();
+
+  ASSERT_TRUE(clickPicture(*main_, picture::BuildIndex));
+  const auto question = waitForNewWindow(pid(), {*main_});
+  ASSERT_TRUE(question) << "no question before the build";
+  ASSERT_TRUE(clickPicture(*question, picture::BoxOk));
+  ASSERT_TRUE(waitUntilNotShown(pid(), main_->id)) << "the window did not go to the tray";
+  ASSERT_TRUE(testdesktop::waitFor([&] { return std::filesystem::exists(localIndexPath()); }, 120s))
+      << "the build did not end";
+  EXPECT_FALSE(program_->waitForEnd(0ms)) << "the program ended";
+
+  // A click on the icon opens the window (the menu's default command).
+  const auto icon = waitForDockedIcon(pid());
+  ASSERT_TRUE(icon);
+  view_.click(icon->rect);
+  const auto back = waitForMainWindow(pid());
+  ASSERT_TRUE(back) << "the window did not come back";
+
+  // The window has taken the new index: the criteria panel shows in place
+  // of the build page (the build's end may reach the window after the file
+  // is in place).
+  EXPECT_FALSE(waitForPicture(*back, picture::NewSearch).empty()) << "no criteria panel";
+  EXPECT_TRUE(testdesktop::waitFor(
+      [&] {
+        return view_.findPicture(testdesktop::loadPicture(skinPicture(picture::BuildIndex)), back->rect).empty();
+      },
+      30s))
+      << "the build page stayed";
+  EXPECT_FALSE(program_->waitForEnd(0ms));
+}
+
+// Without a tray host "to the tray" iconifies the window (a user gets it
+// back from the desktop), and the tray menu opens from the header band.
+TEST_F(TrayDesktopTest, WithoutATrayHostTheWindowIconifiesAndTheHeaderBandHoldsTheTrayMenu) {
+  putLocalIndex();
+  startProgram();
+
+  ASSERT_TRUE(clickPicture(*main_, picture::TrayButton));
+  EXPECT_TRUE(testdesktop::waitFor(
+      [&] {
+        const auto now = view_.window(pid(), main_->id);
+        return now && now->state == 3;  // iconic
+      },
+      30s))
+      << "the window was not iconified";
+  view_.activate(main_->id);
+  const auto back = waitForMainWindow(pid());
+  ASSERT_TRUE(back);
+
+  // The header band, above the grid.
+  view_.click(back->rect.x + back->rect.width / 2, back->rect.y + 12, 3);
+  ASSERT_TRUE(chooseFromOpenMenu({"Up", "Return"}));  // Quit
+  EXPECT_EQ(waitForCleanEnd(*program_), 0);
+  expectLocalIndexSound();
+}
+
+}  // namespace
