@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include "core/brisvane_app.h"
 #include "core/guid_string.h"
 #include "core/run_mode.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -53,10 +53,9 @@ T cached(std::optional<T> PathCache::*slot, const std::function<T()>& compute) {
 const char kInstallDirEntry[] = "Software\\Brisvane\\INSTDIR";
 
 std::string xdgDataHome() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && *data == '/') return data;
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.local/share";
+  const std::string data = platform::environmentFolder("XDG_DATA_HOME");
+  if (!data.empty()) return data;
+  return platform::environmentFolder("HOME") + "/.local/share";
 }
 
 std::string inDataFolder(const std::string& name) { return getDataFolder() + "/" + name; }

@@ -323,7 +323,11 @@ void DataSourceList::buildDefault(const std::string& localIndexBase) {
   // Selected but not indexed: these folders are passed over by the walk of
   // the folders above them.
   addLocal(getDataFolder(), true, false, all);
-  addFolder(getInternetCacheFolder(), true, false, "");
+  // The cache folder holds the program's work folder, which the program
+  // makes on first use: its row is there before the folder is, or a walk
+  // of the home would take the work files of a new account.
+  if (const auto cache = getInternetCacheFolder(); cache && !cache->empty())
+    addLocal(withoutTrailingSlash(*cache), true, false, "");
   addFolder(getTempPath(), true, false, "");
   addFolder(getWindowsFolder(), true, false, "");
 }

@@ -14,10 +14,7 @@ constexpr size_t kFolderCount = static_cast<size_t>(SpecialFolder::Profiles) + 1
 std::mutex cacheMutex;
 std::array<std::optional<std::string>, kFolderCount> cache;
 
-std::string homeFolder() {
-  const char* home = std::getenv("HOME");
-  return home ? std::string(home) : std::string();
-}
+std::string homeFolder() { return platform::environmentFolder("HOME"); }
 
 std::string userDirsFile() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -44,11 +41,20 @@ std::optional<std::string> lookUp(SpecialFolder folder) {
     case SpecialFolder::MyVideo: return fromUserDirs("XDG_VIDEOS_DIR");
     case SpecialFolder::Desktop: return fromUserDirs("XDG_DESKTOP_DIR");
     case SpecialFolder::Profiles: {
+      // A user's profile is their home folder; the folder above it holds
+      // the other users' homes, which are none of this user's business.
       const std::string home = homeFolder();
       if (home.empty()) return std::nullopt;
-      const size_t slash = home.rfind('/');
-      if (slash == std::string::npos) return home;
-      return slash == 0 ? std::string("/") : home.substr(0, slash);
+      return home;
+    }
+    case SpecialFolder::InternetCache: {
+      // Programs keep what they fetch and can fetch again in the user's
+      // cache folder, the program's own work files among it.
+      const std::string cache = platform::environmentFolder("XDG_CACHE_HOME");
+      if (!cache.empty()) return cache;
+      const std::string home = homeFolder();
+      if (home.empty()) return std::nullopt;
+      return home + "/.cache";
     }
     default: return std::nullopt;
   }

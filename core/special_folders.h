@@ -1,8 +1,10 @@
 // The user's special folders, from the XDG user directories
-// ($XDG_CONFIG_HOME/user-dirs.dirs). Folders that have no Linux counterpart
-// (Favorites, Cookies, the Internet cache, History, NetHood, the CD burn
-// area, the Windows and program folders) give no path. A folder found is
-// kept for the run; one not found is looked for again at the next call.
+// ($XDG_CONFIG_HOME/user-dirs.dirs); the profile folder is the home folder
+// and the Internet cache the user's cache folder ($XDG_CACHE_HOME, else
+// ~/.cache). Folders that have no Linux counterpart (Favorites, Cookies,
+// History, NetHood, the CD burn area, the Windows and program folders) give
+// no path. A folder found is kept for the run; one not found is looked for
+// again at the next call.
 #pragma once
 
 #include <optional>
@@ -40,8 +42,8 @@ std::optional<std::string> getNetHoodFolder();
 std::optional<std::string> getCDBurnAreaFolder();
 std::optional<std::string> getWindowsFolder();
 std::optional<std::string> getProgramFilesFolder();
-// The folder that holds the users' home folders: the home folder cut at its
-// last '/' (a home without one is returned whole).
+// The user's profile folder: the home folder ($HOME, without a trailing
+// '/'); nothing when $HOME is no absolute path.
 std::optional<std::string> getProfilesFolder();
 
 // True when `path` is one of the special folders (byte-exact comparison).

@@ -8,16 +8,27 @@
 
 namespace platform {
 
-std::string contentTypeForFileName(const std::string& fileName) {
+namespace {
+
+std::string guessedType(const std::string& fileName, std::string_view head) {
   gboolean uncertain = FALSE;
-  gchar* type = g_content_type_guess(fileName.c_str(), nullptr, 0, &uncertain);
+  gchar* type = g_content_type_guess(fileName.c_str(), reinterpret_cast<const guchar*>(head.data()), head.size(),
+                                     &uncertain);
   if (!type) return {};
   std::string result;
   // GIO answers "application/octet-stream" (or its Windows-style "*") when
-  // the name tells it nothing.
+  // neither the name nor the bytes tell it anything.
   if (!g_content_type_is_unknown(type)) result = type;
   g_free(type);
   return result;
+}
+
+}  // namespace
+
+std::string contentTypeForFileName(const std::string& fileName) { return guessedType(fileName, {}); }
+
+std::string contentTypeForFileContent(const std::string& fileName, std::string_view head) {
+  return guessedType(fileName, head);
 }
 
 bool contentTypeIsA(const std::string& type, const std::string& super) {

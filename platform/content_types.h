@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,12 @@ namespace platform {
 // The content type GIO guesses from a file name alone ("text/x-csrc" for
 // "a.c"); empty when it knows none.
 std::string contentTypeForFileName(const std::string& fileName);
+
+// The content type GIO guesses from a file name and the first bytes of the
+// file (`head`, a few kilobytes): shared-mime-info's name globs and content
+// magic, and for bytes that match neither, GIO's look at whether they are
+// text ("text/plain"). Empty when it knows none.
+std::string contentTypeForFileContent(const std::string& fileName, std::string_view head);
 
 // True when `type` is `super` or a kind of it (text/x-log is a text/plain).
 bool contentTypeIsA(const std::string& type, const std::string& super);

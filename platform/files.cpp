@@ -121,12 +121,17 @@ std::string makePrivateFolder(const std::string& folder, bool makeParents, std::
   return folder;
 }
 
+}  // namespace
+
 std::string environmentFolder(const char* name) {
   const char* value = std::getenv(name);
-  return value && *value == '/' ? std::string(value) : std::string();
+  if (!value || *value != '/') return {};
+  std::string folder;
+  for (const char* c = value; *c; ++c)
+    if (*c != '/' || folder.empty() || folder.back() != '/') folder += *c;
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
 }
-
-}  // namespace
 
 std::string privateTempDir(std::string* error) {
   const std::string runtime = environmentFolder("XDG_RUNTIME_DIR");

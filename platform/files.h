@@ -10,6 +10,12 @@
 
 namespace platform {
 
+// The folder that an environment variable names ($HOME, $XDG_CACHE_HOME ...)
+// when its value is an absolute path, with repeated and trailing '/' taken
+// out ("/home/ann/" is "/home/ann"), so that folders made from it compare
+// equal to the paths of a walk; empty when it is unset or not absolute.
+std::string environmentFolder(const char* name);
+
 // The program's private temp folder: $XDG_RUNTIME_DIR/brisvane, else
 // /tmp/brisvane-<uid>, created with mode 0700 and checked to belong to this
 // user. Empty (with `error` set) when no such folder can be had. The runtime

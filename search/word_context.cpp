@@ -29,8 +29,8 @@ constexpr char kEllipsis[] = "...";
 
 // A text and its word-form twin with one byte per character of the text, so
 // that a place found in the twin is a place in the text. The twin of a
-// character is its word fold: an upper-case letter or digit, '@', the
-// no-break space as the single byte 0xA0, or a blank.
+// character is its word fold: an upper-case letter or digit, '@', or a
+// blank.
 class FoldedText {
  public:
   void append(std::string_view utf8) {
@@ -75,9 +75,7 @@ class FoldedText {
     char folded[8] = {};
     character.copy(folded, sizeof folded - 1);
     normalizeWordChars(folded);
-    char twin = folded[0];
-    if (static_cast<unsigned char>(twin) == 0xC2) twin = static_cast<char>(0xA0);  // the no-break space
-    if (twin == '\0') twin = ' ';
+    const char twin = folded[0] == '\0' ? ' ' : folded[0];
     starts_.push_back(plain_.size());
     plain_.append(character);
     twin_ += twin;
@@ -104,13 +102,7 @@ std::vector<SearchWord> searchWordsOf(const QueryWordList* words) {
   uint8_t position = 0;
   for (ListNode* node = words->GetHead(); node; node = node->GetNext(), ++position) {
     const auto* word = static_cast<const QueryWord*>(node);
-    std::string letters;
-    for (size_t i = 0; i < word->text.size(); ++i) {
-      if (static_cast<unsigned char>(word->text[i]) == 0xC2 && i + 1 < word->text.size() &&
-          static_cast<unsigned char>(word->text[i + 1]) == 0xA0)
-        continue;  // the no-break space is one byte in the twin
-      letters += word->text[i];
-    }
+    const std::string& letters = word->text;
     SearchWord search;
     search.form = " " + letters + " ";
     for (size_t i = 0; i < letters.size(); ++i) {
@@ -301,8 +293,7 @@ void calcContext(WordContext& context, const std::optional<std::string>& path, c
       return;
     }
     const std::string extension = extensionWithDot(*path);
-    if (fileIsIFilter(*file) && !hasRegisteredFilter(extension.empty() ? "" : extension.substr(1),
-                                                     textExtractionOptions())) {
+    if (fileIsIFilter(*file) && !filterCanRun(documentFilterForFile(*path), textExtractionOptions())) {
       fileClose(std::move(file));
       shown->snippet = "...'" + extension + "'...";
       shown->snippetCodes.assign(shown->snippet.size() + 1, 0);

@@ -1,7 +1,11 @@
 #include "index/text/document_filters.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "index/text/converter.h"
 #include "index/text/html_text_reader.h"
@@ -10,6 +14,7 @@
 #include "index/text/rtf_reader.h"
 #include "platform/child_process.h"
 #include "platform/content_types.h"
+#include "platform/regular_file.h"
 #include "wlib/path_text.h"
 
 namespace {
@@ -27,18 +32,42 @@ const FilterRow kFilterRows[] = {
     {"hpp", DocumentFilter::PlainText},  {"url", DocumentFilter::PlainText},
 };
 
-// Whether the desktop knows an extension as plain text; asked once per
+// What the desktop's content types make of a name.
+enum class NameKind { Text, Other, Unknown };
+
+NameKind kindOfType(const std::string& type) {
+  if (type.empty()) return NameKind::Unknown;
+  return platform::contentTypeIsA(type, "text/plain") ? NameKind::Text : NameKind::Other;
+}
+
+// What the desktop makes of an extension (lower case); asked once per
 // extension.
-bool isPlainTextType(const std::string& extension) {
+NameKind extensionKind(const std::string& extension) {
   static std::mutex mutex;
-  static std::map<std::string, bool> known;
+  static std::map<std::string, NameKind> known;
   std::lock_guard<std::mutex> lock(mutex);
   auto it = known.find(extension);
   if (it != known.end()) return it->second;
-  std::string type = platform::contentTypeForFileName("file." + extension);
-  bool plain = platform::contentTypeIsA(type, "text/plain");
-  known.emplace(extension, plain);
-  return plain;
+  const NameKind kind = kindOfType(platform::contentTypeForFileName("file." + extension));
+  known.emplace(extension, kind);
+  return kind;
+}
+
+// How many bytes of a file the content type is guessed from.
+constexpr size_t kHeadBytes = 4096;
+
+// The kind of a file from its name and first bytes.
+NameKind contentKind(const std::string& path, std::string_view name) {
+  const int fd = platform::openRegularFile(path);
+  if (fd < 0) return NameKind::Unknown;
+  std::string head(kHeadBytes, '\0');
+  ssize_t got;
+  do got = ::pread(fd, head.data(), head.size(), 0);
+  while (got < 0 && errno == EINTR);
+  ::close(fd);
+  if (got <= 0) return NameKind::Unknown;  // unreadable or empty: no text either way
+  head.resize(static_cast<size_t>(got));
+  return kindOfType(platform::contentTypeForFileContent(std::string(name), head));
 }
 
 ConverterKind converterKind(DocumentFilter filter) {
@@ -64,7 +93,22 @@ DocumentFilter documentFilterFor(const std::string& extension) {
   if (lower.empty()) return DocumentFilter::None;
   for (const FilterRow& row : kFilterRows)
     if (lower == row.extension) return row.filter;
-  return isPlainTextType(lower) ? DocumentFilter::PlainText : DocumentFilter::None;
+  return extensionKind(lower) == NameKind::Text ? DocumentFilter::PlainText : DocumentFilter::None;
+}
+
+DocumentFilter documentFilterForFile(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string extension(extensionOf(name));
+  if (!extension.empty()) {
+    const DocumentFilter filter = documentFilterFor(extension);
+    if (filter != DocumentFilter::None || extensionKind(lowerCaseExtension(extension)) != NameKind::Unknown)
+      return filter;
+  }
+  // A name without an extension, or with one the desktop does not know
+  // ("TODO.Debian", "gpgconf.conf"): its type is what the desktop makes of
+  // the whole name and the first bytes, as a file manager shows it.
+  return contentKind(path, name) == NameKind::Text ? DocumentFilter::PlainText : DocumentFilter::None;
 }
 
 std::vector<std::string> ownFilterExtensions() {
@@ -74,7 +118,10 @@ std::vector<std::string> ownFilterExtensions() {
 }
 
 bool hasRegisteredFilter(const std::string& extension, const TextExtractionOptions& options) {
-  DocumentFilter filter = documentFilterFor(extension);
+  return filterCanRun(documentFilterFor(extension), options);
+}
+
+bool filterCanRun(DocumentFilter filter, const TextExtractionOptions& options) {
   switch (filter) {
     case DocumentFilter::None:
       return false;
@@ -90,8 +137,12 @@ bool hasRegisteredFilter(const std::string& extension, const TextExtractionOptio
 
 std::unique_ptr<TextReader> ifilterOpen(const std::string& path, const TextExtractionOptions& options,
                                         bool* gaveUp) {
+  return openDocumentFilter(documentFilterForFile(path), path, options, gaveUp);
+}
+
+std::unique_ptr<TextReader> openDocumentFilter(DocumentFilter filter, const std::string& path,
+                                               const TextExtractionOptions& options, bool* gaveUp) {
   if (gaveUp) *gaveUp = false;
-  DocumentFilter filter = documentFilterFor(std::string(extensionOf(path)));
   switch (filter) {
     case DocumentFilter::None:
       return nullptr;

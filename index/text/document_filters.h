@@ -2,8 +2,10 @@
 // filter registrations: for each extension, the filter that gives the text
 // of such files. HTML and RTF are read in process, Word, Excel, PowerPoint
 // and PDF by their converter tools, MP3 tags through id3lib, and every
-// plain-text type (txt, c, cpp, h, hpp, url and each extension whose
-// content type the desktop knows as a kind of text/plain) as plain text.
+// plain-text type (txt, c, cpp, h, hpp, url, each extension whose content
+// type the desktop knows as a kind of text/plain, and files without an
+// extension, or with one the desktop does not know, whose content is text)
+// as plain text.
 #pragma once
 
 #include <memory>
@@ -22,6 +24,13 @@ std::string lowerCaseExtension(const std::string& extension);
 // its tool is installed.
 DocumentFilter documentFilterFor(const std::string& extension);
 
+// The filter of a file: that of its extension when the desktop knows the
+// extension. A name without an extension ("README", "Makefile",
+// "copyright") or with one the desktop does not know ("TODO.Debian",
+// "gpgconf.conf") is read as plain text when the desktop's content type,
+// guessed from the whole name and the file's first bytes, is text.
+DocumentFilter documentFilterForFile(const std::string& path);
+
 // The extensions of our own table (lower case, table order).
 std::vector<std::string> ownFilterExtensions();
 
@@ -29,12 +38,19 @@ std::vector<std::string> ownFilterExtensions();
 // here (its converter tool is installed). Plain-text types always have one.
 bool hasRegisteredFilter(const std::string& extension, const TextExtractionOptions& options);
 
-// `ifilterOpen`: opens the file's text through the filter of its extension
-// (the extension of the file name, never a dot in a folder name). None when
-// there is no filter or it gives no text; `gaveUp` is set when a converter
-// was killed on its time limit, so that the file is not tried again.
+// Whether a filter can run here: its converter tool is installed.
+bool filterCanRun(DocumentFilter filter, const TextExtractionOptions& options);
+
+// `ifilterOpen`: opens the file's text through its filter
+// (`documentFilterForFile`). None when there is no filter or it gives no
+// text; `gaveUp` is set when a converter was killed on its time limit, so
+// that the file is not tried again.
 std::unique_ptr<TextReader> ifilterOpen(const std::string& path, const TextExtractionOptions& options,
                                         bool* gaveUp = nullptr);
+
+// The same with the file's filter known already.
+std::unique_ptr<TextReader> openDocumentFilter(DocumentFilter filter, const std::string& path,
+                                               const TextExtractionOptions& options, bool* gaveUp = nullptr);
 
 // `ifilterEstimate`: size x 0.25.
 double ifilterEstimate(double size);

@@ -86,10 +86,10 @@ std::unique_ptr<TextReader> openThroughHandler(const std::string& path, const Te
 std::unique_ptr<TextFile> fileOpen(const std::string& path) { return fileOpen(path, textExtractionOptions()); }
 
 std::unique_ptr<TextFile> fileOpen(const std::string& path, const TextExtractionOptions& options) {
-  std::string extension = textFileExtension(path);
   textByteCount = 0;
-  const TextHandler& row = textHandlerFor(extension);
-  if (!hasRegisteredFilter(extension, options)) return nullptr;
+  const TextHandler& row = textHandlerFor(textFileExtension(path));
+  const DocumentFilter filter = documentFilterForFile(path);
+  if (!filterCanRun(filter, options)) return nullptr;
 
   auto file = std::make_unique<TextFile>();
   file->path = path;
@@ -100,7 +100,7 @@ std::unique_ptr<TextFile> fileOpen(const std::string& path, const TextExtraction
   file->haveAccessTime = true;
 
   bool gaveUp = false;
-  file->reader = row.open(path, options, &gaveUp);
+  file->reader = row.isIFilter ? openDocumentFilter(filter, path, options, &gaveUp) : row.open(path, options, &gaveUp);
   if (file->reader) {
     file->estimate = row.estimate;
     file->isIFilter = row.isIFilter;

@@ -52,8 +52,8 @@ struct TextFile {
 std::string textFileExtension(const std::string& path);
 
 // A reading of the file's text, or none when the file gives no text (no
-// filter for its extension, not a readable regular file, or no handler and
-// no filter child could read it). Uses the options of
+// filter for it (`documentFilterForFile`), not a readable regular file, or
+// no handler and no filter child could read it). Uses the options of
 // `setTextExtractionOptions` unless given others.
 std::unique_ptr<TextFile> fileOpen(const std::string& path);
 std::unique_ptr<TextFile> fileOpen(const std::string& path, const TextExtractionOptions& options);

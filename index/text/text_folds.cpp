@@ -64,17 +64,21 @@ size_t decodeUtf8(const unsigned char* p, uint32_t* cp) {
 }
 
 // The word map, by Windows-1252 code. Lower-case letters are upper-cased
-// after the map.
+// after the map. Letters fold to plain letters, and the multiplication sign
+// (D7) to the x typed for it ("1920x1080"); every space, punctuation mark
+// and other symbol is a blank, so that it separates words as its ASCII
+// counterparts do: the no-break space (A0) of French typography and of
+// generated pages, the euro sign (80), the low quotes (82, 84), the
+// ellipsis (85) and the pilcrow (B6).
 constexpr std::array<char, 256> makeWordMap() {
   std::array<char, 256> m{};
   for (int c = 1; c < 256; ++c) m[c] = ' ';
   for (int c = '0'; c <= '9'; ++c) m[c] = static_cast<char>(c);
   for (int c = '@'; c <= 'Z'; ++c) m[c] = static_cast<char>(c);
   for (int c = 'a'; c <= 'z'; ++c) m[c] = static_cast<char>(c);
-  m[0x80] = 'C', m[0x81] = 'u', m[0x82] = 'e', m[0x83] = 'a', m[0x84] = 'a', m[0x85] = 'a';
+  m[0x83] = 'a';
   m[0x8A] = 'S', m[0x8C] = 'O', m[0x8E] = 'Z', m[0x9A] = 's', m[0x9E] = 'z', m[0x9F] = 'Y';
-  m[0xA0] = static_cast<char>(0xA0);
-  m[0xB5] = 'u', m[0xB6] = 'P';
+  m[0xB5] = 'u';
   const char upper[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPB";  // C0-DF
   const char lower[] = "aaaaaaaceeeeiiiionooooo ouuuuyby";  // E0-FF (F7 a blank)
   static_assert(sizeof(upper) == 33 && sizeof(lower) == 33);
@@ -99,10 +103,18 @@ constexpr std::array<char, 256> makeNameMap() {
   return m;
 }
 
-constexpr std::array<char, 256> kWordMap = makeWordMap();
-constexpr std::array<char, 256> kNameMap = makeNameMap();
-
 constexpr char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The word map with its letters upper-cased already: the word fold runs over
+// every byte of the indexed text, one look-up each.
+constexpr std::array<char, 256> makeUpperWordMap() {
+  std::array<char, 256> m = makeWordMap();
+  for (char& c : m) c = upperAscii(c);
+  return m;
+}
+
+constexpr std::array<char, 256> kWordMap = makeUpperWordMap();
+constexpr std::array<char, 256> kNameMap = makeNameMap();
 
 }  // namespace
 
@@ -130,19 +142,13 @@ char* normalizeWordChars(char* text) {
   char* out = text;
   while (*in) {
     if (*in < 0x80) {  // the common case: one byte, one table look-up
-      *out++ = upperAscii(kWordMap[*in++]);
+      *out++ = kWordMap[*in++];
       continue;
     }
     uint32_t cp;
     in += decodeUtf8(in, &cp);
     const int code = cp == 0xFFFFFFFF ? kNotInCodePage : codePageByte(cp);
-    const char mapped = code == kNotInCodePage ? ' ' : kWordMap[code];
-    if (static_cast<unsigned char>(mapped) == 0xA0) {  // the no-break space stays itself
-      *out++ = static_cast<char>(0xC2);
-      *out++ = static_cast<char>(0xA0);
-    } else {
-      *out++ = upperAscii(mapped);
-    }
+    *out++ = code == kNotInCodePage ? ' ' : kWordMap[code];
   }
   *out = '\0';
   return out;

@@ -3,8 +3,9 @@
 // into a search meet in one form:
 //   collapseSpaces     the blank fold (control characters become blanks,
 //                      runs of blanks become one, leading blanks go);
-//   normalizeWordChars the word form: digits, A-Z, '@', the no-break space
-//                      and blanks only;
+//   normalizeWordChars the word form: digits, A-Z, '@' and blanks only;
+//                      every space, punctuation mark and symbol is a
+//                      blank, in ASCII and beyond;
 //   foldAccentsUpper   the name form of file names, paths and patterns:
 //                      accents off, upper case, punctuation kept.
 // Texts are UTF-8. The folds decode each character and apply the Western

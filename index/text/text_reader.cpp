@@ -17,6 +17,15 @@ bool endsWord(unsigned char c) {
 
 }  // namespace
 
+size_t pieceCutLength(std::string_view text, size_t room) {
+  if (text.size() <= room) return text.size();
+  const size_t cut = utf8CutLength(text, room);
+  // Give the word that the border would cut to the next piece.
+  size_t wordStart = cut;
+  while (wordStart > 0 && !endsWord(static_cast<unsigned char>(text[wordStart - 1]))) --wordStart;
+  return wordStart > 0 ? wordStart : cut;
+}
+
 void copyPiece(std::string_view piece, char* buffer) {
   std::memcpy(buffer, piece.data(), piece.size());
   buffer[piece.size()] = '\0';
@@ -43,14 +52,7 @@ bool ChunkTextReader::readLine(char* buffer, size_t length) {
     while (chunk_ < chunkEnds_.size() && chunkEnds_[chunk_] <= position_) ++chunk_;
     if (chunk_ >= chunkEnds_.size()) return false;
     std::string_view rest(text_.data() + position_, chunkEnds_[chunk_] - position_);
-    size_t take = rest.size();
-    if (take > room) {
-      take = utf8CutLength(rest, room);
-      // Give the word that the border would cut to the next piece.
-      size_t wordStart = take;
-      while (wordStart > 0 && !endsWord(static_cast<unsigned char>(rest[wordStart - 1]))) --wordStart;
-      if (wordStart > 0) take = wordStart;
-    }
+    const size_t take = pieceCutLength(rest, room);
     if (take == 0) {
       // A character longer than the whole buffer: it can't be handed out.
       position_ += utf8CharLength(static_cast<unsigned char>(rest[0]));

@@ -18,9 +18,8 @@ class TextReader {
 
 // Hands out a text held in memory in chunks (a converter's lines, a filter
 // child's output). A piece takes at most length - 1 bytes and never crosses
-// the end of a chunk. When a chunk does not fit, the piece ends after the
-// last character that is not part of a word, so that a word is never cut in
-// two by a piece border; a word longer than the piece is cut.
+// the end of a chunk; a chunk that does not fit is cut as `pieceCutLength`
+// cuts.
 class ChunkTextReader : public TextReader {
  public:
   // `chunkEnds` are ascending offsets in `text` where a chunk ends; the end
@@ -39,6 +38,13 @@ class ChunkTextReader : public TextReader {
   size_t position_ = 0;
   size_t chunk_ = 0;
 };
+
+// How much of `text` the next piece of at most `room` bytes takes: all of
+// it when it fits; else it ends after the last character that is not part
+// of a word, so that no word is cut in two by a piece border, and only a
+// word longer than the piece is cut (at a character boundary). 0 when the
+// first character alone is longer than `room`.
+size_t pieceCutLength(std::string_view text, size_t room);
 
 // Copies `piece` and a terminating NUL into buffer (the caller made sure it
 // fits).

@@ -84,6 +84,7 @@ TEST_F(SourceList, DefaultListOfAnInstalledStart) {
                                    << dir_ << "/disk2\tfixed\tDATA\t11112222\text4\n"
                                    << dir_ << "/share\tremote\tSHARE\t0\tcifs\n";
   fs::create_directories(dir_ + "/home/Desktop");
+  fs::create_directories(dir_ + "/home/.cache");
   ASSERT_TRUE(startInstalled());
   for (const char* name : {"ext{b}.bvt", "ext{a}.bvt", "ext{unreadable}.bvt", "extra.txt", "local.bvt"})
     std::ofstream(data() + "/" + name) << "x";
@@ -96,12 +97,13 @@ TEST_F(SourceList, DefaultListOfAnInstalledStart) {
   const std::vector<std::string> expected = {
       "LYNNY|" + local + "|Local|" + dir_ + "/disk2|.*",
       "LYNNY|" + local + "|Local|" + dir_ + "/share|.*",
-      "LYNNY|" + local + "|Local|" + dir_ + "|.*",  // the folder of the users' home folders
+      "LYNNY|" + local + "|Local|" + dir_ + "/home|.*",  // the user's profile: the home folder
       "LYNNY|" + local + "|Local|" + dir_ + "/home/Desktop|.*",
       "EYYNY|" + data() + "/ext{a}|Stick ext{a}||.*",
       "EYYNY|" + data() + "/ext{b}|Stick ext{b}||.*",
       "EYYNY|" + data() + "/ext{unreadable}|||.*",
       "LYNNN|" + local + "|Local|" + data() + "|.*",
+      "LYNNN|" + local + "|Local|" + dir_ + "/home/.cache|",  // the cache holds the program's work folder
       "LYNNN|" + local + "|Local|" + temp + "|",
   };
   EXPECT_EQ(summaries(list), expected);

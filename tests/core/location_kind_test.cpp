@@ -59,7 +59,7 @@ TEST_F(LocationKinds, SpecialFolders) {
   EXPECT_FALSE(getMyMusicFolder());
   EXPECT_FALSE(getFavoritesFolder());
   EXPECT_FALSE(getCookiesFolder());
-  EXPECT_EQ(getProfilesFolder(), dir_);
+  EXPECT_EQ(getProfilesFolder(), dir_ + "/home");
   EXPECT_TRUE(isSpecialFolder(dir_ + "/docs"));
   EXPECT_FALSE(isSpecialFolder(dir_ + "/DOCS"));
 }

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "core/data_source_list.h"
+#include "index/query/query_evaluation.h"
+#include "index/query/query_preparation.h"
+#include "index/query/search_request.h"
 #include "index/store/index_database.h"
 #include "index/store/index_error.h"
 #include "tests/index/scratch_file.h"
@@ -89,6 +92,27 @@ class BuildTest : public ::testing::Test {
         files.insert(std::string(line).substr(0, std::string(line).find('\t')));
     }
     return files;
+  }
+
+  // The paths the program's search of an index answers, with their stored
+  // time and size cut off.
+  static std::set<std::string> searchFor(IndexDatabase& db, SearchRequest& request) {
+    std::set<std::string> found;
+    prepareQuery(db, request);
+    int running = 0;
+    evaluateQuery(db, request, &found, nullptr,
+                  [](void* data, const char* text, QueryWordList*, const char*, const char*, const char*) {
+                    const std::string line(text);
+                    static_cast<std::set<std::string>*>(data)->insert(line.substr(0, line.find('\t')));
+                  },
+                  &running, nullptr);
+    return found;
+  }
+  // The files that a search for all of `words` finds.
+  static std::set<std::string> filesFound(IndexDatabase& db, const std::string& words) {
+    SearchRequest request;
+    request.allWordsText = words;
+    return searchFor(db, request);
   }
 
   ScratchFolder folder;

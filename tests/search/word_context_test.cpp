@@ -145,13 +145,23 @@ TEST_F(Snippets, MessagesForAbsentMediaAndUnreadableFiles) {
 }
 
 TEST_F(Snippets, AFileWithoutTextGivesTheSixDots) {
-  std::ofstream(dir_ + "/data.zzq") << "binary";
+  std::ofstream(dir_ + "/data.zzq") << std::string("\x7f" "ELF\x02\x01\x01\0\0binary", 14);
   QueryWordList list;
   wordList(list, {"WORD"});
   WordContext context;
   calcContext(context, dir_ + "/data.zzq", "data.zzq", true, &list, 100);
   EXPECT_EQ(context.shown()->snippet, "......");
   EXPECT_TRUE(context.isFinal());
+}
+
+// A file without an extension whose content is text and a web page whose
+// words stand between tags and no-break spaces show their words.
+TEST_F(Snippets, FilesWithoutAnExtensionAndWebPagesShowTheirWords) {
+  auto readme = snippetOf("see the notes here\n", {"NOTES"}, 100, "README");
+  EXPECT_NE(highlighted(*readme).find("notes"), std::string::npos) << readme->snippet;
+  auto page = snippetOf("<h1>first</h1><p>second&nbsp;word</p>\n", {"SECOND"}, 100, "page.html");
+  EXPECT_NE(page->snippet.find("first second\u00a0word"), std::string::npos) << page->snippet;
+  EXPECT_NE(highlighted(*page).find("second"), std::string::npos) << page->snippet;
 }
 
 TEST_F(Snippets, ALongSnippetIsFinal) {

@@ -11,9 +11,6 @@
 #include <thread>
 
 #include "index/build/index_build.h"
-#include "index/query/query_evaluation.h"
-#include "index/query/query_preparation.h"
-#include "index/query/search_request.h"
 #include "index/store/file_line.h"
 #include "tests/index/build_fixture.h"
 
@@ -283,23 +280,10 @@ TEST_F(WalkTest, TheBuiltIndexFindsExactlyTheTakenFiles) {
     EXPECT_EQ(db.findWord(absent), 0u) << absent;
 
   // The search of the program answers from the new index.
-  const auto search = [&db](SearchRequest& request) {
-    std::set<std::string> found;
-    prepareQuery(db, request);
-    int running = 0;
-    evaluateQuery(db, request, &found, nullptr,
-                  [](void* data, const char* text, QueryWordList*, const char*, const char*, const char*) {
-                    static_cast<std::set<std::string>*>(data)->insert(std::string(text).substr(0, std::string(text).find('\t')));
-                  },
-                  &running, nullptr);
-    return found;
-  };
-  SearchRequest words;
-  words.allWordsText = "shared alpha";
-  EXPECT_EQ(search(words), std::set<std::string>{root + "/a.txt"});
+  EXPECT_EQ(filesFound(db, "shared alpha"), std::set<std::string>{root + "/a.txt"});
   SearchRequest names;
   names.fileNamePatterns = "*.h";
-  EXPECT_EQ(search(names), (std::set<std::string>{root + "/code.h", root + "/sub/deeper/d.h"}));
+  EXPECT_EQ(searchFor(db, names), (std::set<std::string>{root + "/code.h", root + "/sub/deeper/d.h"}));
 }
 
 }  // namespace

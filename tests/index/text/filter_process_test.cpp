@@ -25,8 +25,9 @@ TEST(FilterProcess, TheChildHandsBackTheText) {
   TestFolder folder;
   EXPECT_EQ(routeText(folder.write("notes.txt", "first\nsecond\n"), hostOptions()), "first\nsecond\n");
   EXPECT_EQ(routeText(folder.write("page.html", "<p>in <b>bold</b></p>"), hostOptions()), "in bold ");
-  // No handler for the file: the child finds no text, and the text is empty.
-  EXPECT_EQ(routeText(folder.write("x.zzqq", "data"), hostOptions()), "");
+  // No handler for the file (binary data): the child finds no text, and the
+  // text is empty.
+  EXPECT_EQ(routeText(folder.write("x.zzqq", std::string("\x7f" "ELF\x02\x01\x01\0\0data", 12)), hostOptions()), "");
   EXPECT_EQ(routeText(folder.path() + "/missing.txt", hostOptions()), "<none>");
 }
 

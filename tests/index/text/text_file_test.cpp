@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "index/text/document_filters.h"
+#include "index/text/html_references.h"
 #include "index/text/html_text_reader.h"
 #include "index/text/rtf_reader.h"
 #include "index/text/utf8_text.h"
@@ -42,10 +43,37 @@ TEST(TextFile, GateTakesOnlyExtensionsWithAFilter) {
   for (const char* yes : {"txt", "TXT", "c", "hpp", "url", "log", "html", "rtf", "mp3"})
     EXPECT_TRUE(hasRegisteredFilter(yes, options)) << yes;
   for (const char* no : {"", "png", "zzqq", "backup2010"}) EXPECT_FALSE(hasRegisteredFilter(no, options)) << no;
+}
+
+// A name without an extension, or with one the desktop does not know, is
+// text when its content is; a known extension decides alone.
+TEST(TextFile, FilesWithoutAnExtensionAreReadWhenTheirContentIsText) {
   TestFolder folder;
-  std::string file = folder.write("archive.backup2010", "some text\n");
-  EXPECT_EQ(fileOpen(file), nullptr);
-  EXPECT_EQ(fileOpen(folder.write("README", "some text\n")), nullptr);
+  static const char kProgram[] = "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0words\0";
+  struct Case {
+    const char* name;
+    std::string content;
+    bool text;
+  } cases[] = {
+      {"README", "some text\n", true},
+      {"copyright", "Files: *\nCopyright: 2020 someone\n", true},
+      {"Makefile", "all:\n\tcc -o x x.c\n", true},
+      {"notes", "caf\xE9 cr\xE8me\n", true},  // Windows-1252 text
+      {"README.Debian", "debian notes\n", true},  // extensions the desktop does not know
+      {"TODO.Debian", "debian plans\n", true},
+      {"gpgconf.conf", "# options\nverbose\n", true},
+      {"program", std::string(kProgram, sizeof kProgram - 1), false},
+      {"program.zzqq", std::string(kProgram, sizeof kProgram - 1), false},
+      {"empty", "", false},
+      {"picture.png", "some text\n", false},  // a known extension that is no text
+  };
+  for (const Case& c : cases) {
+    auto text = fileOpen(folder.write(c.name, c.content));
+    EXPECT_EQ(text != nullptr, c.text) << c.name;
+    if (!text) continue;
+    EXPECT_EQ(joinPieces(readPieces(*text, 100)), toValidUtf8(c.content)) << c.name;
+    fileClose(std::move(text));
+  }
 }
 
 TEST(TextFile, ThreeLinesGiveThreePieces) {
@@ -114,15 +142,20 @@ TEST(TextFile, KeepsTheLastAccessTime) {
 
 TEST(TextFile, AFifoGivesNoTextWithoutBlocking) {
   TestFolder folder;
-  std::string fifo = folder.path() + "/pipe.txt";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto opening = std::async(std::launch::async, [&] { return fileOpen(fifo) == nullptr; });
-  ASSERT_EQ(opening.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_TRUE(opening.get());
+  // Also where the type would be guessed from the first bytes.
+  for (const char* name : {"pipe.txt", "pipe", "pipe.zzqq"}) {
+    std::string fifo = folder.path() + "/" + name;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] { return fileOpen(fifo) == nullptr; });
+    ASSERT_EQ(opening.wait_for(std::chrono::seconds(10)), std::future_status::ready) << name;
+    EXPECT_TRUE(opening.get()) << name;
+  }
   EXPECT_EQ(fileOpen(folder.path() + "/missing.txt"), nullptr);
   EXPECT_EQ(fileOpen(folder.path()), nullptr);
 }
 
+// The text as a browser lays it out in words: inline tags join the text
+// around them, every other tag and a line break end a word.
 TEST(HtmlText, TextBetweenTags) {
   TestFolder folder;
   struct Case {
@@ -130,17 +163,68 @@ TEST(HtmlText, TextBetweenTags) {
     size_t length;
     std::vector<std::string> pieces;
   } cases[] = {
-      {"a<b>c</b>d", 100, {"a", "c", "d "}},
-      {"one <span\nclass=\"x\">two</span>", 100, {"one ", "two", " "}},
-      {"first\nsecond\n<p>third", 100, {"first second ", "third "}},
-      {"first\nsecond\n<p>", 10, {"first ", "second ", " "}},
-      {"a<p>\n", 10, {"a", " "}},
-      {"abcdefghijkl<p>", 6, {"abcde", "fghij", "kl", " "}},
+      {"a<b>c</B>d", 100, {"acd"}},
+      {"GNOME</h1><h2>Module</h2><p>words here</p><p>plain", 100, {"GNOME Module words here plain"}},
+      {"one <span\nclass=\"x\">two</span>", 100, {"one two"}},
+      {"first\nsecond\n<p>third", 100, {"first second third"}},
+      {"line<br>break<BR/>end <img src=a.png>x<td>y</td>", 100, {"line break end x y "}},
+      {"x < y <!-- a > b --> z<!---->w", 100, {"x < y  zw"}},
+      {"<!DOCTYPE html><?xml version=\"1.0\"?>text", 100, {"text"}},
+      {"alpha beta<p>gamma", 8, {"alpha ", "beta ", "gamma"}},  // pieces end between words
+      {"abcdefghijkl<p>", 6, {"abcde", "fghij", "kl "}},          // a word longer than the piece
   };
   for (const Case& c : cases) {
     auto reader = htmlOpen(folder.write("page.html", c.html));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(readPieces(*reader, c.length), c.pieces) << c.html;
+  }
+}
+
+TEST(HtmlText, CharacterReferences) {
+  struct Case {
+    const char* raw;
+    const char* text;
+  } cases[] = {
+      {"prix&nbsp;fixe", "prix\u00a0fixe"},
+      {"&euro;5 &mdash; &hellip;", "\u20ac" "5 \u2014 \u2026"},
+      {"&#233;t&#xE9; &#XE9", "\u00e9t\u00e9 \u00e9"},
+      {"&Auml;&auml;&yuml;&szlig;", "\u00c4\u00e4\u00ff\u00df"},
+      {"&apos;&quot;&amp;lt;", "'\"&lt;"},
+      {"&alpha;&Omega;&diams;&rArr;", "\u03b1\u03a9\u2666\u21d2"},
+      {"&copy 2004 &amp more", "\u00a9 2004 & more"},  // Latin-1 and markup names need no ';'
+      {"&euro 5", "&euro 5"},                            // the others do
+      {"&#150;&#128;", "\u2013\u20ac"},                 // read as Windows-1252
+      {"&#0;&#xD800;&#99999999999;", "\ufffd\ufffd\ufffd"},
+      {"AT&T &; &#; &#x; &bogus; & x", "AT&T &; &#; &#x; &bogus; & x"},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    appendHtmlText(c.raw, text);
+    EXPECT_EQ(text, c.text) << c.raw;
+  }
+}
+
+// A line longer than the reader's line comes in parts; a tag name, a
+// reference or the end of a comment cut by a part's end still reads right.
+TEST(HtmlText, LongLinesSplitNoMarkup) {
+  TestFolder folder;
+  const size_t part = 9999;
+  struct Case {
+    std::string cut;  // placed so that the part ends after its first two bytes
+    std::string text;
+  } cases[] = {
+      {"<span>in</span>line", "inline"},
+      {"&amp; more", "& more"},
+      {"--> after", " after"},
+  };
+  for (const Case& c : cases) {
+    std::string head = " ";
+    if (c.cut.rfind("-->", 0) == 0) head = " <!-- comment ";
+    const std::string padding(part - 2 - head.size(), 'x');
+    auto reader = htmlOpen(folder.write("long.html", padding + head + c.cut + "\n"));
+    ASSERT_NE(reader, nullptr);
+    const std::string shown = head.size() > 1 ? " " : head;
+    EXPECT_EQ(joinPieces(readPieces(*reader, 20000)), padding + shown + c.text + " ") << c.cut;
   }
 }
 

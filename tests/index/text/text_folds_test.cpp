@@ -47,10 +47,12 @@ struct FoldCase {
 };
 
 // UTF-8 inputs; each character folds as its Windows-1252 code would.
+// Letters fold to plain letters; spaces, punctuation and symbols are blanks
+// in the word form, as their ASCII counterparts are.
 const FoldCase kCases[] = {
     {"Cr\u00e8me br\u00fbl\u00e9e", "CREME BRULEE", "CREME BRULEE"},
     {"Stra\u00dfe", "STRABE", "STRABE"},
-    {"\u00d7", "X", "X"},                      // multiplication sign
+    {"1920\u00d71080", "1920X1080", "1920X1080"},  // the multiplication sign reads as the letter typed for it
     {"\u00f7", " ", "\u00f7"},                 // division sign: a blank, or itself in a name
     {"\u00a7", " ", "S"},                      // section sign
     {"\u00bd", " ", "\u00bd"},                 // one half stays in a name
@@ -58,10 +60,13 @@ const FoldCase kCases[] = {
     {"mail@host", "MAIL@HOST", "MAIL@HOST"},   // the at sign is a word character
     {"\u0161\u017e\u0178\u0160", "SZYS", "SZYS"},
     {"\u0192", "A", "F"},                      // the code page's 83
-    {"\u20ac", "C", "\u20ac"},                 // the code page's 80
-    {"\u00b5\u00b6", "UP", "U\u00b6"},
+    {"100\u20ac", "100 ", "100\u20ac"},         // the code page's 80
+    {"\u00b5\u00b6", "U ", "U\u00b6"},
     {"\u0153uvre", " UVRE", "\u0152UVRE"},     // small oe: a blank word character, a capital in a name
-    {"a\u00a0b", "A\u00a0B", "A\u00a0B"},      // the no-break space stays itself
+    {"a\u00a0b", "A B", "A\u00a0B"},          // the no-break space separates words
+    {"mot\u202f:", "MOT  ", "MOT\u202f:"},      // so does the narrow one of French typography
+    {"wait\u2026what", "WAIT WHAT", "WAIT\u2026WHAT"},  // the ellipsis (85)
+    {"\u201eja\u201c \u201aja\u2018", " JA   JA ", "\u201eJA\u201c \u201aJA\u2018"},  // low quotes (84, 82)
     {"\u0416\u4e2d", "  ", "\u0416\u4e2d"},    // outside the code page: one blank per character
     {"x\xC3y", "X Y", "X\xC3Y"},               // a stray byte is one unmapped character
     {"tab\there", "TAB HERE", "TAB HERE"},
