@@ -12,9 +12,15 @@
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+// How long a test waits at most for a state that the desktop, a worker or
+// another process brings about: far longer than any of them takes on a
+// machine whose cores are all busy, so that reaching it fails the test
+// rather than hangs it.
+inline constexpr int kStateBoundMs = 60000;
+
 // Dispatches events until `done` holds or `timeoutMs` passed; whether it
 // holds.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = kStateBoundMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -44,7 +50,7 @@ inline wxPoint screenCentre(const wxWindow& window) {
 // Moves the pointer to `at`, waiting until the desktop has it there.
 inline void movePointer(wxUIActionSimulator& input, wxPoint at) {
   input.MouseMove(at);
-  pumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+  pumpUntil([&] { return wxGetMousePosition() == at; });
   settle(5);
 }
 

@@ -101,7 +101,7 @@ TEST_F(ButtonTest, HoverShowsTheHotBitmapAndMovingOnUnHotsAtOnce) {
   EXPECT_TRUE(second->drawsTinted());
   // Leaving: the hover timer takes the hot look away a moment later.
   movePointer(input, wxPoint(5, 5));
-  EXPECT_TRUE(pumpUntil([&] { return !second->IsHot(); }, 3000));
+  EXPECT_TRUE(pumpUntil([&] { return !second->IsHot(); }));
 }
 
 TEST_F(ButtonTest, PressedBitmapDefaultsToTheNormalOne) {

@@ -184,7 +184,7 @@ TEST_F(EditTest, TabLeavesANumberEdit) {
   ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == number; }));
   wxUIActionSimulator input;
   input.Char(WXK_TAB);
-  EXPECT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() != number; }, 2000));
+  EXPECT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() != number; }));
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ class WizardTest : public SourcesTest {
   }
   static void buildAndWait(CExtSrcDataWiz& wizard) {
     wizard.OnBuildIndex();
-    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }));
   }
   static bool shown(CExtSrcDataWiz& wizard, int id) { return wizard.FindWindow(id)->IsShown(); }
   static std::string root(const std::string& folder) { return folder + "/"; }
@@ -148,7 +148,7 @@ TEST_F(WizardTest, BuildsTheStickIntoItsOwnIndexAndRecordsIt) {
       wizard.CallAfter([&] { handledMidBuild = wizard.isBuilding(); });
       EXPECT_TRUE(pumpUntil([&] { return handledMidBuild; }));
     }
-    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }));
     EXPECT_FALSE(theApp.extSourceIndexRunning);
     EXPECT_TRUE(wizard.FindWindow(Name)->IsEnabled());
     EXPECT_EQ(wizard.control<WEdit>(NextNumber)->GetText(), "8");
@@ -197,7 +197,7 @@ TEST_F(WizardTest, AStopLeavesTheListAndTheDataFolderAsTheyWere) {
         ASSERT_TRUE(pumpUntil([&] { return gate.reached(); }));
         wizard.OnBuildIndex();  // the second press
       }
-      ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }, 20000));
+      ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }));
       EXPECT_EQ(wizard.control<WButton>(Status)->GetText(), text(1051));
       EXPECT_FALSE(theApp.extSourceIndexRunning);
       wizard.OnCloseButton();
@@ -284,7 +284,7 @@ TEST_F(WizardTest, AMediumThatChangesWhileTheQuestionIsOpenIsNotBuilt) {
     wizard.OnBuildIndex();
     settle();
     EXPECT_FALSE(wizard.isBuilding());
-    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }));
     wizard.OnCloseButton();
   });
   EXPECT_EQ(boxes, std::vector<std::string>{text(278)});
@@ -303,7 +303,7 @@ TEST_F(WizardTest, YesThenAStopKeepsTheOldIndexAndSource) {
       ASSERT_TRUE(pumpUntil([&] { return gate.reached(); }));
       wizard.OnBuildIndex();
     }
-    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }));
     wizard.OnCloseButton();
   });
   EXPECT_EQ(readBytes(oldKey + ".bvt"), "old index");
@@ -325,7 +325,7 @@ TEST_F(WizardTest, YesThenAFailedSaveKeepsTheOldIndexAndRemovesTheNewOne) {
       fs::rename(list, list + ".kept");
       fs::create_directories(list + "/blocked");
     }
-    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }));
     EXPECT_EQ(wizard.control<WButton>(Status)->GetText(), text(1066));
     wizard.OnCloseButton();
   });
@@ -516,7 +516,7 @@ TEST_F(WizardTest, WorksByMouseAndKeyboard) {
     EXPECT_TRUE(pumpUntil([&] { return !theApp.settings.getIsCloseWhenIndexDone(); }));
     movePointer(input, screenCentre(*wizard.FindWindow(Build)));
     input.MouseClick();
-    ASSERT_TRUE(pumpUntil([&] { return wizard.control<WButton>(Status)->GetText() == text(1056); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return wizard.control<WButton>(Status)->GetText() == text(1056); }));
     wizard.FindWindow(Name)->SetFocus();
     settle();
     input.Char(WXK_ESCAPE);

@@ -99,7 +99,7 @@ class CdWizardTest : public SourcesTest {
     ASSERT_EQ(wizard.folder(), disc_);
   }
   static bool waitForEnd(CIndexCDWiz& wizard) {
-    return pumpUntil([&] { return !wizard.isBuilding(); }, 60000);
+    return pumpUntil([&] { return !wizard.isBuilding(); });
   }
   // No work file of a build is left in the folder nor in the work folder.
   void expectNoWorkFiles() {
@@ -126,10 +126,10 @@ TEST_F(CdWizardTest, BuildWritesTheDiscIndexOnAWorkerWhileTheWindowStaysLive) {
               EXPECT_FALSE(wizard.FindWindow(cdids::Folder)->IsEnabled());
               // The build is held inside its walk; an event posted now is
               // handled at once.
-              ASSERT_TRUE(pumpUntil([&] { return held_.load(); }, 10000));
+              ASSERT_TRUE(pumpUntil([&] { return held_.load(); }));
               bool handledMidBuild = false;
               wizard.CallAfter([&] { handledMidBuild = wizard.isBuilding(); });
-              EXPECT_TRUE(pumpUntil([&] { return handledMidBuild; }, 5000));
+              EXPECT_TRUE(pumpUntil([&] { return handledMidBuild; }));
               released_ = true;
               ASSERT_TRUE(waitForEnd(wizard));
               ASSERT_TRUE(wizard.lastResult() && wizard.lastResult()->built()) << wizard.lastResult()->error;
@@ -172,7 +172,7 @@ TEST_F(CdWizardTest, AStopLeavesNoFile) {
       running = &wizard;
       chooseDisc(wizard);
       click(wizard, cdids::Build);
-      ASSERT_TRUE(pumpUntil([&] { return held_.load(); }, 10000));
+      ASSERT_TRUE(pumpUntil([&] { return held_.load(); }));
       if (stopper == kCloseRequest) {
         platform::WindowMessage request;
         request.message = UWM_CLOSE_CHILD_DIALOG;
@@ -209,7 +209,7 @@ TEST_F(CdWizardTest, ThePopupClosedMidBuildEndsTheWizardAfterItsBuild) {
     WhenShown<CIndexCDWiz> building([&](CIndexCDWiz& wizard) {
       chooseDisc(wizard);
       click(wizard, cdids::Build);
-      ASSERT_TRUE(pumpUntil([&] { return held_.load(); }, 10000));
+      ASSERT_TRUE(pumpUntil([&] { return held_.load(); }));
       shown.OnCancel();
       settle();
       EXPECT_TRUE(wizard.IsShown());
@@ -341,12 +341,12 @@ TEST_F(CdWizardTest, TheKeyboardNamesBuildsAndEscapes) {
   const int answer = run([&](CIndexCDWiz& wizard) {
     wxWindow* name = wizard.FindWindow(cdids::Name);
     wxWindow* build = wizard.FindWindow(cdids::Build);
-    ASSERT_TRUE(pumpUntil([&] { return name->HasFocus(); }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return name->HasFocus(); }));
     // A chosen folder takes the focus, its text selected.
     wizard.OnChooseFolder();
     EXPECT_TRUE(wizard.FindWindow(cdids::Folder)->HasFocus());
     name->SetFocus();
-    ASSERT_TRUE(pumpUntil([&] { return name->HasFocus(); }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return name->HasFocus(); }));
     wxUIActionSimulator input;
     input.Text("Holiday");
     settle();
@@ -356,7 +356,7 @@ TEST_F(CdWizardTest, TheKeyboardNamesBuildsAndEscapes) {
     }
     ASSERT_TRUE(build->HasFocus());
     input.Char(WXK_SPACE);
-    ASSERT_TRUE(pumpUntil([&] { return held_.load(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return held_.load(); }));
     EXPECT_TRUE(wizard.isBuilding());
     EXPECT_EQ(wizard.name(), "Holiday");
     input.Char(WXK_ESCAPE);

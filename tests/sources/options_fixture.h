@@ -157,7 +157,7 @@ class OptionsTest : public AppStart {
     click(id);
     auto* edit = dynamic_cast<wxTextCtrl*>(window(id));
     ASSERT_NE(edit, nullptr) << id;
-    ASSERT_TRUE(pumpUntil([&] { return edit->HasFocus(); }, 2000)) << id;
+    ASSERT_TRUE(pumpUntil([&] { return edit->HasFocus(); })) << id;
     edit->SelectAll();
     wxUIActionSimulator input;
     if (typed.empty()) {
@@ -165,7 +165,7 @@ class OptionsTest : public AppStart {
     } else {
       input.Text(typed.c_str());
     }
-    pumpUntil([&] { return std::string(edit->GetValue().utf8_str()) == typed; }, 3000);
+    EXPECT_TRUE(pumpUntil([&] { return std::string(edit->GetValue().utf8_str()) == typed; })) << typed;
     settle();
   }
 

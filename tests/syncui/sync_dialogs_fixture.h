@@ -63,11 +63,11 @@ class SyncDialogsTest : public AppStart {
     click(dialog, id);
     auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
     ASSERT_NE(edit, nullptr) << id;
-    ASSERT_TRUE(pumpUntil([&] { return edit->HasFocus(); }, 2000)) << id;
+    ASSERT_TRUE(pumpUntil([&] { return edit->HasFocus(); })) << id;
     edit->SelectAll();
     wxUIActionSimulator input;
     input.Text(typed.c_str());
-    pumpUntil([&] { return std::string(edit->GetValue().utf8_str()) == typed; }, 3000);
+    EXPECT_TRUE(pumpUntil([&] { return std::string(edit->GetValue().utf8_str()) == typed; })) << typed;
     settle();
   }
   static std::string readFile(const std::string& path) {

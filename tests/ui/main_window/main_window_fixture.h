@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -94,10 +95,15 @@ inline void settleEvents(int rounds = 20) {
   }
 }
 
-// Dispatches events until `done` holds or two seconds passed.
+// Dispatches events (idle time too) until `done` holds or the bound of a
+// test's wait passed; whether it holds.
 inline bool pumpUntilTrue(const std::function<bool()>& done) {
-  for (int i = 0; i < 200 && !done(); ++i) settleEvents(1);
-  return done();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStateBoundMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    settleEvents(1);
+  }
+  return true;
 }
 
 // The whole screen as a PNG file, once the window has settled.
