@@ -13,7 +13,6 @@
 namespace {
 
 constexpr std::chrono::milliseconds kIdleInterval{100};
-constexpr std::chrono::milliseconds kPollInterval{200};
 
 // A medium is present when its root can be listed.
 bool canOpenRoot(const std::string& root) {
@@ -136,7 +135,7 @@ void MediaPollThread(MediaPoller::Params* params) {
       }
       // A pause ends the wait at once: the owner that pauses (or ends) the
       // poller never waits out a poll interval. A stop alone does not.
-      control.napUntilPaused(kPollInterval);
+      control.napUntilPaused(params->pollInterval);
     }
     params->drives.RemoveAll();
     control.endWorkPhase();

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -46,9 +47,13 @@ class MediaPoller {
     std::string sourceKey;
     std::string sourceId;
     std::atomic<bool> mediaPresent{false};
+    std::chrono::milliseconds pollInterval{200};
   };
 
-  MediaPoller() = default;
+  // `pollInterval` is the sleep between two polls of a work phase.
+  explicit MediaPoller(std::chrono::milliseconds pollInterval = std::chrono::milliseconds(200)) {
+    params_.pollInterval = pollInterval;
+  }
   // Ends the thread (stop, pause, then waiting for its end).
   ~MediaPoller();
   MediaPoller(const MediaPoller&) = delete;

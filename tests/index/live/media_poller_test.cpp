@@ -156,22 +156,26 @@ TEST_F(Poller, ChangingTheDriveWhileItPollsIsSafe) {
 
 TEST_F(Poller, ItsOwnerNeverWaitsOutAPollInterval) {
   insert({cd_, cd2_});
-  poller_.start(kWizard, UWM_MEDIA_CHANGED, cd_);
-  poller_.control().resume(true);
+  // A long interval, so that waiting it out can never pass for a call that
+  // took long on a busy machine.
+  constexpr auto interval = 4s;
+  MediaPoller poller(interval);
+  poller.start(kWizard, UWM_MEDIA_CHANGED, cd_);
+  poller.control().resume(true);
   ASSERT_TRUE(waitForPosted(1));
   // Each call comes just after a poll, when the thread has its whole
-  // interval (200 ms) still to sleep.
+  // interval still to sleep.
   const auto timed = [](const std::function<void()>& call) {
     const auto start = std::chrono::steady_clock::now();
     call();
     return std::chrono::steady_clock::now() - start;
   };
-  EXPECT_LT(timed([&] { poller_.changeDrive(kWizard, UWM_MEDIA_CHANGED, cd2_); }), 100ms);
+  EXPECT_LT(timed([&] { poller.changeDrive(kWizard, UWM_MEDIA_CHANGED, cd2_); }), interval / 2);
   ASSERT_TRUE(waitForPosted(2));
-  EXPECT_TRUE(poller_.isMediaPresent());
-  EXPECT_FALSE(poller_.isSourceFound());
-  EXPECT_LT(timed([&] { poller_.control().pause(true); }), 100ms);
-  EXPECT_FALSE(poller_.control().isBusy());
+  EXPECT_TRUE(poller.isMediaPresent());
+  EXPECT_FALSE(poller.isSourceFound());
+  EXPECT_LT(timed([&] { poller.control().pause(true); }), interval / 2);
+  EXPECT_FALSE(poller.control().isBusy());
 }
 
 }  // namespace
