@@ -1,5 +1,6 @@
 #include "platform/exit_watchdog.h"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,7 +27,9 @@ void startExitWatchdog(std::chrono::milliseconds delay, int exitCode) {
   std::thread([exitCode] {
     for (;;) {
       const Clock::rep left = watchdogDeadline.load() - nowTicks();
-      if (left <= 0) ::_exit(exitCode);
+      // The system call itself: a checked build's _exit first looks the
+      // whole heap through for leaks, which holds the end up for seconds.
+      if (left <= 0) ::syscall(SYS_exit_group, exitCode);
       std::this_thread::sleep_for(Clock::duration(left));
     }
   }).detach();
