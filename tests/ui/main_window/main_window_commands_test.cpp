@@ -93,13 +93,14 @@ class HangingWindow : public CBrisvaneDlg {
   }
 };
 
-// A window whose close stops three slow workers, 600 ms each, and then
-// waits for one that never stops.
+// A window whose close stops three slow workers, 400 ms each (together
+// longer than the watchdog's second, each well within it), and then waits
+// for one that never stops.
 class SlowThenHangingWindow : public CBrisvaneDlg {
  public:
   void stopAllThreads() override {
     for (int worker = 0; worker < 3; ++worker) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
       appendStatusProgress(".");
     }
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -215,7 +216,7 @@ TEST(ForceQuit, EndsTheProcessWhenTheCloseHangs) {
     std::int64_t earliest, latest;  // ms after the force quit
   } cases[] = {
       {"DISABLED_ForceQuitWithAHangingClose", 900, 3000},
-      {"DISABLED_ForceQuitWithASlowThenHangingClose", 2700, 5000},
+      {"DISABLED_ForceQuitWithASlowThenHangingClose", 2100, 4400},
   };
   for (const auto& c : cases) {
     platform::ChildRunOptions options;
