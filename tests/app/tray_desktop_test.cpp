@@ -46,7 +46,12 @@ TEST_F(TrayDesktopTest, TheTrayButtonHidesTheWindowAndTheMenusOpenBringsItBack) 
   const auto back = waitForMainWindow(pid());
   ASSERT_TRUE(back) << "Open did not bring the window back";
   EXPECT_EQ(back->id, main_->id);
-  EXPECT_EQ(back->rect, main_->rect);
+  // The window manager takes the window up again and then puts it in place.
+  std::optional<ShownWindow> placed = back;
+  EXPECT_TRUE(testdesktop::waitFor(
+      [&] { return (placed = view_.window(pid(), main_->id)) && placed->rect == main_->rect; }, 30s))
+      << "the window came back at " << (placed ? placed->rect.x : -1) << "," << (placed ? placed->rect.y : -1)
+      << ", not at " << main_->rect.x << "," << main_->rect.y;
   EXPECT_FALSE(program_->waitForEnd(0ms));
 }
 
