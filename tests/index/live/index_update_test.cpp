@@ -19,6 +19,7 @@
 #include "index/store/index_error.h"
 #include "index/text/text_front_source.h"
 #include "tests/index/live_index_fixture.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -178,14 +179,15 @@ TEST_F(IndexUpdateTest, APauseOrTheQueueAskedBackEndsTheWaitForTheMainWindowsHol
   }
 }
 
-// A text source that takes its time before its one line.
+// A text source that gives its one line only once the test lets it.
 class SlowSource : public TextLineSource {
  public:
-  SlowSource(std::atomic<bool>* reading, std::string line) : reading_(reading), line_(std::move(line)) {}
+  SlowSource(std::atomic<bool>* reading, const std::atomic<bool>* release, std::string line)
+      : reading_(reading), release_(release), line_(std::move(line)) {}
   bool readLine(char* buffer, size_t size) override {
     if (done_) return false;
     *reading_ = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    while (!*release_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::snprintf(buffer, size, "%s", line_.c_str());
     done_ = true;
     return true;
@@ -193,6 +195,7 @@ class SlowSource : public TextLineSource {
 
  private:
   std::atomic<bool>* reading_;
+  const std::atomic<bool>* release_;
   std::string line_;
   bool done_ = false;
 };
@@ -200,20 +203,28 @@ class SlowSource : public TextLineSource {
 TEST_F(IndexUpdateTest, ASearchWhileAnUpdateReadsASlowFileIsNotHeldUp) {
   std::ofstream(a_) << "alpha slow\n";
   queue(a_);
-  std::atomic<bool> reading{false};
+  std::atomic<bool> reading{false}, release{false};
   opener_ = [&](const std::string&) -> std::unique_ptr<TextLineSource> {
-    return std::make_unique<SlowSource>(&reading, "alpha slow\n");
+    return std::make_unique<SlowSource>(&reading, &release, "alpha slow\n");
   };
   std::atomic<bool> cancelled{true};
   std::thread updater([&] { cancelled = update(); });
   while (!reading) std::this_thread::yield();
-  const auto start = std::chrono::steady_clock::now();
-  {
-    auto lock = index_->writeLock();  // what a search of the local index takes first
-  }
-  EXPECT_EQ(filesWith(*index_, "BRAVO"), std::set<std::string>{b_});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  // The search runs to its end while the file is still being read.
+  std::atomic<bool> searched{false};
+  std::set<std::string> found;
+  std::thread searcher([&] {
+    {
+      auto lock = index_->writeLock();  // what a search of the local index takes first
+    }
+    found = filesWith(*index_, "BRAVO");
+    searched = true;
+  });
+  EXPECT_TRUE(testsupport::waitUntil([&] { return searched.load(); })) << "the search waited for the file";
+  release = true;
+  searcher.join();
   updater.join();
+  EXPECT_EQ(found, std::set<std::string>{b_});
   EXPECT_FALSE(cancelled);
   EXPECT_EQ(filesWith(*index_, "SLOW"), std::set<std::string>{a_});
 }
