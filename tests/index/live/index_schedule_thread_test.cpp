@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "index/live/index_schedule_thread.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -38,14 +39,15 @@ TEST(IndexSchedule, TheThreadStartsTheRefreshWhenItsClockPassesTheBuildTime) {
   startIndexScheduleThread(120000);
   ASSERT_TRUE(thread.control().isRunning());
   const auto waitSamples = [&] {
-    // A sample every 500 ms: wait for two.
+    // A sample every 500 ms: time for two.
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   };
   waitSamples();
   EXPECT_EQ(refreshes, 0);
   clock = 120000;
+  EXPECT_TRUE(testsupport::waitUntil([&] { return refreshes > 0; }));
   waitSamples();
-  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(refreshes, 1);  // once for the passage of the clock
 
   // A new build time forgets the previous sample: the first sample after it,
   // even on the build time, starts nothing.

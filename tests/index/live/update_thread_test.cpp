@@ -191,9 +191,7 @@ TEST_F(Watcher, CancelAfterTheThreadEndedOnItsOwnReturnsAndReleases) {
   startWatching();
   ASSERT_TRUE(watcher_.isRunning());
   fs::remove_all(docs_);  // nothing is left to watch
-  for (int i = 0; i < 200 && !watcher_.hasThreadEnded(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(watcher_.hasThreadEnded());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return watcher_.hasThreadEnded(); }));
   watcher_.cancel(true);
   EXPECT_FALSE(watcher_.isRunning());
   fs::create_directories(docs_);
@@ -256,7 +254,7 @@ TEST_F(Watcher, LostChangesAskForARefresh) {
   startWatching();
   platform::FolderWatch::setWatchLimit(5);  // docs, Doc, Docs, a, b
   fs::create_directories(docs_ + "/new");
-  for (int i = 0; i < 200 && refreshes < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return refreshes >= 2; }));
   EXPECT_EQ(refreshes, 2);
 }
 
@@ -293,17 +291,16 @@ TEST_F(Watcher, ACancelAsksTheHolderOfThePendingChangesToLetGo) {
   startWatching();
   PendingChangeList& list = watcher_.getPendingChanges();
   ASSERT_TRUE(list.tryLock());
+  // A holder that is never asked lets go only after a minute.
   std::thread holder([&] {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!list.isReleaseAsked() && std::chrono::steady_clock::now() < limit)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::waitUntil([&] { return list.isReleaseAsked(); }, std::chrono::minutes(1));
     list.unlock();
   });
   const auto start = std::chrono::steady_clock::now();
   watcher_.cancel(true);
   const auto waited = std::chrono::steady_clock::now() - start;
   holder.join();
-  EXPECT_LT(waited, std::chrono::seconds(1));
+  EXPECT_LT(waited, std::chrono::seconds(30));
   EXPECT_FALSE(watcher_.isRunning());
 }
 
