@@ -14,6 +14,7 @@
 #include "search/search_criteria.h"
 #include "search_fixture.h"
 #include "tests/core/message_recorder.h"
+#include "tests/test_support.h"
 #include "wlib/langstring.h"
 
 namespace {
@@ -209,8 +210,7 @@ TEST_F(SearchThreadTest, AStopBeforeTheIndexIsWalkedEndsTheSearch) {
     auto held = local_->writeLock();
     thread_.start(sources_, &results_, &criteria_, &highlight_);
     thread_.control().resume(true);
-    const auto limit = std::chrono::steady_clock::now() + 2s;
-    while (!theSearchedIndex.isSet() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(testsupport::waitUntil([] { return theSearchedIndex.isSet(); }));
     EXPECT_TRUE(theSearchedIndex.cancel());
   }
   waitForEnd();
