@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
@@ -90,6 +91,7 @@ inline void movePointer(wxUIActionSimulator& input, wxPoint at) {
   settle(5);
 }
 
+#include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
@@ -116,6 +118,43 @@ class WhenShown : public wxTimer {
  private:
   std::function<void(T&)> action_;
   bool done_ = false;
+};
+
+// Presses keys in the popup menus that `owner` opens: each group once a menu
+// (or a submenu) has opened, when it holds the keyboard; never before, so
+// that no key goes to the window underneath and the menu waits for ever.
+// A menu still open after the bound of a test's wait is closed, so the test
+// fails rather than hangs.
+class MenuKeys {
+ public:
+  MenuKeys(wxWindow& owner, std::vector<std::vector<int>> groups) : owner_(owner), groups_(std::move(groups)) {
+    owner_.Bind(wxEVT_MENU_OPEN, &MenuKeys::onOpen, this);
+    guard_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      wxUIActionSimulator input;
+      for (int i = 0; i < 3; ++i) input.Char(WXK_ESCAPE);
+    });
+    guard_.StartOnce(kStateBoundMs);
+  }
+  ~MenuKeys() { owner_.Unbind(wxEVT_MENU_OPEN, &MenuKeys::onOpen, this); }
+  MenuKeys(const MenuKeys&) = delete;
+  MenuKeys& operator=(const MenuKeys&) = delete;
+  // How many menus have opened.
+  int opened() const { return opened_; }
+
+ private:
+  void onOpen(wxMenuEvent& event) {
+    event.Skip();
+    if (static_cast<std::size_t>(opened_++) >= groups_.size()) return;
+    owner_.CallAfter([keys = groups_[static_cast<std::size_t>(opened_ - 1)]] {
+      wxUIActionSimulator input;
+      for (int key : keys) input.Char(key);
+    });
+  }
+
+  wxWindow& owner_;
+  std::vector<std::vector<int>> groups_;
+  int opened_ = 0;
+  wxTimer guard_;
 };
 
 // Photographs the whole screen into a PNG file; whether that worked.

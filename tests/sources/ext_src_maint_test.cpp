@@ -453,23 +453,14 @@ TEST_F(MaintenanceTest, ShiftF10OpensTheMenuOfTheFocusRow) {
                        [](wxWindow* parent) { return std::make_unique<CWarningDlg>(parent); });
   bool opened = false;
   run([&](CExtSrcMaint& dialog) {
-    // Once the menu is open (it holds the keyboard by then), its first
-    // entry, Add, is chosen: the wizard opens.
-    dialog.Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
-      event.Skip();
-      if (opened) return;
-      opened = true;
-      dialog.CallAfter([] {
-        wxUIActionSimulator input;
-        input.Char(WXK_DOWN);
-        input.Char(WXK_RETURN);
-      });
-    });
+    // The menu takes its first entry, Add: the wizard opens.
+    MenuKeys choose(dialog, {{WXK_DOWN, WXK_RETURN}});
     WhenShown<CWarningDlg> wizard([](CWarningDlg& shown) { shown.EndDialog(IDOK); });
     wxUIActionSimulator input;
     input.Char(WXK_F10, wxMOD_SHIFT);
     pumpUntil([&] { return wizard.done(); });
     EXPECT_TRUE(wizard.done());
+    opened = choose.opened() > 0;
     dialog.OnCancel();
   });
   EXPECT_TRUE(opened);

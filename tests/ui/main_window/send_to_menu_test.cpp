@@ -161,18 +161,8 @@ TEST_F(SendToMenuTest, ResultsMenuOwnsTheSubmenu) {
 
   int chosen = 0;
   frame.Bind(wxEVT_MENU, [&](wxCommandEvent& event) { chosen = event.GetId(); });
-  // Down to the submenu, into it, the first launcher, Return.
-  wxTimer keys;
-  keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    wxUIActionSimulator input;
-    for (int key : {WXK_DOWN, WXK_DOWN, WXK_RIGHT}) {
-      input.Char(key);
-      settle(5);
-    }
-    settle(10);
-    input.Char(WXK_RETURN);
-  });
-  keys.StartOnce(400);
+  // Down to the submenu, into it; once it is open, its first launcher.
+  MenuKeys keys(frame, {{WXK_DOWN, WXK_DOWN, WXK_RIGHT}, {WXK_RETURN}});
   frame.PopupMenu(&results, wxPoint(20, 20));
   settle();
   EXPECT_EQ(chosen, kFirstSendTo);
