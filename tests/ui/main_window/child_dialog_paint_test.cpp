@@ -41,18 +41,24 @@ TEST_F(ChildDialogPaint, BoxOverTheShownWindowIsPainted) {
   wxRect boxRect;
   double share = -1;
   wxTimer probe;
+  // Looks for the box until it shows.
   probe.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     for (wxWindow* top : wxTopLevelWindows) {
       auto* box = dynamic_cast<CWarningDlg*>(top);
-      if (!box || !box->IsModal()) continue;
+      if (!box || !box->IsModal() || !box->IsShownOnScreen()) continue;
+      probe.Stop();
       settleEvents(60);
       boxRect = box->GetScreenRect();
-      share = blackShare(boxRect, dir_ + "/box.png");
+      // Painted once the screen shows it so, on a busy machine too.
+      pumpUntilTrue([&] {
+        share = blackShare(boxRect, dir_ + "/box.png");
+        return share >= 0 && share < 0.5;
+      });
       box->OnCancel();
       return;
     }
   });
-  probe.StartOnce(400);
+  probe.Start(30);
   window.showBoxAsChild(3, 121, 51);
   installSkinColours({});
   ASSERT_TRUE(boxRect.Intersects(window.GetScreenRect()));
