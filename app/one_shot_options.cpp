@@ -48,22 +48,11 @@ void storeU3HostLanguage() { theApp.settings.setUserLanguage(languageCodeOfLangu
 
 namespace {
 
-// The running instance of this mode, asked to close. One that holds the lock
-// but doesn't answer yet is still starting (or between two runs of its
-// window): it is asked again until it answers, ends, or `patience` is over.
+// The running instance of this mode, asked to close; one still starting is
+// waited for up to `patience`.
 std::optional<pid_t> findInstanceToStop(const std::string& instanceName, std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
   setAreYouMeParams(1, 0);
-  for (;;) {
-    platform::NamedMutex probe;
-    const platform::NamedMutex::Outcome lock = probe.create(instanceName);
-    if (lock == platform::NamedMutex::Outcome::Created) return std::nullopt;
-    probe.release();
-    if (const std::optional<pid_t> pid = findRunningInstance(instanceName)) return pid;
-    if (lock != platform::NamedMutex::Outcome::AlreadyExists || std::chrono::steady_clock::now() >= deadline)
-      return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  return findRunningInstance(instanceName, patience);
 }
 
 }  // namespace

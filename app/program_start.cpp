@@ -32,6 +32,10 @@
 
 namespace {
 
+// How long a second start waits for the running instance to answer: it may
+// still be starting, or be slow on a busy machine.
+constexpr std::chrono::seconds kSecondStartPatience{10};
+
 // The header bitmap of the skin (the setting MainScreenBmp names it).
 std::string headerBitmapPath() {
   return getExeFolder() + "/skin/" + std::to_string(theApp.settings.getMainScreenBmp()) + ".png";
@@ -135,7 +139,7 @@ int runProgram(int argc, char** argv) {
   platform::NamedMutex singleInstance;
   if (singleInstance.create(instance.name) != platform::NamedMutex::Outcome::Created) {
     setAreYouMeParams(0, 0);
-    findRunningInstance(instance.name);
+    findRunningInstance(instance.name, kSecondStartPatience);
     return endProgram(toolkit);
   }
 

@@ -1,9 +1,11 @@
 #include "core/instance_search.h"
 
 #include <atomic>
+#include <thread>
 
 #include "core/registered_messages.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
 
 namespace {
 
@@ -52,6 +54,20 @@ std::optional<pid_t> findRunningInstance(const std::string& instanceName) {
   const std::string folder = platform::privateTempDir();
   if (folder.empty()) return std::nullopt;
   return findRunningInstance(folder, instanceName);
+}
+
+std::optional<pid_t> findRunningInstance(const std::string& instanceName, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    platform::NamedMutex probe;
+    const platform::NamedMutex::Outcome lock = probe.create(instanceName);
+    if (lock == platform::NamedMutex::Outcome::Created) return std::nullopt;
+    probe.release();
+    if (const std::optional<pid_t> pid = findRunningInstance(instanceName)) return pid;
+    if (lock != platform::NamedMutex::Outcome::AlreadyExists || std::chrono::steady_clock::now() >= deadline)
+      return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 bool postToRunningInstance(const std::string& instanceName, std::uint32_t message, std::uint64_t wParam,

@@ -27,6 +27,11 @@ void setAreYouMeParams(std::uint64_t wParam, std::int64_t lParam);
 // own number.
 std::optional<pid_t> findRunningInstance(const std::string& folder, const std::string& instanceName);
 std::optional<pid_t> findRunningInstance(const std::string& instanceName);
+// The same, with patience: an instance that holds the lock of its name but
+// doesn't answer yet is still starting (or between two runs of its window,
+// or slow on a busy machine): it is asked again until it answers, ends, or
+// `patience` is over. Nothing at once when no instance holds the lock.
+std::optional<pid_t> findRunningInstance(const std::string& instanceName, std::chrono::milliseconds patience);
 
 // Posts a message to the running instance (UWM_SHUTDOWN, a progress message);
 // true when it took it.
