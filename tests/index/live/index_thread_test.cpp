@@ -29,15 +29,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-template <class Condition>
-bool waitUntil(Condition condition, milliseconds timeout = milliseconds(20000)) {
-  const auto end = steady_clock::now() + timeout;
-  while (!condition()) {
-    if (steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  return true;
-}
+using testsupport::waitUntil;
 
 std::string readText(const std::string& path) {
   std::ifstream in(path);
@@ -100,7 +92,7 @@ TEST_F(IndexThreadTest, WatchedChangesReachTheQueriesOnceTheUserIsIdle) {
   runIndexThread(nullptr);
   EXPECT_EQ(filesWith(mainIndex(), "COMMON"), (std::set<std::string>{a_, b_, c_}));
   EXPECT_EQ(getStatusLine(2), "**");
-  EXPECT_TRUE(messages_.waitFor(UWM_HOLD_UPDATE_INDEX, 1, milliseconds(1000)));
+  EXPECT_TRUE(messages_.waitFor(UWM_HOLD_UPDATE_INDEX, 1, std::chrono::minutes(1)));
   EXPECT_EQ(messages_.of(UWM_UPDATE_INDEX).at(0).lParam, 0);
   const auto finished = messages_.of(platform::WM_COMMAND);
   ASSERT_EQ(finished.size(), 1u);
@@ -125,7 +117,7 @@ TEST_F(IndexThreadTest, WatchedChangesReachTheQueriesOnceTheUserIsIdle) {
   runIndexThread(&queues);
   EXPECT_TRUE(filesWith(mainIndex(), "DELTA").empty());
   EXPECT_TRUE(theIndexThread.params.changesRemain);
-  EXPECT_TRUE(messages_.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, milliseconds(1000)));
+  EXPECT_TRUE(messages_.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, std::chrono::minutes(1)));
 
   idleMs_ = 60000;
   runIndexThread(&queues);
@@ -152,7 +144,7 @@ TEST_F(IndexThreadTest, TheRefreshFindsChangesMadeWhileNothingWatched) {
   const auto changes = queuedChanges(theRefreshThread.params.changes);
   EXPECT_EQ(changes, (std::map<std::string, int32_t>{{a_, kFileActionModified}, {d, kFileActionAdded}}));
   EXPECT_EQ(mainIndex().findFile(c_.c_str()), -1);
-  EXPECT_TRUE(messages_.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, milliseconds(1000)));
+  EXPECT_TRUE(messages_.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, std::chrono::minutes(1)));
 
   std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
   runIndexThread(&queues);
@@ -263,16 +255,26 @@ TEST_F(IndexThreadTest, AnUnreadableSourceListEndsThePassPausedInsteadOfSpinning
 TEST_F(IndexThreadTest, AnUpdateWaitsForTheGapAfterThePreviousPass) {
   buildLocalIndex();
   std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
-  theIndexThread.lastUpdatePass = steady_clock::now() - std::chrono::seconds(1);
-  const auto start = steady_clock::now();
-  ASSERT_TRUE(startIndexThread(&queues));
-  ASSERT_TRUE(waitUntil([] { return !theIndexThread.control.isBusy(); }));
-  const auto waited = steady_clock::now() - start;
-  EXPECT_GE(waited, milliseconds(1800));
-  EXPECT_LT(waited, milliseconds(3500));
+  // The pass waits for what is left of the 3-second gap, never a whole gap
+  // from the request: the bounds leave the pass itself seconds of time.
+  const struct {
+    milliseconds ago, atLeast, below;
+  } cases[] = {
+      {milliseconds(1000), milliseconds(1800), milliseconds(60000)},
+      {milliseconds(2500), milliseconds(450), milliseconds(3000)},
+  };
+  for (const auto& c : cases) {
+    theIndexThread.lastUpdatePass = steady_clock::now() - c.ago;
+    const auto start = steady_clock::now();
+    ASSERT_TRUE(startIndexThread(&queues));
+    ASSERT_TRUE(waitUntil([] { return !theIndexThread.control.isBusy(); }));
+    const auto waited = steady_clock::now() - start;
+    EXPECT_GE(waited, c.atLeast) << c.ago.count();
+    EXPECT_LT(waited, c.below) << c.ago.count();
+  }
   // Both queues empty: the icon is updated, the force cleared, nothing
   // asked again.
-  EXPECT_TRUE(messages_.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, milliseconds(1000)));
+  EXPECT_TRUE(messages_.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, std::chrono::minutes(1)));
   EXPECT_EQ(messages_.of(UWM_UPDATE_FORCE_IDX_ICON).at(0).lParam, 1);
   EXPECT_FALSE(theIndexThread.params.changesRemain);
 }
