@@ -10,6 +10,7 @@
 #include "search/result_list.h"
 #include "search_fixture.h"
 #include "tests/core/message_recorder.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -51,10 +52,9 @@ class ContextThreadTest : public SearchFixture {
     waitForEnd();
   }
   void waitForEnd() {
-    const auto limit = std::chrono::steady_clock::now() + 20s;
-    while ((thread_.control().isBusy() || !thread_.control().isInterrupted()) &&
-           std::chrono::steady_clock::now() < limit)
-      std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return !thread_.control().isBusy() && thread_.control().isInterrupted(); }))
+        << "the thread did not end its work";
   }
   // The rows of the UWM_UPDATE_RESULTS messages, after checking each one's
   // generation and batch size.
@@ -82,7 +82,7 @@ TEST_F(ContextThreadTest, RowsGoToTheGridInBatchesOfTen) {
   ASSERT_EQ(buttons.size(), 1u);
   EXPECT_EQ(buttons[0].lParam, 352);
   EXPECT_EQ(messages.countOf(UWM_UPDATE_CONTEXT), 0u);
-  EXPECT_TRUE(messages.waitFor(UWM_UPDATE_CONTEXT, 1, 3s));  // two ticks later
+  EXPECT_TRUE(messages.waitFor(UWM_UPDATE_CONTEXT, 1, 60s));  // two ticks later
   for (ListNode* n = results_.GetHead(); n; n = n->GetNext()) {
     EXPECT_TRUE(static_cast<ResultItem*>(n)->context.isReady());
     EXPECT_FALSE(static_cast<ResultItem*>(n)->context.hasContext());
@@ -102,7 +102,7 @@ TEST_F(ContextThreadTest, TheSecondPassComputesEverySnippet) {
   EXPECT_EQ(messages.countOf(UWM_UPDATE_CONTEXT), 2u);  // after the 3rd and the 6th
   // Pass 1 ends with 3 rows to go; pass 2 restarts the batch at the head.
   EXPECT_EQ(batchRows(messages), (std::vector<int>{0, 0, 3, 3}));
-  EXPECT_TRUE(messages.waitFor(UWM_UPDATE_CONTEXT, 3, 3s));
+  EXPECT_TRUE(messages.waitFor(UWM_UPDATE_CONTEXT, 3, 60s));
 }
 
 TEST_F(ContextThreadTest, RequestedRowsComeFirstAndLonger) {

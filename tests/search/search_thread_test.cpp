@@ -83,10 +83,9 @@ class SearchThreadTest : public SearchFixture {
     waitForEnd();
   }
   void waitForEnd() {
-    const auto limit = std::chrono::steady_clock::now() + 20s;
-    while ((thread_.control().isBusy() || !thread_.control().isInterrupted()) &&
-           std::chrono::steady_clock::now() < limit)
-      std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return !thread_.control().isBusy() && thread_.control().isInterrupted(); }))
+        << "the thread did not end its work";
   }
   std::vector<std::string> paths() const {
     std::vector<std::string> found;
