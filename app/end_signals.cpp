@@ -1,5 +1,7 @@
 #include "app/end_signals.h"
 
+#include <signal.h>
+
 #include <csignal>
 
 #include <wx/app.h>
@@ -20,6 +22,29 @@ void askWindowToEnd(platform::WindowHandle window) {
   platform::postMessage(window, platform::WM_COMMAND, ID_APP_EXIT, 0);
 }
 
+// What the system runs on an end signal, before the toolkit's handler: the
+// first signal goes on to that handler, every later one ends the process at
+// once by the signal's own default action (as "-cleanup" ends it), so a
+// shutdown that hangs never needs SIGKILL.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction toolkitActions[NSIG];
+volatile sig_atomic_t endSignalSeen = 0;
+
+void onRawEndSignal(int signal, siginfo_t* info, void* context) {
+  if (endSignalSeen) {
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    return;
+  }
+  endSignalSeen = 1;
+  const struct sigaction& next = toolkitActions[signal];
+  if (next.sa_flags & SA_SIGINFO) {
+    if (next.sa_sigaction) next.sa_sigaction(signal, info, context);
+  } else if (next.sa_handler != SIG_DFL && next.sa_handler != SIG_IGN) {
+    next.sa_handler(signal);
+  }
+}
+
 void onEndSignal(int) {
   if (endRequested) return;
   endRequested = true;
@@ -29,7 +54,18 @@ void onEndSignal(int) {
 }  // namespace
 
 void installEndSignals() {
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) wxTheApp->SetSignalHandler(signal, onEndSignal);
+  for (int signal : kEndSignals) wxTheApp->SetSignalHandler(signal, onEndSignal);
+  endAtOnceOnASecondSignal();
+}
+
+void endAtOnceOnASecondSignal() {
+  for (int signal : kEndSignals) {
+    struct sigaction action {};
+    action.sa_sigaction = onRawEndSignal;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, &toolkitActions[signal]);
+  }
 }
 
 void setEndSignalWindow(platform::WindowHandle window) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -27,6 +28,7 @@
 #include "platform/named_mutex.h"
 #include "platform/process_watch.h"
 #include "kit/warning_dlg.h"
+#include "kit/wbutton.h"
 #include "ui/main_dialog.h"
 #include "ui/splash_window.h"
 
@@ -150,8 +152,12 @@ int runProgram(int argc, char** argv) {
     return 1;
   }
   installEndSignals();
+  // Button captions are white, or the skin's dark blue on a light header;
+  // also in the boxes held back until now.
+  WButton::SetDefaultTextColour(0xFFFFFF);
+  if (const std::optional<SkinColors> colors = loadSkinColors(headerBitmapPath()))
+    WButton::SetDefaultTextColour(colors->buttonText);
   showHeldUserMessages();
-  loadSkinColors(headerBitmapPath());
   // A normal start always removes the marker of a downloaded update.
   ::unlink(getUpdateMarkerPath().c_str());
 

@@ -17,6 +17,7 @@
 #include "ui/source_dialogs.h"
 #include "ui/sync_dialogs.h"
 #include "kit/file_icon_images.h"
+#include "kit/wgridreport.h"
 #include "kit/window_kit.h"
 
 namespace {
@@ -121,9 +122,22 @@ void Toolkit::stop() {
   wxEntryCleanup();
 }
 
+wxString systemBoxText(const std::string& text) {
+  // Bytes that are no UTF-8 (a file name's) show as escapes, never as an
+  // empty message.
+  wxString shown = cellDisplayText(text);
+  // A very long text keeps its start and its end, so the box stays on the
+  // screen with its OK button.
+  constexpr std::size_t kKept = 240;
+  if (shown.length() > 2 * kKept) shown = shown.Left(kKept) + wxString::FromUTF8(" … ") + shown.Right(kKept);
+  // A path may break after each of its slashes.
+  shown.Replace("/", wxString::FromUTF8("/\u200B"));
+  return shown;
+}
+
 void showSystemBox(const Toolkit& toolkit, const std::string& text, const std::string& caption) {
   if (toolkit.isRunning()) {
-    wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK);
+    wxMessageBox(systemBoxText(text), wxString::FromUTF8(caption), wxOK);
     return;
   }
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <wx/string.h>
+
 class Toolkit {
  public:
   Toolkit() = default;
@@ -21,6 +23,9 @@ class Toolkit {
   bool running_ = false;
 };
 
+// The text the system box shows: any bytes readable, a very long text cut
+// in its middle, a path free to break after its slashes.
+wxString systemBoxText(const std::string& text);
 // The system box with only an OK button: with the toolkit when it runs,
 // otherwise on standard error.
 void showSystemBox(const Toolkit& toolkit, const std::string& text, const std::string& caption);

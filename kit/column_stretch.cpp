@@ -25,3 +25,23 @@ std::vector<int> stretchColumnWidths(std::span<const int> widths, std::span<cons
   }
   return result;
 }
+
+std::vector<int> expandColumnWidths(std::span<const int> widths, int clientWidth) {
+  std::vector<int> result(widths.begin(), widths.end());
+  long total = 0;
+  int lastVisible = -1;
+  for (std::size_t col = 0; col < widths.size(); ++col) {
+    if (widths[col] <= 0) continue;
+    total += widths[col];
+    lastVisible = static_cast<int>(col);
+  }
+  if (lastVisible < 0 || clientWidth <= 0) return result;
+  long given = 0;
+  for (int col = 0; col < lastVisible; ++col) {
+    const long width = widths[col] > 0 ? widths[col] * static_cast<long>(clientWidth) / total : 0;
+    result[col] = static_cast<int>(width);
+    given += width;
+  }
+  result[lastVisible] = static_cast<int>(std::max(0L, clientWidth - given));
+  return result;
+}

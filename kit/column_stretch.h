@@ -11,3 +11,9 @@
 // to its left; a column chosen twice counts once; the first chosen column
 // takes the remainder; no width goes below 0.
 std::vector<int> stretchColumnWidths(std::span<const int> widths, std::span<const int> chosen, int clientWidth);
+
+// Every column scaled so that together they fill `clientWidth`, the last
+// visible column taking what the rounding leaves; hidden columns (width 0)
+// stay hidden. The old widths unchanged when none is visible or there is no
+// room.
+std::vector<int> expandColumnWidths(std::span<const int> widths, int clientWidth);

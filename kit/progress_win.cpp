@@ -70,7 +70,7 @@ void ProgressWin::setTexts() {
 void ProgressWin::setRange(const char* text, int lower, int upper, int step) {
   auto* bar = control<wxGauge>(kProgressBarId);
   if (!bar) return;
-  bar->SetRange(std::max(1, upper - lower));
+  bar->SetRange(std::max(1, clampToInt(std::int64_t{upper} - lower)));
   bar->SetValue(0);
   rangeLower_ = lower;
   control<WButton>(kProgressTextId)->SetText(text ? text : "");
@@ -80,10 +80,11 @@ void ProgressWin::setRange(const char* text, int lower, int upper, int step) {
 }
 
 int ProgressWin::setPos(int pos) {
-  if (pos < 0) pos = current_ - pos;
-  if (!cancelled_ && std::abs(static_cast<long>(pos) - lastShown_) >= step_) {
+  // Positions are added in 64 bits: a step past the largest one stays there.
+  if (pos < 0) pos = clampToInt(std::int64_t{current_} - pos);
+  if (!cancelled_ && std::llabs(std::int64_t{pos} - lastShown_) >= step_) {
     if (auto* bar = control<wxGauge>(kProgressBarId)) {
-      bar->SetValue(std::clamp(pos - rangeLower_, 0, bar->GetRange()));
+      bar->SetValue(static_cast<int>(std::clamp<std::int64_t>(std::int64_t{pos} - rangeLower_, 0, bar->GetRange())));
       bar->Refresh();
       bar->Update();
       ++redraws_;

@@ -40,7 +40,9 @@ class DesktopTray : public TrayBackend {
   }
   bool isAvailable() const override { return wxTaskBarIcon::IsAvailable(); }
   bool showIcon(const wxIcon& icon, const std::string& tip) override {
-    return isAvailable() && icon_.SetIcon(wxBitmapBundle::FromBitmap(wxBitmap(icon)), wxString::FromUTF8(tip));
+    shownIcon_ = wxBitmapBundle::FromBitmap(wxBitmap(icon));
+    shownTip_ = wxString::FromUTF8(tip);
+    return isAvailable() && icon_.SetIcon(shownIcon_, shownTip_);
   }
   bool removeIcon() override { return icon_.RemoveIcon(); }
   bool showBalloon(const std::string& title, const std::string& text, int iconKind) override {
@@ -62,7 +64,12 @@ class DesktopTray : public TrayBackend {
   // the options show).
   void popupMenu(wxMenu& menu) override {
     if (!menuOwner_) menuOwner_ = new wxDialog(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(1, 1), 0);
+    // The icon's tip would stay over the open menu and cover an item: it
+    // is taken away while the menu shows (the menu runs until it closes).
+    const bool tipped = icon_.IsIconInstalled() && !shownTip_.empty();
+    if (tipped) icon_.SetIcon(shownIcon_, wxString());
     menuOwner_->PopupMenu(&menu);
+    if (tipped && icon_.IsIconInstalled()) icon_.SetIcon(shownIcon_, shownTip_);
   }
 
  private:
@@ -77,6 +84,8 @@ class DesktopTray : public TrayBackend {
   wxTaskBarIcon icon_;
   std::unique_ptr<wxNotificationMessage> note_;
   wxDialog* menuOwner_ = nullptr;  // never shown
+  wxBitmapBundle shownIcon_;
+  wxString shownTip_;
   std::int64_t lastMessage_ = 0;
   std::chrono::steady_clock::time_point lastReport_;
 };

@@ -27,11 +27,21 @@ std::vector<wxString> wrapTextLines(wxDC& dc, const wxString& text, int width) {
     wxString line;
     for (const wxString& word : wxSplit(paragraph, ' ', '\0')) {
       const wxString candidate = line.empty() ? word : line + " " + word;
-      if (!line.empty() && dc.GetTextExtent(candidate).x > width) {
-        lines.push_back(line);
-        line = word;
-      } else {
+      if (dc.GetTextExtent(candidate).x <= width) {
         line = candidate;
+        continue;
+      }
+      if (!line.empty()) lines.push_back(line);
+      line = word;
+      // A word wider than the line (a long path) is broken between its
+      // characters, so none of it is lost at the right edge.
+      while (line.length() > 1 && dc.GetTextExtent(line).x > width) {
+        wxArrayInt ends;
+        dc.GetPartialTextExtents(line, ends);
+        std::size_t fits = 1;
+        while (fits < line.length() && ends[fits] <= width) ++fits;
+        lines.push_back(line.Left(fits));
+        line = line.Mid(fits);
       }
     }
     lines.push_back(line);

@@ -11,7 +11,8 @@
 #include <wx/dc.h>
 
 // The lines of `text` broken at blanks to fit `width` in the DC's font
-// (explicit line breaks kept; a word wider than the width stands alone).
+// (explicit line breaks kept; a word wider than the width is broken between
+// its characters).
 std::vector<wxString> wrapTextLines(wxDC& dc, const wxString& text, int width);
 // The size the text takes in `width` by `format`.
 wxSize textBlockExtent(wxDC& dc, const std::string& text, int width, std::uint32_t format);

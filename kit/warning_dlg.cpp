@@ -7,13 +7,18 @@
 #include <set>
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/display.h>
+#include <wx/settings.h>
 #include <wx/tooltip.h>
 
 #include "core/brisvane_app.h"
 #include "kit/lang_window.h"
 #include "kit/wbutton.h"
 #include "kit/skin.h"
+#include "kit/skin_background.h"
+#include "kit/text_wrap.h"
 #include "kit/window_ownership.h"
 
 namespace {
@@ -26,12 +31,13 @@ const DialogTemplate& warningTemplate() {
       {kWarnLine1Id, ControlKind::SkinButton, 11, 41, 332, 64, ""},
       {kWarnLine2Id, ControlKind::SkinButton, 11, 103, 332, 156, ""},
       {kWarnCheckId, ControlKind::SkinButton, 7, 262, 221, 16, ""},
-      {kWarnCancelId, ControlKind::SkinButton, 282, 268, 62, 12, "Cancel"},
-      {kWarnNoId, ControlKind::SkinButton, 146, 268, 49, 12, "No"},
+      // The buttons in the order Tab visits them: the row from the left.
       {kWarnYesId, ControlKind::SkinButton, 11, 268, 49, 12, "Yes"},
       {kWarnOkId, ControlKind::SkinButton, 11, 268, 49, 12, "Ok"},
-      {kWarnNoAllId, ControlKind::SkinButton, 200, 268, 49, 12, "No"},
       {kWarnYesAllId, ControlKind::SkinButton, 66, 268, 49, 10, "Yes"},
+      {kWarnNoId, ControlKind::SkinButton, 146, 268, 49, 12, "No"},
+      {kWarnNoAllId, ControlKind::SkinButton, 200, 268, 49, 12, "No"},
+      {kWarnCancelId, ControlKind::SkinButton, 282, 268, 62, 12, "Cancel"},
   }};
   return box;
 }
@@ -89,6 +95,88 @@ wxRect workArea(const wxWindow& window) {
 }
 
 }  // namespace
+
+BoxTextArea::BoxTextArea(wxWindow* parent, const wxRect& rect)
+    : wxScrolled<wxWindow>(parent, kWarnTextAreaId, rect.GetPosition(), rect.GetSize(), wxVSCROLL) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // Every scroll repaints the whole area, so the background gradient stays
+  // where the box has it.
+  EnableScrolling(false, false);
+  ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_ALWAYS);
+  Bind(wxEVT_PAINT, &BoxTextArea::onPaint, this);
+}
+
+int BoxTextArea::textWidth() const {
+  // The scroll bar's width is known only once the area has been shown.
+  const int bar = std::max(16, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
+  return std::max(1, std::min(GetClientSize().x, GetSize().x - bar) - 4);
+}
+
+void BoxTextArea::setBlocks(const std::vector<Block>& blocks) {
+  blocks_ = blocks;
+  lines_.clear();
+  widest_ = 0;
+  wxMemoryDC dc;
+  wxBitmap scratch(8, 8);
+  dc.SelectObject(scratch);
+  // As the two lines stand in the box: each starts a pixel down and ends
+  // with 5 pixels to spare, the second 3 pixels below the first.
+  int y = 0;
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    dc.SetFont(blocks_[i].font);
+    const int height = dc.GetCharHeight();
+    if (i == 0) step_ = std::max(1, height);
+    y += 1;
+    for (const wxString& text : wrapTextLines(dc, blocks_[i].text, textWidth())) {
+      lines_.push_back({text, static_cast<int>(i), y, height});
+      widest_ = std::max(widest_, dc.GetTextExtent(text).x);
+      y += height;
+    }
+    y += 5 + 3;
+  }
+  SetScrollRate(0, step_);
+  SetVirtualSize(GetClientSize().x, y);
+  Refresh();
+}
+
+int BoxTextArea::scrolledBy() const {
+  int ppuX = 0, ppuY = 0;
+  GetScrollPixelsPerUnit(&ppuX, &ppuY);
+  return GetViewStart().y * ppuY;
+}
+
+std::pair<int, int> BoxTextArea::shownLines() const {
+  const int top = scrolledBy();
+  const int bottom = top + GetClientSize().y;
+  int first = -1, last = -1;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].y < top || lines_[i].y + lines_[i].height > bottom) continue;
+    if (first < 0) first = static_cast<int>(i);
+    last = static_cast<int>(i);
+  }
+  return {first, last};
+}
+
+void BoxTextArea::describe(ControlInfo& info) const {
+  for (const Block& block : blocks_) {
+    if (!info.text.empty()) info.text += '\n';
+    info.text += std::string(block.text.utf8_str());
+  }
+}
+
+void BoxTextArea::onPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  paintBackgroundUnder(dc, *this);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  const int top = scrolledBy();
+  const int height = GetClientSize().y;
+  for (const Line& line : lines_) {
+    if (line.y + line.height < top || line.y > top + height) continue;
+    dc.SetFont(blocks_[static_cast<std::size_t>(line.block)].font);
+    dc.SetTextForeground(blocks_[static_cast<std::size_t>(line.block)].colour);
+    dc.DrawText(line.text, 2, line.y - top);
+  }
+}
 
 CWarningDlg::CWarningDlg(wxWindow* parent) : CBVDialog(warningTemplate(), parent) {
   anchorOnSize_ = false;  // the box places its controls itself
@@ -183,6 +271,7 @@ bool CWarningDlg::OnInitDialog() {
   setToolTips();
   if (kind_ != 1 && kind_ != 2) fitToText();
   anchor().resize(true);
+  scrollTextWhenTooTall();
   CentreOnScreen();
 
   for (int id : {kWarnOkId, kWarnYesId, kWarnYesAllId, kWarnNoId, kWarnNoAllId, kWarnCancelId, kCloseBoxId,
@@ -203,6 +292,8 @@ void CWarningDlg::setTexts() {
     const int id = titleId_ >= 0 ? titleId_ : (kind_ == 1 ? 128 : 129);
     texts.SetWindowText(title, static_cast<std::uint32_t>(id));
   }
+  // A box raised without a title carries the program's name.
+  if (title->GetLabel().empty()) texts.SetWindowText(title, 129);
   auto lineText = [&texts](const std::optional<std::string>& given, int id) -> std::optional<std::string> {
     if (given) return given;
     if (id == kNoTextId) return std::nullopt;
@@ -217,6 +308,7 @@ void CWarningDlg::setTexts() {
   line1->SetLabel(wxString::FromUTF8(first.value_or("")));
   line2->SetLabel(wxString::FromUTF8(second.value_or("")));
   layoutLines();
+  if (textArea_) fillTextArea();
 
   texts.SetWindowText(control<WButton>(kWarnOkId), 140);
   texts.SetWindowText(control<WButton>(kWarnYesId), 141);
@@ -280,9 +372,10 @@ void CWarningDlg::placeButtons() {
 }
 
 // Step 8: the box fitted to its text. It gives up the height the text
-// doesn't need, or widens so the text would fit the template's height; it
-// never grows past the work area, and grows taller when the width is not
-// enough.
+// doesn't need, or widens so the text would fit the template's height (no
+// wider than its longest line); it never grows past the work area, and
+// grows taller when the width is not enough. What still does not fit
+// scrolls (scrollTextWhenTooTall).
 void CWarningDlg::fitToText() {
   const int top1 = control<WButton>(kWarnLine1Id)->GetRect().y;
   const int needed = control<WButton>(kWarnLine2Id)->GetRect().GetBottom() + 1 - top1;
@@ -295,7 +388,16 @@ void CWarningDlg::fitToText() {
     return;
   }
   const int width = control<WButton>(kWarnLine1Id)->GetRect().width;
-  box.width += offered > 0 ? width * needed / offered - width : 0;
+  int wider = offered > 0 ? width * needed / offered - width : 0;
+  // Widening helps only as far as the longest line reaches: a list of short
+  // lines grows taller instead.
+  int longest = 0;
+  for (int id : {kWarnLine1Id, kWarnLine2Id}) {
+    const auto* line = control<WButton>(id);
+    if (line->IsShown()) longest = std::max(longest, line->CaptionExtent(work.width).x + 4);
+  }
+  wider = std::clamp(longest - width, 0, std::max(0, wider));
+  box.width += wider;
   box.width = std::min(box.width, work.width - 20);
   SetClientSize(box.GetSize());  // the box has no frame: client and window are one
   anchor().resize(false);
@@ -306,6 +408,32 @@ void CWarningDlg::fitToText() {
     box.height = std::min(box.height + neededNow - offered, work.height - 20);
     SetClientSize(box.GetSize());
   }
+}
+
+void CWarningDlg::scrollTextWhenTooTall() {
+  auto* line1 = control<WButton>(kWarnLine1Id);
+  auto* line2 = control<WButton>(kWarnLine2Id);
+  auto* check = control<WButton>(kWarnCheckId);
+  const int top = line1->GetRect().y;
+  // The lines end 3 pixels above the check box or the buttons' row.
+  const int room = (check->IsShown() ? check->GetRect().y : control<WButton>(kWarnYesId)->GetRect().y) - 3;
+  const wxRect last = line2->IsShown() ? line2->GetRect() : line1->GetRect();
+  if (last.GetBottom() < room || room - top < 20) return;
+  textArea_ = new BoxTextArea(this, wxRect(line1->GetRect().x, top, line1->GetRect().width, room - top));
+  // Tab reaches the text before the buttons, and the keys then scroll it.
+  if (wxWindow* first = control<WButton>(kWarnYesId)) textArea_->MoveBeforeInTabOrder(first);
+  fillTextArea();
+}
+
+void CWarningDlg::fillTextArea() {
+  std::vector<BoxTextArea::Block> blocks;
+  for (int id : {kWarnLine1Id, kWarnLine2Id}) {
+    auto* line = control<WButton>(id);
+    if (!line->IsShown()) continue;
+    blocks.push_back({wxString::FromUTF8(line->GetText()), line->GetTextFont(), colourFromRef(line->GetTextColour())});
+    line->Hide();
+  }
+  textArea_->setBlocks(blocks);
 }
 
 void CWarningDlg::setToolTips() {

@@ -7,9 +7,14 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/scrolwin.h>
 
 #include "core/warning_box.h"
 #include "kit/bv_dialog.h"
+#include "kit/control_listing.h"
 
 // Control ids of the box.
 inline constexpr int kWarnTitleId = 1173;
@@ -22,6 +27,45 @@ inline constexpr int kWarnYesId = 1107;
 inline constexpr int kWarnNoId = 1106;
 inline constexpr int kWarnYesAllId = 1110;
 inline constexpr int kWarnNoAllId = 1109;
+// The scrolling area that holds both lines when they are taller than the
+// room above the buttons.
+inline constexpr int kWarnTextAreaId = 1176;
+
+// The box's text in a scrolling area: each block of text wrapped to the
+// area's width in its own font and colour, drawn over the skin background.
+// The wheel, the scroll bar and the keys (when it has the focus) move it.
+class BoxTextArea : public wxScrolled<wxWindow>, public ListedControl {
+ public:
+  struct Block {
+    wxString text;
+    wxFont font;
+    wxColour colour;
+  };
+  BoxTextArea(wxWindow* parent, const wxRect& rect);
+  void setBlocks(const std::vector<Block>& blocks);
+  int lineCount() const { return static_cast<int>(lines_.size()); }
+  // The first and the last line shown whole.
+  std::pair<int, int> shownLines() const;
+  // The widest line drawn, in pixels, and the width it has.
+  int widestLine() const { return widest_; }
+  int textWidth() const;
+  void describe(ControlInfo& info) const override;
+
+ private:
+  struct Line {
+    wxString text;
+    int block;
+    int y;
+    int height;
+  };
+  void onPaint(wxPaintEvent& event);
+  int scrolledBy() const;
+
+  std::vector<Block> blocks_;
+  std::vector<Line> lines_;
+  int widest_ = 0;
+  int step_ = 1;
+};
 
 class CWarningDlg : public CBVDialog {
  public:
@@ -54,6 +98,10 @@ class CWarningDlg : public CBVDialog {
   void fitToText();
   void layoutLines();
   void placeButtons();
+  // Moves the lines into a scrolling area when the box cannot grow enough
+  // for them (the work area, or kinds 1 and 2 that keep their size).
+  void scrollTextWhenTooTall();
+  void fillTextArea();
 
   int kind_ = 2;
   int message1Id_ = kNoTextId;
@@ -62,6 +110,7 @@ class CWarningDlg : public CBVDialog {
   std::optional<std::string> message1_, message2_, title_;
   bool applyToAll_ = false;
   int templateLine2Bottom_ = 0;
+  BoxTextArea* textArea_ = nullptr;
 };
 
 // Installs the runner of showWarningDlg: the box is shown on the main thread;

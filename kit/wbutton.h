@@ -78,10 +78,13 @@ class WButton : public wxControl, public ListedControl {
   static std::uint32_t SetDefaultTextColour(std::uint32_t colour);
   // This button's caption colour in both states; returns the previous one.
   std::uint32_t SetTextColour(std::uint32_t colour);
+  std::uint32_t GetTextColour() const { return normalTextColour_; }
   void SetTextFont(int height, int weight, const char* face = nullptr);
   void SetDownTextFont(int height, int weight, const char* face = nullptr);
   void SetTextFontIndirect(const LogFont& font);
   void SetDownTextFontIndirect(const LogFont& font);
+  // The caption's font in the normal state.
+  const wxFont& GetTextFont() const { return normalFont_; }
   void SetTextFormat(std::uint32_t flags);
   std::uint32_t GetTextFormat() const { return textFormat_; }
 

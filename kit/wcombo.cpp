@@ -1,5 +1,7 @@
 #include "kit/wcombo.h"
 
+#include <gtk/gtk.h>
+
 bool ComboCommitState::onSelectionChange() {
   const bool commit = closedUp_;
   if (commit) committed();
@@ -30,6 +32,19 @@ WCombo::WCombo(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
     onFocusLost();
     e.Skip();
   });
+  hideTextCaret();
+}
+
+void WCombo::hideTextCaret() {
+  // GTK shows the list's text in an entry that draws a text caret once
+  // clicked, although nothing can be typed there.
+  GtkEntry* entry = GetEntry();
+  if (!entry) return;
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, "* { caret-color: transparent; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(entry)), GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
 }
 
 void WCombo::Bind(std::string* key, std::function<void(WCombo&)> onChange, bool autoDropWidth) {

@@ -83,6 +83,7 @@ class WCombo : public wxComboBox, public ListedControl {
   void describe(ControlInfo& info) const override;
 
  private:
+  void hideTextCaret();
   int count() const { return static_cast<int>(keys_.size()); }
 
   bool changed_ = false;

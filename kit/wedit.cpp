@@ -1,6 +1,14 @@
 #include "kit/wedit.h"
 
+#include <algorithm>
+
 #include <wx/utils.h>
+
+namespace {
+
+std::size_t utf8Size(const wxString& text) { return std::string(text.utf8_str()).size(); }
+
+}  // namespace
 
 std::string cutUtf8(const std::string& text, std::size_t bytes) {
   if (text.size() <= bytes) return text;
@@ -57,7 +65,40 @@ void WEdit::Commit() {
   if (onChange_) onChange_(*this);
 }
 
+std::size_t WEdit::byteLimit() const {
+  std::size_t bytes = limit_;
+  if (buffer_ && size_ > 0) bytes = std::min(bytes, size_ - 1);
+  return bytes;
+}
+
+void WEdit::keepWithinLimit() {
+  const wxString now = GetValue();
+  const std::size_t limit = byteLimit();
+  if (utf8Size(now) <= limit) {
+    accepted_ = now;
+    return;
+  }
+  // What was typed or pasted (the part between what stayed before and after
+  // it) is cut to the room that is left, at a character boundary.
+  std::size_t head = 0;
+  while (head < accepted_.length() && head < now.length() && accepted_[head] == now[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < accepted_.length() - head && tail < now.length() - head &&
+         accepted_[accepted_.length() - 1 - tail] == now[now.length() - 1 - tail])
+    ++tail;
+  const wxString before = now.Left(head), after = now.Right(tail);
+  const std::size_t kept = utf8Size(before) + utf8Size(after);
+  const std::string typed(now.Mid(head, now.length() - head - tail).utf8_str());
+  const wxString taken = wxString::FromUTF8(kept < limit ? cutUtf8(typed, limit - kept) : std::string());
+  wxString shown = before + taken + after;
+  if (utf8Size(shown) > limit) shown = wxString::FromUTF8(cutUtf8(std::string(shown.utf8_str()), limit));
+  accepted_ = shown;
+  ChangeValue(shown);
+  SetInsertionPoint(static_cast<long>(std::min(before.length() + taken.length(), shown.length())));
+}
+
 void WEdit::onTextChange(wxCommandEvent& event) {
+  keepWithinLimit();
   Refresh();
   Commit();
   event.Skip();

@@ -1,6 +1,8 @@
 // WEdit: an edit bound to a std::string of the dialog that it keeps equal to
-// its text (at most the bound size less one byte, never splitting a
-// character), with a change callback and a flag for Enter. WEditNum accepts
+// its text, with a change callback and a flag for Enter. The text limit and
+// the bound size count UTF-8 bytes: what is typed or pasted beyond them is
+// cut at a character boundary in the window too, so the edit shows exactly
+// what the program uses. WEditNum accepts
 // only digits, backspace and one minus sign anywhere; anything else typed is
 // refused with a beep (pasted text is not filtered).
 #pragma once
@@ -48,6 +50,11 @@ class WEdit : public wxTextCtrl, public ListedControl {
 
  private:
   void onTextChange(wxCommandEvent& event);
+  // The most bytes the window may hold: the limit, and the bound size less
+  // one.
+  std::size_t byteLimit() const;
+  // Cuts the window's text back to byteLimit, taking off what came in last.
+  void keepWithinLimit();
   void onEnter(wxCommandEvent& event);
 
   std::string* buffer_ = nullptr;
@@ -56,6 +63,7 @@ class WEdit : public wxTextCtrl, public ListedControl {
   std::function<void(WEdit&)> onChange_;
   bool enterPressed_ = false;
   bool settingText_ = false;
+  wxString accepted_;  // the text as it last stood within the limit
 };
 
 class WEditNum : public WEdit {

@@ -132,18 +132,12 @@ void WGridReport::StretchColumns(std::span<const int> columns) {
 
 void WGridReport::ExpandColumnsToFit() {
   const int count = GetNumberCols();
-  if (count == 0) return;
-  long total = 0;
-  for (int col = 0; col < count; ++col) total += GetColSize(col);
-  const int client = GetClientSize().x - GetRowLabelSize();
-  if (total <= 0 || client <= 0) return;
+  std::vector<int> widths(static_cast<std::size_t>(count));
+  for (int col = 0; col < count; ++col) widths[static_cast<std::size_t>(col)] = GetColSize(col);
+  const std::vector<int> expanded = expandColumnWidths(widths, GetClientSize().x - GetRowLabelSize());
+  if (expanded == widths) return;
   BeginBatch();
-  int given = 0;
-  for (int col = 0; col < count; ++col) {
-    const int width = col + 1 == count ? client - given : static_cast<int>(GetColSize(col) * client / total);
-    SetColSize(col, std::max(0, width));
-    given += width;
-  }
+  for (int col = 0; col < count; ++col) SetColSize(col, expanded[static_cast<std::size_t>(col)]);
   EndBatch();
 }
 

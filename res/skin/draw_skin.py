@@ -837,6 +837,9 @@ SKIN[456] = icon(g_prohibit, 16)
 SKIN[177] = icon(on_badge(GREEN, plus), 16)
 SKIN[178] = icon(on_badge(RED, minus), 16)
 SKIN[179] = icon(g_cancel, 16)
+# The extension chooser: Select All and Select None, each with its hover look.
+pair(609, 610, g_ok, 20)
+pair(608, 611, g_no, 20)
 SKIN[172] = icon(document_with(lambda c, s: c.fill(regular(s * 0.72, s * 0.76, s * 0.2, 4), AMBER)), 32)  # file types
 pair(469, 470, g_undo, 20, alt=(472, 471))
 pair(476, 475, g_cd, 32)                              # CD/DVD index

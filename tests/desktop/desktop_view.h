@@ -166,6 +166,52 @@ class DesktopView {
     return found;
   }
 
+  // A tooltip that shows on the screen, anyone's.
+  std::optional<ScreenRect> shownTooltip() {
+    std::optional<ScreenRect> found;
+    withErrorsIgnored([&] {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return;
+      const Atom tooltip = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+      for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        if (static_cast<Atom>(cardinal(children[i], "_NET_WM_WINDOW_TYPE", 0)) != tooltip) continue;
+        found = ScreenRect{attributes.x, attributes.y, attributes.width, attributes.height};
+      }
+      if (children) XFree(children);
+    });
+    return found;
+  }
+
+  // How many pixels inside `within` show the colour (r, g, b), each channel
+  // within `tolerance`.
+  int countPixels(const ScreenRect& within, int r, int g, int b, int tolerance) {
+    const ScreenRect area = clipToScreen(within);
+    if (area.width <= 0 || area.height <= 0) return 0;
+    XImage* image = nullptr;
+    withErrorsIgnored([&] {
+      image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, static_cast<unsigned>(area.width),
+                        static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+    });
+    if (!image) return 0;
+    int count = 0;
+    for (int y = 0; y < area.height; ++y)
+      for (int x = 0; x < area.width; ++x) {
+        const unsigned long value = XGetPixel(image, x, y);
+        count += std::abs(static_cast<int>(value >> 16 & 0xFF) - r) <= tolerance &&
+                 std::abs(static_cast<int>(value >> 8 & 0xFF) - g) <= tolerance &&
+                 std::abs(static_cast<int>(value & 0xFF) - b) <= tolerance;
+      }
+    XDestroyImage(image);
+    return count;
+  }
+  // The whole screen.
+  ScreenRect screen() {
+    return {0, 0, DisplayWidth(display_, DefaultScreen(display_)), DisplayHeight(display_, DefaultScreen(display_))};
+  }
+
   // The keyboard's focus is in the window `id` (or a window inside it).
   bool hasFocus(Window id) {
     bool inside = false;

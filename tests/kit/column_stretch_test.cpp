@@ -33,4 +33,22 @@ TEST(ColumnStretch, NarrowClientGivesNoNegativeWidths) {
   EXPECT_EQ(stretchColumnWidths(Widths{100, 50, 50}, Widths{1, 2}, 80), (Widths{100, 0, 0}));
 }
 
+TEST(ColumnExpand, ColumnsScaleToTheClientAndHiddenOnesStayHidden) {
+  struct Case {
+    Widths widths;
+    int client;
+    Widths expected;
+  };
+  const Case cases[] = {
+      {{100, 50, 50}, 400, {200, 100, 100}},
+      {{100, 50, 50}, 401, {200, 100, 101}},  // the rounding goes to the last
+      {{100, 100, 0}, 300, {150, 150, 0}},    // a hidden last column stays hidden
+      {{0, 100, 0, 100}, 300, {0, 150, 0, 150}},
+      {{0, 0}, 300, {0, 0}},
+      {{100, 50}, 0, {100, 50}},
+      {{}, 300, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(expandColumnWidths(c.widths, c.client), c.expected) << c.client;
+}
+
 }  // namespace

@@ -73,6 +73,26 @@ int main(int argc, char** argv) {
     showBox("warning-check", 1, "The index is more than 30 days old. Searching may miss newer files.", nullptr,
             nullptr);
     showBox("warning-ok", 3, "The folder could not be opened.", nullptr, "Brisvane");
+    // Texts that do not fit as they stand: a long path, a long list of
+    // files, a text taller than the screen; and a box raised without a title.
+    std::string path = "/home/user";
+    while (path.size() < 300) path += "/Documents";
+    showBox("warning-long-path", 3, path.c_str(), nullptr, nullptr);
+    std::string list;
+    for (int i = 1; i <= 80; ++i) list += "/home/user/Documents/report-" + std::to_string(i) + ".odt\n";
+    showBox("warning-file-list", 4, "These files were not moved to the trash:", list.c_str(), nullptr);
+    std::string words;
+    for (int i = 0; i < 3000; ++i) words += "wordy ";
+    showBox("warning-tall-text", 7, words.c_str(), nullptr, nullptr);
+    CWarningDlg untitled;
+    untitled.setKind(3);
+    untitled.setTextIds(kNoTextId, kNoTextId, kNoTextId);
+    untitled.setTextPointers("The disc was ejected.", nullptr, nullptr);
+    WhenShown<CWarningDlg> shootUntitled([](CWarningDlg& shown) {
+      photograph("warning-untitled");
+      shown.EndDialog(IDCANCEL);
+    });
+    untitled.DoModal();
     auto* progress = new ProgressWin(nullptr);
     progress->Create();
     progress->Show();

@@ -1,6 +1,8 @@
 // The progress window: redraws by step, relative positions, cancelling.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <wx/gauge.h>
 
 #include "tests/kit/gui_test_support.h"
@@ -40,6 +42,25 @@ TEST_F(ProgressTest, NegativePositionAdvances) {
   window->setRange("x", 0, 100, 1);
   window->setPos(20);
   EXPECT_EQ(window->setPos(-5), 25);
+}
+
+// The ends of the int range: the bar stays within its range and a relative
+// step past the largest position stops there (run under UBSan too).
+TEST_F(ProgressTest, ExtremeRangesAndStepsStayInRange) {
+  constexpr int kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
+  auto* bar = window->control<wxGauge>(kProgressBarId);
+  window->setRange("x", kLow, kHigh, 1);
+  EXPECT_EQ(bar->GetRange(), kHigh);
+  EXPECT_EQ(window->setPos(kHigh), kHigh);
+  EXPECT_EQ(bar->GetValue(), kHigh);
+  window->setRange("x", 0, 10, 1);
+  window->setPos(5);
+  EXPECT_EQ(window->setPos(kLow), kHigh);
+  EXPECT_EQ(bar->GetValue(), 10);
+  window->setRange("x", kHigh, kLow, kHigh);
+  EXPECT_EQ(bar->GetRange(), 1);
+  EXPECT_EQ(window->setPos(kLow + 1), kHigh);
+  EXPECT_EQ(bar->GetValue(), 0);
 }
 
 TEST_F(ProgressTest, ShowsTheTextAndTheHeader) {

@@ -152,6 +152,104 @@ TEST(WarningBox, LongLineWidensWithinTheScreenThenGrowsTaller) {
   EXPECT_LE(lineButton->CaptionExtent(line.width - 4).y, line.height);
 }
 
+// Every line of a box's text can be reached: the box stays on the work
+// area with its controls inside it, the text ends above the buttons, a word
+// longer than the line (a path) is broken rather than cut at the edge, and
+// a text taller than the work area scrolls, its last line reached by the
+// keys.
+TEST(WarningBox, EveryLineOfTheTextCanBeReached) {
+  std::string words;
+  for (int i = 0; i < 3000; ++i) words += "wordy ";
+  std::string list;  // one file a line, as the trash and copy failures list them
+  for (int i = 1; i <= 80; ++i) list += "/home/user/Documents/report-" + std::to_string(i) + ".odt\n";
+  list += "the end";
+  std::string path = "/home/user";
+  while (path.size() < 300) path += "/Documents";
+  struct Case {
+    std::string text;
+    int kind;
+    int pressed;
+  } cases[] = {{words, 5, kWarnYesId}, {list, 3, kWarnOkId}, {path, 3, kWarnOkId}, {list, 2, kCloseBoxId}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    CWarningDlg box;
+    box.setKind(c.kind);
+    box.setTextPointers(c.text.c_str(), nullptr, nullptr);
+    const int answer = runModal(box, [&](CWarningDlg& dlg) {
+      const wxRect screen = wxDisplay(0u).GetClientArea();
+      EXPECT_TRUE(screen.Contains(dlg.GetScreenRect())) << "the box leaves the work area";
+      const auto controls = dlg.listControls();
+      const wxRect client(dlg.GetClientSize());
+      int rowTop = client.height;
+      for (int id : {kWarnOkId, kWarnYesId, kWarnCheckId})
+        if (findControl(controls, id)->shown) rowTop = std::min(rowTop, findControl(controls, id)->rect.y);
+      for (const ControlInfo& control : controls) {
+        if (!control.shown) continue;
+        EXPECT_TRUE(client.Contains(control.rect)) << "control " << control.id;
+      }
+      auto* area = dynamic_cast<BoxTextArea*>(dlg.FindWindow(kWarnTextAreaId));
+      const wxRect text = area ? area->GetRect() : findControl(controls, kWarnLine1Id)->rect;
+      EXPECT_LT(text.GetBottom(), rowTop) << "the text runs under the buttons";
+      if (!area) {
+        const wxSize needed = dlg.control<WButton>(kWarnLine1Id)->CaptionExtent(text.width - 4);
+        EXPECT_LE(needed.x, text.width - 4) << "a line is cut at the right";
+        EXPECT_LE(needed.y, text.height);
+      } else {
+        EXPECT_LE(area->widestLine(), area->textWidth()) << "a line is cut at the right";
+        EXPECT_EQ(findControl(controls, kWarnTextAreaId)->text, c.text);
+        EXPECT_EQ(area->shownLines().first, 0);
+        // The user clicks into the text and presses End: the last line shows.
+        wxUIActionSimulator input;
+        movePointer(input, screenCentre(*area));
+        input.MouseClick();
+        pumpUntil([&] { return area->HasFocus(); });
+        input.Char(WXK_END);
+        EXPECT_TRUE(pumpUntil([&] { return area->shownLines().second == area->lineCount() - 1; }))
+            << "the last line cannot be reached";
+      }
+      clickControl(dlg, c.pressed);
+    });
+    EXPECT_NE(answer, IDCANCEL);
+  }
+}
+
+// Tab goes along the button row as it shows, from the left.
+TEST(WarningBox, TabFollowsTheButtonRow) {
+  CWarningDlg box;
+  box.setKind(6);
+  box.setTextPointers("Replace the file?", nullptr, nullptr);
+  std::vector<int> visited;
+  runModal(box, [&](CWarningDlg& dlg) {
+    wxUIActionSimulator input;
+    // The keys go to the box once it has the desktop's focus.
+    movePointer(input, screenCentre(*dlg.FindWindow(kWarnTitleId)));
+    pumpUntil([&] { return dlg.IsActive(); });
+    dlg.FindWindow(kWarnYesId)->SetFocus();
+    pumpUntil([&] { return wxWindow::FindFocus() == dlg.FindWindow(kWarnYesId); });
+    visited.push_back(kWarnYesId);
+    for (int i = 0; i < 4; ++i) {
+      const wxWindow* before = wxWindow::FindFocus();
+      input.Char(WXK_TAB);
+      pumpUntil([&] { return wxWindow::FindFocus() != before; });
+      visited.push_back(wxWindow::FindFocus() ? wxWindow::FindFocus()->GetId() : 0);
+    }
+    dlg.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(visited, (std::vector<int>{kWarnYesId, kWarnYesAllId, kWarnNoId, kWarnNoAllId, kWarnCancelId}));
+}
+
+// A box raised without a title carries the program's name.
+TEST(WarningBox, ABoxWithoutATitleShowsTheProgramsName) {
+  for (int titleId : {kNoTextId, 129}) {
+    CWarningDlg box;
+    box.setKind(3);
+    box.setTextIds(kNoTextId, kNoTextId, titleId);
+    box.setTextPointers("The disc was ejected.", nullptr, nullptr);
+    box.CreateDialog();
+    EXPECT_EQ(findControl(box.listControls(), kWarnTitleId)->text, "Brisvane") << titleId;
+  }
+}
+
 TEST(WarningBox, KindsOneAndTwoKeepTheTemplateSize) {
   CWarningDlg box;
   box.setKind(2);

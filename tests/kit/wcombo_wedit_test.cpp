@@ -2,6 +2,13 @@
 // loss restores, which keys a number edit takes.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
 #include <wx/frame.h>
 
 #include "tests/kit/gui_test_support.h"
@@ -150,6 +157,107 @@ TEST_F(EditTest, SetTextCutsToTheBoundSizeAndCommits) {
   EXPECT_EQ(bound, "Montr");
   EXPECT_EQ(edit->GetValue(), "Montr");
   EXPECT_GE(calls, 1);
+}
+
+// A keyboard with more characters than the display's: each character asked
+// for gets a spare key code of its own until the object goes, and typing
+// presses those keys. (Clients read a changed key map when they next need
+// it, so a key keeps its character until the test is over.)
+class ExtraKeys {
+ public:
+  explicit ExtraKeys(const std::u32string& characters) : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    int first = 0, last = 0, perCode = 0;
+    XDisplayKeycodes(display_, &first, &last);
+    KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(first), last - first + 1, &perCode);
+    std::vector<int> spare;
+    for (int code = last; code >= first; --code) {
+      bool unused = true;
+      for (int i = 0; i < perCode; ++i) unused = unused && map[(code - first) * perCode + i] == NoSymbol;
+      if (unused) spare.push_back(code);
+    }
+    XFree(map);
+    for (char32_t c : characters) {
+      if (codes_.count(c) || spare.empty()) continue;
+      KeySym symbol = c < 0x100 ? c : 0x01000000 | c;
+      codes_[c] = spare.back();
+      spare.pop_back();
+      XChangeKeyboardMapping(display_, codes_[c], 1, &symbol, 1);
+    }
+    XSync(display_, False);
+  }
+  ~ExtraKeys() {
+    if (!display_) return;
+    KeySym none = NoSymbol;
+    for (const auto& [c, code] : codes_) XChangeKeyboardMapping(display_, code, 1, &none, 1);
+    XCloseDisplay(display_);
+  }
+  bool has(const std::u32string& text) const {
+    for (char32_t c : text)
+      if (!codes_.count(c)) return false;
+    return display_ != nullptr;
+  }
+  void type(const std::u32string& text) {
+    for (char32_t c : text) {
+      XTestFakeKeyEvent(display_, static_cast<unsigned>(codes_.at(c)), True, CurrentTime);
+      XTestFakeKeyEvent(display_, static_cast<unsigned>(codes_.at(c)), False, CurrentTime);
+    }
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_;
+  std::map<char32_t, int> codes_;
+};
+
+// Typed text beyond the limit in bytes stops at a whole character, in the
+// window as in the bound text: what shows is what the program uses.
+TEST_F(EditTest, TypedMultibyteTextStopsAtTheLimitInBothTheWindowAndTheBoundText) {
+  struct Case {
+    std::string before;  // the text there, the caret after its first two characters
+    std::u32string typed;
+    std::string expected;
+  } cases[] = {
+      {"", std::u32string(13, U'é'), "ééééé"},
+      {"", U"日本語のテキスト", "日本語"},
+      {"ab", U"Жжжжж", "abЖжжж"},
+      {"abcdefgh", U"éé", "abécdefgh"},  // the second would push the end out
+  };
+  std::u32string all;
+  for (const Case& c : cases) all += c.typed;
+  ExtraKeys keys(all);
+  // Every key that reached the edit, taken or refused.
+  std::size_t keysReleased = 0;
+  edit->wxTextCtrl::Bind(wxEVT_KEY_UP, [&](wxKeyEvent& event) {
+    ++keysReleased;
+    event.Skip();
+  });
+  // The edit takes the new keys once the toolkit has read the changed key
+  // map: a first character is typed until it arrives.
+  edit->SetFocus();
+  ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == edit; }));
+  bool arrived = false;
+  for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
+    keys.type(U"é");
+    arrived = pumpUntil([&] { return !edit->GetValue().empty(); }, 1000);
+  }
+  ASSERT_TRUE(arrived) << "typed characters never arrive";
+  settle();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(keys.has(c.typed)) << "the display has no spare key codes";
+    std::string bound;
+    edit->SetLimitText(10);
+    edit->Bind(&bound, nullptr);
+    edit->SetText(c.before.c_str());
+    edit->SetFocus();
+    ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == edit; }));
+    edit->SetInsertionPoint(std::min<long>(2, static_cast<long>(c.before.size())));
+    keysReleased = 0;
+    keys.type(c.typed);
+    ASSERT_TRUE(pumpUntil([&] { return keysReleased >= c.typed.size(); })) << "keys lost";
+    EXPECT_EQ(std::string(edit->GetValue().utf8_str()), c.expected);
+    EXPECT_EQ(bound, c.expected);
+  }
 }
 
 TEST_F(EditTest, TypingCommitsAndEnterSetsItsFlag) {

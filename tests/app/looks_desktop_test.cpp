@@ -1,0 +1,70 @@
+// How the program's windows look on a desktop: the buttons' captions take
+// the colour the skin's header asks for, and the box of an index that does
+// not open shows its path, however strange or long, on the screen.
+#include "tests/app/desktop_fixture.h"
+
+namespace {
+
+class LooksDesktopTest : public DesktopProgramTest {};
+
+// The skin's header is light: captions are its dark blue 0x684500
+// (red 0x00, green 0x45, blue 0x68), never black.
+TEST_F(LooksDesktopTest, TheButtonCaptionsTakeTheColourOfTheSkinsHeader) {
+  putLocalIndex();
+  startProgram();
+  EXPECT_TRUE(testdesktop::waitFor([&] { return view_.countPixels(main_->rect, 0x00, 0x45, 0x68, 6) >= 40; }, 30s))
+      << "no caption shows in the skin's colour";
+}
+
+// A path that is no UTF-8 still shows, and a very long argument gives a box
+// that stays on the screen; Enter closes it and the program ends.
+TEST_F(LooksDesktopTest, TheCannotOpenBoxShowsAnyPathOnTheScreen) {
+  std::string words;
+  for (int i = 0; i < 20000; ++i) words += "word ";
+  for (const std::string& argument : {dir_ + "/caf\xE9/index\xFF.bvt", words}) {
+    SCOPED_TRACE(argument.substr(0, 60));
+    RunningProgram program({argument}, dir_);
+    ASSERT_TRUE(program.started());
+    std::optional<ShownWindow> box;
+    ASSERT_TRUE(testdesktop::waitFor(
+        [&] {
+          const auto shown = view_.shownWindowsOf(program.pid());
+          if (!shown.empty()) box = shown.front();
+          return box.has_value();
+        },
+        60s));
+    const ScreenRect screen = view_.screen();
+    EXPECT_GE(box->rect.x, 0);
+    EXPECT_GE(box->rect.y, 0);
+    EXPECT_LE(box->rect.x + box->rect.width, screen.width);
+    EXPECT_LE(box->rect.y + box->rect.height, screen.height) << "the box runs off the screen";
+    // Above the OK button the message shows: dark text on the box.
+    const ScreenRect message{box->rect.x, box->rect.y, box->rect.width, box->rect.height * 2 / 5};
+    EXPECT_TRUE(testdesktop::waitFor([&] { return view_.countPixels(message, 46, 52, 54, 40) >= 20; }, 30s))
+        << "the box shows no message";
+    view_.activate(box->id);
+    ASSERT_TRUE(testdesktop::waitFor([&] { return view_.hasFocus(box->id); }, 30s));
+    view_.pressKey("Return");
+    EXPECT_EQ(waitForCleanEnd(program), 0);
+  }
+}
+
+// The tray icon's tip, shown while the pointer rests on the icon, gives way
+// to the menu that a right click opens, so it covers none of its items.
+TEST_F(LooksDesktopTest, TheTrayTipGivesWayToTheMenu) {
+  startTrayHost();
+  putLocalIndex();
+  startProgram();
+  const auto icon = waitForDockedIcon(pid());
+  ASSERT_TRUE(icon);
+  view_.moveTo(icon->rect.centreX(), icon->rect.centreY());
+  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.shownTooltip().has_value(); }, 30s)) << "no tip shows";
+  view_.click(icon->rect, 3);
+  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 30s));
+  EXPECT_TRUE(testdesktop::waitFor([&] { return !view_.shownTooltip().has_value(); }, 10s))
+      << "the tip stays over the menu";
+  view_.pressKey("Escape");
+  EXPECT_TRUE(testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 30s));
+}
+
+}  // namespace
