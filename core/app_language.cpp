@@ -45,7 +45,8 @@ std::string interfaceLanguageCode() { return languageCodeForLocale(LangString().
 std::string languageNumberText(std::string_view code, std::uint64_t value) {
   const char* separator = code == "FR" ? "\u202F" : code == "ES" ? "." : ",";
   std::string digits = std::to_string(value);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), separator);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+    digits.insert(static_cast<std::size_t>(i), separator);
   return digits;
 }
 

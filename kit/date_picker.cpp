@@ -53,7 +53,7 @@ wxDateTime calendarPageStart(int year, wxDateTime::Month month, int firstWeekday
 // The calendar page that drops down from the box: a title with the month
 // and arrows to the months before and after, a row of weekday names and six
 // weeks of days. Keys: arrows move the day, Page Up and Page Down the month,
-// Enter picks, Escape closes.
+// Enter picks, Delete and Backspace empty the box, Escape closes.
 class CalendarPopup : public wxWindow, public wxComboPopup {
  public:
   explicit CalendarPopup(WDatePicker& owner) : owner_(owner) {}
@@ -79,10 +79,19 @@ class CalendarPopup : public wxWindow, public wxComboPopup {
   void OnPopup() override {
     names_ = &calendarNames(interfaceLanguageCode());
     focus_ = owner_.date().IsValid() ? owner_.date() : wxDateTime::Today();
+    // The keys stay with the box, which hands them on while the page shows.
     showMonthOf(focus_);
-    SetFocus();
   }
   void OnDismiss() override { month_ = wxDateTime(); }
+  // The keys of the closed box: Delete and Backspace empty it.
+  void OnComboKeyEvent(wxKeyEvent& event) override {
+    const int key = event.GetKeyCode();
+    if ((key == WXK_DELETE || key == WXK_BACK) && owner_.date().IsValid()) {
+      owner_.pick(wxDateTime());
+      return;
+    }
+    event.Skip();
+  }
 
   wxDateTime month() const { return month_; }
   std::string title() const {
@@ -105,7 +114,7 @@ class CalendarPopup : public wxWindow, public wxComboPopup {
 
  private:
   void measure() {
-    if (!names_) names_ = &calendarNames(interfaceLanguageCode());
+    names_ = &calendarNames(interfaceLanguageCode());
     wxSize widest = GetTextExtent("88");
     for (const std::string& name : names_->weekdays) {
       const wxSize size = GetTextExtent(wxString::FromUTF8(name));
@@ -172,7 +181,7 @@ class CalendarPopup : public wxWindow, public wxComboPopup {
       if (day.IsSameDate(focus_)) {
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.SetPen(wxPen(text));
-        dc.DrawRectangle(cell.Deflate(1));
+        dc.DrawRectangle(wxRect(cell).Deflate(1));
       }
       dc.SetFont(day.IsSameDate(today) ? font.Bold() : font);
       dc.SetTextForeground(colour);
@@ -212,6 +221,8 @@ class CalendarPopup : public wxWindow, public wxComboPopup {
       case WXK_RETURN:
       case WXK_NUMPAD_ENTER: choose(focus_); break;
       case WXK_ESCAPE: Dismiss(); break;
+      case WXK_DELETE:
+      case WXK_BACK: choose(wxDateTime()); break;
       default: event.Skip();
     }
   }
@@ -233,7 +244,6 @@ WDatePicker::WDatePicker(wxWindow* parent, int id, const wxPoint& pos, const wxS
     : wxComboCtrl(parent, id, wxEmptyString, pos, size, wxCB_READONLY) {
   calendar_ = new CalendarPopup(*this);
   SetPopupControl(calendar_);
-  Bind(wxEVT_KEY_DOWN, &WDatePicker::onKey, this);
 }
 
 void WDatePicker::setDate(const wxDateTime& date) {
@@ -267,13 +277,4 @@ void WDatePicker::pick(const wxDateTime& date) {
   refreshText();
   wxDateEvent event(this, value_, wxEVT_DATE_CHANGED);
   ProcessWindowEvent(event);
-}
-
-void WDatePicker::onKey(wxKeyEvent& event) {
-  const int key = event.GetKeyCode();
-  if (!IsPopupShown() && (key == WXK_DELETE || key == WXK_BACK) && value_.IsValid()) {
-    pick(wxDateTime());
-    return;
-  }
-  event.Skip();
 }

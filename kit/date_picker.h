@@ -4,8 +4,8 @@
 // weekday names and first day of the week. The calendar opens on the month
 // of the date shown, or on today's when the box shows none.
 //
-// The box may show no date (date() is then invalid); Delete or Backspace
-// empties it. A date the user picks (a click on a day, Enter in the
+// The box may show no date (date() is then invalid); Delete or Backspace,
+// on the box or its calendar, empties it. A date the user picks (a click on a day, Enter in the
 // calendar) or empties sends wxEVT_DATE_CHANGED; setDate sends nothing.
 #pragma once
 
@@ -62,7 +62,6 @@ class WDatePicker : public wxComboCtrl, public ListedControl {
   friend class CalendarPopup;
   // A date chosen by the user: shown and told.
   void pick(const wxDateTime& date);
-  void onKey(wxKeyEvent& event);
 
   wxDateTime value_;
   CalendarPopup* calendar_ = nullptr;  // owned by the combo

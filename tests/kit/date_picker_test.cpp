@@ -3,6 +3,8 @@
 // and emptying it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <wx/dateevt.h>
@@ -10,7 +12,6 @@
 
 #include "kit/date_picker.h"
 #include "tests/kit/gui_test_support.h"
-#include "tests/test_support.h"
 #include "wlib/langstring.h"
 
 namespace {
@@ -53,19 +54,26 @@ class DatePickerTest : public ::testing::Test {
     frame->Destroy();
     settle();
     LangString::SetDefaultName(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
   }
   // The interface language: a module naming its locale.
   void useLanguage(const char* locale) {
-    const std::string module = folder_ / (std::string("BVLang") + locale + ".lng");
+    const std::string module = folder_ + "/BVLang" + locale + ".lng";
     std::ofstream(module) << "3\t" << locale << "\n";
     LangString::SetDefaultName(module);
   }
+  // Clicks the drop-down button until the calendar shows (the box refuses
+  // a click that comes just after its calendar closed).
   bool openByMouse() {
     wxUIActionSimulator input;
     const wxRect box = picker->GetScreenRect();
-    movePointer(input, wxPoint(box.GetRight() - 6, box.y + box.height / 2));  // the drop-down button
-    input.MouseClick();
-    return pumpUntil([&] { return picker->IsPopupShown() && picker->shownMonth().IsValid(); });
+    movePointer(input, wxPoint(box.GetRight() - 6, box.y + box.height / 2));
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      input.MouseClick();
+      if (pumpUntil([&] { return picker->IsPopupShown() && picker->shownMonth().IsValid(); }, 1000)) return true;
+    }
+    return false;
   }
   void clickDay(const wxDateTime& day) {
     const wxRect cell = picker->dayRect(day);
@@ -76,7 +84,10 @@ class DatePickerTest : public ::testing::Test {
     input.MouseClick();
   }
 
-  testsupport::TempFolder folder_;
+  std::string folder_ = [] {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/bvdatesXXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+  }();
   std::string previous_;
   wxFrame* frame = nullptr;
   WDatePicker* picker = nullptr;
@@ -129,8 +140,7 @@ TEST_F(DatePickerTest, ADayPickedByMouseOrKeysIsShownInTheLanguagesForm) {
   EXPECT_EQ(picker->date(), wxDateTime(12, wxDateTime::Apr, 2024));
 
   // Emptied from the keyboard; English writes the month first.
-  picker->SetFocus();
-  settle();
+  ASSERT_TRUE(openByMouse());
   keys.Char(WXK_DELETE);
   ASSERT_TRUE(pumpUntil([&] { return told.size() == 3; }));
   EXPECT_FALSE(picker->date().IsValid());
