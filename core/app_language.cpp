@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -37,6 +38,23 @@ std::string userMessagesLocale() {
     if (value && *value) return value;
   }
   return "C";
+}
+
+std::string interfaceLanguageCode() { return languageCodeForLocale(LangString().Get(kTextLocaleName)); }
+
+std::string languageNumberText(std::string_view code, std::uint64_t value) {
+  const char* separator = code == "FR" ? "\u202F" : code == "ES" ? "." : ",";
+  std::string digits = std::to_string(value);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+    digits.insert(static_cast<std::size_t>(i), separator);
+  return digits;
+}
+
+std::string languageDateText(std::string_view code, int year, int month, int day) {
+  const bool monthFirst = code != "FR" && code != "ES";
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", monthFirst ? month : day, monthFirst ? day : month, year);
+  return text;
 }
 
 std::string languageModuleName(std::string_view code) {

@@ -4,6 +4,7 @@
 // start and never again (numbers are always written with a decimal point).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,19 @@ std::string languageCodeForLocale(std::string_view localeName);
 
 // The locale the user asked for messages: LC_ALL, else LC_MESSAGES, else LANG.
 std::string userMessagesLocale();
+
+// The code of the interface language in use: that of the locale its module
+// names (text 3); "EN" without a module.
+std::string interfaceLanguageCode();
+
+// A whole number in digit groups of three, as the language of `code` writes
+// it for the user: "1,234,567" in English, "1.234.567" in Spanish, and with
+// narrow no-break spaces in French.
+std::string languageNumberText(std::string_view code, std::uint64_t value);
+
+// A date in the short form of the language of `code`: month first in
+// English ("12/15/2026"), day first in Spanish and French ("15/12/2026").
+std::string languageDateText(std::string_view code, int year, int month, int day);
 
 // "BVLang<CC>.lng" of a code (its first two characters).
 std::string languageModuleName(std::string_view code);

@@ -117,10 +117,10 @@ void WEdit::onChar(wxKeyEvent& event) {
 
 void WEdit::describe(ControlInfo& info) const { info.text = std::string(GetValue().utf8_str()); }
 
-bool WEditNum::acceptsKey(int keyCode, const std::string& current) {
+bool WEditNum::acceptsKey(int keyCode, const std::string& current, bool digitsOnly) {
   if (keyCode >= '0' && keyCode <= '9') return true;
   if (keyCode == WXK_BACK) return true;
-  if (keyCode == '-') return current.find('-') == std::string::npos;
+  if (keyCode == '-') return !digitsOnly && current.find('-') == std::string::npos;
   return false;
 }
 
@@ -132,7 +132,7 @@ void WEditNum::onChar(wxKeyEvent& event) {
     event.Skip();
     return;
   }
-  if (acceptsKey(key, std::string(GetValue().utf8_str()))) {
+  if (acceptsKey(key, std::string(GetValue().utf8_str()), digitsOnly_)) {
     event.Skip();
     return;
   }

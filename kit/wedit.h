@@ -2,9 +2,9 @@
 // its text, with a change callback and a flag for Enter. The text limit and
 // the bound size count UTF-8 bytes: what is typed or pasted beyond them is
 // cut at a character boundary in the window too, so the edit shows exactly
-// what the program uses. WEditNum accepts
-// only digits, backspace and one minus sign anywhere; anything else typed is
-// refused with a beep (pasted text is not filtered).
+// what the program uses. WEditNum accepts only digits, backspace and one
+// minus sign anywhere (or digits only, for numbers that are never negative);
+// anything else typed is refused with a beep (pasted text is not filtered).
 #pragma once
 
 #include <cstddef>
@@ -69,10 +69,16 @@ class WEdit : public wxTextCtrl, public ListedControl {
 class WEditNum : public WEdit {
  public:
   using WEdit::WEdit;
-  // Whether a typed character is taken, given the current text.
-  static bool acceptsKey(int keyCode, const std::string& current);
+  // Whether a typed character is taken, given the current text; with
+  // `digitsOnly` the minus sign is refused too.
+  static bool acceptsKey(int keyCode, const std::string& current, bool digitsOnly = false);
+  // For numbers that are never negative.
+  void setDigitsOnly(bool on) { digitsOnly_ = on; }
   void describe(ControlInfo& info) const override;
 
  protected:
   void onChar(wxKeyEvent& event) override;
+
+ private:
+  bool digitsOnly_ = false;
 };

@@ -48,9 +48,12 @@ class Walk {
       if (batch && !interrupted()) postBatch(batch);
       if (pass == 2 || !params_.mode) break;
     }
-    const bool complete = batch && !interrupted();
-    if (complete) postBatch(batch);
+    const bool complete = !interrupted();
+    if (complete && batch) postBatch(batch);
     post(UWM_UPDATE_SEARCH_BTN, 0, kSearchButtonSearch);
+    // Every finished walk ends with a refresh, also when its last batch was
+    // already full: the refresh shows the button for the missing snippets
+    // and releases the search's hold on the index updates.
     if (complete) postDelayedMessage(UWM_UPDATE_CONTEXT, 0, 0, 2);
     setStatusLine("", kStatusContext);
   }

@@ -142,11 +142,14 @@ void ResultItem::classify() {
   }
   const std::optional<std::string> usable = onMedium_ ? mediumPath() : std::optional<std::string>(fullPath_);
   const LocationKind location(usable ? usable->c_str() : nullptr);
-  locationKind_ = location.getKind();
-  locationBitmap_ = location.getBitmapId(false, locationKind_);
-  removableLocation_ = isRemovableKind(locationKind_);
-  iconIndex_ = theApp.fileIcons.getIconIndex(extensionWithDot(fullPath_));
+  Classes found;
+  found.locationKind = static_cast<int16_t>(location.getKind());
+  found.locationBitmap = static_cast<int16_t>(location.getBitmapId(false, found.locationKind));
+  found.iconIndex = theApp.fileIcons.getIconIndex(extensionWithDot(fullPath_));
+  classes_.store(found, std::memory_order_relaxed);
 }
+
+bool ResultItem::isRemovableLocation() const { return isRemovableKind(locationKind()); }
 
 int compareResults(const ListNode* a, const ListNode* b) {
   const auto* left = static_cast<const ResultItem*>(a);

@@ -9,8 +9,9 @@
 //
 // Threads: the item is written whole before it enters the results list and
 // read-only afterwards, except the snippet record (see WordContext), the
-// flags, and the cached medium root and medium path, which are swapped
-// under the item's own lock; readers get copies.
+// flags and the classification, which are atomic, and the cached medium
+// root and medium path, which are swapped under the item's own lock;
+// readers get copies.
 #pragma once
 
 #include <atomic>
@@ -66,10 +67,10 @@ class ResultItem : public ListNode {
   const std::string& label() const { return label_; }
   const std::string& volumeId() const { return volumeId_; }
   QueryWordList* highlightList() const { return highlightList_; }
-  int iconIndex() const { return iconIndex_; }
-  int locationKind() const { return locationKind_; }
-  bool isRemovableLocation() const { return removableLocation_; }
-  int locationBitmap() const { return locationBitmap_; }
+  int iconIndex() const { return classes_.load(std::memory_order_relaxed).iconIndex; }
+  int locationKind() const { return classes_.load(std::memory_order_relaxed).locationKind; }
+  bool isRemovableLocation() const;
+  int locationBitmap() const { return classes_.load(std::memory_order_relaxed).locationBitmap; }
 
   WordContext context;
   std::atomic<bool> contextRequested{false};
@@ -100,10 +101,15 @@ class ResultItem : public ListNode {
   std::string label_;
   std::string volumeId_;
   QueryWordList* highlightList_ = nullptr;
-  int iconIndex_ = -1;
-  int locationKind_ = 0;
-  bool removableLocation_ = false;
-  int locationBitmap_ = 0;
+  // What classify found, written by the context thread while the grid
+  // draws the row: one word, swapped whole.
+  struct Classes {
+    int32_t iconIndex = -1;
+    int16_t locationKind = 0;
+    int16_t locationBitmap = 0;
+  };
+  static_assert(std::atomic<Classes>::is_always_lock_free);
+  std::atomic<Classes> classes_{Classes{}};
 
   mutable std::mutex mediumMutex_;
   std::optional<std::string> mediumRoot_;

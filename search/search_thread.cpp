@@ -17,10 +17,10 @@
 #include "core/volume_id.h"
 #include "index/query/query_evaluation.h"
 #include "index/query/query_preparation.h"
+#include "core/app_language.h"
 #include "index/query/search_request.h"
 #include "index/store/index_database.h"
 #include "platform/message_bus.h"
-#include "platform/user_locale.h"
 #include "platform/volumes.h"
 #include "search/result_list.h"
 #include "search/search_criteria.h"
@@ -36,6 +36,7 @@ constexpr uint32_t kTextKilobytes = 462;
 constexpr uint32_t kTextMegabytes = 463;
 constexpr int64_t kSearchButtonStop = 350;
 constexpr int64_t kSearchButtonSearch = 352;
+constexpr unsigned kStatusSearch = 1;
 constexpr unsigned kStatusError = 2;
 constexpr unsigned kStatusSource = 3;
 
@@ -123,21 +124,16 @@ void mergeHighlightWords(QueryWordList& target, const QueryWordList& source) {
   }
 }
 
-std::string groupedNumber(uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ".");
-  return digits;
-}
-
 std::string resultDisplayName(const std::string& name, uint64_t lastWriteTimeUtc, uint64_t size, bool isFolder) {
   const std::time_t seconds = static_cast<std::time_t>(platform::unixFromFileTime(lastWriteTimeUtc));
   struct tm local {};
   localtime_r(&seconds, &local);
   char clock[16];
   std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
-  std::string text = name + " <" +
-                     platform::shortDateText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + " " + clock +
-                     ">";
+  // The date and the size are written as the interface language writes them.
+  const std::string language = interfaceLanguageCode();
+  std::string text = name + " <" + languageDateText(language, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+                     " " + clock + ">";
   if (isFolder) return text;
   uint64_t shown = size;
   uint32_t unit = kTextBytes;
@@ -148,7 +144,7 @@ std::string resultDisplayName(const std::string& name, uint64_t lastWriteTimeUtc
     shown = size / 1000;
     unit = kTextKilobytes;
   }
-  return text + " <" + groupedNumber(shown) + " " + LangString().Get(unit) + ">";
+  return text + " <" + languageNumberText(language, shown) + " " + LangString().Get(unit) + ">";
 }
 
 void SearchThread::resUpdate(void* userData, const char* fileText, QueryWordList* highlight,
@@ -300,6 +296,9 @@ void runOneSearch(SearchThread* thread) {
   if (total > 0 && !cancelled) {
     post(UWM_UPDATE_RESULTS, 0, 0);
   } else {
+    // No walk follows to end the feed: the search ends it here. A search
+    // the window stopped keeps the window's own word on line 1.
+    if (!control.isInterrupted()) setStatusLine("", kStatusSearch);
     post(UWM_UPDATE_SEARCH_BTN, 0, kSearchButtonSearch);
     post(UWM_HOLD_UPDATE_INDEX, 0, 0);
   }

@@ -95,7 +95,6 @@ void postResultCount(int count);
 void mergeHighlightWords(QueryWordList& target, const QueryWordList& source);
 
 // The display name of a hit: the name, its local date and time, and for a
-// file its size ("a.txt <14/12/2026 10:05:00> <99.999 bytes>").
+// file its size, in the forms of the interface language ("a.txt
+// <12/14/2026 10:05:00> <99,999 bytes>" in English).
 std::string resultDisplayName(const std::string& name, uint64_t lastWriteTimeUtc, uint64_t size, bool isFolder);
-// A whole number in digit groups of three separated by '.'.
-std::string groupedNumber(uint64_t value);

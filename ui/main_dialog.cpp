@@ -157,7 +157,7 @@ bool CBrisvaneDlg::OnInitDialog() {
   if (!tray_) {
     const LangString texts;
     tray_ = std::make_unique<CBVSystemTray>(makeMainTrayBackend(),
-                                            [this] { return currentTrayMenuState(isUpdateDownloaded()); });
+                                            [this] { return currentTrayMenuState(isUpdateDownloaded(), this); });
     tray_->SetMenuTarget(this);
     const std::string tip = trayText(113, texts);
     const std::string title = trayText(1, texts);

@@ -576,6 +576,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   std::int32_t lastResultRowToAdd_ = 0;
   bool datesSetByHand_ = false;
   bool contextsWanted_ = false;  // all snippets asked for while a walk ran
+  bool searchWaitsForIndexWork_ = false;  // a search asks again once the index work pauses
   bool indexUpdateInFunction_ = false;
   std::uint32_t lastIndexUpdateCheckTick_ = 0;
   ResultsTable* resultsTable_ = nullptr;  // owned by the grid

@@ -205,7 +205,7 @@ void CBrisvaneDlg::onRightUp(wxMouseEvent& event) {
 
 void CBrisvaneDlg::showTrayMenuInWindow(const wxPoint& at) {
   wxMenu menu;
-  fillTrayMenu(menu, buildTrayMenu(currentTrayMenuState(isUpdateDownloaded())), LangString());
+  fillTrayMenu(menu, buildTrayMenu(currentTrayMenuState(isUpdateDownloaded(), this)), LangString());
   menu.Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
     wxCommandEvent command(wxEVT_MENU, commandOfMenuItem(event.GetId()));
     wxPostEvent(this, command);

@@ -1,6 +1,5 @@
 // The criteria panel of the main window: its controls bound to the
 // criteria, the period list, the advanced panel and the language.
-#include <wx/datectrl.h>
 #include <wx/dateevt.h>
 
 #include "core/brisvane_app.h"
@@ -9,6 +8,7 @@
 #include "core/tick_count.h"
 #include "platform/message_bus.h"
 #include "core/run_mode.h"
+#include "kit/date_picker.h"
 #include "kit/skin.h"
 #include "kit/wbutton.h"
 #include "kit/wcombo.h"
@@ -59,6 +59,10 @@ void CBrisvaneDlg::setUpCriteriaControls() {
     edit->BindBuffer(&text, static_cast<std::size_t>(limit) + 1, [this, id](WEdit&) { onCriteriaTextChanged(id); });
     edit->ChangeValue(wxString::FromUTF8(text));
   }
+  // Sizes are never negative: their boxes take digits only.
+  for (int id : {SizeFrom, SizeTo}) {
+    if (auto* size = control<WEditNum>(id)) size->setDigitsOnly(true);
+  }
 
   // 14: the languages.
   languageCode_ = getUILanguage();
@@ -95,8 +99,8 @@ void CBrisvaneDlg::setUpCriteriaControls() {
   }
 
   // 18: the date pickers.
-  auto* from = control<wxDatePickerCtrl>(DateFrom);
-  auto* to = control<wxDatePickerCtrl>(DateTo);
+  auto* from = control<WDatePicker>(DateFrom);
+  auto* to = control<WDatePicker>(DateTo);
   for (auto* picker : {from, to}) {
     if (!picker) continue;
     picker->Bind(wxEVT_DATE_CHANGED, [this, picker, from](wxDateEvent&) {
@@ -115,11 +119,11 @@ void CBrisvaneDlg::setUpCriteriaControls() {
     };
   }
   if (from && to) {
-    from->SetValue(pickerDate(criteria_.DateFrom));
-    to->SetValue(pickerDate(criteria_.DateTo));
+    from->setDate(pickerDate(criteria_.DateFrom));
+    to->setDate(pickerDate(criteria_.DateTo));
     if (!criteria_.HasDateFrom) {
-      from->SetValue(wxInvalidDateTime);
-      to->SetValue(wxInvalidDateTime);
+      from->setDate(wxInvalidDateTime);
+      to->setDate(wxInvalidDateTime);
     }
   }
 }
@@ -134,6 +138,7 @@ void CBrisvaneDlg::setCriteriaToControls() {
   }
   periodKey_ = criteria_.PeriodKey;
   if (auto* period = control<WCombo>(Period)) period->ShowKey(criteria_.PeriodKey);
+  updateTextToolTip(Period);
   if (auto* fuzzy = control<WButton>(FuzzyToggle)) {
     fuzzy->SetBitmaps(criteria_.FuzzyOn ? 218 : 217, -1, -1, kGreenKey);
     fuzzy->Redraw();
@@ -142,14 +147,14 @@ void CBrisvaneDlg::setCriteriaToControls() {
     external->SetBitmaps(criteria_.SearchExternal ? 218 : 217, -1, -1, kGreenKey);
     external->Redraw();
   }
-  auto* from = control<wxDatePickerCtrl>(DateFrom);
-  auto* to = control<wxDatePickerCtrl>(DateTo);
+  auto* from = control<WDatePicker>(DateFrom);
+  auto* to = control<WDatePicker>(DateTo);
   // Only dates set by hand show in the pickers; a period's are its own. The
   // to-date is the first moment after the last day searched: the picker
   // shows that day.
   const bool byHand = std::string(criteria_.PeriodKey) == "00";
-  if (from) from->SetValue(byHand && criteria_.HasDateFrom ? pickerDate(criteria_.DateFrom) : wxInvalidDateTime);
-  if (to) to->SetValue(byHand && criteria_.HasDateTo ? pickerDate(criteria_.DateTo - 1) : wxInvalidDateTime);
+  if (from) from->setDate(byHand && criteria_.HasDateFrom ? pickerDate(criteria_.DateFrom) : wxInvalidDateTime);
+  if (to) to->setDate(byHand && criteria_.HasDateTo ? pickerDate(criteria_.DateTo - 1) : wxInvalidDateTime);
 }
 
 void CBrisvaneDlg::onCriteriaTextChanged(int id) {
@@ -303,7 +308,7 @@ void CBrisvaneDlg::OnNewSearch() {
   }
   countdown_.setSearchCountdown(-1);
   for (int id : {DateFrom, DateTo}) {
-    if (auto* picker = control<wxDatePickerCtrl>(id)) picker->SetValue(wxInvalidDateTime);
+    if (auto* picker = control<WDatePicker>(id)) picker->setDate(wxInvalidDateTime);
   }
   criteria_.HasDateFrom = criteria_.HasDateTo = 0;
   criteria_.FuzzyOn = 0;
@@ -354,20 +359,21 @@ void CBrisvaneDlg::OnPeriodChanged() {
     }
     // The period governs: the pickers show no date of their own.
     for (int id : {DateFrom, DateTo}) {
-      if (auto* picker = control<wxDatePickerCtrl>(id)) picker->SetValue(wxInvalidDateTime);
+      if (auto* picker = control<WDatePicker>(id)) picker->setDate(wxInvalidDateTime);
     }
   } else if (!datesSetByHand_ && !isLoadingSavedSearch()) {
     criteria_.HasDateFrom = criteria_.HasDateTo = 0;
   }
+  updateTextToolTip(Period);
   clearSavedSearchSelection();
   refreshSearchButton();
 }
 
 namespace {
 
-std::optional<std::time_t> pickedDay(const wxDatePickerCtrl* picker) {
+std::optional<std::time_t> pickedDay(const WDatePicker* picker) {
   if (!picker) return std::nullopt;
-  const wxDateTime value = picker->GetValue();
+  const wxDateTime value = picker->date();
   if (!value.IsValid()) return std::nullopt;
   return localDayStart(value.GetTicks());
 }
@@ -384,8 +390,8 @@ void CBrisvaneDlg::OnDateToChange() { onDatePicked(false); }
 // day: that day is searched whole.
 void CBrisvaneDlg::onDatePicked(bool fromPicker) {
   refreshSearchButton();
-  const auto from = pickedDay(control<wxDatePickerCtrl>(DateFrom));
-  const auto to = pickedDay(control<wxDatePickerCtrl>(DateTo));
+  const auto from = pickedDay(control<WDatePicker>(DateFrom));
+  const auto to = pickedDay(control<WDatePicker>(DateTo));
   auto takeFrom = [&] {
     criteria_.HasDateFrom = from ? 1 : 0;
     if (from) criteria_.DateFrom = *from;

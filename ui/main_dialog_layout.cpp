@@ -1,6 +1,5 @@
 // The controls of the main window and where they stand at start-up, in
 // pixels of the client area of the window's start-up size.
-#include <wx/datectrl.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
@@ -9,6 +8,7 @@
 #include "core/run_mode.h"
 #include "core/app_paths.h"
 #include "kit/lang_window.h"
+#include "kit/date_picker.h"
 #include "kit/skin.h"
 #include "kit/wbutton.h"
 #include "kit/wcombo.h"
@@ -104,12 +104,10 @@ void CBrisvaneDlg::createControls() {
   new WCombo(this, Period, wxPoint(cx, y), wxSize(cwidth, -1));
   y += p.rowHeight;
   label(1026, ix, y, lw, 24);
-  new wxDatePickerCtrl(this, DateFrom, wxDefaultDateTime, wxPoint(cx, y), wxSize(cwidth, 24),
-                       wxDP_DROPDOWN | wxDP_ALLOWNONE | wxDP_SHOWCENTURY);
+  new WDatePicker(this, DateFrom, wxPoint(cx, y), wxSize(cwidth, 24));
   y += p.rowHeight;
   label(1028, ix, y, lw, 24);
-  new wxDatePickerCtrl(this, DateTo, wxDefaultDateTime, wxPoint(cx, y), wxSize(cwidth, 24),
-                       wxDP_DROPDOWN | wxDP_ALLOWNONE | wxDP_SHOWCENTURY);
+  new WDatePicker(this, DateTo, wxPoint(cx, y), wxSize(cwidth, 24));
   y += p.rowHeight;
   label(1029, ix, y, lw - 40, 24);
   label(1030, ix + lw - 40, y, 40, 24)->SetTextFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE);

@@ -4,7 +4,6 @@
 // search; folders and saved searches are made, renamed, deleted and moved.
 // Every change writes the whole file at once.
 #include <wx/combo.h>
-#include <wx/datectrl.h>
 #include <wx/menu.h>
 #include <wx/treectrl.h>
 
@@ -12,6 +11,7 @@
 #include "core/status_line.h"
 #include "search/saved_search_file.h"
 #include "search/saved_search_name.h"
+#include "kit/date_picker.h"
 #include "kit/wcombo.h"
 #include "kit/wedit.h"
 #include "ui/main_dialog.h"
@@ -48,12 +48,8 @@ bool usesAdvancedPanel(const SearchCriteria& c) {
 
 // The date as the picker shows it (with the century): its text box.
 std::string pickerText(wxWindow* window) {
-  auto* picker = dynamic_cast<wxDatePickerCtrl*>(window);
-  if (!picker || !picker->GetValue().IsValid()) return {};
-  for (wxWindow* child : picker->GetChildren()) {
-    if (auto* box = dynamic_cast<wxComboCtrl*>(child)) return box->GetValue().utf8_string();
-  }
-  return picker->GetValue().FormatDate().utf8_string();
+  auto* picker = dynamic_cast<WDatePicker*>(window);
+  return picker ? picker->valueText().utf8_string() : std::string();
 }
 
 std::string editText(wxWindow* window) {

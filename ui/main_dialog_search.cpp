@@ -182,9 +182,11 @@ void CBrisvaneDlg::DoSearch() {
   }
   if (isIndexWorkRunning()) {
     setStatusLine("Waiting...", 1);
+    searchWaitsForIndexWork_ = true;
     postDelayedMessage(UWM_RUN_SEARCH, 0, 0, 1);
     return;
   }
+  searchWaitsForIndexWork_ = false;
   setStatusLine(LangString().Get(kTextSearching).c_str(), 1);
   post(UWM_UPDATE_SEARCH_BTN, 0, 351);
   stopUpdatingActivity_ = false;
@@ -202,7 +204,9 @@ void CBrisvaneDlg::DoSearch() {
 
 void CBrisvaneDlg::StopSearch() {
   stopMediaPreview();
-  setStatusLine(LangString().Get(kTextSearchStopped).c_str(), 1);
+  // While a search waits for the index work to pause, line 1 goes on
+  // saying so: the search still comes.
+  if (!searchWaitsForIndexWork_) setStatusLine(LangString().Get(kTextSearchStopped).c_str(), 1);
   stopUpdatingActivity_ = true;
   withdrawFeedMessages();
   if (searchThread_.control().isBusy() || contextThread_.control().isBusy()) {

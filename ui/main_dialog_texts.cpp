@@ -5,6 +5,7 @@
 
 #include "core/brisvane_app.h"
 #include "core/status_line.h"
+#include "kit/date_picker.h"
 #include "kit/lang_window.h"
 #include "kit/skin.h"
 #include "kit/wbutton.h"
@@ -43,6 +44,9 @@ void CBrisvaneDlg::setTexts() {
   }
   fillPeriodCombo();
   if (auto* period = control<WCombo>(Period)) period->ShowKey(criteria_.PeriodKey);
+  for (int id : {DateFrom, DateTo}) {
+    if (auto* picker = control<WDatePicker>(id)) picker->refreshText();
+  }
   setToolTips();
 
   // 2: the trees' root folders.
@@ -114,8 +118,7 @@ void CBrisvaneDlg::setToolTips() {
     if (wxWindow* window = FindWindow(id)) texts.AddToolTip(window, static_cast<std::uint32_t>(text));
   }
   // The criteria boxes show their own text, however long.
-  for (int id : {AllWords, ExactPhrase, AnyWord, NoneOfThoseWords, FileName}) updateTextToolTip(id);
-  if (auto* period = control<WCombo>(Period)) period->SetToolTip(period->GetValue());
+  for (int id : {AllWords, ExactPhrase, AnyWord, NoneOfThoseWords, FileName, Period}) updateTextToolTip(id);
 }
 
 void CBrisvaneDlg::updateTextToolTip(int id) {
@@ -129,6 +132,10 @@ void CBrisvaneDlg::updateTextToolTip(int id) {
     } else {
       edit->SetToolTip(value);
     }
+    return;
+  }
+  if (auto* combo = control<WCombo>(id)) {
+    combo->SetToolTip(combo->GetValue());
     return;
   }
   window->SetToolTip(text);

@@ -1,6 +1,7 @@
 #include "ui/tray_menu.h"
 
 #include <wx/menu.h>
+#include <wx/toplevel.h>
 
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
@@ -23,6 +24,7 @@ std::vector<TrayMenuItem> buildTrayMenu(const TrayMenuState& state) {
   };
   const auto separator = [&items] { items.push_back({}); };
   add(Restore, 114);
+  items.back().enabled = state.windowInTray;
   separator();
   if (!state.indexBuildRunning) {
     if (state.updateDownloaded) {
@@ -56,13 +58,14 @@ void fillTrayMenu(wxMenu& menu, const std::vector<TrayMenuItem>& items, const La
     if (item.command == IdleIndexing) {
       menu.AppendCheckItem(menuItemId(item.command), text)->Check(item.ticked);
     } else {
-      menu.Append(menuItemId(item.command), text);
+      menu.Append(menuItemId(item.command), text)->Enable(item.enabled);
     }
   }
 }
 
-TrayMenuState currentTrayMenuState(bool updateDownloaded) {
+TrayMenuState currentTrayMenuState(bool updateDownloaded, const wxTopLevelWindow* window) {
   TrayMenuState state;
+  state.windowInTray = window && !window->IsIconized() && !window->IsShown();
   state.indexBuildRunning = isIndexBuildRunning();
   state.indexThreadStopping = isIndexThreadStopping();
   state.updateDownloaded = updateDownloaded;

@@ -14,6 +14,7 @@
 
 class LangString;
 class wxMenu;
+class wxTopLevelWindow;
 
 // Commands of the tray menu.
 namespace traycmd {
@@ -30,6 +31,7 @@ struct TrayMenuState {
   bool extSrcWizardOpen = false;
   bool localIndexPresent = false;
   bool idleIndexingOn = false;  // the setting IsIndexBuiltWhenIdle
+  bool windowInTray = false;    // the main window is neither minimised nor shown
 };
 
 // One line of the menu: a command with its text, or a separator (command 0).
@@ -37,19 +39,22 @@ struct TrayMenuItem {
   int command = 0;
   int textId = 0;
   bool ticked = false;
+  bool enabled = true;
   bool isSeparator() const { return command == 0; }
   bool operator==(const TrayMenuItem&) const = default;
 };
 
-// The menu for `state`; its first item (Restore) is the default one.
+// The menu for `state`; its first item (Restore) is the default one, and
+// can be chosen only while the window is in the tray.
 std::vector<TrayMenuItem> buildTrayMenu(const TrayMenuState& state);
 
 // Empties `menu` and fills it with `items` (texts of at most 80 bytes from
 // `texts`; item ids by menuItemId).
 void fillTrayMenu(wxMenu& menu, const std::vector<TrayMenuItem>& items, const LangString& texts);
 
-// The state of the program as the menu sees it now.
-TrayMenuState currentTrayMenuState(bool updateDownloaded);
+// The state of the program as the menu sees it now, with the main window
+// `window` (none: not in the tray).
+TrayMenuState currentTrayMenuState(bool updateDownloaded, const wxTopLevelWindow* window);
 
 // The main window's tray icon: its menu comes from `state` at each showing.
 // GTK menus have no bold default item; a left click still sends Restore.

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/test_support.h"
+#include "wlib/langstring.h"
 
 namespace {
 
@@ -35,6 +36,36 @@ TEST(LanguageChoice, InstalledLanguagesAreTheModulesBesideTheProgram) {
   EXPECT_EQ(first->name, "English");
   EXPECT_EQ(second->code, "FR");
   EXPECT_EQ(second->name, "Fran\xC3\xA7" "ais");
+}
+
+// Sizes and dates shown to the user follow the interface language, whatever
+// locales the system has.
+TEST(LanguageForms, NumbersAndDatesOfEachLanguage) {
+  const struct {
+    const char* module;
+    std::uint64_t number;
+    const char* numberText;
+    const char* dateText;  // of 5 March 2026
+  } cases[] = {
+      {"3\ten_US.UTF-8\n", 3296, "3,296", "03/05/2026"},
+      {"3\ten_US.UTF-8\n", 1234567, "1,234,567", "03/05/2026"},
+      {"3\tes_ES.UTF-8\n", 3296, "3.296", "05/03/2026"},
+      {"3\tfr_FR.UTF-8\n", 1234567, "1\u202F" "234\u202F" "567", "05/03/2026"},
+      {"3\tfr_FR.UTF-8\n", 999, "999", "05/03/2026"},
+      {"2\tno locale\n", 100000, "100,000", "03/05/2026"},
+  };
+  testsupport::TempFolder folder;
+  const std::string previous = LangString::DefaultName();
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string module = folder / ("BVLang" + std::to_string(n++) + ".lng");
+    std::ofstream(module) << c.module;
+    LangString::SetDefaultName(module);
+    const std::string code = interfaceLanguageCode();
+    EXPECT_EQ(languageNumberText(code, c.number), c.numberText) << c.module;
+    EXPECT_EQ(languageDateText(code, 2026, 3, 5), c.dateText) << c.module;
+  }
+  LangString::SetDefaultName(previous);
 }
 
 TEST(ProcessLocale, NumbersKeepTheirPointWhateverTheLanguage) {

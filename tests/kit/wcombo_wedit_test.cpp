@@ -128,9 +128,14 @@ TEST(WEditNum, TakesDigitsBackspaceAndOneMinus) {
     int key;
     const char* text;
     bool taken;
-  } cases[] = {{'7', "", true},  {'-', "12", true},  {'-', "", true},     {'-', "-1", false},
-               {'a', "", false}, {'.', "1", false},  {WXK_BACK, "12", true}, {WXK_RETURN, "1", false}};
-  for (const Case& c : cases) EXPECT_EQ(WEditNum::acceptsKey(c.key, c.text), c.taken) << c.key << " " << c.text;
+    bool takenAsDigitsOnly;
+  } cases[] = {{'7', "", true, true},          {'-', "12", true, false}, {'-', "", true, false},
+               {'-', "-1", false, false},      {'a', "", false, false},  {'.', "1", false, false},
+               {WXK_BACK, "12", true, true},   {WXK_RETURN, "1", false, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(WEditNum::acceptsKey(c.key, c.text), c.taken) << c.key << " " << c.text;
+    EXPECT_EQ(WEditNum::acceptsKey(c.key, c.text, true), c.takenAsDigitsOnly) << c.key << " " << c.text;
+  }
 }
 
 class EditTest : public ::testing::Test {

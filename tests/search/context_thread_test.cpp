@@ -73,19 +73,28 @@ class ContextThreadTest : public SearchFixture {
   ContextThread thread_;
 };
 
+// Every walk ends with one refresh, also when its last batch was full.
 TEST_F(ContextThreadTest, RowsGoToTheGridInBatchesOfTen) {
-  fill(25);
-  MessageRecorder messages;
-  walk(nullptr, 10, false);
-  EXPECT_EQ(batchRows(messages), (std::vector<int>{0, 10, 20, 20}));
-  const auto buttons = messages.of(UWM_UPDATE_SEARCH_BTN);
-  ASSERT_EQ(buttons.size(), 1u);
-  EXPECT_EQ(buttons[0].lParam, 352);
-  EXPECT_EQ(messages.countOf(UWM_UPDATE_CONTEXT), 0u);
-  EXPECT_TRUE(messages.waitFor(UWM_UPDATE_CONTEXT, 1, 60s));  // two ticks later
-  for (ListNode* n = results_.GetHead(); n; n = n->GetNext()) {
-    EXPECT_TRUE(static_cast<ResultItem*>(n)->context.isReady());
-    EXPECT_FALSE(static_cast<ResultItem*>(n)->context.hasContext());
+  const struct {
+    int rows;
+    std::vector<int> batches;
+  } cases[] = {{25, {0, 10, 20, 20}}, {20, {0, 10}}};
+  for (const auto& c : cases) {
+    removeDelayedMessages(UWM_UPDATE_CONTEXT);
+    results_.RemoveAll();
+    fill(c.rows);
+    MessageRecorder messages;
+    walk(nullptr, 10, false);
+    EXPECT_EQ(batchRows(messages), c.batches) << c.rows;
+    const auto buttons = messages.of(UWM_UPDATE_SEARCH_BTN);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0].lParam, 352);
+    EXPECT_EQ(messages.countOf(UWM_UPDATE_CONTEXT), 0u);
+    EXPECT_TRUE(messages.waitFor(UWM_UPDATE_CONTEXT, 1, 60s)) << c.rows;  // two ticks later
+    for (ListNode* n = results_.GetHead(); n; n = n->GetNext()) {
+      EXPECT_TRUE(static_cast<ResultItem*>(n)->context.isReady());
+      EXPECT_FALSE(static_cast<ResultItem*>(n)->context.hasContext());
+    }
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "core/warning_box.h"
 #include "search/result_list.h"
 #include "search_fixture.h"
@@ -89,6 +92,30 @@ TEST_F(ResultItems, TheExactIdentityWinsOverTheSerialAlone) {
   EXPECT_TRUE(*root == stickRoot() || *root == media_ + "/COPY");
   EXPECT_EQ(findMountedSourceRoot(theDriveList, serialOnly, "/docs"), stickRoot());  // only STICK has it
   EXPECT_FALSE(findMountedSourceRoot(theDriveList, goneId(), nullptr).has_value());
+}
+
+// The context thread classifies a row again while the grid draws it: the
+// grid reads whole classifications, never a torn one (the thread sanitizer
+// checks the sharing itself).
+TEST_F(ResultItems, ClassifiedAgainWhileTheGridReadsIt) {
+  std::ofstream(stickRoot() + "/docs/a.txt") << "x";
+  ResultItem item;
+  setOnMedium(item, "/docs/a.txt", stickId());
+  const int kind = item.locationKind(), bitmap = item.locationBitmap(), icon = item.iconIndex();
+  std::atomic<bool> done{false};
+  std::thread contextThread([&] {
+    for (int i = 0; i < 200; ++i) item.classify();
+    done = true;
+  });
+  int reads = 0;
+  while (!done || reads == 0) {
+    EXPECT_EQ(item.locationKind(), kind);
+    EXPECT_EQ(item.locationBitmap(), bitmap);
+    EXPECT_EQ(item.iconIndex(), icon);
+    EXPECT_TRUE(item.isRemovableLocation());
+    ++reads;
+  }
+  contextThread.join();
 }
 
 TEST_F(ResultItems, DriveBySerialIgnoresCase) {

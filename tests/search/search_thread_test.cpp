@@ -279,9 +279,9 @@ TEST_F(SearchThreadTest, HitsBecomeItems) {
   EXPECT_EQ(folder.displayName().rfind("Photos <", 0), 0u);
   EXPECT_EQ(folder.displayName().find("> <"), std::string::npos);  // no size part
   EXPECT_EQ(list.itemAt(1)->size(), 1.0);
-  EXPECT_NE(list.itemAt(2)->displayName().find("<99.999 bytes>"), std::string::npos);
+  // In English (the language without a module).
+  EXPECT_NE(list.itemAt(2)->displayName().find("<99,999 bytes>"), std::string::npos);
   EXPECT_NE(list.itemAt(3)->displayName().find("<100 KB>"), std::string::npos);
-  EXPECT_EQ(groupedNumber(1234567), "1.234.567");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/menu.h>
 
 #include <wx/weakref.h>
 
@@ -43,6 +44,7 @@ struct TrayRecord {
   std::vector<std::pair<std::string, std::string>> balloons;  // title, text
   int iconsSet = 0;
   std::string tip;
+  std::vector<std::pair<int, bool>> menu;  // the last menu shown: item ids and whether enabled
 };
 
 class RecordingTray : public TrayBackend {
@@ -60,7 +62,10 @@ class RecordingTray : public TrayBackend {
     return true;
   }
   void withdrawBalloon() override {}
-  void popupMenu(wxMenu&) override {}
+  void popupMenu(wxMenu& menu) override {
+    record_->menu.clear();
+    for (const wxMenuItem* item : menu.GetMenuItems()) record_->menu.emplace_back(item->GetId(), item->IsEnabled());
+  }
 
  private:
   std::shared_ptr<TrayRecord> record_;

@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
+#include <algorithm>
 
-#include <wx/datectrl.h>
+#include "kit/date_picker.h"
 #include <wx/uiaction.h>
 
 #include "core/message_pump.h"
@@ -22,6 +24,8 @@
 #include "index/live/index_update_state.h"
 #include "index/live/update_thread.h"
 #include "index/live/refresh_thread.h"
+#include "core/registered_messages.h"
+#include "platform/message_bus.h"
 #include "search/result_item.h"
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "kit/file_icon_images.h"
@@ -267,22 +271,22 @@ TEST_F(SearchFeedTest, AHandPickedDateKeepsOnlyItsOwnBound) {
   period->CommitSelection();
   ASSERT_TRUE(window.criteria().HasDateFrom && window.criteria().HasDateTo);
   // Ticking only the from-picker after a period: the to-date goes.
-  auto* from = window.control<wxDatePickerCtrl>(DateFrom);
-  from->SetValue(wxDateTime(1, wxDateTime::Mar, 2026));
+  auto* from = window.control<WDatePicker>(DateFrom);
+  from->setDate(wxDateTime(1, wxDateTime::Mar, 2026));
   window.OnDateFromChange();
   EXPECT_TRUE(window.criteria().HasDateFrom);
   EXPECT_FALSE(window.criteria().HasDateTo);
   EXPECT_EQ(std::string(window.criteria().PeriodKey), "00");
   // A to-date by hand ends at the next midnight.
-  auto* to = window.control<wxDatePickerCtrl>(DateTo);
-  to->SetValue(wxDateTime(5, wxDateTime::May, 2026));
+  auto* to = window.control<WDatePicker>(DateTo);
+  to->setDate(wxDateTime(5, wxDateTime::May, 2026));
   window.OnDateToChange();
   EXPECT_TRUE(window.criteria().HasDateTo);
   EXPECT_EQ(window.criteria().DateTo, wxDateTime(6, wxDateTime::May, 2026).GetTicks());
   // Shown again (a saved search chosen): the picker shows the last day.
-  to->SetValue(wxInvalidDateTime);
+  to->setDate(wxInvalidDateTime);
   window.setCriteriaToControls();
-  EXPECT_EQ(to->GetValue(), wxDateTime(5, wxDateTime::May, 2026));
+  EXPECT_EQ(to->date(), wxDateTime(5, wxDateTime::May, 2026));
   // "00" chosen by hand clears both.
   period->SelectKey("01");
   period->CommitSelection();
@@ -354,6 +358,105 @@ TEST_F(SearchFeedTest, WithoutSnippetsTheSignAsksForOneAndTheButtonForAll) {
     }
     return true;
   }));
+}
+
+TEST_F(SearchFeedTest, ASearchThatFindsNothingLeavesStatusLine1Empty) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments();
+  CBrisvaneDlg& window = openForSearch();
+  typeWords("samovar");
+  ASSERT_TRUE(waitFor([&] { return searchDone() && !window.isIndexHoldSet(); }));
+  EXPECT_EQ(table().rowCount(), 0);
+  // (An empty line shows a blank.)
+  EXPECT_TRUE(waitFor([&] { return window.statusLineText(1).find_first_not_of(' ') == std::string::npos; }, 5))
+      << window.statusLineText(1);
+}
+
+// Ten results fill the last batch exactly: the walk's end still refreshes
+// the grid, which offers the missing snippets and releases the index.
+TEST_F(SearchFeedTest, TenResultsWithoutSnippetsShowTheButton) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments(4);
+  CBrisvaneDlg& window = openForSearch();
+  window.OnToggleContextMode();
+  ASSERT_FALSE(window.isContextMode());
+  typeWords("kettle");
+  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() == 10; }));
+  EXPECT_TRUE(waitFor([&] { return shown(Contexts); }, 10));
+  EXPECT_TRUE(waitFor([&] { return !window.isIndexHoldSet(); }, 10));
+}
+
+// While the index work takes its time to pause, the search waits and line 1
+// says so steadily, without going back to "stopped" at each new try.
+TEST_F(SearchFeedTest, AWaitingSearchSaysSoWithoutFlicker) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments();
+  openForSearch();
+  ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning(); }));
+  // Index work that pauses only when the test lets it (or after a minute).
+  auto letGo = std::make_shared<std::atomic<bool>>(false);
+  static ThreadControl* field = nullptr;
+  ThreadControl& refresh = theRefreshThread.control;
+  refresh.stop(true);
+  refresh.startRoutine(
+      [letGo, &refresh] {
+        refresh.beginWorkPhase();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!*letGo && std::chrono::steady_clock::now() < end)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        refresh.endWorkPhase();
+        while (!refresh.isStopRequested()) refresh.nap(std::chrono::milliseconds(50));
+      },
+      &field, kRefreshThreadId);
+  ASSERT_TRUE(waitFor([] { return isIndexWorkRunning(); }, 5));
+  std::mutex mutex;
+  std::vector<std::string> line1;
+  platform::installBroadcastForwarder([&](platform::WindowMessage&& message) {
+    if (message.message != UWM_UPDATE_STATUS_LINE || message.wParam != 1) return;
+    std::lock_guard lock(mutex);
+    line1.push_back(message.text);
+  });
+  auto texts = [&] {
+    std::lock_guard lock(mutex);
+    return line1;
+  };
+  typeWords("kettle");
+  const bool retried = waitFor([&] {
+    const auto seen = texts();
+    return std::count(seen.begin(), seen.end(), "Waiting...") >= 4;
+  });
+  *letGo = true;
+  ASSERT_TRUE(retried);
+  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() == 6; }));
+  platform::installBroadcastForwarder({});
+  refresh.stop(true);
+  const auto seen = texts();
+  const auto firstWait = std::find(seen.begin(), seen.end(), "Waiting...");
+  ASSERT_NE(firstWait, seen.end());
+  EXPECT_EQ(std::find(firstWait, seen.end(), LangString().Get(34)), seen.end());
+}
+
+TEST_F(SearchFeedTest, TheCriteriaControlsTakeRealInput) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = openForSearch();
+  window.OnAdvancedBtn();
+  settleEvents();
+  wxUIActionSimulator keys;
+  // The size boxes take digits only.
+  auto* size = window.control<WEdit>(SizeFrom);
+  size->SetFocus();
+  ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == size; }, 5));
+  keys.Text("1-5");
+  ASSERT_TRUE(waitFor([&] { return size->GetValue() == "15"; }, 5)) << size->GetValue();
+  EXPECT_EQ(std::string(window.criteria().SizeFrom), "15");
+  // The period's tip follows the period chosen.
+  auto* period = window.control<WCombo>(Period);
+  EXPECT_EQ(period->GetToolTipText(), period->GetValue());
+  // Chosen as the list commits a choice of the user.
+  period->SelectIndex(1);
+  ASSERT_TRUE(waitFor([&] { return std::string(window.criteria().PeriodKey) != "00"; }, 5));
+  EXPECT_EQ(period->GetToolTipText(), period->GetValue());
+  EXPECT_NE(period->GetToolTipText(), period->GetString(0));
 }
 
 // The changed files reach the index only when the clock has passed the
@@ -480,11 +583,24 @@ TEST_F(SearchFeedTest, DISABLED_ScreenshotsWithResults) {
     }
     return true;
   }));
+  window.OnAdvancedBtn();
+  auto* from = window.control<WDatePicker>(DateFrom);
   for (const char* code : {"EN", "ES", "FR"}) {
     if (std::string(code) == "EN") window.OnLanguageEN();
     if (std::string(code) == "ES") window.OnLanguageES();
     if (std::string(code) == "FR") window.OnLanguageFR();
+    // Searched again: the rows' sizes and dates in the language.
+    const auto generation = window.results().generation();
+    window.restartSearchCountdown();
+    ASSERT_TRUE(waitFor([&] {
+      return window.results().generation() != generation && searchDone() && table().rowCount() >= 6;
+    }));
     shootScreen(std::string(folder) + "/results-" + code + ".png");
+    from->ShowPopup();
+    ASSERT_TRUE(waitFor([&] { return from->shownMonth().IsValid(); }, 5));
+    shootScreen(std::string(folder) + "/calendar-" + code + ".png");
+    from->HidePopup();
+    settleEvents();
   }
   closeWindow();
   removeFileIconImages();

@@ -4,6 +4,7 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "ui/tray_menu.h"
@@ -14,7 +15,8 @@ using namespace traycmd;
 namespace {
 
 constexpr TrayMenuItem kLine{};
-constexpr TrayMenuItem kRestore{Restore, 114};
+// Restore, for a window on the screen: it is there already.
+constexpr TrayMenuItem kRestore{Restore, 114, false, false};
 constexpr TrayMenuItem kQuit{ForceQuit, 120};
 constexpr TrayMenuItem kIdleOff{IdleIndexing, 118, false};
 constexpr TrayMenuItem kIdleOn{IdleIndexing, 118, true};
@@ -42,7 +44,7 @@ class MenuKeepingTray : public TrayBackend {
     shown.clear();
     for (const wxMenuItem* item : menu.GetMenuItems()) {
       shown.push_back({item->IsSeparator() ? 0 : commandOfMenuItem(item->GetId()), 0,
-                       item->IsCheckable() && item->IsChecked()});
+                       item->IsCheckable() && item->IsChecked(), item->IsEnabled()});
       labels.push_back(item->IsSeparator() ? "" : item->GetItemLabelText().utf8_string());
     }
   }
@@ -68,6 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {kRestore, kLine, kLine, kIdleOff, kLine, kQuit}},
         MenuCase{"WizardOpen", {.extSrcWizardOpen = true, .localIndexPresent = true},
                  {kRestore, kLine, {CdIndexWizard, 119}, kLine, kIdleOff, kLine, kQuit}},
+        MenuCase{"WindowInTheTray", {.localIndexPresent = true, .windowInTray = true},
+                 {{Restore, 114, false, true}, kLine, {StartIndex, 116}, {ExternalSourceWizard, 117},
+                  {CdIndexWizard, 119}, kLine, kIdleOff, kLine, kQuit}},
         MenuCase{"UpdateWaiting", {.updateDownloaded = true, .localIndexPresent = true},
                  {kRestore, kLine, {InstallUpdate, 756}, kLine, {StartIndex, 116}, {ExternalSourceWizard, 117},
                   {CdIndexWizard, 119}, kLine, kIdleOff, kLine, kQuit}}),
@@ -89,7 +94,7 @@ TEST_F(TrayIconTest, ShowsTheMenuOfTheMoment) {
 
   tray.OnTrayNotification(140, WM_RBUTTONUP);
   std::vector<TrayMenuItem> expected;
-  for (TrayMenuItem item : buildTrayMenu(state)) expected.push_back({item.command, 0, item.ticked});
+  for (TrayMenuItem item : buildTrayMenu(state)) expected.push_back({item.command, 0, item.ticked, item.enabled});
   EXPECT_EQ(seen.shown, expected);
   const LangString texts;
   EXPECT_EQ(seen.labels.front(), texts.Get(114));
@@ -104,4 +109,35 @@ TEST_F(TrayIconTest, ShowsTheMenuOfTheMoment) {
   EXPECT_EQ(commands, std::vector<int>{Restore});
   target->Destroy();
   settleEvents();
+}
+
+// The restore item can be chosen only while the window is in the tray: sent
+// there by its own button, brought back by a click on the icon.
+TEST_F(TrayIconTest, RestoreIsOfferedOnlyWhileTheWindowIsInTheTray) {
+  ASSERT_TRUE(startInstalled());
+  putLocalIndex();
+  CBrisvaneDlg& window = open();
+  auto restoreOffered = [&] {
+    tray_->menu.clear();
+    window.tray()->OnTrayNotification(140, WM_RBUTTONUP);
+    for (auto [id, enabled] : tray_->menu) {
+      if (id == menuItemId(Restore)) return enabled;
+    }
+    ADD_FAILURE() << "no restore item";
+    return false;
+  };
+  EXPECT_FALSE(restoreOffered());
+
+  wxWindow* button = window.FindWindow(mainids::TrayButton);
+  ASSERT_NE(button, nullptr);
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+  settleEvents(5);
+  mouse.MouseClick();
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.IsShown(); }));
+  EXPECT_TRUE(restoreOffered());
+
+  window.tray()->OnTrayNotification(140, WM_LBUTTONUP);
+  ASSERT_TRUE(pumpUntilTrue([&] { return window.IsShown(); }));
+  EXPECT_FALSE(restoreOffered());
 }

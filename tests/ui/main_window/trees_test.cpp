@@ -9,7 +9,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/combo.h>
-#include <wx/datectrl.h>
+#include "kit/date_picker.h"
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
 #include <wx/settings.h>
@@ -177,17 +177,14 @@ TEST_F(TreesTest, SavedSearchesAreNamedFromTheCriteriaAndPutBackByAClick) {
   EXPECT_EQ(childTexts(searches, root), "tax 2008,tax 2008 1,!memo,Saved search");
   // A date as the picker shows it, with the century.
   window.OnAdvancedBtn();
-  auto* from = window.control<wxDatePickerCtrl>(DateFrom);
-  from->SetValue(wxDateTime(2, wxDateTime::Jan, 2008));
+  auto* from = window.control<WDatePicker>(DateFrom);
+  from->setDate(wxDateTime(2, wxDateTime::Jan, 2008));
   window.OnDateFromChange();
   window.OnSaveSearch();
-  wxString shownDate;
-  for (wxWindow* part : from->GetChildren()) {
-    if (auto* box = dynamic_cast<wxComboCtrl*>(part)) shownDate = box->GetValue();
-  }
-  EXPECT_NE(shownDate.Find("2008"), wxNOT_FOUND) << shownDate;
+  const wxString shownDate = from->GetValue();
+  EXPECT_EQ(shownDate, "01/02/2008");  // in English
   EXPECT_EQ(searches.GetItemText(searches.GetLastChild(root)), shownDate + " -");
-  from->SetValue(wxInvalidDateTime);
+  from->setDate(wxInvalidDateTime);
   window.OnDateFromChange();
   window.OnAdvancedBtn();
   searches.Delete(searches.GetLastChild(root));

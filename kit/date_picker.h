@@ -1,0 +1,68 @@
+// WDatePicker: a date box with a calendar that drops down from it, both in
+// the interface language whatever locales the system has: the box shows the
+// date in the language's short form, the calendar the language's month and
+// weekday names and first day of the week. The calendar opens on the month
+// of the date shown, or on today's when the box shows none.
+//
+// The box may show no date (date() is then invalid); Delete or Backspace,
+// on the box or its calendar, empties it. A date the user picks (a click on a day, Enter in the
+// calendar) or empties sends wxEVT_DATE_CHANGED; setDate sends nothing.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include <wx/combo.h>
+#include <wx/datetime.h>
+
+#include "kit/control_listing.h"
+
+// The calendar's words in one language.
+struct CalendarNames {
+  std::array<std::string, 12> months;   // January first
+  std::array<std::string, 7> weekdays;  // abbreviated, Sunday first
+  int firstWeekday = 0;                 // 0 Sunday, 1 Monday
+  std::string monthTitle(int month, int year) const;  // month 1 to 12
+};
+
+// The words of the language of `code` ("EN", "ES", "FR"; others English).
+const CalendarNames& calendarNames(std::string_view code);
+
+// The first day shown in the six weeks of a month's page: the first day of
+// the week on or before the month's first day.
+wxDateTime calendarPageStart(int year, wxDateTime::Month month, int firstWeekday);
+
+class CalendarPopup;
+
+class WDatePicker : public wxComboCtrl, public ListedControl {
+ public:
+  WDatePicker(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size);
+
+  // The date shown (its day), invalid when none.
+  wxDateTime date() const { return value_; }
+  // Shows `date`'s day, or no date for an invalid one. Sends no event.
+  void setDate(const wxDateTime& date);
+  // Writes the date again in the interface language (after a change of language).
+  void refreshText();
+  // The date as the box writes it; empty when none.
+  wxString valueText() const;
+
+  // The month on the calendar's page (its first day) while the calendar
+  // shows; for tests, with the rectangle of a day in the calendar's client
+  // area (empty when the page does not show it).
+  wxDateTime shownMonth() const;
+  wxRect dayRect(const wxDateTime& day) const;
+  std::string calendarTitle() const;
+  std::string weekdayHeading(int column) const;
+
+  void describe(ControlInfo& info) const override;
+
+ private:
+  friend class CalendarPopup;
+  // A date chosen by the user: shown and told.
+  void pick(const wxDateTime& date);
+
+  wxDateTime value_;
+  CalendarPopup* calendar_ = nullptr;  // owned by the combo
+};
