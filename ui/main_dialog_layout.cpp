@@ -150,13 +150,16 @@ void CBrisvaneDlg::createControls() {
   // The media preview's area (placed when a video shows).
   button(MediaPreview, p.left, ch - p.statusStrip - 204, p.width, 204);
 
-  // The picture pages' buttons, over the page picture.
+  // The picture pages' buttons, over the rows the page picture draws for
+  // them (from 40 pixels in to 56 before its right edge), so that the
+  // whole drawn row answers the mouse and the focus frame goes round it.
+  const int row = 560 - 40 - 56;
   button(HideSplashToggle, g.x + 24, g.GetBottom() - 40, 300, 24);
-  button(BuildIndex, g.x + 40, g.y + 300, 240, 40);
-  button(NewLocalSource, g.x + 40, g.y + 350, 240, 40);
+  button(BuildIndex, g.x + 40, g.y + 300, row, 40);
+  button(NewLocalSource, g.x + 40, g.y + 350, row, 40);
   button(Options, g.x + 40, g.y + 400, 240, 40);
-  button(NewExternalSourcePage, g.x + 40, g.y + 300, 240, 40);
-  button(ExternalSources, g.x + 40, g.y + 350, 240, 40);
+  button(NewExternalSourcePage, g.x + 40, g.y + 300, row, 40);
+  button(ExternalSources, g.x + 40, g.y + 350, row, 40);
 
   // The status lines.
   for (int line = 0; line < 4; ++line) {
