@@ -69,12 +69,14 @@ TEST_F(TrayDesktopTest, TheTrayButtonHidesTheWindowAndTheMenusOpenBringsItBack) 
 
 // Quit from the tray menu reaches the program while a modal dialog runs
 // (the options, opened from the data-sources popup), and the program ends
-// in order.
+// in order: by its own close, not by the watchdog that Quit sets against a
+// close that hangs (which ends it with the same status, but says so).
 TEST_F(TrayDesktopTest, QuitFromTheTrayMenuWhileTheOptionsShowEndsTheProgram) {
   ASSERT_NO_FATAL_FAILURE(openOptions());
 
   ASSERT_TRUE(chooseFromTrayMenu(pid(), {"Up", "Return"}));  // Quit is the last item
   EXPECT_EQ(waitForCleanEnd(*program_), 0) << "Quit did not end the program";
+  EXPECT_EQ(programErrors().find("did not finish in time"), std::string::npos) << "the watchdog ended the program";
   expectLocalIndexSound();
 }
 
