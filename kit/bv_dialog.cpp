@@ -95,7 +95,13 @@ bool CBVDialog::OnInitDialog() {
 
 int CBVDialog::DoModal() {
   if (!CreateDialog()) return -1;
-  if (!parent_) setModalOwner(*this, ownerOfParentless());
+  // The main window's commands also come while one of its dialogs runs
+  // (from the tray menu): a dialog they open belongs to that dialog, above
+  // it (which may stay on top) and holding it, as one made without a
+  // parent does.
+  auto* parentTop = parent_ ? dynamic_cast<CBVDialog*>(wxGetTopLevelParent(parent_)) : nullptr;
+  if (!parent_ || (parentTop && parentTop->isMainWindow_ && runningModalDialog()))
+    setModalOwner(*this, ownerOfParentless());
   result_ = ShowModal();
   return result_;
 }

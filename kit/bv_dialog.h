@@ -40,8 +40,9 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   // shows it (modeless). False when the window can't be made.
   bool CreateDialog();
   // Runs the dialog modally (made first when needed) and returns its answer
-  // (IDOK, IDCANCEL, ...). A dialog made without a parent belongs to the
-  // innermost modal dialog that shows, else to the main window.
+  // (IDOK, IDCANCEL, ...). A dialog made without a parent, or opened from
+  // the main window while one of its dialogs runs, belongs to the innermost
+  // modal dialog that shows, else to the main window.
   virtual int DoModal();
   // Runs the dialog as the program's main window: made first when needed,
   // shown modeless (showAtRunStart) and kept in the application's own

@@ -20,16 +20,19 @@ Clock::rep nowTicks() { return Clock::now().time_since_epoch().count(); }
 
 }  // namespace
 
-void startExitWatchdog(std::chrono::milliseconds delay, int exitCode) {
+void startExitWatchdog(std::chrono::milliseconds delay, int exitCode, const std::string& note) {
   const Clock::rep ticks = std::chrono::duration_cast<Clock::duration>(delay).count();
   watchdogDeadline = nowTicks() + ticks;
   watchdogDelay = ticks;
-  std::thread([exitCode] {
+  std::thread([exitCode, line = note + '\n'] {
     for (;;) {
       const Clock::rep left = watchdogDeadline.load() - nowTicks();
       // The system call itself: a checked build's _exit first looks the
       // whole heap through for leaks, which holds the end up for seconds.
-      if (left <= 0) ::syscall(SYS_exit_group, exitCode);
+      if (left <= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+        ::syscall(SYS_exit_group, exitCode);
+      }
       std::this_thread::sleep_for(Clock::duration(left));
     }
   }).detach();

@@ -4,14 +4,16 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 namespace platform {
 
 // Starts a thread of its own that ends the process with `exitCode` once
 // `delay` has passed since the start or since the last extendExitWatchdog.
 // The process ends at once, without running exit handlers or destructors,
-// so nothing can hold it up.
-void startExitWatchdog(std::chrono::milliseconds delay, int exitCode);
+// so nothing can hold it up; `note` goes to standard error first, so that a
+// close that hung leaves a trace.
+void startExitWatchdog(std::chrono::milliseconds delay, int exitCode, const std::string& note);
 
 // Work that is still getting on (a close that stopped one more worker) gives
 // a started watchdog its whole delay again from now, so the watchdog ends

@@ -166,7 +166,8 @@ void CBrisvaneDlg::OnInstallUpdate() {
 void CBrisvaneDlg::OnForceQuit() {
   // The watchdog first: the orderly close below may wait for a worker that
   // never stops, and the process must end all the same.
-  platform::startExitWatchdog(kForceQuitDelay, 0);
+  platform::startExitWatchdog(kForceQuitDelay, 0,
+                              getProductName() + ": the close did not finish in time; the process ends now");
   const platform::WindowHandle self = windowHandle();
   OnCancel();
   platform::postMessage(self, UWM_SHUTDOWN, 0, 0);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -45,10 +47,12 @@ class DesktopProgramTest : public ProgramTest {
     ASSERT_TRUE(desktop_.startWindowManager(&why)) << why;
   }
   void TearDown() override {
-    // A failed test leaves a picture of the screen behind for its reader.
+    // A failed test leaves a picture of the screen and what the program
+    // said behind for its reader.
     if (!HasFailure()) return;
     const std::string shot = std::filesystem::temp_directory_path() / ("brisvane-" + testName() + ".png");
     if (photographScreen(shot)) std::cerr << "The screen at the failure: " << shot << '\n';
+    if (program_) std::cerr << "The program's standard error:\n" << programErrors();
   }
 
   void startTrayHost() {
@@ -74,12 +78,18 @@ class DesktopProgramTest : public ProgramTest {
 
   // Starts the program and waits for its main window (program_, main_).
   void startProgram(const std::vector<std::string>& arguments = {}) {
-    program_ = std::make_unique<RunningProgram>(arguments, dir_);
+    program_ = std::make_unique<RunningProgram>(arguments, dir_, errorFile());
     ASSERT_TRUE(program_->started());
     main_ = waitForMainWindow(program_->pid());
     ASSERT_TRUE(main_) << "the main window did not show";
   }
   pid_t pid() const { return program_->pid(); }
+  // What the program started by startProgram wrote to its standard error.
+  std::string programErrors() const {
+    std::ifstream file(errorFile());
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+  std::string errorFile() const { return dir_ + "/program-errors.txt"; }
 
   // The program's main window once it shows.
   std::optional<ShownWindow> waitForMainWindow(pid_t pid) {

@@ -3,11 +3,13 @@
 // the user's own instance.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -28,8 +30,10 @@ extern "C" char** environ;
 // test's end when it is still there.
 class RunningProgram {
  public:
-  // Runs in `folder` (the CD viewer keeps its settings in the current one).
-  RunningProgram(const std::vector<std::string>& arguments, const std::string& folder) {
+  // Runs in `folder` (the CD viewer keeps its settings in the current one);
+  // its standard error goes to `errorFile` when one is named.
+  RunningProgram(const std::vector<std::string>& arguments, const std::string& folder,
+                 const std::string& errorFile = {}) {
     std::vector<std::string> words{BRISVANE_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -38,6 +42,8 @@ class RunningProgram {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (!errorFile.empty())
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
   }

@@ -6,7 +6,24 @@
 
 namespace {
 
-class TrayDesktopTest : public DesktopProgramTest {};
+class TrayDesktopTest : public DesktopProgramTest {
+ protected:
+  // With a tray host and the program started: the options, opened from
+  // the data-sources popup (popup_, options_).
+  void openOptions() {
+    startTrayHost();
+    putLocalIndex();
+    startProgram();
+    ASSERT_TRUE(clickPicture(*main_, picture::SourcesMenu));
+    popup_ = waitForNewWindow(pid(), {*main_});
+    ASSERT_TRUE(popup_) << "no data-sources popup";
+    ASSERT_TRUE(clickPicture(*popup_, picture::Options));
+    options_ = waitForNewWindow(pid(), {*main_, *popup_});
+    ASSERT_TRUE(options_) << "no options dialog";
+  }
+
+  std::optional<ShownWindow> popup_, options_;
+};
 
 // The start at login: the program stays in the tray until it is asked for.
 TEST_F(TrayDesktopTest, MinimizeWithATrayHostWaitsInTheTrayUntilASecondStartShowsIt) {
@@ -57,21 +74,33 @@ TEST_F(TrayDesktopTest, TheTrayButtonHidesTheWindowAndTheMenusOpenBringsItBack) 
 
 // Quit from the tray menu reaches the program while a modal dialog runs
 // (the options, opened from the data-sources popup), and the program ends
-// in order.
+// in order: by its own close, not by the watchdog that Quit sets against a
+// close that hangs (which ends it with the same status, but says so).
 TEST_F(TrayDesktopTest, QuitFromTheTrayMenuWhileTheOptionsShowEndsTheProgram) {
-  startTrayHost();
-  putLocalIndex();
-  startProgram();
-
-  ASSERT_TRUE(clickPicture(*main_, picture::SourcesMenu));
-  const auto popup = waitForNewWindow(pid(), {*main_});
-  ASSERT_TRUE(popup) << "no data-sources popup";
-  ASSERT_TRUE(clickPicture(*popup, picture::Options));
-  ASSERT_TRUE(waitForNewWindow(pid(), {*main_, *popup})) << "no options dialog";
+  ASSERT_NO_FATAL_FAILURE(openOptions());
 
   ASSERT_TRUE(chooseFromTrayMenu(pid(), {"Up", "Return"}));  // Quit is the last item
   EXPECT_EQ(waitForCleanEnd(*program_), 0) << "Quit did not end the program";
+  EXPECT_EQ(programErrors().find("did not finish in time"), std::string::npos) << "the watchdog ended the program";
   expectLocalIndexSound();
+}
+
+// A dialog that a tray command opens while the options show comes above
+// them (they stay on top) and takes the mouse; once it ends, the options
+// are there again.
+TEST_F(TrayDesktopTest, ADialogFromTheTrayMenuOpensAboveTheOptionsAndTakesTheMouse) {
+  ASSERT_NO_FATAL_FAILURE(openOptions());
+
+  // The CD/DVD index wizard: the third item from the bottom (Quit, then
+  // idle indexing).
+  ASSERT_TRUE(chooseFromTrayMenu(pid(), {"Up", "Up", "Up", "Return"}));
+  const auto wizard = waitForNewWindow(pid(), {*main_, *popup_, *options_});
+  ASSERT_TRUE(wizard) << "no CD/DVD index wizard";
+  // Its close box shows (nothing covers it) and ends it.
+  ASSERT_TRUE(clickPicture(*wizard, picture::CloseBox)) << "the wizard is covered";
+  EXPECT_TRUE(waitUntilNotShown(pid(), wizard->id)) << "the wizard stayed";
+  const auto still = view_.window(pid(), options_->id);
+  EXPECT_TRUE(still && still->viewable) << "the options went";
 }
 
 // "Build the index now" hides the window in the tray while the first index
