@@ -1,29 +1,23 @@
 #include "core/xml_list_file.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 
 #include "platform/files.h"
+#include "platform/whole_file_read.h"
 #include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
 #include "wlib/markup.h"
 
 namespace {
 
-bool fileIsMissing(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
-}
-
 // Why a file is damaged, in the interface language: these go into the
 // boxes that tell of it.
 constexpr int kTextNotATextFile = 9303;
 constexpr int kTextNotWellFormed = 9304;  // the parser's message
 constexpr int kTextOtherRoot = 9305;      // the root element's name
+constexpr int kTextTooLarge = 9306;       // the bound in MB
 
 bool isBlankOnly(const std::string& bytes) { return bytes.find_first_not_of(" \t\r\n") == std::string::npos; }
 
@@ -31,13 +25,26 @@ bool isBlankOnly(const std::string& bytes) { return bytes.find_first_not_of(" \t
 
 ListFileRead readListFile(const std::string& path) {
   ListFileRead result;
-  if (fileIsMissing(path)) return result;
   std::string bytes, error;
-  if (!platform::readWholeFile(path, &bytes, &error)) {
-    if (fileIsMissing(path)) return result;  // gone meanwhile
-    result.state = ListFileRead::State::Unreadable;
-    result.error = error;
-    return result;
+  platform::ReadFault fault = platform::ReadFault::none;
+  if (!platform::readWholeFile(path, &bytes, &error, &fault)) {
+    switch (fault) {
+      case platform::ReadFault::missing: return result;
+      // A FIFO, device or socket in the file's place, or a file far larger
+      // than any list, is no list: it goes aside as a damaged file does.
+      case platform::ReadFault::notRegular:
+        result.state = ListFileRead::State::Damaged;
+        result.error = LangString().Get(kTextNotATextFile);
+        return result;
+      case platform::ReadFault::tooLarge:
+        result.state = ListFileRead::State::Damaged;
+        result.error = fillInTexts(LangString().Get(kTextTooLarge), {std::to_string(platform::kWholeFileBound >> 20)});
+        return result;
+      default:
+        result.state = ListFileRead::State::Unreadable;
+        result.error = error;
+        return result;
+    }
   }
   // An empty file holds nothing to keep.
   if (isBlankOnly(bytes)) return result;

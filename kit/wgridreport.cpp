@@ -27,6 +27,7 @@ class PictureRenderer : public wxGridCellStringRenderer {
     return picture.IsOk() ? wxSize(picture.GetWidth() + 8, picture.GetHeight() + 4) : wxSize(20, 20);
   }
   wxGridCellRenderer* Clone() const override { return new PictureRenderer(image_); }
+  int image() const { return image_; }
 
  private:
   int image_;
@@ -73,7 +74,7 @@ void WGridReport::setTable(ReportTable* table, bool owned) {
   SetTable(table, owned, selectionMode_);
   shownRows_ = table ? table->rowCount() : 0;
   shownColumns_ = table ? table->columnCount() : 0;
-  ForceRefresh();
+  refreshCells();
 }
 
 void WGridReport::refreshRows() {
@@ -92,7 +93,27 @@ void WGridReport::refreshRows() {
   shownRows_ = rows;
   shownColumns_ = columns;
   EndBatch();
+  refreshCells();
+}
+
+void WGridReport::refreshCells() {
+  ClearAttrCache();
   ForceRefresh();
+  // The tip of the cell under the pointer follows its new state too.
+  if (table_ && tipCell_.GetRow() >= 0 && tipCell_.GetCol() >= 0) {
+    tipCell_ = wxGridCellCoords();
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetPosition(GetGridWindow()->ScreenToClient(wxGetMousePosition()));
+    onGridMotion(motion);
+  }
+}
+
+int WGridReport::drawnImage(int row, int column) {
+  // As the drawing finds it: through the grid's own look-up, cache included.
+  wxGridCellAttrPtr attr = GetCellAttrPtr(row, column);
+  wxGridCellRendererPtr renderer = attr->GetRendererPtr(this, row, column);
+  const auto* picture = dynamic_cast<const PictureRenderer*>(renderer.get());
+  return picture ? picture->image() : -1;
 }
 
 void WGridReport::SetListMode(bool on) {
@@ -105,7 +126,7 @@ void WGridReport::SortBy(int column, bool ascending) {
   sortColumn_ = column;
   sortAscending_ = ascending;
   SetSortingColumn(column, ascending);
-  ForceRefresh();
+  refreshCells();
 }
 
 void WGridReport::onLabelClick(wxGridEvent& event) {

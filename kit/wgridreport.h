@@ -65,6 +65,12 @@ class WGridReport : public wxGrid, public ListedControl {
   ReportTable* table() const { return table_; }
   // Tells the grid that the table's rows changed (count or content).
   void refreshRows();
+  // Draws every cell again with the look the table gives it now (picture,
+  // colours, tip). The grid keeps the look of the cell it used last, which
+  // ForceRefresh alone would draw again unchanged.
+  void refreshCells();
+  // The picture that cell (row, column) is drawn with; -1 when none.
+  int drawnImage(int row, int column);
 
   // Whole rows are selected (the kit's list mode).
   void SetListMode(bool on);

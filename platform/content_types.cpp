@@ -3,8 +3,10 @@
 #include <gio/gio.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <set>
+#include <sstream>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -65,7 +67,11 @@ std::vector<std::pair<std::string, std::string>> plainExtensionGlobs() {
   std::vector<std::pair<std::string, std::string>> globs;
   std::set<std::string> seen;
   for (const std::string& folder : folders) {
-    std::ifstream in(folder + "/mime/globs2");
+    // A special file in the user's own data folder is passed over, never
+    // waited on.
+    std::string text;
+    if (!readWholeFile(folder + "/mime/globs2", &text)) continue;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
       // weight:type:glob[:flags]

@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <vector>
+
+#include "platform/regular_file.h"
+#include "platform/whole_file_read.h"
 
 namespace platform {
 namespace {
@@ -159,22 +163,54 @@ bool writeFileAtomically(const std::string& path, std::string_view data, std::st
 }
 
 bool readWholeFile(const std::string& path, std::string* out, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    setError(error, "cannot open " + path + ": " + errnoText(errno));
+  return readWholeFile(path, out, error, nullptr);
+}
+
+bool readWholeFile(const std::string& path, std::string* out, std::string* error, ReadFault* fault,
+                   size_t bound) {
+  const auto fail = [&](ReadFault why, const std::string& text) {
+    setError(error, text);
+    if (fault) *fault = why;
     return false;
-  }
+  };
+  if (fault) *fault = ReadFault::none;
+  // A FIFO would hold the open (or the read) until some writer comes, and a
+  // device reads without end: only a regular file is opened at all.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return fail(errno == ENOENT ? ReadFault::missing : ReadFault::unreadable,
+                "cannot open " + path + ": " + errnoText(errno));
+  // A folder is out of reach rather than damaged: nothing sets it aside.
+  if (S_ISDIR(info.st_mode)) return fail(ReadFault::unreadable, "cannot read " + path + ": " + errnoText(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail(ReadFault::notRegular, path + " is not a regular file");
+  int openError = 0;
+  const int fd = openRegularFile(path, &info, &openError);  // replaced meanwhile: checked again
+  if (fd < 0)
+    return fail(openError == EINVAL   ? ReadFault::notRegular
+                : openError == ENOENT ? ReadFault::missing
+                                      : ReadFault::unreadable,
+                openError == EINVAL ? path + " is not a regular file"
+                                    : "cannot open " + path + ": " + errnoText(openError));
+  const auto tooLarge = [&] {
+    ::close(fd);
+    return fail(ReadFault::tooLarge, path + " is larger than " + std::to_string(bound) + " bytes");
+  };
+  if (static_cast<uint64_t>(info.st_size) > bound) return tooLarge();
   std::string data;
+  // Files of /proc tell a size of 0: the read goes on to the end of the
+  // file, within the bound, whatever the size said.
+  data.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      setError(error, "cannot read " + path + ": " + errnoText(errno));
+      const int readError = errno;
       ::close(fd);
-      return false;
+      return fail(ReadFault::unreadable, "cannot read " + path + ": " + errnoText(readError));
     }
     if (n == 0) break;
+    if (data.size() + static_cast<size_t>(n) > bound) return tooLarge();
     data.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);

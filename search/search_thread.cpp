@@ -236,6 +236,10 @@ void runOneSearch(SearchThread* thread) {
     sources.load(params.sourceListPath);
 
   const bool searchExternal = params.criteria->SearchExternal != 0;
+  // Each item finds its medium as it is classified: the drives are taken as
+  // they are now, so that a medium pulled since the last search shows as
+  // absent from the first result on.
+  if (searchExternal && !isCDViewerMode()) theDriveList.refresh(false);
   bool cancelled = false;
   bool localDone = false;
   int total = 0;

@@ -10,6 +10,7 @@
 #include "core/data_source.h"
 #include "core/data_source_list.h"
 #include "core/file_type_categories.h"
+#include "core/file_type_list.h"
 #include "core/run_mode.h"
 #include "index/store/file_line.h"
 #include "platform/user_locale.h"
@@ -67,6 +68,22 @@ std::string cdIndexFileTypes(const std::optional<std::string>& chosen) {
   std::string types = getDocsCategory() + getMMediaCategory() + getInetCategory();
   if (list.empty() || list[0] != '.') types += '.';
   return types + list;
+}
+
+std::string cdIndexChooserList(const std::optional<std::string>& chosen) {
+  if (chosen && chosen->empty()) return {};
+  std::string list = getDocsExtensions() + getMMediaExtensions() + getInetExtensions() + ".";
+  if (!chosen || *chosen == kNoExtensionsMarker) return list;
+  // Each chosen extension once: the groups' own are in the list already.
+  const std::string& more = *chosen;
+  for (std::size_t start = 0; start < more.size();) {
+    std::size_t end = more.find('.', start);
+    if (end == std::string::npos) end = more.size();
+    const std::string extension = "." + more.substr(start, end - start) + ".";
+    if (end > start && !findExtension(list.c_str(), extension.c_str())) list += extension.substr(1);
+    start = end + 1;
+  }
+  return list;
 }
 
 std::string cdIndexDefaultName() {

@@ -30,6 +30,10 @@ inline constexpr const char* kCdIndexBaseName = "BVindex";
 // list ("." before it unless it begins with one); nothing chosen gives the
 // groups alone (":DOCS:MMEDIA:INET.").
 std::string cdIndexFileTypes(const std::optional<std::string>& chosen);
+// The list the chooser opens on: what the build takes, the groups' own
+// extensions ticked with the types chosen before (the all state stays the
+// all state), so that closing it unchanged keeps the types as they were.
+std::string cdIndexChooserList(const std::optional<std::string>& chosen);
 
 // "CD/DVD " and today's date in the user's short date form.
 std::string cdIndexDefaultName();

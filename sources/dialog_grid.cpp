@@ -61,9 +61,9 @@ void showGridTable(WGridReport& grid, ReportTable* table, int stretchColumn) {
   grid.setTable(nullptr);
   grid.setTable(table);
   grid.SetListMode(true);
-  if (table && table->rowCount() > 0) {
-    grid.AutoSizeRows();
-    grid.AutoSizeColumns();
-    grid.StretchColumn(stretchColumn);
-  }
+  if (!table) return;
+  // Without rows the headings alone set the widths: they show whole.
+  if (table->rowCount() > 0) grid.AutoSizeRows();
+  grid.AutoSizeColumns();
+  grid.StretchColumn(stretchColumn);
 }

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The box that tells why a medium stayed in: the eject button's own name.
+constexpr int kTextEjectTitle = 267;
+
 // What the eject threads share with the main thread: whether a result may
 // still be posted. The program's end closes it under its lock, so no post
 // is under way then and none comes after; a thread that ends later lets go
@@ -115,6 +118,7 @@ void showEjectFailure(const EjectResult& result, const std::string& root) {
   if (result.done()) return;
   WarningRequest request;
   request.kind = 3;
+  request.titleId = kTextEjectTitle;
   request.firstLine = ejectResultText(result, root);
   showWarningBox(request, nullptr);
 }

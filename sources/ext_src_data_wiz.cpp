@@ -244,6 +244,10 @@ void CExtSrcDataWiz::OnMediaChanged() {
     root_ = chosen >= 0 ? drives_[static_cast<std::size_t>(chosen)].root : std::string();
     if (root_ != lastRoot_) {
       lastRoot_ = root_;
+      // The chosen drive went: a name of ours was made for its medium and
+      // goes with it; a name the user typed stays.
+      if (nameText() == proposed_)
+        if (auto* edit = control<WEdit>(Name)) edit->SetText("");
       proposed_.clear();
       if (poller_) poller_->changeDrive(windowHandle(), UWM_MEDIA_CHANGED, root_);
     }
@@ -299,7 +303,9 @@ void CExtSrcDataWiz::OnMediaChanged() {
   if (auto* sign = control<WButton>(KnownSign)) sign->Show(known_);
   if (auto* edit = control<WEdit>(Name)) {
     if (edit->GetText() != name) edit->SetText(name.c_str());
-    edit->SelectAll();
+    // A proposal is selected, so that typing replaces it; the user's own
+    // name keeps the caret where the user left it.
+    if (typed.empty()) edit->SelectAll();
   }
   showBuildLook();
   Refresh();

@@ -337,7 +337,7 @@ void CExtSrcMaint::OnCellClick(int shownRow, int column) {
   const int position = positionOfRow(shownRow);
   if (position < 0 || column != 0) return;
   edit_.toggleSelected(position);
-  sourceGrid()->ForceRefresh();
+  sourceGrid()->refreshCells();
 }
 
 std::vector<CellMenuEntry> CExtSrcMaint::cellMenu() const {

@@ -197,7 +197,7 @@ void CExtensionsWin::showList() {
     else text->SetToolTip(wxString::FromUTF8(breakEveryTwelfthBlank(display)));
     text->Refresh();
   }
-  if (WGridReport* report = extensionGrid()) report->ForceRefresh();
+  if (WGridReport* report = extensionGrid()) report->refreshCells();
   updateUndoButtons();
 }
 
@@ -294,8 +294,17 @@ void CExtensionsWin::onButton(wxCommandEvent& event) {
 }
 
 void CExtensionsWin::onKey(wxKeyEvent& event) {
-  // Enter goes through the checked close, like Escape and the close box.
   if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) {
+    // Enter presses the button that has the focus (Select All, Undo ...);
+    // elsewhere it goes through the checked close, like Escape and the
+    // close box.
+    auto* button = dynamic_cast<WButton*>(wxWindow::FindFocus());
+    if (button && button->GetParent() == this && button->IsShown() && button->IsEnabled()) {
+      wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+      click.SetEventObject(button);
+      wxPostEvent(button->GetEventHandler(), click);
+      return;
+    }
     OnCloseButton();
     return;
   }

@@ -145,7 +145,7 @@ void CIndexCDWiz::OnFileTypes() {
   if (build_) return;
   setToolTips();
   CExtensionsWin chooser(this);
-  chooser.setExtensions(fileTypes_ ? fileTypes_->c_str() : nullptr);
+  chooser.setExtensions(cdIndexChooserList(fileTypes_).c_str());
   chooser_ = &chooser;
   chooser.DoModal();
   chooser_ = nullptr;

@@ -30,6 +30,9 @@ namespace {
 
 // Text of the warning when starting at login can't be set up.
 constexpr int kTextRunAtLoginFailed = 9340;
+// The question before "Index now" deletes the index, and its title.
+constexpr int kTextRebuildQuestion = 9341;
+constexpr int kTextIndexNow = 326;
 
 const DialogTemplate& optionsTemplate() {
   // In the order the keyboard visits them; the labels take no focus.
@@ -320,6 +323,19 @@ void IndexOptionsDlg::onLanguageChanged() {
 }
 
 void IndexOptionsDlg::onIndexNow() {
+  // The index may hold hours of work: it goes only when the user says so.
+  WarningRequest request;
+  request.textId = kTextRebuildQuestion;
+  request.titleId = kTextIndexNow;
+  request.kind = 4;
+  request.openBox = &openBox_;
+  const int answer = showWarningBox(request, nullptr);
+  openBox_ = nullptr;
+  if (closeRequested_) {
+    OnCancel();
+    return;
+  }
+  if (answer != IDOK) return;
   // Stops the work, deletes the local index and has the main window made
   // again, which builds it from scratch; closing the main window closes
   // this dialog.

@@ -182,7 +182,7 @@ void CLocSrcDataWiz::updateUndoButtons() {
   const bool changed = edit_.isChanged();
   for (int id : {Undo, SaveAndClose})
     if (auto* button = control<WButton>(id)) button->Show(changed);
-  if (WGridReport* report = sourceGrid()) report->ForceRefresh();
+  if (WGridReport* report = sourceGrid()) report->refreshCells();
 }
 
 int CLocSrcDataWiz::focusRow() const {

@@ -16,6 +16,7 @@
 #include "core/icon_thread.h"
 #include "core/message_pump.h"
 #include "core/registered_messages.h"
+#include "core/restart_request.h"
 #include "core/run_mode.h"
 #include "core/status_line.h"
 #include "core/update_check_thread.h"
@@ -241,6 +242,8 @@ void CBrisvaneDlg::loadDataSourceList() {
 
 void CBrisvaneDlg::startIndexWork() {
   theIndexThread.start(getSourceListPath(), getLocalIndexBase());
+  // "Index now" of the options deleted the index for this window to build.
+  if (rebuildRequested.exchange(false)) startIndexThread(nullptr);
   startIndexScheduleThread(theApp.settings.getIsIndexBuiltAuto()
                                ? static_cast<int32_t>(theApp.settings.getIndexBuildHour())
                                : -1);

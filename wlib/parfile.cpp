@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <strings.h>
 
 #include "platform/files.h"
+#include "platform/whole_file_read.h"
 #include "wlib/local_time.h"
 
 namespace {
@@ -87,19 +87,24 @@ bool ParFile::Open(const std::string& path, bool batch) {
   // What an earlier file held never carries over into this one.
   SetDoc();
 
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return true;
   std::string bytes, error;
-  if (!platform::readWholeFile(path, &bytes, &error)) {
-    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return true;  // gone meanwhile
-    // Writing now would replace settings that are only out of reach.
-    savingBlocked_ = true;
-    reportError("The settings file cannot be read (" + error +
-                "); the defaults are used and no setting of this file is saved during this run.");
-    return false;
-  }
+  platform::ReadFault fault = platform::ReadFault::none;
   std::string problem;
-  if (loadDocument(bytes, &problem)) return true;
+  if (!platform::readWholeFile(path, &bytes, &error, &fault)) {
+    if (fault == platform::ReadFault::missing) return true;
+    if (fault == platform::ReadFault::unreadable) {
+      // Writing now would replace settings that are only out of reach.
+      savingBlocked_ = true;
+      reportError("The settings file cannot be read (" + error +
+                  "); the defaults are used and no setting of this file is saved during this run.");
+      return false;
+    }
+    // A FIFO, device or socket in its place, or a file far larger than any
+    // settings: damaged, and set aside.
+    problem = error;
+  } else if (loadDocument(bytes, &problem)) {
+    return true;
+  }
 
   SetDoc();
   const std::string aside = platform::moveAsideDamaged(path, &error);

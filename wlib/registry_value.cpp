@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <optional>
 
 #include "platform/files.h"
+#include "platform/whole_file_read.h"
 #include "wlib/hex_text.h"
 #include "wlib/markup.h"
 
@@ -93,14 +93,19 @@ bool parseStore(const std::string& text, Store* store) {
 bool loadStore(Store* store, std::string* problem) {
   const std::string path = RegistryValue::storePath();
   std::string text, error;
-  if (!platform::readWholeFile(path, &text, &error)) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return true;
-    *problem = "The program's registry store " + path + " cannot be read (" + error +
-               "); it is left as it is and no value is stored in it during this run.";
-    return false;
+  platform::ReadFault fault = platform::ReadFault::none;
+  if (!platform::readWholeFile(path, &text, &error, &fault)) {
+    if (fault == platform::ReadFault::missing) return true;
+    if (fault == platform::ReadFault::unreadable) {
+      *problem = "The program's registry store " + path + " cannot be read (" + error +
+                 "); it is left as it is and no value is stored in it during this run.";
+      return false;
+    }
+    // A special file in its place, or one far too large, is set aside below
+    // as a damaged store is.
+  } else if (parseStore(text, store)) {
+    return true;
   }
-  if (parseStore(text, store)) return true;
   store->clear();
   const std::string aside = platform::moveAsideDamaged(path, &error);
   if (aside.empty()) {

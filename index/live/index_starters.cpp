@@ -121,6 +121,7 @@ void setAsideLocalIndex(bool rebuild) {
   ::unlink(oldPath.c_str());
   if (rebuild) {
     ::unlink(indexPath.c_str());
+    rebuildRequested = true;
   } else {
     std::string error;
     if (!platform::replaceFile(indexPath, oldPath, &error)) {

@@ -3,6 +3,7 @@
 // cleanly, and a damaged local index is set aside while the window comes
 // back without it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <csignal>
@@ -138,6 +139,46 @@ TEST_F(ProgramWindowTest, ADamagedLocalIndexIsSetAsideAndTheWindowComesBackWitho
   EXPECT_FALSE(std::filesystem::exists(localIndexPath()));
   EXPECT_NE(waitForMainWindow(), 0u);
   EXPECT_FALSE(running.waitForEnd(0ms)) << "the program ended instead of showing its window again";
+}
+
+// A FIFO, or a device, in the place of the files the program reads whole
+// at start-up (its lists, its fixed settings, its registry store): nothing
+// waits on them or reads them without end. The window comes, each is told
+// of as a damaged file, and the end signal still ends the program.
+TEST_F(ProgramWindowTest, SpecialFilesInPlaceOfItsFilesHoldNothingUp) {
+  const std::vector<std::string> files = {dataFolder() + "/sourcelist.xml", dataFolder() + "/FixedPars.xml",
+                                          dataFolder() + "/syncFiles.xml", dataFolder() + "/FixedSel.xml",
+                                          dataFolder() + "/ActiveFolders.xml",
+                                          home_ + "/.config/brisvane/registry.xml"};
+  std::filesystem::create_directories(home_ + "/.config/brisvane");
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "device");
+    for (const std::string& file : files) {
+      std::filesystem::remove(file);
+      if (fifo) ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << file;
+      else std::filesystem::create_symlink("/dev/zero", file);
+    }
+    RunningProgram running({}, dir_);
+    ASSERT_TRUE(running.started());
+    // The boxes that tell of the files are closed as they come.
+    Window window = 0;
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+          for (Window shown : windows_.mapped("Brisvane"))
+            if (windows_.width(shown) < kMainWindowMinWidth) windows_.requestClose(shown);
+            else window = shown;
+          return window != 0;
+        },
+        60s))
+        << "the program stayed at its start";
+    ::kill(running.pid(), SIGTERM);
+    const std::optional<int> status = running.waitForEnd(30s);
+    ASSERT_TRUE(status) << "SIGTERM did not end the program";
+    EXPECT_TRUE(WIFEXITED(*status));
+    // The special files were set aside, the list written anew.
+    std::error_code ignored;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dataFolder() + "/sourcelist.xml", ignored));
+  }
 }
 
 TEST_F(ProgramWindowTest, TheCdViewerRunsBesideTheInstalledProgram) {

@@ -1,6 +1,7 @@
 #include "core/xml_list_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,11 @@ TEST(XmlListFile, TellsMissingUnreadableDamagedAndReadFilesApart) {
   for (char c : std::string("<?xml version=\"1.0\"?><List/>")) utf16 += std::string{c, '\0'};
   writeBytes(folder / "utf16.xml", utf16);
   EXPECT_EQ(readListFile(folder / "utf16.xml").state, State::Damaged);
+  // A FIFO or a device in a list's place is no list: damaged, not waited on.
+  ASSERT_EQ(::mkfifo(std::string(folder / "fifo.xml").c_str(), 0600), 0);
+  EXPECT_EQ(readListFile(folder / "fifo.xml").state, State::Damaged);
+  std::filesystem::create_symlink("/dev/zero", folder / "zero.xml");
+  EXPECT_EQ(readListFile(folder / "zero.xml").state, State::Damaged);
   writeBytes(folder / "ok.xml", "<List/>\r\r\n");
   const ListFileRead read = readListFile(folder / "ok.xml");
   EXPECT_EQ(read.state, State::Read);

@@ -1,14 +1,21 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "platform/whole_file_read.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -59,6 +66,70 @@ TEST_F(FilesTest, ReplaceFileAcrossFileSystems) {
   EXPECT_FALSE(platform::replaceFile(dir_ + "/none", to));
   ASSERT_TRUE(platform::readWholeFile(to, &text));
   EXPECT_EQ(text.size(), 300000u);
+}
+
+// Whether `read` ends by itself, and how: it runs in a child that an alarm
+// ends when it blocks (a FIFO's open waiting for a writer) or reads without
+// end (a device), so that the fault fails the test instead of hanging it.
+std::optional<int> endsWith(const std::function<int()>& read) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(60);
+    ::_exit(read());
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status);
+}
+
+// A FIFO (with no writer, or one that never closes), a socket or a device in
+// a file's place is refused at once, unread, and told apart from a folder;
+// a file over the bound is refused; the files of /proc, which tell a size
+// of 0, read whole.
+TEST_F(FilesTest, OnlyARegularFileIsReadWhole) {
+  const std::string fifo = dir_ + "/fifo", heldFifo = dir_ + "/held-fifo", socket = dir_ + "/socket";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(heldFifo.c_str(), 0600), 0);
+  const int writer = ::open(heldFifo.c_str(), O_RDWR | O_CLOEXEC);  // a writer that never closes
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "<x/>", 4), 4);
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink("/dev/urandom", dir_ + "/random.xml");
+  const struct {
+    std::string path;
+    platform::ReadFault fault;
+  } cases[] = {
+      {fifo, platform::ReadFault::notRegular},       {heldFifo, platform::ReadFault::notRegular},
+      {socket, platform::ReadFault::notRegular},     {"/dev/zero", platform::ReadFault::notRegular},
+      {dir_ + "/random.xml", platform::ReadFault::notRegular}, {dir_, platform::ReadFault::unreadable},
+      {dir_ + "/none", platform::ReadFault::missing},
+  };
+  for (const auto& c : cases) {
+    const std::optional<int> ended = endsWith([&] {
+      std::string text, error;
+      platform::ReadFault fault = platform::ReadFault::none;
+      return platform::readWholeFile(c.path, &text, &error, &fault) || error.empty() ? 100 : static_cast<int>(fault);
+    });
+    ASSERT_TRUE(ended.has_value()) << c.path << ": blocked, or read without end";
+    EXPECT_EQ(*ended, static_cast<int>(c.fault)) << c.path;
+  }
+  ::close(writer);
+  ::close(listening);
+
+  const std::string path = dir_ + "/list.xml";
+  ASSERT_TRUE(platform::writeFileAtomically(path, "0123456789"));
+  std::string text;
+  platform::ReadFault fault = platform::ReadFault::none;
+  EXPECT_FALSE(platform::readWholeFile(path, &text, nullptr, &fault, 9));
+  EXPECT_EQ(fault, platform::ReadFault::tooLarge);
+  EXPECT_TRUE(platform::readWholeFile(path, &text, nullptr, &fault, 10));
+  EXPECT_EQ(text, "0123456789");
+  EXPECT_TRUE(platform::readWholeFile("/proc/self/mountinfo", &text));
+  EXPECT_NE(text.find(" / "), std::string::npos);
 }
 
 TEST_F(FilesTest, DamagedFileIsRenamedAside) {

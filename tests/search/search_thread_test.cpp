@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -77,7 +79,6 @@ class SearchThreadTest : public SearchFixture {
   void search(const char* allWords, bool external) {
     criteria_.set("", allWords, "", "", "", "", "", "", false, false, 0, 0, false, external, "00");
     results_.RemoveAll();
-    theDriveList.refresh(false);  // as the main window does before a search
     thread_.start(sources_, &results_, &criteria_, &highlight_);
     thread_.control().resume(true);
     waitForEnd();
@@ -138,6 +139,21 @@ TEST_F(SearchThreadTest, SearchesTheLocalIndexOnceAndEachSelectedExternalIndex) 
   // The broken index is reported on line 2, the source line cleared at the end.
   EXPECT_EQ(getStatusLine(2), LangString().Get(1063));
   EXPECT_EQ(getStatusLine(3), "");
+}
+
+// The stick pulled between two searches (its line gone from the volumes,
+// its folder away as after an unmount): the second search's items know it
+// absent at once, not only after the drives are next looked at.
+TEST_F(SearchThreadTest, AMediumPulledBeforeASearchIsAbsentInItsResults) {
+  search("report", true);
+  ASSERT_EQ(results_.itemAt(0)->mediumPath(), stickRoot() + "/top.txt");
+  std::ofstream(dir_ + "/volumes") << media_ << "/DISC\tcdrom\tDISC\t0BADCAFE\tiso9660\n";
+  std::filesystem::rename(stickRoot(), media_ + "/pulled");
+  search("report", true);
+  ASSERT_EQ(paths().front(), "/top.txt");
+  const ResultItem& top = *results_.itemAt(0);
+  EXPECT_TRUE(top.isOnMedium());
+  EXPECT_FALSE(top.mediumPath().has_value()) << *top.mediumPath();
 }
 
 TEST_F(SearchThreadTest, ExternalIndexesOnlyWhenAsked) {

@@ -119,6 +119,15 @@ TEST_F(EjectRunTest, TheTextNamesTheRootAndGivesTheSystemsReason) {
   showEjectFailure({EjectOutcome::ejected, {}},
                    "/media/STICK/");  // nothing to say
   EXPECT_EQ(boxes, std::vector<std::string>{"/media/STICK/ cannot be ejected: it is a simulated volume."});
+
+  // The box has a title of its own.
+  std::string title;
+  installWarningBox([&](const WarningRequest& request, bool*) {
+    title = text(request.titleId);
+    return IDOK;
+  });
+  showEjectFailure({EjectOutcome::busy, {}}, "/media/STICK/");
+  EXPECT_EQ(title, "Eject");
 }
 
 }  // namespace

@@ -470,6 +470,37 @@ TEST_F(WizardTest, TheDrivesFollowTheVolumesFile) {
   });
 }
 
+// The chosen stick pulled while the wizard is open: the name proposed for
+// its medium goes with it, and the next drive gets its own; a name the user
+// typed stays for whatever drive comes.
+TEST_F(WizardTest, AProposedNameFollowsTheDriveAndATypedOneStays) {
+  const std::string four = dir_ + "/FOUR", five = dir_ + "/FIVE";
+  fs::create_directories(four);
+  fs::create_directories(five);
+  writeVolumes({four, five});
+  run([&](CExtSrcDataWiz& wizard) {
+    const bool fourFirst = wizard.chosenRoot() == root(four);
+    const std::string& chosen = fourFirst ? four : five;
+    const std::string& other = fourFirst ? five : four;
+    ASSERT_EQ(wizard.chosenRoot(), root(chosen));
+    EXPECT_EQ(wizard.nameText(), getVolumeDescription(root(chosen)));
+    writeVolumes({other});
+    ASSERT_TRUE(pumpUntil([&] { return wizard.chosenRoot() == root(other); }));
+    EXPECT_EQ(wizard.nameText(), getVolumeDescription(root(other)));
+
+    // Typed over the proposal, which is selected for that.
+    wxWindow* name = wizard.FindWindow(Name);
+    name->SetFocus();
+    ASSERT_TRUE(pumpUntil([&] { return name->HasFocus(); }));
+    wxUIActionSimulator().Text("holiday");
+    ASSERT_TRUE(pumpUntil([&] { return wizard.nameText() == "holiday"; })) << wizard.nameText();
+    writeVolumes({chosen});
+    ASSERT_TRUE(pumpUntil([&] { return wizard.chosenRoot() == root(chosen); }));
+    EXPECT_EQ(wizard.nameText(), "holiday");
+    wizard.OnCloseButton();
+  });
+}
+
 TEST_F(WizardTest, MediaEventsKeepATypedNameWholeAndNumberItOnce) {
   theApp.settings.setIsNextSeqNumChk(true);
   theApp.settings.setNextSeqNum("7");

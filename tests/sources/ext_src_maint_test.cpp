@@ -10,6 +10,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/dcclient.h>
 
 #include "core/app_paths.h"
 #include "core/data_source_list.h"
@@ -177,10 +178,13 @@ TEST_F(MaintenanceTest, ToggleRemoveAndCloseSaveIntoTheFileAsItIsThen) {
   answers = {IDYES};
   EXPECT_EQ(run([&](CExtSrcMaint& dialog) {
               WGridReport& grid = *dialog.sourceGrid();
+              // The picture drawn is the state that will be saved.
               clickCell(grid, rowOf(dialog, "Alpha"), 0);  // no longer searched
-              EXPECT_EQ(grid.table()->cellLook(rowOf(dialog, "Alpha"), 0).image, 46);
+              EXPECT_EQ(grid.drawnImage(rowOf(dialog, "Alpha"), 0), 46);
               clickCell(grid, rowOf(dialog, "Gamma"), 0);  // and Space on it: as it was
+              EXPECT_EQ(grid.drawnImage(rowOf(dialog, "Gamma"), 0), 46);
               press(WXK_SPACE);
+              EXPECT_EQ(grid.drawnImage(rowOf(dialog, "Gamma"), 0), 45);
               clickCell(grid, rowOf(dialog, "Gamma"), 2);  // other columns change nothing
               grid.SetGridCursor(rowOf(dialog, "Beta"), 1);
               dialog.OnRemoveSource();
@@ -209,12 +213,34 @@ TEST_F(MaintenanceTest, TheKeyboardTogglesAndEscapeDropsTheChanges) {
               EXPECT_TRUE(focus == &grid || (focus && focus->GetParent() == &grid)) << (focus ? focus->GetName() : wxString("none"));
               grid.SetGridCursor(0, 0);
               press(WXK_SPACE);
-              EXPECT_EQ(grid.table()->cellLook(0, 0).image, 46);
+              EXPECT_EQ(grid.drawnImage(0, 0), 46);
               EXPECT_TRUE(dialog.edit().isChanged());
               press(WXK_ESCAPE);
             }),
             IDCANCEL);
   EXPECT_EQ(fileRecords(), before);
+}
+
+// A new user's first view, with no external source yet: the headings still
+// show whole, in every language.
+TEST_F(MaintenanceTest, WithoutRowsTheHeadingsShowWhole) {
+  fs::remove(getSourceListPath());
+  ASSERT_TRUE(testsupport::writeTwoLocalSources(dir_));
+  for (const char* code : {"EN", "ES", "FR"}) {
+    LangString::SetDefaultName(std::string("BVLang") + code + ".lng");
+    run([&](CExtSrcMaint& dialog) {
+      WGridReport& grid = *dialog.sourceGrid();
+      EXPECT_EQ(grid.GetNumberRows(), 0);
+      wxClientDC dc(grid.GetGridColLabelWindow());
+      dc.SetFont(grid.GetLabelFont());
+      for (int column = 0; column < grid.GetNumberCols(); ++column) {
+        const wxString heading = grid.GetColLabelValue(column);
+        EXPECT_GT(grid.GetColSize(column), dc.GetTextExtent(heading).x) << code << ": " << heading;
+      }
+      dialog.OnCancel();
+    });
+  }
+  LangString::SetDefaultName("BVLangEN.lng");
 }
 
 TEST_F(MaintenanceTest, ReportsGoToTheClipboard) {

@@ -120,6 +120,31 @@ TEST_F(ChooserTest, UndoAndSelectNone) {
             ".doc.");
 }
 
+// Enter on a button that has the focus presses that button; the chooser
+// stays open.
+TEST_F(ChooserTest, EnterPressesTheFocusedButton) {
+  const struct {
+    int button;
+    const char* after;
+  } cases[] = {{extids::SelectAll, ""}, {extids::SelectNone, kNoExtensionsMarker}, {extids::Undo, ".doc."}};
+  for (const auto& c : cases) {
+    answers = {IDYES};  // to Undo's question
+    std::string pressed;
+    run(".doc.", [&](CExtensionsWin& chooser) {
+      clickCell(*chooser.extensionGrid(), rowOf(chooser, ".pdf"), kTickColumn);  // a change to undo
+      ASSERT_EQ(chooser.getExtensions(), ".doc.pdf.");
+      wxWindow* button = chooser.FindWindow(c.button);
+      button->SetFocus();
+      ASSERT_TRUE(pumpUntil([&] { return button->HasFocus(); })) << c.button;
+      wxUIActionSimulator().Char(WXK_RETURN);
+      EXPECT_TRUE(pumpUntil([&] { return chooser.getExtensions() == c.after; })) << c.button;
+      EXPECT_TRUE(chooser.IsModal() && chooser.IsShown()) << c.button;
+      pressed = chooser.getExtensions();
+    });
+    EXPECT_EQ(pressed, c.after) << c.button;
+  }
+}
+
 TEST_F(ChooserTest, ACloseRequestWhileTheQuestionIsOpenEndsBoth) {
   installWarningBox(nullptr);
   installWarningDialogs();

@@ -295,6 +295,42 @@ TEST(CdIndexFileTypes, TheGroupsComeBeforeTheChoiceUnlessEveryTypeIsChosen) {
   for (const auto& c : cases) EXPECT_EQ(cdIndexFileTypes(c.chosen), c.types) << c.chosen.value_or("(none)");
 }
 
+// The chooser opens on what the build takes: closed unchanged, it leaves
+// the disc's index to the three groups.
+TEST_F(CdWizardTest, TheChooserOpensOnTheTypesTheBuildTakes) {
+  released_ = true;
+  std::string opened;
+  run([&](CIndexCDWiz& wizard) {
+    chooseDisc(wizard);
+    WhenShown<CExtensionsWin> look([&](CExtensionsWin& chooser) {
+      opened = chooser.getExtensions();
+      wxUIActionSimulator input;
+      movePointer(input, screenCentre(*chooser.FindWindow(kCloseBoxId)));
+      input.MouseClick();
+    });
+    click(wizard, cdids::ChooseTypes);
+    ASSERT_TRUE(pumpUntil([&] { return look.done() && wizard.fileTypes().has_value(); }));
+    click(wizard, cdids::Build);
+    ASSERT_TRUE(waitForEnd(wizard));
+    wizard.OnCancel();
+  });
+  EXPECT_EQ(opened, ".TXT.DOC.PDF.MP3.HTM.HTML.");
+  EXPECT_EQ(storedPaths(disc_ + "/BVindex.bvt"), (std::set<std::string>{"/", "/a.txt", "/sub/", "/sub/b.txt"}));
+}
+
+TEST(CdIndexChooserList, TheGroupsTickedWithEachChosenTypeOnce) {
+  const struct {
+    std::optional<std::string> chosen;
+    const char* list;
+  } cases[] = {
+      {std::nullopt, ".TXT.DOC.PDF.MP3.HTM.HTML."},
+      {".txt.doc.pdf.mp3.htm.html.rtf.", ".TXT.DOC.PDF.MP3.HTM.HTML.rtf."},
+      {".BRISVANE_NO_EXTENSIONS.", ".TXT.DOC.PDF.MP3.HTM.HTML."},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cdIndexChooserList(c.chosen), c.list) << c.chosen.value_or("(none)");
+}
+
 TEST_F(CdWizardTest, WithoutAFolderNothingIsBuiltAndACancelledPickerKeepsTheFolder) {
   run([&](CIndexCDWiz& wizard) {
     EXPECT_EQ(wizard.folder(), "");

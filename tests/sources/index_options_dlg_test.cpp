@@ -10,6 +10,7 @@
 #include <wx/timectrl.h>
 
 #include "core/registered_messages.h"
+#include "core/restart_request.h"
 #include "index/live/index_schedule_thread.h"
 #include "platform/autostart.h"
 #include "sources/index_option_values.h"
@@ -275,6 +276,30 @@ TEST_F(IndexOptions, SpaceTicksTheCheckBoxThatHasTheFocus) {
   wxUIActionSimulator().Char(' ');
   EXPECT_TRUE(pumpUntil([] { return theApp.settings.getIsHideWarning(); }));
   EXPECT_EQ(bitmap(HideWarning), 218);
+}
+
+// "Index now" deletes hours of work: only after the user said OK, and then
+// the index goes, to be built by the main window made again.
+TEST_F(IndexOptions, IndexNowAsksBeforeTheIndexGoes) {
+  ASSERT_TRUE(startInstalled());
+  const std::string index = getIndexFilePath(getLocalIndexBase());
+  for (const int answer : {IDCANCEL, IDOK}) {
+    std::ofstream(index) << "the local index";
+    std::vector<int> asked;
+    installWarningBox([&](const WarningRequest& request, bool*) {
+      asked.push_back(request.textId);
+      return answer;
+    });
+    open<IndexOptionsDlg>();
+    click(IndexNow);
+    ASSERT_TRUE(pumpUntil([&] { return !asked.empty(); })) << answer;
+    settle();
+    EXPECT_EQ(asked, std::vector<int>{9341}) << answer;
+    EXPECT_EQ(std::filesystem::exists(index), answer != IDOK) << answer;
+    EXPECT_EQ(restartRequested.exchange(false), answer == IDOK) << answer;
+    EXPECT_EQ(rebuildRequested.exchange(false), answer == IDOK) << answer;
+    closeDialog();
+  }
 }
 
 TEST_F(IndexOptions, TheWarningOpensAboveTheDialogThatStaysOnTop) {

@@ -8,7 +8,9 @@
 #include <wx/treectrl.h>
 
 #include "core/icon_thread.h"
+#include "core/restart_request.h"
 #include "core/status_line.h"
+#include "index/live/index_starters.h"
 #include "index/live/update_thread.h"
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "kit/warning_dlg.h"
@@ -422,4 +424,21 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {
   settleEvents();
   EXPECT_TRUE(window_);
   EXPECT_TRUE(window.IsShown());
+}
+
+// "Index now" of the options deletes the local index and has the window
+// made again: the window that comes back builds the index, and shows what
+// it built.
+TEST_F(MainWindowTest, AfterIndexNowTheWindowComesBackAndBuildsTheIndex) {
+  ASSERT_TRUE(startInstalled());
+  putLocalIndex();
+  const std::string index = getIndexFilePath(getLocalIndexBase());
+  setAsideLocalIndex(true);
+  ASSERT_FALSE(std::filesystem::exists(index));
+  ASSERT_TRUE(restartRequested);
+  restartRequested = false;
+  indexFileExists(true);
+  open();
+  EXPECT_TRUE(pumpUntil([&] { return std::filesystem::exists(index) && theApp.theMainIndex; }, 60000));
+  EXPECT_FALSE(rebuildRequested.exchange(false));
 }
