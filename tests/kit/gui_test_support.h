@@ -123,11 +123,13 @@ class WhenShown : public wxTimer {
 // Presses keys in the popup menus that `owner` opens: each group once a menu
 // (or a submenu) has opened, when it holds the keyboard; never before, so
 // that no key goes to the window underneath and the menu waits for ever.
-// A menu still open after the bound of a test's wait is closed, so the test
-// fails rather than hangs.
+// `beforeKeys`, when given, runs first with the number of the menu (from 0),
+// such as to photograph it. A menu still open after the bound of a test's
+// wait is closed, so the test fails rather than hangs.
 class MenuKeys {
  public:
-  MenuKeys(wxWindow& owner, std::vector<std::vector<int>> groups) : owner_(owner), groups_(std::move(groups)) {
+  MenuKeys(wxWindow& owner, std::vector<std::vector<int>> groups, std::function<void(int)> beforeKeys = {})
+      : owner_(owner), groups_(std::move(groups)), beforeKeys_(std::move(beforeKeys)) {
     owner_.Bind(wxEVT_MENU_OPEN, &MenuKeys::onOpen, this);
     guard_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
       wxUIActionSimulator input;
@@ -144,8 +146,10 @@ class MenuKeys {
  private:
   void onOpen(wxMenuEvent& event) {
     event.Skip();
-    if (static_cast<std::size_t>(opened_++) >= groups_.size()) return;
-    owner_.CallAfter([keys = groups_[static_cast<std::size_t>(opened_ - 1)]] {
+    const int menu = opened_++;
+    if (static_cast<std::size_t>(menu) >= groups_.size()) return;
+    owner_.CallAfter([menu, keys = groups_[static_cast<std::size_t>(menu)], before = beforeKeys_] {
+      if (before) before(menu);
       wxUIActionSimulator input;
       for (int key : keys) input.Char(key);
     });
@@ -153,6 +157,7 @@ class MenuKeys {
 
   wxWindow& owner_;
   std::vector<std::vector<int>> groups_;
+  std::function<void(int)> beforeKeys_;
   int opened_ = 0;
   wxTimer guard_;
 };

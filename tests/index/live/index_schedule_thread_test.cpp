@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 
 #include "index/live/index_schedule_thread.h"
 #include "tests/test_support.h"
@@ -33,19 +32,22 @@ TEST(IndexSchedule, TheBuildTimeIsPassedOncePerPassageOfTheClock) {
 TEST(IndexSchedule, TheThreadStartsTheRefreshWhenItsClockPassesTheBuildTime) {
   IndexScheduleThread& thread = theIndexScheduleThread;
   std::atomic<int32_t> clock{115958};
-  std::atomic<int> refreshes{0};
-  thread.setClock([&] { return clock.load(); });
+  std::atomic<int> refreshes{0}, samples{0};
+  thread.setClock([&] {
+    ++samples;
+    return clock.load();
+  });
   thread.setAction([&] { ++refreshes; });
   startIndexScheduleThread(120000);
   ASSERT_TRUE(thread.control().isRunning());
+  // Two more samples of the clock taken from now.
   const auto waitSamples = [&] {
-    // A sample every 500 ms: time for two.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const int taken = samples;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return samples >= taken + 2; }));
   };
   waitSamples();
   EXPECT_EQ(refreshes, 0);
   clock = 120000;
-  EXPECT_TRUE(testsupport::waitUntil([&] { return refreshes > 0; }));
   waitSamples();
   EXPECT_EQ(refreshes, 1);  // once for the passage of the clock
 

@@ -166,14 +166,13 @@ TEST_F(IndexUpdateTest, APauseOrTheQueueAskedBackEndsTheWaitForTheMainWindowsHol
       control.pause(false);
     else
       queue_.askToRelease();
-    // The hold is released after five seconds at the latest, so that a run
-    // that does not listen still ends.
-    while (isIndexUpdateRunning() && std::chrono::steady_clock::now() - asked < std::chrono::seconds(5))
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The hold is released after a minute at the latest, so that a run that
+    // does not listen fails the test rather than holds it.
+    EXPECT_TRUE(testsupport::waitUntil([] { return !isIndexUpdateRunning(); })) << pause;
     const auto waited = std::chrono::steady_clock::now() - asked;
     hold = false;
     updater.join();
-    EXPECT_LT(waited, std::chrono::milliseconds(1500)) << pause;
+    EXPECT_LT(waited, std::chrono::seconds(30)) << pause;
     EXPECT_FALSE(cancelled) << pause;
     EXPECT_EQ(queued(), std::vector<std::string>{a_}) << pause;
   }

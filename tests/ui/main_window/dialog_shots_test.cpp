@@ -27,10 +27,12 @@ void shoot(const std::string& file) {
 void runAndShoot(CBVDialog& dialog, const std::string& file) {
   wxTimer shooter;
   shooter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!dialog.IsShownOnScreen()) return;
+    shooter.Stop();
     shoot(file);
     dialog.EndDialog(2);
   });
-  shooter.StartOnce(400);
+  shooter.Start(30);
   dialog.DoModal();
 }
 
@@ -56,13 +58,8 @@ TEST_F(DialogShots, DISABLED_Screenshots) {
     CFolderHelpDlg help;
     runAndShoot(help, prefix + "-folder-help.png");
 
-    // The menu runs its own loop: a timer photographs it and closes it.
-    wxTimer shooter;
-    shooter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      shoot(prefix + "-tray-menu.png");
-      wxUIActionSimulator().Char(WXK_ESCAPE);
-    });
-    shooter.StartOnce(400);
+    // The menu runs its own loop: once open, it is photographed and closed.
+    MenuKeys shooter(window, {{WXK_ESCAPE}}, [&](int) { shoot(prefix + "-tray-menu.png"); });
     window.showTrayMenuInWindow(wxPoint(400, 20));
     settleEvents();
   }

@@ -190,22 +190,12 @@ TEST_F(SendToMenuTest, DISABLED_Screenshots) {
     wxMenu results;
     results.Append(1, "Open");
     results.AppendSubMenu(sendTo.takeMenu().release(), "Send To");
-    wxTimer shooter;
-    int step = 0;
-    shooter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      wxUIActionSimulator input;
-      if (step < 3) {
-        input.Char(step < 2 ? WXK_DOWN : WXK_RIGHT);
-      } else if (step == 6) {
-        settle(30);
-        EXPECT_TRUE(photographScreen(std::string(folder) + "/send-to-" + language + ".png"));
-        input.Char(WXK_ESCAPE);
-        input.Char(WXK_ESCAPE);
-        shooter.Stop();
-      }
-      ++step;
+    // Into the submenu; once it is open, photographed and both closed.
+    MenuKeys shooter(frame, {{WXK_DOWN, WXK_DOWN, WXK_RIGHT}, {WXK_ESCAPE, WXK_ESCAPE}}, [&](int menu) {
+      if (menu == 0) return;
+      settle(30);
+      EXPECT_TRUE(photographScreen(std::string(folder) + "/send-to-" + language + ".png"));
     });
-    shooter.Start(150);
     frame.PopupMenu(&results, wxPoint(20, 20));
     settle();
   }

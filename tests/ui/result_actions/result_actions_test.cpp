@@ -617,34 +617,17 @@ TEST_F(ResultActionsTest, DISABLED_Screenshots) {
     if (std::string(language) == "es") window.OnLanguageES();
     if (std::string(language) == "fr") window.OnLanguageFR();
     settleEvents();
-    wxTimer shooter;
-    int step = 0;
-    shooter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      if (++step == 3) {
-        EXPECT_TRUE(photographScreen(std::string(folder) + "/results-menu-" + language + ".png"));
-        wxUIActionSimulator input;
-        input.Char(WXK_ESCAPE);
-        shooter.Stop();
-      }
+    MenuKeys shooter(window, {{WXK_ESCAPE}}, [&](int) {
+      settleEvents(30);
+      EXPECT_TRUE(photographScreen(std::string(folder) + "/results-menu-" + language + ".png"));
     });
-    shooter.Start(200);
     window.OnResultsRClick(rowOf(text), wxPoint(200, 40));
     settleEvents();
   }
   // Below the rows, by the keyboard: Down to the first item, Enter.
   window.OnLanguageEN();
   window.sortResults(2, 1);
-  wxTimer keys;
-  int step = 0;
-  keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    wxUIActionSimulator input;
-    if (++step == 2) input.Char(WXK_DOWN);
-    if (step == 3) {
-      input.Char(WXK_RETURN);
-      keys.Stop();
-    }
-  });
-  keys.Start(200);
+  MenuKeys keys(window, {{WXK_DOWN, WXK_RETURN}});
   window.OnResultsRClick(-1, wxPoint(200, 300));
   settleEvents();
   EXPECT_EQ(window.sortKey(), 0);
