@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <wx/dcmemory.h>
+#include <wx/stattext.h>
 #include <wx/tooltip.h>
 #include <wx/window.h>
 
@@ -18,6 +20,12 @@ void listChildren(const wxWindow& parent, std::vector<ControlInfo>& out) {
     info.rect = child->GetRect();
     info.text = std::string(child->GetLabel().utf8_str());
     if (const wxToolTip* tip = child->GetToolTip()) info.toolTip = std::string(tip->GetTip().utf8_str());
+    if (const auto* label = dynamic_cast<const wxStaticText*>(child); label && !info.text.empty()) {
+      wxMemoryDC dc;
+      dc.SetFont(label->GetFont());
+      info.textNeeded = dc.GetMultiLineTextExtent(label->GetLabel());
+      info.textRoom = label->GetClientSize();
+    }
     if (const auto* listed = dynamic_cast<const ListedControl*>(child)) listed->describe(info);
     out.push_back(std::move(info));
     listChildren(*child, out);

@@ -21,6 +21,12 @@ struct ControlInfo {
   std::string toolTip;
   bool down = false;   // skinned buttons
   int bitmapId = -1;   // skinned buttons: the bitmap drawn now, -1 none
+  // The room the control's text needs and the room it has, measured in its
+  // own font: its caption or label, or a list's widest item (0 x 0 for a
+  // control without such text). The text shows whole when `textNeeded`
+  // fits within `textRoom`.
+  wxSize textNeeded, textRoom;
+  bool textFits() const { return textNeeded.x <= textRoom.x && textNeeded.y <= textRoom.y; }
 };
 
 // A control of the kit fills in what it knows beyond the window's own state.

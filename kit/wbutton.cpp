@@ -321,16 +321,24 @@ void WButton::Draw(wxDC& dc) {
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   dc.SetFont(down_ ? downFont_ : normalFont_);
   const Layout at = layout(dc);
+  const wxRect client(GetClientSize());
   if (at.bitmap) {
+    const wxBitmap* picture = at.bitmap;
     if (at.tint) {
       auto found = tinted_.find(at.bitmapId);
       if (found == tinted_.end()) found = tinted_.emplace(at.bitmapId, tinted(*at.bitmap)).first;
-      dc.DrawBitmap(found->second, at.bitmapAt, true);
+      picture = &found->second;
+    }
+    const int bw = picture->GetWidth(), bh = picture->GetHeight();
+    if (squeezesPicture_ && bh > client.height && client.height > 1) {
+      // Both ends of the picture, without the rows between them.
+      const int upper = client.height / 2, lower = client.height - upper;
+      dc.DrawBitmap(picture->GetSubBitmap(wxRect(0, 0, bw, upper)), at.bitmapAt.x, -at.offset, true);
+      dc.DrawBitmap(picture->GetSubBitmap(wxRect(0, bh - lower, bw, lower)), at.bitmapAt.x, upper - at.offset, true);
     } else {
-      dc.DrawBitmap(*at.bitmap, at.bitmapAt, true);
+      dc.DrawBitmap(*picture, at.bitmapAt, true);
     }
   }
-  const wxRect client(GetClientSize());
   const int edge = down_ ? downEdge_ : normalEdge_;
   if (edge != 0) drawEdge(dc, client, edge);
   const std::string shown(wxControl::RemoveMnemonics(wxString::FromUTF8(text_)).utf8_str());
@@ -521,6 +529,15 @@ void WButton::describe(ControlInfo& info) const {
   info.text = text_;
   info.down = down_;
   info.bitmapId = drawnBitmapId();
+  const std::string shown(wxControl::RemoveMnemonics(wxString::FromUTF8(text_)).utf8_str());
+  if (shown.empty()) return;
+  MeasuringDC dc(normalFont_);
+  const wxRect room = layout(dc).caption;
+  // A single line needs its whole width; wrapped text needs its lines'
+  // height in the width it has.
+  const bool oneLine = (textFormat_ & DT_SINGLELINE) != 0;
+  info.textNeeded = textBlockExtent(dc, shown, oneLine ? 1 << 20 : room.width, textFormat_);
+  info.textRoom = room.GetSize();
 }
 
 wxSize WButton::CaptionExtent(int width) const {

@@ -112,6 +112,10 @@ class WButton : public wxControl, public ListedControl {
   void SetFixedSize(bool fixed) { fixedSize_ = fixed; }
   // Puts the image above the caption instead of to its left.
   void SetImageAbove(bool above);
+  // A picture taller than the button loses rows from its middle rather than
+  // from its ends (a tab shortened in a low window keeps its rounded ends,
+  // its sign and its arrow).
+  void SetSqueezesPicture(bool squeezes) { squeezesPicture_ = squeezes; }
 
   // The size the caption takes in its normal font and text format when it
   // has `width` pixels.
@@ -172,6 +176,7 @@ class WButton : public wxControl, public ListedControl {
   wxTimer hoverTimer_;
   bool fixedSize_ = false;
   bool imageAbove_ = false;
+  bool squeezesPicture_ = false;
   std::string text_;
   bool takesFocus_ = true;
   mutable std::map<int, wxBitmap> loaded_;  // the skin's bitmaps by id

@@ -1,5 +1,7 @@
 #include "kit/wcombo.h"
 
+#include <algorithm>
+
 bool ComboCommitState::onSelectionChange() {
   const bool commit = closedUp_;
   if (commit) committed();
@@ -144,4 +146,12 @@ void WCombo::SetWidth(int width) { SetSize(width, GetSize().y); }
 
 void WCombo::describe(ControlInfo& info) const {
   info.text = GetSelectedText().value_or("");
+  // The closed list shows any of its items: the widest must fit.
+  if (count() == 0) return;
+  int widest = 0;
+  for (int i = 0; i < count(); ++i) {
+    widest = std::max(widest, GetTextExtent(wxString::FromUTF8(GetItemText(i).value_or(""))).x);
+  }
+  info.textNeeded = wxSize(GetSizeFromTextSize(widest).x, GetSize().y);
+  info.textRoom = GetSize();
 }

@@ -76,6 +76,8 @@ struct MainPanelGeometry {
   int rowHeight = 27;
   int openHeight = 482;    // down to the bottom of its frame while open
   int gridLeft = 316;
+  // Under the grid: the status lines, room for two lines of text.
+  int statusStrip = 40;
 };
 inline constexpr MainPanelGeometry kMainPanel{};
 
@@ -146,6 +148,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   bool isUpdateDownloaded();
   void updateHideSplashBtn() override;
   void layoutStatusLines(const wxRect& grid);
+  void paintPanelSides(wxDC& dc) const;
+  void placeTreeTabs();
+  void layoutAdvancedRows();
 
   // Child dialogs. Every modal dialog the window runs, and every box it
   // shows, is kept on a stack while it runs, so closing the window ends

@@ -1,5 +1,9 @@
 // The controls of the main window and where they stand at start-up, in
 // pixels of the client area of the window's start-up size.
+#include <algorithm>
+#include <tuple>
+
+#include <wx/dcmemory.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
@@ -10,6 +14,7 @@
 #include "kit/lang_window.h"
 #include "kit/date_picker.h"
 #include "kit/skin.h"
+#include "kit/text_wrap.h"
 #include "kit/wbutton.h"
 #include "kit/wcombo.h"
 #include "kit/wedit.h"
@@ -40,6 +45,7 @@ void CBrisvaneDlg::createControls() {
     b->SetTakesFocus(false);
     b->SetTextFormat(DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     b->SetTextFont(-12, 400);
+    b->SetFixedSize(true);  // the layout, not the text, sizes a label
     return b;
   };
   auto edit = [this](int id, int x, int y, int w, int h) {
@@ -50,14 +56,18 @@ void CBrisvaneDlg::createControls() {
   button(CloseButton, cw - 26, 8, 18, 18);
   button(MaximizeButton, cw - 48, 8, 18, 18);
   button(TrayButton, cw - 70, 8, 18, 18);
-  button(Info, cw - 170, 4, 90, 28);
-  button(SyncPairs, cw - 280, 4, 100, 28);
-  button(SourcesMenu, cw - 390, 4, 100, 28);
+  button(Info, cw - 170, 2, 90, 28);
+  button(SyncPairs, cw - 280, 2, 100, 28);
+  button(SourcesMenu, cw - 390, 2, 100, 28);
   button(NewExternalSource, cw - 420, 4, 24, 24);
   button(Contexts, cw - 32, 38, 24, 22);
   button(ContextMode, cw - 60, 38, 24, 22);
-  new WCombo(this, Language, wxPoint(cw - 186, 36), wxSize(120, -1));
-  label(LanguageLabel, cw - 330, 38, 140, 22)->SetTextFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+  // The language list stands on the grid's top, under the header row,
+  // whatever height the desktop gives a list; its label beside it.
+  auto* language = new WCombo(this, Language, wxPoint(cw - 186, 36), wxSize(120, -1));
+  language->Move(language->GetPosition().x, p.top - language->GetSize().y);
+  label(LanguageLabel, cw - 330, language->GetPosition().y + (language->GetSize().y - 22) / 2, 140, 22)
+      ->SetTextFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
   for (int id : {LanguageES, LanguageFR, LanguageEN}) button(id, 8, 36, 20, 14)->Hide();
   button(RunModeBadge, 8, 8, 48, 48);
 
@@ -78,6 +88,7 @@ void CBrisvaneDlg::createControls() {
   WButton* title = label(PanelTitle, x0 + 40, y0 + 4, pw - 80, 22);
   title->SetTextFormat(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   title->SetTextFont(-14, 700);
+  title->SetFixedSize(true);
   const int ix = x0 + 12, iw = pw - 24;
   label(AllWordsLabel, ix, y0 + 32, iw, 18);
   edit(AllWords, ix, y0 + 52, iw, 28);
@@ -119,11 +130,12 @@ void CBrisvaneDlg::createControls() {
   label(1035, cx + 68, y, 40, 24);
 
   // The results grid, the trees beside it and their buttons.
-  const wxRect g(p.gridLeft, y0, cw - 8 - p.gridLeft, ch - 30 - y0);
+  const wxRect g(p.gridLeft, y0, cw - 8 - p.gridLeft, ch - p.statusStrip - y0);
   new WGridReport(this, Grid, g);
   button(FolderHelp, g.x - 22, g.y + 80, 17, 16);
-  button(SavedSearchTab, g.x - 22, g.y + 98, 20, 182);
-  button(FixedSelectionTab, g.x - 22, g.y + 282, 20, 182);
+  const auto tabs = treeTabRects(g.x - 22, g.y, g.GetBottom() + 1);
+  button(SavedSearchTab, tabs[0].x, tabs[0].y, tabs[0].width, tabs[0].height);
+  button(FixedSelectionTab, tabs[1].x, tabs[1].y, tabs[1].width, tabs[1].height);
   const long treeStyle = wxTR_HAS_BUTTONS | wxTR_HIDE_ROOT | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS | wxTR_SINGLE | wxBORDER_SIMPLE;
   new wxTreeCtrl(this, SavedSearchTree, g.GetTopLeft(), wxSize(130, g.height), treeStyle);
   new wxTreeCtrl(this, FixedSelectionTree, g.GetTopLeft(), wxSize(130, g.height), treeStyle);
@@ -134,15 +146,18 @@ void CBrisvaneDlg::createControls() {
   for (int id : {NewFixedFolder, DeleteFixed, RenameFixed, AddFixedFiles}) button(id, bx, g.y - 26, 24, 24), bx += 26;
   button(ForceIndexUpdate, cw - 30, ch - 27, 22, 22);
   // The media preview's area (placed when a video shows).
-  button(MediaPreview, p.left, ch - 30 - 204, p.width, 204);
+  button(MediaPreview, p.left, ch - p.statusStrip - 204, p.width, 204);
 
-  // The picture pages' buttons, over the page picture.
+  // The picture pages' buttons, over the rows the page picture draws for
+  // them (from 40 pixels in to 56 before its right edge), so that the
+  // whole drawn row answers the mouse and the focus frame goes round it.
+  const int row = 560 - 40 - 56;
   button(HideSplashToggle, g.x + 24, g.GetBottom() - 40, 300, 24);
-  button(BuildIndex, g.x + 40, g.y + 300, 240, 40);
-  button(NewLocalSource, g.x + 40, g.y + 350, 240, 40);
+  button(BuildIndex, g.x + 40, g.y + 300, row, 40);
+  button(NewLocalSource, g.x + 40, g.y + 350, row, 40);
   button(Options, g.x + 40, g.y + 400, 240, 40);
-  button(NewExternalSourcePage, g.x + 40, g.y + 300, 240, 40);
-  button(ExternalSources, g.x + 40, g.y + 350, 240, 40);
+  button(NewExternalSourcePage, g.x + 40, g.y + 300, row, 40);
+  button(ExternalSources, g.x + 40, g.y + 350, row, 40);
 
   // The status lines.
   for (int line = 0; line < 4; ++line) {
@@ -265,6 +280,7 @@ void CBrisvaneDlg::setUpButtons() {
   images(b(SavedSearchTab), savedSearchesShown_ ? 226 : 227, -1, kMagentaKey);
   images(b(FixedSelectionTab), fixedSelectionsShown_ ? 617 : 618, -1, kMagentaKey);
   for (int id : {SavedSearchTab, FixedSelectionTab}) {
+    b(id)->SetSqueezesPicture(true);
     b(id)->SetFlat();
     b(id)->SetHoverCursor(IDC_HAND);
   }
@@ -284,16 +300,39 @@ void CBrisvaneDlg::setUpStatusLines() {
 }
 
 void CBrisvaneDlg::layoutStatusLines(const wxRect& grid) {
-  const auto rects = statusLineRects(grid, GetClientSize().y);
+  std::array<wxString, 4> texts;
+  std::array<int, 4> needed{};
   for (int line = 0; line < 4; ++line) {
     if (!statusLines_[line]) continue;
-    // Text centred in the strip's height.
-    const int textHeight = statusLines_[line]->GetCharHeight() + 2;
+    texts[line] = wxString::FromUTF8(statusTexts_[line].empty() ? std::string(" ") : statusTexts_[line]);
+    needed[line] = statusLines_[line]->GetTextExtent(texts[line]).x + 4;
+  }
+  const auto rects = statusLineRects(grid, GetClientSize().y, needed);
+  for (int line = 0; line < 4; ++line) {
+    wxStaticText* control = statusLines_[line];
+    if (!control) continue;
+    // A text too long for its line takes a second one where the strip is
+    // high enough; the text block is centred in the strip's height.
+    wxString shown = texts[line];
+    int lines = 1;
+    const int lineHeight = control->GetCharHeight();
     wxRect r = rects[line];
+    if (needed[line] > r.width && r.height >= 2 * lineHeight) {
+      wxMemoryDC dc;
+      dc.SetFont(control->GetFont());
+      const std::vector<wxString> wrapped = wrapTextLines(dc, texts[line], std::max(1, r.width - 4));
+      if (wrapped.size() >= 2) {
+        lines = 2;
+        shown = wrapped[0] + "\n" + wrapped[1];
+        for (std::size_t k = 2; k < wrapped.size(); ++k) shown += " " + wrapped[k];
+      }
+    }
+    if (control->GetLabel() != shown) control->SetLabel(shown);
+    const int textHeight = lines * lineHeight + 2;
     r.y += std::max(0, (r.height - textHeight) / 2);
     r.height = std::min(r.height, textHeight);
-    statusLines_[line]->SetSize(r);
-    statusLines_[line]->Show();
+    control->SetSize(r);
+    control->Show();
   }
 }
 
@@ -344,4 +383,72 @@ void CBrisvaneDlg::registerAnchors() {
 wxRect CBrisvaneDlg::gridRect() const {
   if (const wxWindow* g = FindWindow(Grid)) return g->GetRect();
   return wxRect(GetClientSize());
+}
+
+void CBrisvaneDlg::layoutAdvancedRows() {
+  // The labels' column is as wide as the longest label of the language
+  // shown, so that no label is cut; the controls take the rest of the row.
+  // The period list, whose names are the panel's longest texts, has the
+  // panel's whole width under its label.
+  const MainPanelGeometry& p = kMainPanel;
+  const int ix = p.left + 12, iw = p.width - 24;
+  auto words = [this](int id) {
+    const auto* label = control<WButton>(id);
+    return label ? label->CaptionExtent(1 << 20).x + 6 : 0;
+  };
+  int column = 0;
+  for (int id : {1012, 1014, 1017, 1022, 1026, 1028}) column = std::max(column, words(id));
+  const int fromWidth = std::max(words(1030), words(1031));
+  column = std::clamp(std::max(column, words(1029) + 4 + fromWidth), 60, iw - 96);
+  const int cx = ix + column + 4, cwidth = iw - column - 4;
+
+  // The rows from the top of the advanced panel down, each as high as its
+  // tallest control, the labels centred on their controls; the spare
+  // height of the panel goes between the rows.
+  struct Row {
+    int label;      // 0: none
+    int control;    // 0: none
+    bool wide;      // the control under the label, at the panel's width
+  };
+  const Row rows[] = {{1012, ExactPhrase, false}, {1014, AnyWord, false},  {1017, NoneOfThoseWords, false},
+                      {1022, FileName, false},    {1025, 0, false},        {0, Period, true},
+                      {1026, DateFrom, false},    {1028, DateTo, false},   {1029, SizeFrom, false},
+                      {0, SizeTo, false}};
+  constexpr int kLabelHeight = 24, kTitleHeight = 17;
+  auto heightOf = [&](const Row& row) {
+    int h = row.control == 0 ? kTitleHeight : kLabelHeight;
+    if (const wxWindow* box = row.control ? FindWindow(row.control) : nullptr) h = std::max(h, box->GetSize().y);
+    return h;
+  };
+  const int top = p.top + p.advancedTop - 8, bottom = p.top + p.openHeight - 16;
+  int used = 0;
+  for (const Row& row : rows) used += heightOf(row);
+  const int gaps = static_cast<int>(std::size(rows)) - 1;
+  const int gap = std::clamp((bottom - top - used) / gaps, 0, 4);
+  int y = top;
+  for (const Row& row : rows) {
+    const int h = heightOf(row);
+    wxWindow* box = row.control ? FindWindow(row.control) : nullptr;
+    if (row.wide && box) {
+      box->SetSize(ix, y, iw, box->GetSize().y);
+    } else if (box) {
+      box->SetSize(cx, y + (h - box->GetSize().y) / 2, row.control == SizeFrom || row.control == SizeTo ? 64 : cwidth,
+                   box->GetSize().y);
+    }
+    if (wxWindow* label = row.label ? FindWindow(row.label) : nullptr) {
+      const int lh = row.control ? kLabelHeight : kTitleHeight;
+      const int width = !row.control ? iw : row.control == SizeFrom ? column - fromWidth - 4 : column;
+      label->SetSize(ix, y + (h - lh) / 2, std::max(0, width), lh);
+    }
+    // The size rows: "from" and "to" right-aligned against their boxes,
+    // their units after them.
+    if (row.control == SizeFrom || row.control == SizeTo) {
+      const int fromId = row.control == SizeFrom ? 1030 : 1031, unitId = row.control == SizeFrom ? 1032 : 1035;
+      if (wxWindow* from = FindWindow(fromId)) from->SetSize(cx - 4 - fromWidth, y + (h - kLabelHeight) / 2, fromWidth, kLabelHeight);
+      if (wxWindow* unit = FindWindow(unitId); unit && box) {
+        unit->SetSize(box->GetRect().GetRight() + 5, y + (h - kLabelHeight) / 2, std::max(words(unitId), 24), kLabelHeight);
+      }
+    }
+    y += h + gap;
+  }
 }

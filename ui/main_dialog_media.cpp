@@ -32,7 +32,7 @@ void CBrisvaneDlg::layoutMediaPreview() {
   // Under the criteria panel, 4:3 in the panel's width; over the panel's
   // foot when the window leaves no room below it.
   const MainPanelGeometry& p = kMainPanel;
-  const int bottom = GetClientSize().y - 30;
+  const int bottom = GetClientSize().y - kMainPanel.statusStrip;
   const int height = p.width * 3 / 4;
   const int below = p.top + (advancedOpen_ ? p.openHeight : p.closedHeight) + 8;
   const int top = std::max(p.top, std::min(below, bottom - height));

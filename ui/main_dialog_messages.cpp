@@ -123,13 +123,13 @@ void CBrisvaneDlg::setStatusControlText(int line, const std::string& text) {
   wxStaticText* control = statusLines_[line];
   statusTexts_[line] = text.empty() ? " " : text;
   control->Hide();
-  control->SetLabel(wxString::FromUTF8(statusTexts_[line]));
   if (text.empty()) {
     control->UnsetToolTip();
   } else {
     control->SetToolTip(wxString::FromUTF8(text));
   }
-  control->Show();
+  // The lines share the strip by what their texts need.
+  layoutStatusLines(statusStripGrid());
 }
 
 void CBrisvaneDlg::buildTrayFrames() {

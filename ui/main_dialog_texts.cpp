@@ -1,5 +1,7 @@
 // The main window's texts and tooltips, all from the language module, so
 // that a change of language redraws the whole window at once.
+#include <algorithm>
+
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
@@ -47,6 +49,7 @@ void CBrisvaneDlg::setTexts() {
   for (int id : {DateFrom, DateTo}) {
     if (auto* picker = control<WDatePicker>(id)) picker->refreshText();
   }
+  layoutAdvancedRows();
   setToolTips();
 
   // 2: the trees' root folders.
@@ -77,12 +80,18 @@ void CBrisvaneDlg::alignHeaderButtons() {
   const wxWindow* tray = FindWindow(TrayButton);
   if (!tray) return;
   int rightEdge = tray->GetPosition().x;
+  // The row's buttons share one middle line, that of the sources menu.
+  const wxWindow* sources = FindWindow(SourcesMenu);
+  const int middle = sources ? sources->GetRect().y + sources->GetSize().y / 2 : 18;
   for (int id : {Info, SyncPairs, SourcesMenu}) {
     auto* button = control<WButton>(id);
     if (!button) continue;
-    if (id != SourcesMenu) button->SizeToContent(true);
+    if (id != SourcesMenu) {
+      // As wide as its picture and caption, as high as the row.
+      button->SetSize(button->SizeToContent(false).width, sources ? sources->GetSize().y : button->GetSize().y);
+    }
     const wxSize size = button->GetSize();
-    button->Move(rightEdge - kHeaderGap - size.x, button->GetPosition().y);
+    button->Move(rightEdge - kHeaderGap - size.x, std::max(0, middle - size.y / 2));
     rightEdge = button->GetPosition().x;
   }
 }

@@ -82,6 +82,23 @@ void CBrisvaneDlg::paintBackground(wxDC& dc) const {
   }
   if (headerPicture_.IsOk()) in.header = headerPicture_.GetSize();
   if (mainPicture_.IsOk()) in.picture = mainPicture_.GetSize();
+  if (overlayPicture_.IsOk()) in.overlay = overlayPicture_.GetSize();
+  for (int id : {1056, 1057}) {
+    if (const wxWindow* edge = FindWindow(id); edge && edge->IsShown()) in.panelBottom = edge->GetRect().GetBottom();
+  }
+  for (int id : {SourcesMenu, SyncPairs, Info, NewExternalSource, Language, LanguageLabel}) {
+    const auto* control = dynamic_cast<const WButton*>(FindWindow(id));
+    const wxWindow* window = FindWindow(id);
+    if (!window || !window->IsShown()) continue;
+    wxRect rect = window->GetRect();
+    if (id == LanguageLabel && control) {
+      // A right-aligned label: only its words count.
+      const int words = control->CaptionExtent(1 << 20).x + 8;
+      rect.x = rect.GetRight() + 1 - words;
+      rect.width = words;
+    }
+    in.keepClear.push_back(rect);
+  }
   in.viewMode = viewMode_;
   in.top = colours.top;
   in.middle = colours.middle;
@@ -96,7 +113,26 @@ void CBrisvaneDlg::paintBackground(wxDC& dc) const {
   dc.SetBrush(wxBrush(colourFromRef(colours.top)));
   dc.DrawRectangle(plan.gridFill);
   if (viewMode_ != kSearchPage) drawPieces(dc, mainPicture_, plan.pictureCopies);
-  if (overlayPicture_.IsOk()) dc.DrawBitmap(overlayPicture_, plan.overlayAt, true);
+  if (overlayPicture_.IsOk() && plan.overlayShown) dc.DrawBitmap(overlayPicture_, plan.overlayAt, true);
+  paintPanelSides(dc);
+}
+
+void CBrisvaneDlg::paintPanelSides(wxDC& dc) const {
+  // The frame's corner pictures end in the side's line: the sides are
+  // their edge rows drawn down to the bottom corners.
+  const std::pair<int, int> sides[] = {{1048, advancedOpen_ ? 1050 : 1052}, {1049, advancedOpen_ ? 1051 : 1053}};
+  for (auto [topId, bottomId] : sides) {
+    const auto* top = dynamic_cast<const WButton*>(FindWindow(topId));
+    const wxWindow* bottom = FindWindow(bottomId);
+    if (!top || !bottom || !top->IsShown() || !bottom->IsShown()) continue;
+    const wxImage corner = Skin::image(top->drawnBitmapId());
+    const wxRect from = top->GetRect(), to = bottom->GetRect();
+    const int height = to.y - (from.GetBottom() + 1);
+    if (!corner.IsOk() || height <= 0) continue;
+    wxImage row = corner.GetSubImage(wxRect(0, corner.GetHeight() - 1, corner.GetWidth(), 1));
+    row.Rescale(corner.GetWidth(), height);
+    dc.DrawBitmap(wxBitmap(row), from.x, from.GetBottom() + 1, true);
+  }
 }
 
 void CBrisvaneDlg::onSize(wxSizeEvent&) {
@@ -114,7 +150,18 @@ void CBrisvaneDlg::onSize(wxSizeEvent&) {
   }
   layoutStatusLines(statusStripGrid());
   layoutMediaPreview();
+  placeTreeTabs();
   Refresh();
+}
+
+void CBrisvaneDlg::placeTreeTabs() {
+  wxWindow* first = FindWindow(SavedSearchTab);
+  wxWindow* second = FindWindow(FixedSelectionTab);
+  const wxRect grid = gridRect();
+  if (!first || !second) return;
+  const auto tabs = treeTabRects(first->GetPosition().x, grid.y, grid.GetBottom() + 1);
+  if (first->GetRect() != tabs[0]) first->SetSize(tabs[0]);
+  if (second->GetRect() != tabs[1]) second->SetSize(tabs[1]);
 }
 
 void CBrisvaneDlg::refreshGridAfterSize() {

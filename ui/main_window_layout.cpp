@@ -2,18 +2,47 @@
 
 #include <algorithm>
 
-std::array<wxRect, 4> statusLineRects(const wxRect& grid, int clientBottom) {
+std::array<int, 4> statusLineWidths(int width, const std::array<int, 4>& needed) {
   static constexpr std::array<int, 4> kShares = {30, 25, 15, 30};
+  std::array<int, 4> widths;
+  for (std::size_t i = 0; i < kShares.size(); ++i) widths[i] = width * kShares[i] / 100;
+  // A line short of room takes what the others don't use, first from the
+  // line with the most to spare; lower lines are served first.
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    while (needed[i] > widths[i]) {
+      std::size_t donor = i;
+      int spare = 0;
+      for (std::size_t k = 0; k < widths.size(); ++k) {
+        const int free = widths[k] - std::max(needed[k], 0);
+        if (k != i && free > spare) donor = k, spare = free;
+      }
+      if (donor == i) break;
+      const int moved = std::min(spare, needed[i] - widths[i]);
+      widths[donor] -= moved;
+      widths[i] += moved;
+    }
+  }
+  return widths;
+}
+
+std::array<wxRect, 4> statusLineRects(const wxRect& grid, int clientBottom, const std::array<int, 4>& needed) {
   const int top = grid.GetBottom() + 1;
   const int height = std::max(0, clientBottom - 4 - top);
+  const std::array<int, 4> widths = statusLineWidths(grid.GetWidth(), needed);
   std::array<wxRect, 4> rects;
   int x = grid.GetLeft();
-  for (std::size_t i = 0; i < kShares.size(); ++i) {
-    const int width = grid.GetWidth() * kShares[i] / 100;
-    rects[i] = wxRect(x, top, width, height);
-    x += width;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    rects[i] = wxRect(x, top, widths[i], height);
+    x += widths[i];
   }
   return rects;
+}
+
+std::array<wxRect, 2> treeTabRects(int x, int gridTop, int gridBottom) {
+  constexpr int kFirst = 98, kHeight = 182, kGap = 2, kWidth = 20;
+  const int top = gridTop + kFirst;
+  const int height = std::clamp((gridBottom - top - kGap) / 2, 1, kHeight);
+  return {wxRect(x, top, kWidth, height), wxRect(x, top + height + kGap, kWidth, height)};
 }
 
 int clampTreeWidth(int storedWidth, int gridWidth) {
@@ -60,16 +89,22 @@ MainBackgroundPlan planMainBackground(const MainBackgroundInput& in) {
   const bool searchPage = in.viewMode == 1;
   const int y = searchPage ? gBottom : in.picture.GetHeight();
 
+  // The header's left piece stands in the bottom-left corner, below the
+  // criteria panel: in a low window only its bottom rows show.
+  const int pieceTop = std::min(cBottom, std::max(cBottom - bh, in.panelBottom + 1));
   addBand(plan, edges(bw, y, cRight, cBottom), in.middle, in.bottom);
-  addBand(plan, edges(c.GetLeft(), g.GetTop(), g.GetLeft(), cBottom - bh), in.top, in.middle);
+  addBand(plan, edges(c.GetLeft(), g.GetTop(), g.GetLeft(), pieceTop), in.top, in.middle);
   addBand(plan, edges(c.GetLeft(), c.GetTop(), cRight, g.GetTop()), in.top, in.top);
   addBand(plan, edges(searchPage ? gRight : in.picture.GetWidth(), g.GetTop(), cRight, y), in.top, in.bottom);
-  addBand(plan, edges(bw, cBottom - bh - 1, std::max(bw, g.GetLeft()), y), in.middle, in.middle);
+  addBand(plan, edges(bw, pieceTop - 1, std::max(bw, g.GetLeft()), y), in.middle, in.middle);
 
   // The header picture: its left part in the bottom-left corner, and its
   // part right of the grid's left edge under the grid, bottom row on the
   // window's bottom.
-  addCopy(plan.headerCopies, wxRect(0, 0, g.GetLeft(), bh), wxPoint(c.GetLeft(), cBottom - bh), in.header);
+  const int pieceRows = cBottom - pieceTop;
+  if (pieceRows > 0)
+    addCopy(plan.headerCopies, wxRect(0, bh - pieceRows, g.GetLeft(), pieceRows), wxPoint(c.GetLeft(), pieceTop),
+            in.header);
   const int rows = cBottom - gBottom - 1;
   if (rows > 0 && bw > g.GetLeft())
     addCopy(plan.headerCopies, wxRect(g.GetLeft(), bh - rows, bw - g.GetLeft(), rows),
@@ -78,5 +113,11 @@ MainBackgroundPlan planMainBackground(const MainBackgroundInput& in) {
   plan.gridFill = g;
   if (!searchPage) addCopy(plan.pictureCopies, wxRect(wxPoint(0, 0), g.GetSize()), g.GetTopLeft(), in.picture);
   plan.overlayAt = wxPoint(in.tabs.GetRight() + 1, c.GetTop() + 12);
+  // In a narrow window the header's buttons come over the overlay's place:
+  // then it is left out rather than drawn under them.
+  const wxRect overlay(plan.overlayAt, in.overlay);
+  for (const wxRect& control : in.keepClear) {
+    if (!overlay.IsEmpty() && overlay.Intersects(control)) plan.overlayShown = false;
+  }
   return plan;
 }

@@ -10,9 +10,18 @@
 
 #include <wx/gdicmn.h>
 
-// The four status lines across `strip`'s width in the shares 30:25:15:30,
-// from the bottom of `grid` down to 4 pixels above `clientBottom`.
-std::array<wxRect, 4> statusLineRects(const wxRect& grid, int clientBottom);
+// The widths of the four status lines across `width`: the shares 30:25:15:30,
+// except that a line whose text needs more (`needed`, in pixels) takes the
+// room the other lines' texts leave over.
+std::array<int, 4> statusLineWidths(int width, const std::array<int, 4>& needed);
+// The four status lines across the grid's width by statusLineWidths, from the
+// bottom of `grid` down to 4 pixels above `clientBottom`.
+std::array<wxRect, 4> statusLineRects(const wxRect& grid, int clientBottom, const std::array<int, 4>& needed = {});
+
+// The two tree tabs at `x` beside a grid from `gridTop` to `gridBottom`
+// (exclusive): 98 and 282 pixels below its top, 182 high, or, in a grid
+// too low for both, sharing alike the height left below the first.
+std::array<wxRect, 2> treeTabRects(int x, int gridTop, int gridBottom);
 
 // A stored tree width, or 130 when it is below 30 or above the grid's width
 // less 30.
@@ -48,6 +57,12 @@ struct MainBackgroundInput {
   wxRect tabs;          // tree toggle 1047 (1037, or the client when neither)
   wxSize header;        // the header picture; 0 x 0 when not loaded
   wxSize picture;       // the page picture (view modes 2-4)
+  wxSize overlay;       // the overlay picture; 0 x 0 when not loaded
+  // The lowest pixel row the criteria panel covers (0 without a panel): the
+  // header's left piece stays below it.
+  int panelBottom = 0;
+  // Controls the overlay must not lie under (the header row's buttons).
+  std::vector<wxRect> keepClear;
   int viewMode = 1;
   std::uint32_t top = 0, middle = 0, bottom = 0;
 };
@@ -58,6 +73,7 @@ struct MainBackgroundPlan {
   wxRect gridFill;                       // filled with the top colour
   std::vector<PictureCopy> pictureCopies;  // the page picture (modes 2-4)
   wxPoint overlayAt;
+  bool overlayShown = true;  // false where it would lie under a control
 };
 
 // What the window paints, in order: the bands, the header pieces, the grid's

@@ -23,6 +23,8 @@ constexpr std::uint32_t kOpenedName = 0x800080;
 // The shared pictures of the rows.
 constexpr int kFolderBitmap = 547, kMissingSign = 474;
 constexpr int kPlay = 542, kStopIdle = 544, kPause = 539, kStopPlaying = 536;
+// Pixels under a row's last line: the focus frame's one and two of air.
+constexpr int kRowBottomMargin = 3;
 
 wxString text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
 
@@ -306,7 +308,8 @@ int ResultCell::drawRow(ResultsTable& table, wxDC& dc, const wxRect& rect, int r
     const std::string where =
         item.isRemovableLocation() ? "[" + item.description() + "]:" + item.folder() : item.folder();
     dc.DrawText(text(where), x, y0 + height);
-    height += std::max(lineHeight, textHeight(dc, where));
+    // The line stands one pixel below the name's gap (y0 is T + 1).
+    height += 1 + std::max(lineHeight, textHeight(dc, where));
   }
 
   // The body: the snippet, or the description of a file on a medium.
@@ -337,7 +340,9 @@ int ResultCell::drawRow(ResultsTable& table, wxDC& dc, const wxRect& rect, int r
     }
   }
   height += top - bodyTop;
-  const int needed = std::max(std::max(height, top), leftBottom);
+  // Room under the last line for the focus frame and a pixel of air, so
+  // that no descender touches the frame or the grid line.
+  const int needed = std::max(std::max(height, top), leftBottom) + kRowBottomMargin;
 
   if (measuring) {
     row->neededHeight = needed;

@@ -663,26 +663,6 @@ def selected(glyph):
     return draw
 
 
-def frame_piece(kind):
-    """Pieces of the criteria panel's frame: rounded corners and edges in the
-    panel's pale colour with a blue rim."""
-    def draw(c, s, state):
-        r = s - 2
-        if kind == "tl":
-            c.fill(rrect(1, 1, s + r, s + r, r), PALE, outline=SKY, light=False)
-        elif kind == "tr":
-            c.fill(rrect(-r, 1, s - 1, s + r, r), PALE, outline=SKY, light=False)
-        elif kind == "bl":
-            c.fill(rrect(1, -r, s + r, s - 1, r), PALE, outline=SKY, light=False)
-        elif kind == "br":
-            c.fill(rrect(-r, -r, s - 1, s - 1, r), PALE, outline=SKY, light=False)
-        elif kind == "h":
-            c.fill(rrect(-4, 1, s + 4, s + 4, 0), PALE, outline=SKY, light=False)
-        elif kind == "v":
-            c.fill(rrect(1, -4, s + 4, s + 4, 0), PALE, outline=SKY, light=False)
-    return draw
-
-
 # ---------------------------------------------------------------- pictures
 def header(w=800, h=120):
     """The header band (534): opaque; its corner pixels give the windows'
@@ -758,7 +738,6 @@ pair(144, None, g_restore, 16)
 SKIN[217] = icon(g_checkbox(False), 16)
 SKIN[218] = icon(g_checkbox(True), 16)
 # The warning box: title icons and its buttons.
-pair(389, 390, g_warning, 32, alt=(358, 359))
 pair(637, 639, g_notice, 32, alt=(638, 636))
 pair(426, 428, g_question, 32, alt=(427, 429))
 pair(596, 597, g_ok, 16, alt=(598, 599))
@@ -804,8 +783,6 @@ pair(397, 399, document_with(lambda c, s: c.fill(polygon([(s * 0.5, s * 0.52), (
 pair(393, 395, g_computer, 32, alt=(394, 396))        # local sources, the computer
 pair(385, 386, g_gear, 32, alt=(371, 372))            # options
 pair(622, 624, folder_with(lambda c, s: c.flat(circle(s * 0.5, s * 0.58, s * 0.13), WHITE)), 20, alt=(626, 625))  # folder help
-for rid, kind in ((516, "tl"), (517, "tr"), (513, "bl"), (514, "br"), (318, "h"), (510, "v"), (316, "h"), (315, "h")):
-    SKIN[rid] = icon(frame_piece(kind), 12)
 # Results: media buttons, the folder result, the sign of a missing snippet.
 pair(542, 539, g_play, 16)
 SKIN[539] = icon(g_pause, 16)
@@ -886,6 +863,52 @@ for rid, (kind, lang) in {1134: ("index", "EN"), 1135: ("index", "ES"), 1136: ("
     SKIN[rid] = (lambda kind=kind, lang=lang: main_picture(kind, lang))
 for rid, lang in ((627, "EN"), (628, "ES"), (629, "FR")):
     SKIN[rid] = (lambda lang=lang: folder_help(lang))
+
+
+# ---------------------------------------------------------------- criteria panel frame
+# The frame round the main window's criteria panel: one line with rounded
+# corners. Each piece is drawn at the size of the control that shows it
+# (main_dialog_layout.cpp): the corners 16 x 16, the top stubs beside the
+# title 40 x 16, the bottom edge as wide as the panel between its corners.
+# The window draws the sides by repeating the corners' edge rows, so the
+# line runs through every piece at the same place.
+FRAME_INSET = 2.5       # the line's middle, from the panel's outer edge
+FRAME_RADIUS = 10.0
+FRAME_LINE = 1.6
+FRAME_COLOUR = mix(SKY, BLUE, 0.35)
+PANEL_WIDTH = 272
+
+
+def frame_piece(w, h, left, top, right, bottom):
+    """The frame's line in a w x h piece: the rounded rectangle whose edges
+    are at `left`, `top`, `right`, `bottom` (piece coordinates; far-away
+    values put an edge outside the piece)."""
+    outline = rrect(left, top, right, bottom, FRAME_RADIUS)
+    c = Canvas(w, h)
+    c.flat(lambda x, y: abs(outline(x, y)) - FRAME_LINE / 2, FRAME_COLOUR)
+    return c
+
+
+FAR = 1000.0
+FRAME_PIECES = {
+    516: (16, 16, FRAME_INSET, FRAME_INSET, FAR, FAR),                  # top left
+    517: (16, 16, -FAR, FRAME_INSET, 16 - FRAME_INSET, FAR),            # top right
+    513: (16, 16, FRAME_INSET, -FAR, FAR, 16 - FRAME_INSET),            # bottom left
+    514: (16, 16, -FAR, -FAR, 16 - FRAME_INSET, 16 - FRAME_INSET),      # bottom right
+    510: (40, 16, -FAR, FRAME_INSET, FAR, FAR),                         # top stubs beside the title
+    316: (40, 16, -FAR, FRAME_INSET, FAR, FAR),
+    315: (40, 16, -FAR, FRAME_INSET, FAR, FAR),
+    318: (PANEL_WIDTH - 32, 16, -FAR, -FAR, FAR, 16 - FRAME_INSET),     # bottom edge
+}
+for rid, piece in FRAME_PIECES.items():
+    SKIN[rid] = (lambda piece=piece: frame_piece(*piece))
+
+
+# ---------------------------------------------------------------- the program's mark, small
+# The information button, the information dialog's title, the warning
+# box's title and the start-up splash show the program's own mark, at the
+# size of the header row's other command images.
+pair(389, 390, g_logo, 24, alt=(358, 359))
 
 
 def tab_image(mark, shown):

@@ -57,3 +57,57 @@ TEST(MainWindowLayout, PicturesAreCopiedOnlyWithinTheirOwnPixels) {
   EXPECT_EQ(small.headerCopies[0].source, wxRect(0, 0, 200, 40));
   EXPECT_TRUE(small.pictureCopies.empty());
 }
+
+TEST(MainWindowLayout, AStatusLineShortOfRoomTakesWhatTheOthersLeave) {
+  struct Case {
+    std::array<int, 4> needed;
+    std::array<int, 4> widths;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, {180, 150, 90, 180}},          // the shares
+      {{300, 40, 0, 0}, {300, 150, 90, 60}},        // line 0 takes from line 3 first, the one with most to spare
+      {{300, 500, 20, 20}, {300, 260, 20, 20}},     // line 0 served first; line 1 takes what is left
+      {{700, 50, 50, 50}, {450, 50, 50, 50}},       // never more than the others leave
+      {{100, 100, 50, 100}, {180, 150, 90, 180}},   // all fit: the shares stand
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(statusLineWidths(600, c.needed), c.widths) << c.needed[0] << "," << c.needed[1];
+  }
+}
+
+TEST(MainWindowLayout, TreeTabsStayInsideALowGrid) {
+  const auto tall = treeTabRects(294, 64, 600);
+  EXPECT_EQ(tall[0], wxRect(294, 162, 20, 182));
+  EXPECT_EQ(tall[1], wxRect(294, 346, 20, 182));
+  for (int bottom : {285, 300, 529}) {  // 600 x 315 is a grid from 64 to 285
+    const auto low = treeTabRects(294, 64, bottom);
+    EXPECT_EQ(low[0].y, 162) << bottom;
+    EXPECT_LE(low[1].GetBottom(), bottom - 1) << bottom;
+    EXPECT_FALSE(low[0].Intersects(low[1])) << bottom;
+    EXPECT_EQ(low[0].height, low[1].height) << bottom;
+  }
+}
+
+TEST(MainWindowLayout, PicturesStayClearOfThePanelAndTheHeaderButtons) {
+  MainBackgroundInput in;
+  in.client = wxRect(0, 0, 600, 315);
+  in.grid = wxRect(316, 64, 276, 221);
+  in.tabs = wxRect(294, 162, 20, 60);
+  in.header = wxSize(800, 120);
+  in.overlay = wxSize(160, 36);
+  in.panelBottom = 285;
+  // The left piece of the header starts under the panel: its last rows.
+  const auto plan = planMainBackground(in);
+  ASSERT_FALSE(plan.headerCopies.empty());
+  EXPECT_EQ(plan.headerCopies[0].at, wxPoint(0, 286));
+  EXPECT_EQ(plan.headerCopies[0].source, wxRect(0, 91, 316, 29));
+  EXPECT_TRUE(plan.overlayShown);
+  // A button where the overlay would be leaves it out.
+  in.keepClear = {wxRect(200, 4, 90, 28), wxRect(430, 3, 90, 30)};
+  EXPECT_FALSE(planMainBackground(in).overlayShown);
+  in.keepClear = {wxRect(480, 3, 90, 30)};
+  EXPECT_TRUE(planMainBackground(in).overlayShown);
+  // A tall window keeps the whole picture.
+  in.client = wxRect(0, 0, 900, 700);
+  EXPECT_EQ(planMainBackground(in).headerCopies[0].source, wxRect(0, 0, 316, 120));
+}

@@ -1,5 +1,6 @@
 // Screenshots of the main window for a person to look at: each page in each
-// language, written as PNG files into the folder BRISVANE_SHOTS names.
+// language, at the start-up size, both least sizes and maximised, written as
+// PNG files into the folder BRISVANE_SHOTS names.
 // Run with --gtest_also_run_disabled_tests.
 #include <gtest/gtest.h>
 
@@ -35,6 +36,18 @@ TEST_F(MainWindowShots, DISABLED_Screenshots) {
     window.OnAdvancedBtn();
     shootScreen(std::string(folder) + "/main-" + code + "-advanced.png");
     window.OnAdvancedBtn();
+    // The search page at both least sizes and maximised.
+    const wxRect startup = window.GetRect();
+    window.SetSize(window.GetMinSize());
+    shootScreen(std::string(folder) + "/main-" + code + "-least.png");
+    window.OnAdvancedBtn();
+    window.SetSize(window.GetMinSize());
+    shootScreen(std::string(folder) + "/main-" + code + "-least-advanced.png");
+    window.OnAdvancedBtn();
+    window.OnMaximizeBtn();
+    shootScreen(std::string(folder) + "/main-" + code + "-maximised.png");
+    window.OnMaximizeBtn();
+    window.SetSize(startup);
   }
   installSkinColours({});
 }

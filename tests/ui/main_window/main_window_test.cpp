@@ -16,6 +16,7 @@
 #include "kit/wedit.h"
 #include "kit/wgridreport.h"
 #include <wx/uiaction.h>
+#include "ui/main_window_texts.h"
 #include "ui/period_list.h"
 #include "ui/view_modes.h"
 #include "wlib/langstring.h"
@@ -254,6 +255,82 @@ TEST_F(MainWindowTest, TheResultsGridIsTheDialogsGrid) {
   window.grid()->SetDefaultCellBackgroundColour(*wxBLACK);
   window.resetResultsGrid();
   EXPECT_EQ(window.grid()->GetDefaultCellBackgroundColour(), wxColour(0xC3, 0xE6, 0xD7));
+}
+
+// At the start-up size every caption, label, status text and period name
+// shows whole in each language, on each page, with the longest status
+// texts the window writes: the update server's failure on the picture
+// pages, the result limit on the search page.
+TEST_F(MainWindowTest, EveryTextFitsItsControlAtTheStartUpSize) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.setIsUpdatedAutomatically(false);
+  CBrisvaneDlg& window = open();
+  ASSERT_EQ(window.GetSize(), window.startupRect().GetSize());
+  for (const char* code : {"EN", "ES", "FR"}) {
+    window.control<WCombo>(Language)->SelectKey(code);
+    settleEvents();
+    const LangString texts;
+    for (int mode : {kBuildIndexPage, kWelcomePage, kSearchPage}) {
+      window.setViewMode(mode);
+      window.SetViewMode();
+      if (mode == kSearchPage) window.OnAdvancedBtn();
+      // The update check reports at start-up, before any search.
+      const bool searchPage = mode == kSearchPage;
+      window.OnUpdateStatusLine(0, searchPage ? resultCountText(500, 500, texts) : "", {});
+      window.OnUpdateStatusLine(1, searchPage ? "" : texts.Get(124), {});
+      settleEvents();
+      int measured = 0;
+      for (const ControlInfo& c : window.listControls()) {
+        if (!c.shown || c.textNeeded == wxSize()) continue;
+        ++measured;
+        EXPECT_TRUE(c.textFits()) << code << " page " << mode << ": control " << c.id << " \"" << c.text
+                                  << "\" needs " << c.textNeeded.x << "x" << c.textNeeded.y << ", has "
+                                  << c.textRoom.x << "x" << c.textRoom.y;
+      }
+      EXPECT_GT(measured, 0) << code << " page " << mode;
+      if (mode == kSearchPage) window.OnAdvancedBtn();
+    }
+  }
+}
+
+// At both minimum sizes, in each language, every shown control lies inside
+// the window and none lies over another.
+TEST_F(MainWindowTest, AtTheMinimumSizesControlsNeitherOverlapNorLeaveTheWindow) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.setIsUpdatedAutomatically(false);
+  CBrisvaneDlg& window = open();
+  window.setViewMode(kSearchPage);
+  window.SetViewMode();
+  for (bool advanced : {false, true}) {
+    if (advanced) window.OnAdvancedBtn();
+    window.SetSize(window.GetMinSize());
+    settleEvents();
+    ASSERT_EQ(window.GetSize(), advanced ? wxSize(600, 560) : wxSize(600, 315));
+    for (const char* code : {"EN", "ES", "FR"}) {
+      window.control<WCombo>(Language)->SelectKey(code);
+      settleEvents();
+      const wxRect client(window.GetClientSize());
+      std::vector<const wxWindow*> shown;
+      for (const wxWindow* child : window.GetChildren()) {
+        if (!child->IsTopLevel() && child->IsShown()) shown.push_back(child);
+      }
+      ASSERT_FALSE(shown.empty());
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        const wxRect r = shown[i]->GetRect();
+        EXPECT_TRUE(client.Contains(r)) << code << (advanced ? " open" : " closed") << ": control "
+                                        << shown[i]->GetId() << " at " << r.x << "," << r.y << " " << r.width << "x"
+                                        << r.height << " outside " << client.width << "x" << client.height;
+        for (std::size_t k = i + 1; k < shown.size(); ++k) {
+          const wxRect other = shown[k]->GetRect();
+          EXPECT_FALSE(r.Intersects(other))
+              << code << (advanced ? " open" : " closed") << ": controls " << shown[i]->GetId() << " (" << r.x << ","
+              << r.y << " " << r.width << "x" << r.height << ") and " << shown[k]->GetId() << " (" << other.x << ","
+              << other.y << " " << other.width << "x" << other.height << ") overlap";
+        }
+      }
+    }
+  }
+  window.control<WCombo>(Language)->SelectKey("EN");
 }
 
 TEST_F(MainWindowTest, MinimumSizesMaximiseAndRestore) {

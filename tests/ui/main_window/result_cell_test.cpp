@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 #include <wx/dcmemory.h>
 
+#include "index/query/query_word.h"
 #include "search/result_item.h"
+#include "search/word_context.h"
 #include "search/result_list.h"
 #include "kit/skin.h"
 
@@ -64,6 +71,42 @@ TEST_F(ResultCellTest, AFolderRowIsAsHighAsItsPictureAndHasNoSnippetSign) {
   ASSERT_FALSE(file.missingSign.IsEmpty());
   EXPECT_EQ(file.missingSign.GetRight(), 400 - 2);
   EXPECT_EQ(file.missingSign.y, 1);
+}
+
+// A row drawn focused at the height it measured keeps its last line clear
+// of the focus frame: the pixel row just inside the frame is background.
+TEST_F(ResultCellTest, TheLastLineOfARowStaysClearOfItsFocusFrame) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("bv-cell-" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(file) << "a quick glimpse of gypsy jiggery: typography, pygmy geography and jumpy quays";
+  struct Case {
+    const char* what;
+    bool snippet;
+  };
+  for (const Case& c : {Case{"name and folder", false}, Case{"snippet", true}}) {
+    ResultItem* item = add("gypsy.txt", false);
+    const int row = table_.rowCount() - 1;
+    if (c.snippet) {
+      QueryWordList words;
+      words.addUnique(new QueryWord("gypsy", nullptr, QueryWord::kWord));
+      words.Sort();
+      calcContext(item->context, file.string(), "gypsy.txt", true, &words, 400);
+      item->contextRequested = true;
+      ASSERT_TRUE(item->context.shown() && !item->context.shown()->snippet.empty()) << c.what;
+    }
+    const int height = ResultCell::measureRow(table_, row, 260);
+    wxBitmap canvas(260, height);
+    wxMemoryDC dc(canvas);
+    ResultCell::drawRow(table_, dc, wxRect(0, 0, 260, height), row, false, true, false, 0x123456);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = canvas.ConvertToImage();
+    const wxColour background = row % 2 == 0 ? wxColour(0xFF, 0xFF, 0xFF) : wxColour(0xFF, 0xFF, 0xC0);
+    for (int x = 1; x < 259; ++x) {
+      const wxColour seen(image.GetRed(x, height - 2), image.GetGreen(x, height - 2), image.GetBlue(x, height - 2));
+      ASSERT_EQ(seen, background) << c.what << ": ink at x " << x << " beside the frame";
+    }
+  }
+  std::filesystem::remove(file);
 }
 
 }  // namespace
