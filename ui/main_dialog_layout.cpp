@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <tuple>
 
-#include <wx/datectrl.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
