@@ -97,6 +97,12 @@ void WEdit::keepWithinLimit() {
   SetInsertionPoint(static_cast<long>(std::min(before.length() + taken.length(), shown.length())));
 }
 
+void WEdit::DoSetValue(const wxString& value, int flags) {
+  accepted_.clear();
+  wxTextCtrl::DoSetValue(value, flags);
+  keepWithinLimit();
+}
+
 void WEdit::onTextChange(wxCommandEvent& event) {
   keepWithinLimit();
   Refresh();

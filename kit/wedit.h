@@ -55,6 +55,9 @@ class WEdit : public wxTextCtrl, public ListedControl {
   std::size_t byteLimit() const;
   // Cuts the window's text back to byteLimit, taking off what came in last.
   void keepWithinLimit();
+  // A text the program puts in (SetValue, ChangeValue) is what came in
+  // last: beyond the limit its end goes, and typing then starts from it.
+  void DoSetValue(const wxString& value, int flags) override;
   void onEnter(wxCommandEvent& event);
 
   std::string* buffer_ = nullptr;

@@ -222,11 +222,13 @@ TEST_F(EditTest, TypedMultibyteTextStopsAtTheLimitInBothTheWindowAndTheBoundText
     std::string before;  // the text there, the caret after its first two characters
     std::u32string typed;
     std::string expected;
+    bool quietly = false;  // the text put there without a change event, as dialogs fill their fields
   } cases[] = {
       {"", std::u32string(13, U'é'), "ééééé"},
       {"", U"日本語のテキスト", "日本語"},
       {"ab", U"Жжжжж", "abЖжжж"},
       {"abcdefgh", U"éé", "abécdefgh"},  // the second would push the end out
+      {"abcdefghi", U"é", "abcdefghi", true},
   };
   std::u32string all;
   for (const Case& c : cases) all += c.typed;
@@ -253,7 +255,10 @@ TEST_F(EditTest, TypedMultibyteTextStopsAtTheLimitInBothTheWindowAndTheBoundText
     std::string bound;
     edit->SetLimitText(10);
     edit->Bind(&bound, nullptr);
-    edit->SetText(c.before.c_str());
+    if (c.quietly)
+      edit->ChangeValue(wxString::FromUTF8(c.before));
+    else
+      edit->SetText(c.before.c_str());
     edit->SetFocus();
     ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == edit; }));
     edit->SetInsertionPoint(std::min<long>(2, static_cast<long>(c.before.size())));
