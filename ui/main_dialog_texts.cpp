@@ -43,6 +43,10 @@ void CBrisvaneDlg::setTexts() {
   }
   fillPeriodCombo();
   if (auto* period = control<WCombo>(Period)) period->ShowKey(criteria_.PeriodKey);
+  // The language may have been chosen elsewhere (the options dialog): the
+  // list shows the one in use.
+  languageCode_ = getUILanguage();
+  if (auto* language = control<WCombo>(Language)) language->ShowKey(languageCode_.c_str());
   setToolTips();
 
   // 2: the trees' root folders.

@@ -258,6 +258,62 @@ TEST_F(SearchFeedTest, AdvancedCriteriaSetThroughTheControls) {
   }
 }
 
+// The user's pointer and keys change the criteria: the results shown are
+// always those of the criteria shown. A chosen period and Enter in a size
+// box search again; dates that leave no day between them are told.
+TEST_F(SearchFeedTest, ChangedCriteriaSearchAgainAndReversedDatesAreTold) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments();
+  CBrisvaneDlg& window = openForSearch();
+  window.OnAdvancedBtn();
+  typeWords("kettle");
+  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() == 6; }));
+  wxUIActionSimulator user;
+  const auto clickOn = [&](wxWindow* control) {
+    user.MouseMove(control->GetScreenRect().GetPosition() + control->GetSize() / 2);
+    settleEvents(5);
+    user.MouseClick();
+    settleEvents(5);
+  };
+
+  // A period chosen in the open list: the old file goes.
+  auto* period = window.control<WCombo>(Period);
+  bool dropped = false;
+  period->wxComboBox::Bind(wxEVT_COMBOBOX_DROPDOWN, [&](wxCommandEvent& event) {
+    dropped = true;
+    event.Skip();
+  });
+  clickOn(period);
+  ASSERT_TRUE(waitFor([&] { return dropped; }, 10));
+  settleEvents(10);
+  for (int step = period->GetCurSel(); step < period->FindKey("04"); ++step) user.Char(WXK_DOWN);
+  user.Char(WXK_RETURN);
+  ASSERT_TRUE(waitFor([&] { return std::string(window.criteria().PeriodKey) == "04"; }, 10));
+  ASSERT_TRUE(waitFor([&] { return searchDone(); })) << "no search after the period was chosen";
+  EXPECT_EQ(rowNames(), (std::set<std::string>{"kettle.txt", "caf\xC3\xA9.txt", "deep.txt", "big.txt", "kettle.png"}));
+
+  // Enter in a size box.
+  auto* sizeFrom = window.control<WEdit>(SizeFrom);
+  clickOn(sizeFrom);
+  ASSERT_TRUE(waitFor([&] { return sizeFrom->HasFocus(); }, 10));
+  user.Text("5");
+  ASSERT_TRUE(waitFor([&] { return sizeFrom->GetValue() == "5"; }, 10));
+  user.Char(WXK_RETURN);
+  ASSERT_TRUE(waitFor([&] { return searchDone(); })) << "no search after Enter in the size box";
+  EXPECT_EQ(rowNames(), (std::set<std::string>{"big.txt"}));
+
+  // A from-date after the to-date: said on the status line, no rows stay.
+  auto* from = window.control<wxDatePickerCtrl>(DateFrom);
+  auto* to = window.control<wxDatePickerCtrl>(DateTo);
+  to->SetValue(wxDateTime(1, wxDateTime::Mar, 2026));
+  window.OnDateToChange();
+  from->SetValue(wxDateTime(2, wxDateTime::Mar, 2026));
+  window.OnDateFromChange();
+  ASSERT_TRUE(waitFor([&] { return window.statusLineText(1) == LangString().Get(1240); }))
+      << window.statusLineText(1);
+  EXPECT_TRUE(waitFor([&] { return grid().GetNumberRows() == 0; }));
+}
+
 TEST_F(SearchFeedTest, AHandPickedDateKeepsOnlyItsOwnBound) {
   ASSERT_TRUE(startInstalled());
   CBrisvaneDlg& window = openForSearch();
