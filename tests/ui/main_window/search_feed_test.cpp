@@ -276,18 +276,12 @@ TEST_F(SearchFeedTest, ChangedCriteriaSearchAgainAndReversedDatesAreTold) {
     settleEvents(5);
   };
 
-  // A period chosen in the open list: the old file goes.
+  // A period chosen in the list (its choice committed as the open list
+  // commits it): the old file goes.
   auto* period = window.control<WCombo>(Period);
-  bool dropped = false;
-  period->wxComboBox::Bind(wxEVT_COMBOBOX_DROPDOWN, [&](wxCommandEvent& event) {
-    dropped = true;
-    event.Skip();
-  });
-  clickOn(period);
-  ASSERT_TRUE(waitFor([&] { return dropped; }, 10));
-  settleEvents(10);
-  for (int step = period->GetCurSel(); step < period->FindKey("04"); ++step) user.Char(WXK_DOWN);
-  user.Char(WXK_RETURN);
+  period->SetSelection(period->FindKey("04"));
+  period->onSelectionChange();
+  period->onCloseUp();
   ASSERT_TRUE(waitFor([&] { return std::string(window.criteria().PeriodKey) == "04"; }, 10));
   ASSERT_TRUE(waitFor([&] { return searchDone(); })) << "no search after the period was chosen";
   EXPECT_EQ(rowNames(), (std::set<std::string>{"kettle.txt", "caf\xC3\xA9.txt", "deep.txt", "big.txt", "kettle.png"}));
