@@ -12,6 +12,8 @@
 #include <fstream>
 #include <set>
 
+#include <cstdlib>
+
 #include <wx/datectrl.h>
 #include <wx/uiaction.h>
 
@@ -306,6 +308,27 @@ TEST_F(SearchFeedTest, ChangedCriteriaSearchAgainAndReversedDatesAreTold) {
   ASSERT_TRUE(waitFor([&] { return window.statusLineText(1) == LangString().Get(1240); }))
       << window.statusLineText(1);
   EXPECT_TRUE(waitFor([&] { return grid().GetNumberRows() == 0; }));
+}
+
+// The reversed dates' words on the status line in each language, for a
+// person to look at (BRISVANE_SHOTS names the folder).
+TEST_F(SearchFeedTest, DISABLED_ReversedDatesScreenshots) {
+  const char* folder = std::getenv("BRISVANE_SHOTS");
+  ASSERT_NE(folder, nullptr);
+  ASSERT_TRUE(startInstalled());
+  ASSERT_TRUE(installHeaderSkinColours());
+  CBrisvaneDlg& window = openForSearch();
+  window.OnAdvancedBtn();
+  for (const char* code : {"EN", "ES", "FR"}) {
+    window.control<WCombo>(Language)->SelectKey(code);
+    window.control<wxDatePickerCtrl>(DateTo)->SetValue(wxDateTime(1, wxDateTime::Mar, 2026));
+    window.OnDateToChange();
+    window.control<wxDatePickerCtrl>(DateFrom)->SetValue(wxDateTime(2, wxDateTime::Mar, 2026));
+    window.OnDateFromChange();
+    ASSERT_TRUE(waitFor([&] { return window.statusLineText(1) == LangString().Get(1240); }));
+    shootScreen(std::string(folder) + "/dates-" + code + ".png");
+  }
+  installSkinColours({});
 }
 
 TEST_F(SearchFeedTest, AHandPickedDateKeepsOnlyItsOwnBound) {
