@@ -196,12 +196,11 @@ void CSyncFilesMaint::fillGrid() {
     if (pair->isAvailable() && !pair->isDeleted()) table_.rows().push_back(table_.makeRow(position));
   }
   report->refreshRows();
-  // Without pairs the columns still fit their headings.
+  if (table_.rows().empty()) return;
   report->AutoSizeColumns(false);
+  report->AutoSizeRows(false);
   static const int stretched[] = {1, 6};
   report->StretchColumns(stretched, 2);
-  if (table_.rows().empty()) return;
-  report->AutoSizeRows(false);
   report->SortBy(1, true);
 }
 

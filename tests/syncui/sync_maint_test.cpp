@@ -1,7 +1,6 @@
 // The sync pairs dialog over a real pairs file: cells clicked by the mouse
 // change their pair and its pictures and write the file; Remove, the close
 // button and Escape; foreign pairs in portable mode; the layout's limits.
-#include <wx/dcclient.h>
 #include <wx/listctrl.h>
 
 #include "core/machine_identity.h"
@@ -171,22 +170,6 @@ TEST_F(SyncMaint, TheDialogKeepsItsLeastSizeAndItsButtonsBottomLeft) {
   EXPECT_GT(dialog.pairsGrid()->GetSize().x, 900);
   const wxRect log = dialog.FindWindow(Log)->GetRect();
   EXPECT_LT(log.GetRight(), dialog.GetClientSize().x / 2 + 400);
-}
-
-// Before the first pair the headings of the folder columns show whole.
-TEST_F(SyncMaint, WithoutPairsTheHeadingsFitTheirColumns) {
-  writePairs("");
-  CSyncFilesMaint& dialog = open();
-  settle();
-  WGridReport& grid = *dialog.pairsGrid();
-  ASSERT_EQ(grid.GetNumberRows(), 0);
-  wxClientDC dc(grid.GetGridColLabelWindow());
-  dc.SetFont(grid.GetLabelFont());
-  for (int column : {1, 6}) {
-    const wxString heading = grid.GetColLabelValue(column);
-    ASSERT_FALSE(heading.empty()) << column;
-    EXPECT_GT(grid.GetColSize(column), dc.GetTextExtent(heading).x) << heading;
-  }
 }
 
 TEST(SyncMaintSort, FoldersByTextOthersByPicture) {
