@@ -12,6 +12,7 @@
 #include "core/registered_messages.h"
 #include "core/run_mode.h"
 #include "index/store/index_database.h"
+#include "index/store/index_error.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
 #include "platform/process_watch.h"
@@ -21,15 +22,25 @@ void writeVersionFile(const std::string& path) {
   platform::writeFileAtomically(path, std::to_string(theApp.getVersionNumber()) + "\n");
 }
 
-void writeIndexStatisticsFile(const std::string& path) {
-  if (path.empty()) return;
+bool writeIndexStatisticsFile(const std::string& path) {
+  if (path.empty()) return true;
   const std::string indexPath = getIndexFilePath(getLocalIndexBase());
   IndexDatabase index;
-  // A failed open is reported by the index; the file then gets the empty
-  // report of an index that is not open.
-  index.openFile(indexPath, true);
+  bool opened = false;
+  {
+    // The reason a failed open gives goes into the file, on a line of its
+    // own, and to the standard error stream, not into a box.
+    IndexErrorsKept errors;
+    opened = index.openFile(indexPath, true);
+  }
   const std::string dashes(68, '-');
-  platform::writeFileAtomically(path, dashes + "\n" + index.statistics(indexPath.c_str()) + dashes + "\n");
+  std::string report = index.statistics(indexPath.c_str());
+  if (!opened) {
+    report = "The statistics cannot be read: " + index.lastError() + "\n";
+    std::fprintf(stderr, "%s: %s", getProductName().c_str(), report.c_str());
+  }
+  platform::writeFileAtomically(path, dashes + "\n" + report + dashes + "\n");
+  return opened;
 }
 
 std::string languageCodeOfLanguageId(int languageId) {
@@ -74,7 +85,7 @@ void killRunningInstance(const std::string& instanceName) {
   if (const std::optional<pid_t> pid = findRunningInstance(instanceName)) platform::ProcessWatch(*pid).kill();
 }
 
-void runOneShotOption(OneShotOption option, const std::string& textAfterOption, const std::string& instanceName) {
+int runOneShotOption(OneShotOption option, const std::string& textAfterOption, const std::string& instanceName) {
   switch (option) {
     case OneShotOption::Version:
       writeVersionFile(textAfterOption);
@@ -89,8 +100,7 @@ void runOneShotOption(OneShotOption option, const std::string& textAfterOption, 
       killRunningInstance(instanceName);
       break;
     case OneShotOption::Stats:
-      writeIndexStatisticsFile(textAfterOption);
-      break;
+      return writeIndexStatisticsFile(textAfterOption) ? 0 : 1;
     case OneShotOption::ProgUpdate:
       runProgUpdateOption(textAfterOption, instanceName);
       break;
@@ -98,4 +108,5 @@ void runOneShotOption(OneShotOption option, const std::string& textAfterOption, 
     case OneShotOption::None:
       break;
   }
+  return 0;
 }

@@ -13,13 +13,18 @@
 // the index.
 inline constexpr std::chrono::seconds kStopGracePeriod{60};
 
-// Runs the option (not "-ifilter"); `instanceName` is this run mode's.
-void runOneShotOption(OneShotOption option, const std::string& textAfterOption, const std::string& instanceName);
+// Runs the option (not "-ifilter"); `instanceName` is this run mode's. The
+// program's exit code: 1 when the option failed in a way its caller must
+// learn of.
+int runOneShotOption(OneShotOption option, const std::string& textAfterOption, const std::string& instanceName);
 
 // "-version FILE": "1034218\n" into the file; nothing when it can't be written.
 void writeVersionFile(const std::string& path);
 // "-stats FILE": the local index's statistics between two lines of dashes.
-void writeIndexStatisticsFile(const std::string& path);
+// An index that cannot be opened (missing, damaged, or held by the running
+// program) gives a line with the reason instead, also on standard error,
+// and false.
+bool writeIndexStatisticsFile(const std::string& path);
 // "-install": the U3 host's language becomes the interface language.
 void storeU3HostLanguage();
 // The language code of a Windows language id: 1036 "FR", 1040 and 3082

@@ -131,8 +131,9 @@ int runProgram(int argc, char** argv) {
   if (!isCDViewerMode()) {
     const OneShotOption option = commandLine.oneShotOption();
     if (option != OneShotOption::None) {
-      runOneShotOption(option, commandLine.textAfterOption(), instance.name);
-      return endProgram(toolkit);
+      const int code = runOneShotOption(option, commandLine.textAfterOption(), instance.name);
+      endProgram(toolkit);
+      return code;
     }
   }
 

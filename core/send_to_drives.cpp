@@ -22,7 +22,9 @@ bool isBelowMediaFolder(const std::string& mountPoint) {
 }  // namespace
 
 bool isSendToDrive(const platform::VolumeInfo& volume) {
-  if (volume.driveType & platform::kDriveCdRom) return false;
+  // Nothing can be sent to a drive mounted read-only (a system's own
+  // read-only RAM disks among them).
+  if (volume.readOnly || (volume.driveType & platform::kDriveCdRom)) return false;
   if (volume.driveType & platform::kDriveRemovable) return true;
   return (volume.driveType & platform::kDriveRamDisk) && isBelowMediaFolder(volume.mountPoint);
 }

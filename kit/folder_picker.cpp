@@ -23,8 +23,9 @@ FolderChooser& chooser() {
   return installed;
 }
 
-std::optional<std::string> desktopChooser(wxWindow* owner, const std::string& start) {
-  wxDirDialog dialog(owner, wxDirSelectorPromptStr, wxString::FromUTF8(start),
+std::optional<std::string> desktopChooser(wxWindow* owner, const std::string& start, const std::string& title) {
+  wxDirDialog dialog(owner, title.empty() ? wxString(wxDirSelectorPromptStr) : wxString::FromUTF8(title),
+                     wxString::FromUTF8(start),
                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return std::string(dialog.GetPath().utf8_str());
@@ -51,7 +52,8 @@ FolderRefusal checkChosenFolder(const std::string& path, const std::optional<std
 
 void setFolderChooser(FolderChooser installed) { chooser() = std::move(installed); }
 
-std::optional<std::string> browseForFolder(wxWindow* owner, const std::string& initialPath, bool rootAtDrive) {
+std::optional<std::string> browseForFolder(wxWindow* owner, const std::string& initialPath, bool rootAtDrive,
+                                           const std::string& title) {
   const std::string start = initialPath.empty() ? currentFolder() : initialPath;
   std::optional<std::string> driveRoot;
   if (rootAtDrive) {
@@ -61,7 +63,7 @@ std::optional<std::string> browseForFolder(wxWindow* owner, const std::string& i
   }
   std::string at = start;
   for (;;) {
-    const std::optional<std::string> chosen = chooser() ? chooser()(owner, at) : desktopChooser(owner, at);
+    const std::optional<std::string> chosen = chooser() ? chooser()(owner, at) : desktopChooser(owner, at, title);
     if (!chosen) return std::nullopt;
     const FolderRefusal refusal = checkChosenFolder(*chosen, driveRoot);
     if (refusal == FolderRefusal::None) return chosen;

@@ -26,5 +26,7 @@ void setFolderChooser(FolderChooser chooser);
 
 // Runs the chooser at `initialPath` (empty: the current folder) until a
 // usable folder is chosen or the user cancels. With `rootAtDrive` the choice
-// must lie on the volume of the start folder.
-std::optional<std::string> browseForFolder(wxWindow* owner, const std::string& initialPath, bool rootAtDrive);
+// must lie on the volume of the start folder. `title` says what the folder
+// is for (empty: the desktop's own title).
+std::optional<std::string> browseForFolder(wxWindow* owner, const std::string& initialPath, bool rootAtDrive,
+                                           const std::string& title = {});

@@ -132,14 +132,13 @@ bool WEditNum::acceptsKey(int keyCode, const std::string& current, bool digitsOn
 
 void WEditNum::onChar(wxKeyEvent& event) {
   const int key = event.GetUnicodeKey() != WXK_NONE ? static_cast<int>(event.GetUnicodeKey()) : event.GetKeyCode();
-  // Moving and deleting keys are not characters: they pass, and Tab moves
-  // on to the next control as in any edit of a dialog.
-  if (event.GetUnicodeKey() == WXK_NONE || key == WXK_DELETE || key == WXK_TAB || event.HasModifiers()) {
-    event.Skip();
-    return;
-  }
-  if (acceptsKey(key, std::string(GetValue().utf8_str()), digitsOnly_)) {
-    event.Skip();
+  // Moving and deleting keys are not characters: they pass, Tab moves on
+  // to the next control as in any edit of a dialog, and Enter commits as in
+  // every edit.
+  const bool passes = event.GetUnicodeKey() == WXK_NONE || key == WXK_DELETE || key == WXK_TAB ||
+                      key == WXK_RETURN || key == WXK_NUMPAD_ENTER || event.HasModifiers();
+  if (passes || acceptsKey(key, std::string(GetValue().utf8_str()), digitsOnly_)) {
+    WEdit::onChar(event);
     return;
   }
   wxBell();

@@ -145,6 +145,7 @@ VolumeInfo describeMount(const MountEntry& mount) {
   info.label = tags.label;
   info.serial = serialFromUuid(tags.uuid);
   info.driveType = driveTypeOf(mount.fsType, mount.device, mount.majorMinor);
+  info.readOnly = mount.readOnly;
   return info;
 }
 
@@ -303,6 +304,12 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
     entry.mountPoint = decodeOctalEscapes(fields[4]);
     entry.fsType = decodeOctalEscapes(dash[1]);
     entry.device = decodeOctalEscapes(dash[2]);
+    const auto hasReadOnly = [](std::string_view options) {
+      for (std::string_view option : splitOn(options, ','))
+        if (option == "ro") return true;
+      return false;
+    };
+    entry.readOnly = hasReadOnly(fields[5]) || (fields.end() - dash > 3 && hasReadOnly(dash[3]));
     mounts.push_back(std::move(entry));
   }
   return mounts;

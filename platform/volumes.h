@@ -39,6 +39,7 @@ struct MountEntry {
   std::string fsType;
   std::string majorMinor;  // "8:17"
   std::string root;        // the folder of the file system shown there ("/", or a folder for a bind mount)
+  bool readOnly = false;   // mounted "ro", or its file system is
 };
 
 // Parses the text of a mountinfo file; malformed lines are skipped.
@@ -64,6 +65,7 @@ struct VolumeInfo {
   std::string label;
   uint32_t serial = 0;
   uint32_t driveType = kDriveUnknown;  // one of the masks above
+  bool readOnly = false;               // nothing can be written to it
   bool simulated = false;
 };
 

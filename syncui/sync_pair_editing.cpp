@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kTextFoldersOverlap = 9295;
+constexpr int kTextDeviceFolder = 617, kTextComputerFolder = 622;
 
 SyncFolderPicker& folderPicker() {
   static SyncFolderPicker picker = browseForFolder;
@@ -65,13 +66,15 @@ bool chooseSyncFolder(int side, SyncFileRecord* pair, std::string* text, wxWindo
   }
   const std::string other =
       pair ? (side == 1 ? pair->getSync2() : pair->getSync1()) : std::string(otherFolder);
-  std::optional<std::string> chosen = folderPicker()(owner, start, rootAtDrive);
+  // The chooser's title names the side, as the pairs' grid heads it.
+  const std::string title = LangString().Get(side == 1 ? kTextDeviceFolder : kTextComputerFolder);
+  std::optional<std::string> chosen = folderPicker()(owner, start, rootAtDrive, title);
   // A pair whose folders are one, or lie one inside the other, would never
   // run: the user hears so now and chooses again.
   while (chosen && !chosen->empty() && !other.empty() && syncPairFoldersOverlap(*chosen, other)) {
     const std::string text = fillInTexts(LangString().Get(kTextFoldersOverlap), {*chosen, other});
     showWarningDlg(kNoTextId, kTextSyncTitle, 3, nullptr, text.c_str(), nullptr, nullptr, nullptr);
-    chosen = folderPicker()(owner, *chosen, rootAtDrive);
+    chosen = folderPicker()(owner, *chosen, rootAtDrive, title);
   }
   if (!chosen || chosen->empty()) return false;
   if (pair) {

@@ -15,9 +15,10 @@ class SyncFileRecord;
 class wxWindow;
 
 // The folder picker: the chosen folder, nothing when cancelled. With
-// `rootAtDrive` the choice must stay on the start folder's volume.
-using SyncFolderPicker =
-    std::function<std::optional<std::string>(wxWindow* owner, const std::string& start, bool rootAtDrive)>;
+// `rootAtDrive` the choice must stay on the start folder's volume; `title`
+// names the side of the pair the folder is for.
+using SyncFolderPicker = std::function<std::optional<std::string>(wxWindow* owner, const std::string& start,
+                                                                  bool rootAtDrive, const std::string& title)>;
 void setSyncFolderPicker(SyncFolderPicker picker);  // empty: the program's own
 
 // The extension chooser, recorded in `openChild` while it runs: the chosen

@@ -11,6 +11,7 @@
 #include "core/run_mode.h"
 #include "core/status_line.h"
 #include "core/update_check_thread.h"
+#include "core/warning_box.h"
 #include "core/web_addresses.h"
 #include "platform/child_process.h"
 #include "platform/web_page.h"
@@ -25,6 +26,7 @@ using namespace infoids;
 namespace {
 
 constexpr int kIdCancel = 2;
+constexpr int kTextNoBrowser = 1242;
 
 // The buttons from the top down, with the gap above each (pixels); the
 // first is placed from the top of the window.
@@ -187,9 +189,12 @@ void CInfoDlg::onButton(wxCommandEvent& event) {
 }
 
 void CInfoDlg::openPage(const std::string& address) {
-  // A page the desktop can't open is not told: the dialog stays as it is.
-  std::string ignored;
-  actions().openWebPage(address, &ignored);
+  // A page the desktop can't open (no browser) is told, with its address:
+  // the user may open it elsewhere. The dialog stays open.
+  std::string error;
+  if (actions().openWebPage(address, &error)) return;
+  const std::string text = LangString().Get(kTextNoBrowser);
+  showWarningDlg(kNoTextId, kNoTextId, 3, nullptr, text.c_str(), address.c_str(), getProductName().c_str(), nullptr);
 }
 
 void CInfoDlg::OnHomePage() { openPage(getHomePageUrl()); }

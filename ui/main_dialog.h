@@ -138,6 +138,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void fillPeriodCombo();
   void OnAdvancedBtn();
   bool hasCriteria() const;
+  // Both dates are set and no moment lies between them.
+  bool areDatesReversed() const;
   void OnLanguageES();
   void OnLanguageFR();
   void OnLanguageEN();
@@ -174,6 +176,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void OnInfo();
   void OnFolderHelp();
   void OnBuildIndex();
+  // "Build the index now" takes clicks only while no index work runs.
+  void refreshBuildIndexButton();
   void OnHideSplashToggle();
   void OnToggleIdleIndexing();
   void OnInstallUpdate();
@@ -440,6 +444,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // stopped.
   void stopForNewResults();
   void onDatePicked(bool fromPicker);
+  void searchAgainForChangedCriteria();
   void flipToggle(std::uint8_t& flag, int toggleId);
   void setUpResultsGrid();
   // Sets row `row`'s height to what its cell needs at the column's width.
@@ -452,6 +457,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void requestRowContext(int row, bool fromSign);
   // The result actions' parts.
   std::vector<int> selectResultsForAction(int row);
+  // Ctrl+C in the results: the selected files, with their paths as text.
+  void copySelectedResults();
   void runResultsCommand(int command, ResultSelection& selection);
   std::vector<std::string> resultFilePaths(const std::vector<int>& rows);
   void copyResultFiles(const std::vector<int>& rows);

@@ -24,6 +24,7 @@
 #include "ui/folder_help_dialog.h"
 #include "ui/info_dialog.h"
 #include "kit/system_tray.h"
+#include "kit/wbutton.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/tray_menu.h"
@@ -134,10 +135,21 @@ void CBrisvaneDlg::OnInfo() {
 void CBrisvaneDlg::OnFolderHelp() { launchDialog<CFolderHelpDlg>(); }
 
 void CBrisvaneDlg::OnBuildIndex() {
+  // One build at a time: the button stays off while the index thread works.
+  if (theIndexThread.control.isBusy()) return;
   const int question = isU3Mode() || isPortableMode() ? 109 : 108;
   if (showBoxAsChild(4, question, 293) != IDOK) return;
   startIndexThread(nullptr);
+  refreshBuildIndexButton();
   CSystemTray::MinimizeToTray(this, false);
+}
+
+void CBrisvaneDlg::refreshBuildIndexButton() {
+  auto* button = control<WButton>(BuildIndex);
+  const bool idle = !theIndexThread.control.isBusy();
+  if (!button || button->IsEnabled() == idle) return;
+  button->Enable(idle);
+  button->Redraw();
 }
 
 void CBrisvaneDlg::OnHideSplashToggle() {

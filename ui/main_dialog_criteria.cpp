@@ -83,6 +83,7 @@ void CBrisvaneDlg::setUpCriteriaControls() {
     period->Bind(&periodKey_, std::function<void(WCombo&)>([this](WCombo&) {
                    copyCriteriaText(criteria_.PeriodKey, SearchCriteria::kPeriodKeySize, periodKey_.c_str());
                    OnPeriodChanged();
+                   searchAgainForChangedCriteria();
                  }),
                  false);
   }
@@ -402,14 +403,23 @@ void CBrisvaneDlg::onDatePicked(bool fromPicker) {
   };
   if (fromPicker) {
     takeFrom();
-    if (!from) return;
-    takeTo();
+    if (from) takeTo();
   } else {
     takeTo();
-    if (!to) return;
-    takeFrom();
+    if (to) takeFrom();
   }
-  selectHandSetPeriod();
+  if (fromPicker ? from.has_value() : to.has_value()) selectHandSetPeriod();
+  searchAgainForChangedCriteria();
+}
+
+// Results stay listed only under the criteria that found them: a period or
+// a date chosen searches again, as Enter in a criteria box does.
+void CBrisvaneDlg::searchAgainForChangedCriteria() {
+  if (hasCriteria()) restartSearchCountdown();
+}
+
+bool CBrisvaneDlg::areDatesReversed() const {
+  return criteria_.HasDateFrom && criteria_.HasDateTo && criteria_.DateFrom >= criteria_.DateTo;
 }
 
 void CBrisvaneDlg::selectHandSetPeriod() {

@@ -158,6 +158,8 @@ void CBrisvaneDlg::setTrayFrame(int frame) {
 }
 
 void CBrisvaneDlg::OnTrayIconUpdate(std::uint64_t wParam, std::int64_t lParam) {
+  // The index work tells its progress here, and its end.
+  refreshBuildIndexButton();
   if (!tray_) return;
   const LangString texts;
   tray_->SetTooltipText(trayTipText(theApp.progress.getText(), theApp.progress.filesDone,
@@ -201,6 +203,7 @@ void CBrisvaneDlg::OnUpdateCheckProgress(std::uint64_t state, std::int64_t value
 }
 
 void CBrisvaneDlg::OnIndexingDoneBalloon() {
+  refreshBuildIndexButton();
   setTexts();
   const LangString texts;
   if (tray_) {

@@ -40,7 +40,8 @@ using namespace resultsmenu;
 namespace {
 
 // Texts of the actions' boxes.
-constexpr int kTextNoText = 80, kTextDeleteQuestion = 64, kTextNotTrashed = 65, kTextCopyFailed = 69;
+constexpr int kTextNoText = 80, kTextDeleteQuestion = 64, kTextNotTrashed = 65, kTextCopyFailed = 69,
+              kTextDeleteOneQuestion = 1241;
 
 std::function<int(wxMenu&)>& menuChooser() {
   static std::function<int(wxMenu&)> chooser;
@@ -321,6 +322,13 @@ void CBrisvaneDlg::copyResultFiles(const std::vector<int>& rows) {
   putOnClipboard(filesDataObject(resultFilePaths(rows), descriptionsText(descriptions)));
 }
 
+void CBrisvaneDlg::copySelectedResults() {
+  // What the results menu's "copy the files" and "copy the paths" give
+  // together: the files for a file manager, their paths for a text.
+  const std::vector<std::string> paths = resultFilePaths(selectResultsForAction(-1));
+  if (!paths.empty()) putOnClipboard(filesDataObject(paths, pathListText(paths)));
+}
+
 void CBrisvaneDlg::copyResultPaths(const std::vector<int>& rows) {
   std::vector<std::string> paths;
   for (int r : rows) {
@@ -359,8 +367,12 @@ void CBrisvaneDlg::copyResultText(const std::vector<int>& rows) {
 void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
   auto* grid = control<WGridReport>(Grid);
   if (!grid || !resultsTable_ || rows.empty()) return;
+  // One file is asked for by its name.
+  const ResultRow* only = rows.size() == 1 ? resultsTable_->row(rows.front()) : nullptr;
   const std::string question =
-      fillPlaceholder(LangString().Get(kTextDeleteQuestion), "%d", std::to_string(rows.size()));
+      only && only->item
+          ? fillPlaceholder(LangString().Get(kTextDeleteOneQuestion), "%s", lastName(only->item->fullPathText()))
+          : fillPlaceholder(LangString().Get(kTextDeleteQuestion), "%d", std::to_string(rows.size()));
   if (showBoxAsChild(5, kNoTextId, kNoTextId, question.c_str()) != IDYES) return;
   // The feed adds no more rows: its count of rows would no longer hold.
   StopSearch();

@@ -42,6 +42,8 @@ constexpr std::int32_t kSearchRetryTicks = 4;
 constexpr std::int32_t kBatchCountdown = 10;
 // Status line 1 while a search starts and once it was stopped.
 constexpr int kTextSearching = 35, kTextSearchStopped = 34;
+// Status line 1 when the from-date is after the to-date.
+constexpr int kTextDatesReversed = 1240;
 
 void post(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
   platform::postMessage(platform::HWND_BROADCAST, message, wParam, lParam);
@@ -102,10 +104,17 @@ void CBrisvaneDlg::setUpResultsGrid() {
   report->EnableDragCell(true);
   report->Bind(wxEVT_GRID_CELL_BEGIN_DRAG, [this](wxGridEvent& event) { OnResultsBeginDrag(event.GetRow()); });
   // The keyboard: Enter opens the current row as a double click does, the
-  // space bar asks for its snippet as a click on the sign does.
+  // space bar asks for its snippet as a click on the sign does; Ctrl+A
+  // selects every row and Ctrl+C copies the selected files.
   report->Bind(wxEVT_KEY_DOWN, [this, report](wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+    if (event.GetModifiers() == wxMOD_CONTROL && (key == 'A' || key == 'C')) {
+      if (key == 'A') {
+        report->SelectAll();
+      } else {
+        copySelectedResults();
+      }
+    } else if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
       openResultRow(report->GetGridCursorRow());
     } else if (key == WXK_SPACE) {
       requestRowContext(report->GetGridCursorRow(), true);
@@ -155,6 +164,15 @@ bool CBrisvaneDlg::handleSearchCommand(int id) {
 
 void CBrisvaneDlg::OnRunSearch() {
   traceSearchEvent("CBrisvaneDlg::OnRunSearch()");
+  if (areDatesReversed()) {
+    // No file can lie between the two dates: the user is told so instead
+    // of being shown an empty list, and no older results stay.
+    StopSearch();
+    post(UWM_UPDATE_CONTEXT, 1, 0);
+    setStatusLine(" ", 0);
+    setStatusLine(LangString().Get(kTextDatesReversed).c_str(), 1);
+    return;
+  }
   if (isSearchStopped(false)) {
     theApp.lastSearchTick = getTickCount();
     DoSearch();

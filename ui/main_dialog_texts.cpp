@@ -50,6 +50,10 @@ void CBrisvaneDlg::setTexts() {
     if (auto* picker = control<WDatePicker>(id)) picker->refreshText();
   }
   layoutAdvancedRows();
+  // The language may have been chosen elsewhere (the options dialog): the
+  // list shows the one in use.
+  languageCode_ = getUILanguage();
+  if (auto* language = control<WCombo>(Language)) language->ShowKey(languageCode_.c_str());
   setToolTips();
 
   // 2: the trees' root folders.

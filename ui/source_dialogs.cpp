@@ -18,7 +18,7 @@
 namespace {
 
 // The popup under the main window's data-sources button, kept on the
-// screen that shows the button.
+// screen that shows the button and inside the window.
 std::unique_ptr<CBVDialog> makeSourcesMenu(wxWindow* parent) {
   auto menu = std::make_unique<DataSourcesMenuDlg>(parent);
   if (wxWindow* button = parent ? parent->FindWindow(mainids::SourcesMenu) : nullptr) {
@@ -26,7 +26,9 @@ std::unique_ptr<CBVDialog> makeSourcesMenu(wxWindow* parent) {
     const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry();
     wxRect onScreen = button->GetScreenRect();
     onScreen.Offset(-screen.GetPosition());
-    wxRect place = sourcesMenuRect(onScreen, screen.GetSize());
+    wxRect window = parent->GetScreenRect();
+    window.Offset(-screen.GetPosition());
+    wxRect place = sourcesMenuRect(onScreen, screen.GetSize(), window);
     place.Offset(screen.GetPosition());
     menu->setWindowRect(place.GetLeft(), place.GetTop(), place.GetRight() + 1, place.GetBottom() + 1);
   }

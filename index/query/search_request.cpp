@@ -1,10 +1,12 @@
 #include "index/query/search_request.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <sstream>
 
 #include "index/text/text_file.h"
 #include "index/text/text_folds.h"
@@ -74,16 +76,38 @@ bool SearchRequest::matchesFileName(const std::string& path) const {
   const std::string name(namePart(folded));
   const std::string& patterns = *fileNamePatterns;
   if (name.find(patterns) != std::string::npos) return true;
-  size_t start = 0;
-  while (start < patterns.size()) {
-    const size_t bar = patterns.find('|', start);
-    const std::string piece = patterns.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-    if (piece.empty()) break;
+  for (const std::string& piece : namePatternPieces(patterns)) {
     if (WildcardMatch(piece.c_str(), name.c_str()) || WildcardMatch(piece.c_str(), folded.c_str())) return true;
-    if (bar == std::string::npos) break;
-    start = bar + 1;
   }
   return false;
+}
+
+std::vector<std::string> namePatternPieces(const std::string& patterns) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while (start < patterns.size()) {
+    const size_t end = patterns.find_first_of("|;", start);
+    std::string piece = patterns.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (piece.empty()) break;
+    // "*.png *.gif": blanks part patterns when each part holds a wildcard;
+    // "annual report*" stays one pattern with a blank in it.
+    std::vector<std::string> words;
+    std::istringstream split(piece);
+    for (std::string word; split >> word;) words.push_back(word);
+    const bool eachWild = words.size() > 1 && std::all_of(words.begin(), words.end(), [](const std::string& w) {
+      return w.find_first_of("*?") != std::string::npos;
+    });
+    if (eachWild) {
+      pieces.insert(pieces.end(), words.begin(), words.end());
+    } else if (!words.empty()) {
+      // Blanks around a pattern are the separator's, not the name's.
+      const size_t first = piece.find_first_not_of(" \t");
+      pieces.push_back(piece.substr(first, piece.find_last_not_of(" \t") + 1 - first));
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return pieces;
 }
 
 bool SearchRequest::matchesDateAndSize(const char* storedText) const {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "index/query/query_word.h"
 #include "wlib/sortedlist.h"
@@ -27,7 +28,7 @@ class SearchRequest {
   std::optional<std::string> allWordsText;
   std::optional<std::string> anyWordText;
   std::optional<std::string> noneOfThoseText;
-  std::optional<std::string> fileNamePatterns;  // patterns separated by '|'
+  std::optional<std::string> fileNamePatterns;  // see namePatternPieces
   bool isFuzzy = false;
   bool hasDateFrom = false;
   uint64_t dateFrom = 0;  // inclusive
@@ -76,6 +77,11 @@ class SearchRequest {
   bool matchesDateAndSize(const char* storedText) const;
   bool containsPhrase(const std::string& path, bool acceptUnreadable) const;
 };
+
+// The patterns of a file-name text: separated by '|' or ';' (as users type
+// them), and by blanks where every blank-separated part holds a wildcard.
+// The cut stops at an empty piece.
+std::vector<std::string> namePatternPieces(const std::string& patterns);
 
 // The callbacks of a search: the number of candidates (before the walk)
 // and of hits (after it); and one call per hit with the file's text (path,

@@ -1,5 +1,8 @@
 // The options that need no display, run by the real program without one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -15,6 +18,22 @@ std::string fileText(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
+
+// A file held without sharing, as the running program holds its index.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~HeldFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+ private:
+  int fd_;
+};
 
 class OneShotOptionsTest : public ProgramTest {
  protected:
@@ -49,12 +68,32 @@ TEST_F(OneShotOptionsTest, FilterChildPrintsTheTextOfAFile) {
   EXPECT_FALSE(std::filesystem::exists(home_ + "/.config/brisvane"));
 }
 
-TEST_F(OneShotOptionsTest, StatsWithoutALocalIndexWritesTheDashes) {
-  const std::string path = dir_ + "/stats.txt";
-  const platform::ChildRunResult result = run({"-stats", path});
-  EXPECT_TRUE(result.succeeded()) << result.output;
-  const std::string dashes(68, '-');
-  EXPECT_EQ(fileText(path), dashes + "\n" + dashes + "\n");
+// An index that cannot be read (none yet, or the running program's, which
+// it holds without sharing) gives its reason on a line of its own between
+// the dashes and on standard error, and the option fails.
+TEST_F(OneShotOptionsTest, StatsOfAnIndexThatCannotBeReadSayWhyAndFail) {
+  const std::string index = dataFolder() + "/local.bvt";
+  const struct {
+    bool held;
+    const char* reason;
+  } cases[] = {{false, "No such file"}, {true, "the index is in use"}};
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(dataFolder());
+    std::optional<HeldFile> holder;
+    if (c.held) holder.emplace(index);
+    const std::string path = dir_ + "/stats.txt";
+    const platform::ChildRunResult result = run({"-stats", path});
+    ASSERT_EQ(result.outcome, platform::ChildRunResult::Outcome::Exited) << result.output;
+    EXPECT_EQ(result.exitCode, 1) << c.reason;
+    const std::string dashes(68, '-');
+    const std::string text = fileText(path);
+    const std::string line = "The statistics cannot be read: cannot open " + index + ": ";
+    EXPECT_EQ(text.rfind(dashes + "\n" + line, 0), 0u) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - dashes.size() - 2), "\n" + dashes + "\n") << text;
+    EXPECT_NE(result.output.find(line), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Err-wfdb"), std::string::npos) << result.output;
+  }
 }
 
 TEST_F(OneShotOptionsTest, StopWithNothingRunningEndsAtOnce) {

@@ -14,6 +14,7 @@ struct DriveCase {
   const char* mountPoint;
   uint32_t driveType;
   bool taken;
+  bool readOnly = false;
 };
 
 class SendToDriveCases : public ::testing::TestWithParam<DriveCase> {};
@@ -24,6 +25,7 @@ TEST_P(SendToDriveCases, Taken) {
   platform::VolumeInfo volume;
   volume.mountPoint = GetParam().mountPoint;
   volume.driveType = GetParam().driveType;
+  volume.readOnly = GetParam().readOnly;
   EXPECT_EQ(isSendToDrive(volume), GetParam().taken) << volume.mountPoint;
 }
 
@@ -43,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DriveCase{"/media/u/DISC", platform::kDriveCdRom, false},
                       DriveCase{"/media/u/DISC", platform::kDriveCdRom | platform::kDriveRemovable, false},
                       DriveCase{"/media/u/DISK", platform::kDriveFixed, false},
-                      DriveCase{"/mnt/share", platform::kDriveRemote, false}));
+                      DriveCase{"/mnt/share", platform::kDriveRemote, false},
+                      // Read-only: a system's tool mount, a locked stick.
+                      DriveCase{"/mnt/tools/python", platform::kDriveRamDisk, false, true},
+                      DriveCase{"/media/u/LOCKED", platform::kDriveRemovable, false, true}));
 
 TEST(SendToDrives, SimulatedVolumesInTheirOrderEachOnce) {
   testsupport::TempFolder temp;

@@ -29,6 +29,17 @@ TEST(MountInfo, ParsesFieldsAndEscapes) {
   EXPECT_EQ(mounts[2].fsType, "nfs4");
 }
 
+TEST(MountInfo, ReadOnlyByTheMountOrItsFileSystem) {
+  const auto mounts = platform::parseMountInfo(
+      "28 27 0:25 / /mnt/tools/python ro,nosuid,nodev - tmpfs tools ro,size=4k\n"
+      "29 27 8:17 / /media/u/STICK rw,nosuid - vfat /dev/sdb1 ro,uid=1000\n"
+      "30 27 8:18 / /media/u/OTHER rw,nosuid - vfat /dev/sdb2 rw,errors=remount-ro\n");
+  ASSERT_EQ(mounts.size(), 3u);
+  EXPECT_TRUE(mounts[0].readOnly);
+  EXPECT_TRUE(mounts[1].readOnly);
+  EXPECT_FALSE(mounts[2].readOnly);
+}
+
 TEST(MountInfo, APathIsPlacedInTheFileSystemOfItsMount) {
   // /data/view shows /srv/photos of the disk on 8:1 a second time; the
   // stick on 8:17 is mounted over /data/view/stick.

@@ -65,8 +65,10 @@ class SyncMaintTest : public SyncDialogsTest {
  protected:
   void SetUp() override {
     SyncDialogsTest::SetUp();
-    setSyncFolderPicker([this](wxWindow*, const std::string& start, bool rootAtDrive) -> std::optional<std::string> {
+    setSyncFolderPicker([this](wxWindow*, const std::string& start, bool rootAtDrive,
+                               const std::string& title) -> std::optional<std::string> {
       pickerStarts_.push_back(start + (rootAtDrive ? " [drive]" : ""));
+      pickerTitles_.push_back(title);
       if (picks_.empty()) return std::nullopt;
       std::string pick = picks_.front();
       picks_.pop_front();
@@ -131,6 +133,7 @@ class SyncMaintTest : public SyncDialogsTest {
   CSyncFilesMaint* dialog_ = nullptr;
   std::deque<std::string> picks_;
   std::vector<std::string> pickerStarts_;
+  std::vector<std::string> pickerTitles_;
   int menuAnswer_ = wxID_NONE;
 };
 

@@ -5,6 +5,7 @@
 #include "syncui/sync_params_dlg.h"
 #include "syncui/sync_wizard.h"
 #include "tests/syncui/sync_maint_fixture.h"
+#include "wlib/langstring.h"
 
 using namespace syncwizard;
 
@@ -121,6 +122,9 @@ TEST_F(SyncWizard, ManuallyWithSideTwoCancelledShowsPageOneAgain) {
                on<SyncWizDlg>([](SyncWizDlg& page) { click(page, kCloseBoxId); })});
   add(user);
   EXPECT_EQ(pickerStarts_.size(), 2u);
+  // Each chooser says which side of the pair it is for.
+  const LangString texts;
+  EXPECT_EQ(pickerTitles_, (std::vector<std::string>{texts.Get(617), texts.Get(622)}));
   EXPECT_EQ(dialog.table().rowCount(), 1);
   EXPECT_EQ(saved()->GetCount(), 1);
 }

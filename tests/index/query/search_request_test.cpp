@@ -84,6 +84,14 @@ TEST(SearchRequest, FileNamePatterns) {
       {"*.TXT||*.DOC", "/docs/a.doc", false},    // cutting stops at an empty piece
       {"resume", "/docs/Résumé.txt", true},
       {"a?.txt", "/docs/ab.txt", true},
+      // Patterns as users type them: ";" and blanks part them too.
+      {"*.PNG;*.GIF", "/pics/cat.gif", true},
+      {"*.png *.gif", "/pics/cat.gif", true},
+      {"*.png; *.gif", "/pics/cat.gif", true},
+      {"*.png *.gif", "/pics/cat.jpg", false},
+      {"annual report*", "/docs/Annual Report 2008.doc", true},  // one pattern with a blank
+      {"annual report*", "/docs/Annual.doc", false},
+      {"report *.doc", "/docs/report.doc", false},  // "report" has no wildcard: one pattern
   };
   for (const auto& c : cases) {
     SearchRequest request;

@@ -24,6 +24,7 @@ struct ActionRecord {
   int checksStarted = 0;
   int checksPaused = 0;
   bool programStarts = true;
+  bool browserThere = true;
 };
 
 class InfoDialogTest : public MainWindowTest {
@@ -31,9 +32,10 @@ class InfoDialogTest : public MainWindowTest {
   void SetUp() override {
     MainWindowTest::SetUp();
     InfoDialogActions actions;
-    actions.openWebPage = [this](const std::string& address, std::string*) {
+    actions.openWebPage = [this](const std::string& address, std::string* error) {
       record_.pages.push_back(address);
-      return true;
+      if (!record_.browserThere && error) *error = "no application for " + address;
+      return record_.browserThere;
     };
     actions.startProgram = [this](const std::vector<std::string>& argv, std::string* error) {
       record_.programs.push_back(argv);
@@ -175,6 +177,28 @@ TEST_F(InfoDialogTest, WebPagesInTheInterfaceLanguage) {
   EXPECT_EQ(record_.pages, expected);
   EXPECT_EQ(record_.pages[2], getWebSiteUrl() + "/es_faq.htm");
   EXPECT_TRUE(dialog_) << "the dialog stays open";
+}
+
+// Without a browser a click on a page says so, with the page's address,
+// in the interface language; the dialog stays.
+TEST_F(InfoDialogTest, APageWithoutABrowserIsTold) {
+  ASSERT_TRUE(startInstalled());
+  record_.browserThere = false;
+  const struct {
+    const char* language;
+    const char* said;
+  } cases[] = {{"EN", "No web browser"}, {"FR", "navigateur"}};
+  for (const auto& c : cases) {
+    setUILanguage(c.language);
+    show(new CInfoDlg(0, false));
+    boxes_.texts.clear();
+    click(HomePage);
+    ASSERT_TRUE(pumpUntilTrue([&] { return !boxes_.texts.empty(); })) << c.language;
+    EXPECT_NE(boxes_.texts[0].find(c.said), std::string::npos) << boxes_.texts[0];
+    EXPECT_TRUE(dialog_) << "the dialog stays open";
+    dialog_.get()->Destroy();
+    settleEvents();
+  }
 }
 
 TEST_F(InfoDialogTest, FolderHelpShowsThePictureOfTheLanguage) {

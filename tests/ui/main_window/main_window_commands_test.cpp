@@ -129,6 +129,24 @@ TEST(SourcesMenuPlacement, StaysOnTheScreen) {
   }
 }
 
+TEST(SourcesMenuPlacement, StaysInsideTheMainWindow) {
+  const wxSize screen(1920, 1080);
+  const struct {
+    wxRect button;
+    wxRect window;
+    wxPoint expected;
+  } cases[] = {
+      {{100, 50, 80, 24}, {50, 30, 800, 600}, {100, 75}},    // room under the button
+      {{700, 50, 80, 24}, {50, 30, 800, 600}, {426, 75}},    // its right edge on the window's
+      {{100, 400, 80, 24}, {50, 30, 800, 600}, {100, 224}},  // its bottom edge on the window's
+      {{100, 50, 80, 24}, {80, 30, 300, 300}, {80, 30}},     // a window smaller than the menu
+  };
+  for (const auto& c : cases) {
+    const wxRect menu = sourcesMenuRect(c.button, screen, c.window);
+    EXPECT_EQ(menu.GetPosition(), c.expected) << c.button.x << "," << c.button.y;
+  }
+}
+
 TEST_F(MainWindowCommandsTest, HideSplashToggledTwiceIsAsBefore) {
   ASSERT_TRUE(startInstalled());
   theApp.settings.setIsHideSplash(false);

@@ -12,6 +12,7 @@
 #include "core/status_line.h"
 #include "index/live/index_starters.h"
 #include "index/live/update_thread.h"
+#include "platform/message_bus.h"
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "kit/warning_dlg.h"
 #include "kit/wcombo.h"
@@ -244,6 +245,22 @@ TEST_F(MainWindowTest, ALanguageCommandShowsInTheCombo) {
     settleEvents();
     EXPECT_EQ(window.languageCode(), code);
     EXPECT_EQ(language->GetSelectedKey(), code);
+  }
+  closeWindow();
+}
+
+// A language chosen elsewhere (the options dialog changes it and has the
+// texts reloaded) shows in the combo too.
+TEST_F(MainWindowTest, ALanguageChosenElsewhereShowsInTheCombo) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  auto* language = window.control<WCombo>(Language);
+  for (const char* code : {"FR", "ES", "EN"}) {
+    setUILanguage(code);
+    platform::postMessage(platform::HWND_BROADCAST, UWM_RELOAD_TEXTS, 0, 0);
+    EXPECT_TRUE(pumpUntilTrue([&] { return language->GetSelectedKey() == code; }))
+        << code << " shown as " << language->GetSelectedKey().value_or("none");
+    EXPECT_EQ(window.languageCode(), code);
   }
   closeWindow();
 }

@@ -13,9 +13,11 @@
 #include <set>
 #include <thread>
 #include <algorithm>
+#include <cstdlib>
+
+#include <wx/uiaction.h>
 
 #include "kit/date_picker.h"
-#include <wx/uiaction.h>
 
 #include "core/message_pump.h"
 #include "core/tick_count.h"
@@ -260,6 +262,77 @@ TEST_F(SearchFeedTest, AdvancedCriteriaSetThroughTheControls) {
     settleEvents(20);
     EXPECT_EQ(rowNames(), c.expected) << c.name;
   }
+}
+
+// The user's pointer and keys change the criteria: the results shown are
+// always those of the criteria shown. A chosen period and Enter in a size
+// box search again; dates that leave no day between them are told.
+TEST_F(SearchFeedTest, ChangedCriteriaSearchAgainAndReversedDatesAreTold) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments();
+  CBrisvaneDlg& window = openForSearch();
+  window.OnAdvancedBtn();
+  typeWords("kettle");
+  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() == 6; }));
+  wxUIActionSimulator user;
+  const auto clickOn = [&](wxWindow* control) {
+    user.MouseMove(control->GetScreenRect().GetPosition() + control->GetSize() / 2);
+    settleEvents(5);
+    user.MouseClick();
+    settleEvents(5);
+  };
+
+  // A period chosen in the list (its choice committed as the open list
+  // commits it): the old file goes.
+  auto* period = window.control<WCombo>(Period);
+  period->SetSelection(period->FindKey("04"));
+  period->onSelectionChange();
+  period->onCloseUp();
+  ASSERT_TRUE(waitFor([&] { return std::string(window.criteria().PeriodKey) == "04"; }, 10));
+  ASSERT_TRUE(waitFor([&] { return searchDone(); })) << "no search after the period was chosen";
+  EXPECT_EQ(rowNames(), (std::set<std::string>{"kettle.txt", "caf\xC3\xA9.txt", "deep.txt", "big.txt", "kettle.png"}));
+
+  // Enter in a size box.
+  auto* sizeFrom = window.control<WEdit>(SizeFrom);
+  clickOn(sizeFrom);
+  ASSERT_TRUE(waitFor([&] { return sizeFrom->HasFocus(); }, 10));
+  user.Text("5");
+  ASSERT_TRUE(waitFor([&] { return sizeFrom->GetValue() == "5"; }, 10));
+  user.Char(WXK_RETURN);
+  ASSERT_TRUE(waitFor([&] { return searchDone(); })) << "no search after Enter in the size box";
+  EXPECT_EQ(rowNames(), (std::set<std::string>{"big.txt"}));
+
+  // A from-date after the to-date: said on the status line, no rows stay.
+  auto* from = window.control<WDatePicker>(DateFrom);
+  auto* to = window.control<WDatePicker>(DateTo);
+  to->setDate(wxDateTime(1, wxDateTime::Mar, 2026));
+  window.OnDateToChange();
+  from->setDate(wxDateTime(2, wxDateTime::Mar, 2026));
+  window.OnDateFromChange();
+  ASSERT_TRUE(waitFor([&] { return window.statusLineText(1) == LangString().Get(1240); }))
+      << window.statusLineText(1);
+  EXPECT_TRUE(waitFor([&] { return grid().GetNumberRows() == 0; }));
+}
+
+// The reversed dates' words on the status line in each language, for a
+// person to look at (BRISVANE_SHOTS names the folder).
+TEST_F(SearchFeedTest, DISABLED_ReversedDatesScreenshots) {
+  const char* folder = std::getenv("BRISVANE_SHOTS");
+  ASSERT_NE(folder, nullptr);
+  ASSERT_TRUE(startInstalled());
+  ASSERT_TRUE(installHeaderSkinColours());
+  CBrisvaneDlg& window = openForSearch();
+  window.OnAdvancedBtn();
+  for (const char* code : {"EN", "ES", "FR"}) {
+    window.control<WCombo>(Language)->SelectKey(code);
+    window.control<WDatePicker>(DateTo)->setDate(wxDateTime(1, wxDateTime::Mar, 2026));
+    window.OnDateToChange();
+    window.control<WDatePicker>(DateFrom)->setDate(wxDateTime(2, wxDateTime::Mar, 2026));
+    window.OnDateFromChange();
+    ASSERT_TRUE(waitFor([&] { return window.statusLineText(1) == LangString().Get(1240); }));
+    shootScreen(std::string(folder) + "/dates-" + code + ".png");
+  }
+  installSkinColours({});
 }
 
 TEST_F(SearchFeedTest, AHandPickedDateKeepsOnlyItsOwnBound) {

@@ -44,7 +44,7 @@ TEST_F(SourceDialogCommands, SourcesButtonOpensThePopupUnderItselfAndItsOptionsA
   ASSERT_TRUE(startInstalled());
   CBrisvaneDlg& window = open();
   const wxRect button = window.FindWindow(mainids::SourcesMenu)->GetScreenRect();
-  const wxRect expected = sourcesMenuRect(button, wxDisplay(0u).GetGeometry().GetSize());
+  const wxRect expected = sourcesMenuRect(button, wxDisplay(0u).GetGeometry().GetSize(), window.GetScreenRect());
   wxPoint popupAt;
   bool editorOffered = false;
   bool optionsAbovePopup = false;
@@ -62,6 +62,7 @@ TEST_F(SourceDialogCommands, SourcesButtonOpensThePopupUnderItselfAndItsOptionsA
   });
   press(mainids::SourcesMenu);
   EXPECT_EQ(popupAt, expected.GetPosition());
+  EXPECT_TRUE(window.GetScreenRect().Contains(wxRect(popupAt, expected.GetSize()))) << "the popup inside the window";
   EXPECT_TRUE(editorOffered);
   EXPECT_TRUE(optionsAbovePopup);
 }

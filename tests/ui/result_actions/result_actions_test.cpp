@@ -485,6 +485,32 @@ TEST_F(ResultActionsTest, TheClipboardHoldsFilesTextsAndPaths) {
   EXPECT_EQ(clipboardText(), window.resultsTable()->row(rowB)->item->description() + "\n");
 }
 
+// The keyboard of the results: Ctrl+A selects every row, Ctrl+C copies
+// the selected files, with their paths as the text.
+TEST_F(ResultActionsTest, CtrlASelectsEveryRowAndCtrlCCopiesTheFilesAndPaths) {
+  const std::string a = put("a.txt", "a");
+  const std::string b = put("b.txt", "b");
+  const std::string c = put("c.txt", "c");
+  showResults({a, b, c});
+  grid().SetFocus();
+  grid().GetGridWindow()->SetFocus();
+  ASSERT_TRUE(pumpUntilTrue([&] { return grid().GetGridWindow()->HasFocus(); }));
+  wxUIActionSimulator keys;
+  keys.Char('a', wxMOD_CONTROL);
+  ASSERT_TRUE(pumpUntilTrue([&] { return grid().GetSelectedRows().size() == 3u; }))
+      << grid().GetSelectedRows().size() << " rows selected";
+  keys.Char('c', wxMOD_CONTROL);
+  std::string text;
+  ASSERT_TRUE(pumpUntilTrue([&] { return !(text = clipboardText()).empty(); }));
+  std::vector<std::string> paths = rowPaths();
+  EXPECT_EQ(text, paths[0] + "\r\n" + paths[1] + "\r\n" + paths[2] + "\r\n");
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxFileDataObject files;
+  ASSERT_TRUE(wxTheClipboard->GetData(files));
+  EXPECT_EQ(files.GetFilenames().size(), 3u);
+  wxTheClipboard->Close();
+}
+
 // A name that is not UTF-8 loses neither itself nor the other paths: the
 // texts show its odd byte as a character, the URI list keeps every byte.
 TEST_F(ResultActionsTest, ANameThatIsNotUtf8ReachesTheClipboard) {
@@ -532,6 +558,11 @@ TEST_F(ResultActionsTest, DeletedFilesGoToTheTrashAndARefusedOneKeepsItsRow) {
   ASSERT_EQ(answers_.texts.size(), 2u);
   EXPECT_NE(answers_.texts[0].find("Move the 2 selected files to the trash?"), std::string::npos) << answers_.texts[0];
   EXPECT_NE(answers_.texts[1].find(refused), std::string::npos) << answers_.texts[1];
+  // One file is asked for by its name.
+  rightClick(rowOf(kept), resultsmenu::Delete);
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.isWorkingOnResultFiles(); }));
+  ASSERT_EQ(answers_.texts.size(), 3u);
+  EXPECT_NE(answers_.texts[2].find("Move \"kept.txt\" to the trash?"), std::string::npos) << answers_.texts[2];
   fs::remove_all(pattern);
 }
 
