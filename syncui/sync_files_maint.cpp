@@ -196,11 +196,12 @@ void CSyncFilesMaint::fillGrid() {
     if (pair->isAvailable() && !pair->isDeleted()) table_.rows().push_back(table_.makeRow(position));
   }
   report->refreshRows();
-  if (table_.rows().empty()) return;
+  // Without pairs the columns still fit their headings.
   report->AutoSizeColumns(false);
-  report->AutoSizeRows(false);
   static const int stretched[] = {1, 6};
   report->StretchColumns(stretched, 2);
+  if (table_.rows().empty()) return;
+  report->AutoSizeRows(false);
   report->SortBy(1, true);
 }
 

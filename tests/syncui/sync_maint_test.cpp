@@ -1,6 +1,7 @@
 // The sync pairs dialog over a real pairs file: cells clicked by the mouse
 // change their pair and its pictures and write the file; Remove, the close
 // button and Escape; foreign pairs in portable mode; the layout's limits.
+#include <wx/dcclient.h>
 #include <wx/listctrl.h>
 
 #include "core/machine_identity.h"
@@ -9,6 +10,7 @@
 #include "syncui/sync_params_dlg.h"
 #include "sync/sync_grid_images.h"
 #include "tests/syncui/sync_maint_fixture.h"
+#include "wlib/fill_in_texts.h"
 
 using namespace syncmaint;
 
@@ -170,6 +172,27 @@ TEST_F(SyncMaint, TheDialogKeepsItsLeastSizeAndItsButtonsBottomLeft) {
   EXPECT_GT(dialog.pairsGrid()->GetSize().x, 900);
   const wxRect log = dialog.FindWindow(Log)->GetRect();
   EXPECT_LT(log.GetRight(), dialog.GetClientSize().x / 2 + 400);
+}
+
+// Before the first pair the headings show whole, in each language.
+TEST_F(SyncMaint, WithoutPairsTheHeadingsFitTheirColumns) {
+  writePairs("");
+  for (const char* code : {"EN", "ES", "FR"}) {
+    setUILanguage(code);
+    CSyncFilesMaint& dialog = open();
+    WGridReport& grid = *dialog.pairsGrid();
+    ASSERT_EQ(grid.GetNumberRows(), 0);
+    wxClientDC dc(grid.GetGridColLabelWindow());
+    dc.SetFont(grid.GetLabelFont());
+    for (int column = 0; column < grid.GetNumberCols(); ++column) {
+      const wxString heading = grid.GetColLabelValue(column);
+      if (heading.empty()) continue;
+      EXPECT_GT(grid.GetColSize(column), dc.GetTextExtent(heading).x) << code << " " << heading;
+    }
+    dialog.Destroy();
+    settle();
+  }
+  setUILanguage("EN");
 }
 
 TEST(SyncMaintSort, FoldersByTextOthersByPicture) {
