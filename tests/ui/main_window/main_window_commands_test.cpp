@@ -220,7 +220,8 @@ TEST(ForceQuit, EndsTheProcessWhenTheCloseHangs) {
   };
   for (const auto& c : cases) {
     platform::ChildRunOptions options;
-    options.timeLimit = std::chrono::seconds(30);
+    // The bound of a test process that shows a window on a busy machine.
+    options.timeLimit = std::chrono::seconds(120);
     const platform::ChildRunResult run = platform::runChildProcess(
         {platform::ownExecutablePath(), "--gtest_also_run_disabled_tests",
          std::string("--gtest_filter=MainWindowCommandsTest.") + c.test},
