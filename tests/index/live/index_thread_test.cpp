@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -21,6 +22,7 @@
 #include "index/live/index_thread.h"
 #include "index/live/refresh_thread.h"
 #include "index/live/update_thread.h"
+#include "index/text/text_front_source.h"
 #include "tests/index/live_index_fixture.h"
 #include "wlib/langstring.h"
 
@@ -65,6 +67,7 @@ class IndexThreadTest : public LiveIndexTest {
     theIndexThread.control.stop(true);
     theUpdateThread.cancel(true);
     theIndexThread.lastUpdatePass.reset();
+    theIndexThread.textOpener = {};
     restartRequested = false;
     clearLocalIndexRefused();
     LiveIndexTest::TearDown();
@@ -255,8 +258,14 @@ TEST_F(IndexThreadTest, AnUnreadableSourceListEndsThePassPausedInsteadOfSpinning
 TEST_F(IndexThreadTest, AnUpdateWaitsForTheGapAfterThePreviousPass) {
   buildLocalIndex();
   std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
+  // When the pass, its wait over, reads its first file.
+  std::atomic<steady_clock::rep> read{0};
+  theIndexThread.textOpener = [&read, front = textFrontOpener()](const std::string& path) {
+    if (read == 0) read = steady_clock::now().time_since_epoch().count();
+    return front(path);
+  };
   // The pass waits for what is left of the 3-second gap, never a whole gap
-  // from the request: the bounds leave the pass itself seconds of time.
+  // from the request.
   const struct {
     milliseconds ago, atLeast, below;
   } cases[] = {
@@ -264,11 +273,14 @@ TEST_F(IndexThreadTest, AnUpdateWaitsForTheGapAfterThePreviousPass) {
       {milliseconds(2500), milliseconds(450), milliseconds(3000)},
   };
   for (const auto& c : cases) {
+    theRefreshThread.params.changes.insertSorted(new ChangedFile(a_, kFileActionModified));
+    read = 0;
     theIndexThread.lastUpdatePass = steady_clock::now() - c.ago;
     const auto start = steady_clock::now();
     ASSERT_TRUE(startIndexThread(&queues));
     ASSERT_TRUE(waitUntil([] { return !theIndexThread.control.isBusy(); }));
-    const auto waited = steady_clock::now() - start;
+    ASSERT_NE(read, 0) << c.ago.count();
+    const auto waited = steady_clock::time_point(steady_clock::duration(read.load())) - start;
     EXPECT_GE(waited, c.atLeast) << c.ago.count();
     EXPECT_LT(waited, c.below) << c.ago.count();
   }
