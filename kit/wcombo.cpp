@@ -1,7 +1,25 @@
 #include "kit/wcombo.h"
 
 #include <algorithm>
+
 #include <gtk/gtk.h>
+
+namespace {
+
+// GTK gives a click on the text of a read-only list to its entry, which
+// only takes the focus there: the list would stay shut, and arrow keys
+// would change the shown item without committing it. The click opens the
+// list instead, as a click on its arrow does, so that the choice made in it
+// with the mouse or the keys is committed when it closes.
+gboolean openListOnPress(GtkWidget*, GdkEventButton* event, gpointer combo) {
+  if (event->type != GDK_BUTTON_PRESS || event->button != 1) return FALSE;
+  auto* list = static_cast<WCombo*>(combo);
+  list->SetFocus();
+  list->Popup();
+  return TRUE;
+}
+
+}  // namespace
 
 bool ComboCommitState::onSelectionChange() {
   const bool commit = closedUp_;
@@ -34,6 +52,7 @@ WCombo::WCombo(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
     e.Skip();
   });
   hideTextCaret();
+  if (GtkEntry* entry = GetEntry()) g_signal_connect(entry, "button-press-event", G_CALLBACK(openListOnPress), this);
 }
 
 void WCombo::hideTextCaret() {

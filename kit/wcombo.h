@@ -3,7 +3,7 @@
 // calls a change callback. A choice in the open list commits once, after
 // both its selection change and its close-up, in whichever order they come;
 // a change by arrow keys on the closed list commits nothing and is undone
-// when the list loses the focus.
+// when the list loses the focus. A click on its text opens the list.
 #pragma once
 
 #include <functional>

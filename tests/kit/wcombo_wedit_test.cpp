@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include "tests/kit/gui_test_support.h"
 #include "kit/wcombo.h"
@@ -92,6 +93,28 @@ TEST_F(ComboTest, ArrowChangeIsUndoneWhenTheFocusLeaves) {
   combo->onFocusLost();
   EXPECT_EQ(combo->GetCurSel(), 1);
   EXPECT_EQ(key, "ES");
+}
+
+// A click on the text of the list, as on its arrow, opens it; the item
+// reached there with the keys is committed when Return closes it.
+TEST_F(ComboTest, AClickOnTheTextOpensTheListAndItsChoiceCommits) {
+  combo->ShowKey("ES");
+  bool opened = false;
+  combo->wxComboBox::Bind(wxEVT_COMBOBOX_DROPDOWN, [&](wxCommandEvent& e) {
+    opened = true;
+    e.Skip();
+  });
+  frame->Show();
+  ASSERT_TRUE(pumpUntil([&] { return combo->IsShownOnScreen(); }));
+  settle();
+  const wxRect box = combo->GetScreenRect();
+  wxUIActionSimulator input;
+  movePointer(input, wxPoint(box.x + 12, box.y + box.height / 2));
+  input.MouseClick();
+  ASSERT_TRUE(pumpUntil([&] { return opened; }));
+  input.Char(WXK_DOWN);
+  input.Char(WXK_RETURN);
+  ASSERT_TRUE(pumpUntil([&] { return key == "FR"; })) << key;
 }
 
 TEST_F(ComboTest, FocusLossLeavesAKeyTheListLacks) {
