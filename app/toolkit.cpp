@@ -130,9 +130,21 @@ wxString systemBoxText(const std::string& text) {
   // screen with its OK button.
   constexpr std::size_t kKept = 240;
   if (shown.length() > 2 * kKept) shown = shown.Left(kKept) + wxString::FromUTF8(" … ") + shown.Right(kKept);
-  // A path may break after each of its slashes.
-  shown.Replace("/", wxString::FromUTF8("/\u200B"));
-  return shown;
+  // A path may break after each of its slashes, and a name without blank
+  // or slash every 40 characters, so no line is wider than the screen.
+  constexpr int kLongestRun = 40;
+  const wxUniChar breakHere(0x200B);
+  wxString broken;
+  int run = 0;
+  for (const wxUniChar c : shown) {
+    broken += c;
+    run = c == ' ' || c == '\n' ? 0 : run + 1;
+    if (c == '/' || run == kLongestRun) {
+      broken += breakHere;
+      run = 0;
+    }
+  }
+  return broken;
 }
 
 void showSystemBox(const Toolkit& toolkit, const std::string& text, const std::string& caption) {

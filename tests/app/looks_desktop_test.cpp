@@ -16,20 +16,23 @@ TEST_F(LooksDesktopTest, TheButtonCaptionsTakeTheColourOfTheSkinsHeader) {
       << "no caption shows in the skin's colour";
 }
 
-// A path that is no UTF-8 still shows, and a very long argument gives a box
-// that stays on the screen; Enter closes it and the program ends.
+// A path that is no UTF-8 still shows, and a very long argument or file
+// name gives a box that stays on the screen; Enter closes it and the program ends.
 TEST_F(LooksDesktopTest, TheCannotOpenBoxShowsAnyPathOnTheScreen) {
   std::string words;
   for (int i = 0; i < 20000; ++i) words += "word ";
-  for (const std::string& argument : {dir_ + "/caf\xE9/index\xFF.bvt", words}) {
+  // A file name as long as names go, with neither blank nor slash in it.
+  const std::string longName = dir_ + "/" + std::string(251, 'n') + ".bvt";
+  for (const std::string& argument : {dir_ + "/caf\xE9/index\xFF.bvt", words, longName}) {
     SCOPED_TRACE(argument.substr(0, 60));
     RunningProgram program({argument}, dir_);
     ASSERT_TRUE(program.started());
     std::optional<ShownWindow> box;
     ASSERT_TRUE(testdesktop::waitFor(
         [&] {
-          const auto shown = view_.shownWindowsOf(program.pid());
-          if (!shown.empty()) box = shown.front();
+          // The box, not one of the toolkit's small helper windows.
+          for (const ShownWindow& window : view_.shownWindowsOf(program.pid()))
+            if (window.rect.width > 50 && (!box || window.rect.width > box->rect.width)) box = window;
           return box.has_value();
         },
         60s));
