@@ -118,9 +118,7 @@ void ThreadControl::endWorkPhase() {
 
 void ThreadControl::nap(std::chrono::milliseconds duration) const {
   std::unique_lock lock(changeMutex_);
-  // A resume ends the idle wait too: the owner that resumes with waiting
-  // would otherwise wait out the whole nap.
-  changed_.wait_for(lock, duration, [this] { return stopRequest_ || !pauseRequest_; });
+  changed_.wait_for(lock, duration, [this] { return stopRequest_.load(); });
 }
 
 void ThreadControl::napBetweenSteps(std::chrono::milliseconds duration) const {

@@ -30,9 +30,6 @@ class StartUpTime : public MainWindowTest {
 
 TEST_F(StartUpTime, DISABLED_WindowOverALargeIndex) {
   ASSERT_TRUE(startInstalled());
-  // The first window of a run also loads the theme and the fonts: it is not
-  // counted.
-  openSeconds();
   const double bare = openSeconds();
   const std::string docs = dir_ + "/home/docs";
   std::filesystem::copy("/usr/include", docs,
