@@ -59,6 +59,9 @@ class ComboTest : public ::testing::Test {
     combo->Bind(&key, [this](WCombo&) { ++calls; }, false);
   }
   void TearDown() override {
+    // The frame may go only once the test is gone, and its focus loss
+    // would then write to this fixture's key.
+    combo->Bind(nullptr, {}, false);
     frame->Destroy();
     settle();
   }
