@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <wx/app.h>
@@ -32,6 +33,18 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = kStateB
     }
   }
   return true;
+}
+
+// The top-level windows still there, for a failure message: the type and
+// title of each, whether it is shown and whether it waits to be deleted.
+inline std::string topLevelWindowsLeft() {
+  std::string left;
+  for (const wxWindow* window : wxTopLevelWindows) {
+    left += std::string(typeid(*window).name()) + " \"" + window->GetLabel().utf8_string() + "\"" +
+            (window->IsShown() ? " shown" : " hidden") + (window->IsBeingDeleted() ? " being deleted" : "") +
+            (wxPendingDelete.Member(const_cast<wxWindow*>(window)) ? " pending delete" : "") + "; ";
+  }
+  return left;
 }
 
 // Dispatches what is pending now (a window shown gets painted and placed).

@@ -118,7 +118,7 @@ TEST_F(SyncMaint, RemoveThenCloseDropsThePairRemoveThenEscapeKeepsIt) {
       input.Char(WXK_ESCAPE);
       settle();
     }
-    EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
+    EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); })) << topLevelWindowsLeft();
     EXPECT_EQ(saved()->GetCount(), close ? 1 : 2);
   }
 }
@@ -134,7 +134,7 @@ TEST_F(SyncMaint, TheMenuRemovesAndSavesAndClosesAndNoFocusRemovesNothing) {
   EXPECT_EQ(boxes_.size(), 1u);
   menuAnswer_ = MenuSaveAndClose;
   dialog.showPairMenu();
-  EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
+  EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); })) << topLevelWindowsLeft();
   EXPECT_EQ(saved()->GetCount(), 0);
 }
 
@@ -152,7 +152,7 @@ TEST_F(SyncMaint, AFailedSaveOnCloseIsToldAndTheDialogKeepsThePairs) {
   EXPECT_EQ(dialog.table().rowCount(), 1);
   std::filesystem::remove(pairsFile_);
   click(dialog, kCloseBoxId);
-  EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
+  EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); })) << topLevelWindowsLeft();
   EXPECT_FALSE(saved()->pairAt(0)->isSelected());
 }
 

@@ -85,7 +85,7 @@ TEST_F(SyncReportWindow, AMissingFileListsNothingAndTheCloseBoxDestroysTheWindow
   settle();
   EXPECT_EQ(window->list()->GetItemCount(), 0);
   click(*window, kCloseBoxId);
-  EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
+  EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); })) << topLevelWindowsLeft();
 }
 
 TEST_F(SyncReportWindow, ACopyIsSavedUnderTheChosenNameWithTxtAdded) {

@@ -101,7 +101,7 @@ TEST_F(SyncRun, ACloseRequestDuringARunCancelsItAndEndsTheDialogUnsaved) {
   dialog.setFileSystem(&files_);
   files_.during = [&] { dialog.OnCancel(); };
   click(dialog, SyncNow);
-  EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
+  EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); })) << topLevelWindowsLeft();
   EXPECT_EQ(readFile(pairsFile_), before);
   std::string log;
   platform::readWholeFile(getSyncLogPath(), &log);

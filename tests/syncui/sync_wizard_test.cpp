@@ -138,7 +138,7 @@ TEST_F(SyncWizard, ACloseRequestOnPageTwoEndsAddAndTheDialogUnsaved) {
                on<SyncWiz3Dlg>([&](SyncWiz3Dlg&) { dialog.OnCancel(); }),
                on<SyncWizDlg>([&](SyncWizDlg&) { ++pagesOneAgain; })});
   dialog.CallAfter([&] { dialog.OnAddPair(); });
-  EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
+  EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); })) << topLevelWindowsLeft();
   settle(40);
   EXPECT_EQ(pagesOneAgain, 0);
   EXPECT_EQ(saved()->GetCount(), 1);
