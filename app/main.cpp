@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/program_start.h"
 #include "index/text/filter_process.h"
+#include "platform/exit_watchdog.h"
 
 // In the sanitizer build: what the desktop libraries keep until the process
 // ends (font and theme caches) is not the program's leak.
@@ -16,5 +17,7 @@ extern "C" const char* __lsan_default_suppressions() {
 int main(int argc, char** argv) {
   const CommandLine commandLine(argc, argv);
   if (commandLine.beginsWith("-ifilter")) return runFilterChild(commandLine.filterArguments());
-  return runProgram(argc, argv);
+  const int code = runProgram(argc, argv);
+  platform::stopExitWatchdog();
+  return code;
 }

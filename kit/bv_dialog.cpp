@@ -127,7 +127,10 @@ void CBVDialog::EndDialog(int result) {
     Hide();
     wxTheApp->ExitMainLoop();
   } else {
+    // The last window shown stays on the screen until deleted at idle time,
+    // and nothing else may bring idle time soon: ask for it.
     Destroy();
+    wxWakeUpIdle();
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include <wx/app.h>
 #include <wx/gauge.h>
 
 #include "kit/lang_window.h"
@@ -111,7 +112,11 @@ class ProgressWinHandle : public ProgressWindow {
     window_->Create();
     window_->Show();
   }
-  ~ProgressWinHandle() override { window_->Destroy(); }
+  ~ProgressWinHandle() override {
+    // Deleted at idle time, which nothing else may bring soon.
+    window_->Destroy();
+    wxWakeUpIdle();
+  }
   void setRange(const std::string& text, int64_t lower, int64_t upper, int64_t step) override {
     window_->setRange(text.c_str(), clampToInt(lower), clampToInt(upper), clampToInt(step));
   }

@@ -26,10 +26,11 @@ void startExitWatchdog(std::chrono::milliseconds delay, int exitCode, const std:
   watchdogDelay = ticks;
   std::thread([exitCode, line = note + '\n'] {
     for (;;) {
+      if (watchdogDelay.load() == 0) return;  // the close has finished
       const Clock::rep left = watchdogDeadline.load() - nowTicks();
       // The system call itself: a checked build's _exit first looks the
       // whole heap through for leaks, which holds the end up for seconds.
-      if (left <= 0) {
+      if (left <= 0 && watchdogDelay.load() != 0) {
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
         ::syscall(SYS_exit_group, exitCode);
       }
@@ -42,5 +43,7 @@ void extendExitWatchdog() {
   const Clock::rep delay = watchdogDelay.load();
   if (delay > 0) watchdogDeadline = nowTicks() + delay;
 }
+
+void stopExitWatchdog() { watchdogDelay = 0; }
 
 }  // namespace platform

@@ -21,4 +21,9 @@ void startExitWatchdog(std::chrono::milliseconds delay, int exitCode, const std:
 // no watchdog runs.
 void extendExitWatchdog();
 
+// The orderly close has finished: what remains is the process's own exit,
+// which a checked build spends seconds on (it looks the heap through for
+// leaks), and which no started watchdog then cuts short.
+void stopExitWatchdog();
+
 }  // namespace platform

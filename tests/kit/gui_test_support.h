@@ -9,6 +9,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include <gdk/gdk.h>
+#include <gtk/gtk.h>
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/uiaction.h>
@@ -47,8 +50,41 @@ inline std::string topLevelWindowsLeft() {
   return left;
 }
 
-// Dispatches what is pending now (a window shown gets painted and placed).
+// Waits until the toolkit has handled every event that the simulated input
+// sent so far made (wxUIActionSimulator has the X server take each key or
+// button before it returns): a mark then written to a window of the test's
+// own comes back as an event behind those, and the toolkit handles its
+// events in order. What a handler starts on a later turn, or what the window
+// manager does about it, is not waited for. Whether the mark came back.
+inline bool inputHandled() {
+  static GtkWidget* marker = nullptr;
+  static GdkAtom mark = GDK_NONE;
+  static unsigned long sent = 0, returned = 0;
+  if (!marker) {
+    marker = gtk_invisible_new();
+    gtk_widget_realize(marker);
+    GdkWindow* window = gtk_widget_get_window(marker);
+    gdk_window_set_events(window, static_cast<GdkEventMask>(gdk_window_get_events(window) | GDK_PROPERTY_CHANGE_MASK));
+    mark = gdk_atom_intern_static_string("BRISVANE_TEST_INPUT_MARK");
+    g_signal_connect(marker, "property-notify-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventProperty* event, gpointer) -> gboolean {
+                       if (event->atom == mark) ++returned;
+                       return TRUE;
+                     }),
+                     nullptr);
+  }
+  const unsigned long mine = ++sent;
+  const long value = static_cast<long>(mine);
+  gdk_property_change(gtk_widget_get_window(marker), mark, gdk_atom_intern_static_string("INTEGER"), 32,
+                      GDK_PROP_MODE_REPLACE, reinterpret_cast<const guchar*>(&value), 1);
+  gdk_display_flush(gdk_display_get_default());
+  return pumpUntil([mine] { return returned >= mine; });
+}
+
+// Dispatches the events of the input sent so far and what is pending now (a
+// window shown gets painted and placed).
 inline void settle(int rounds = 20) {
+  inputHandled();
   for (int i = 0; i < rounds; ++i) {
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->DispatchTimeout(5);
     wxTheApp->ProcessPendingEvents();

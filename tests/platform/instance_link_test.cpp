@@ -118,7 +118,10 @@ TEST_F(InstanceLinkTest, SecondListenerOfTheSameNameIsRefusedAndStaleSocketRepla
 
 // A second instance that finds the name but is refused takes the socket for
 // left over and replaces it; so the name may only ever stand for a socket
-// that listens, while an instance starts or stops.
+// that listens, while an instance starts or stops. A connect that looked
+// the name up just before a stop took it away may still reach the closing
+// socket and be refused: that instance is going, and replacing its name is
+// right, so only a refusal that no stop overlapped counts.
 TEST(InstanceLinkName, NeverNamesASocketThatRefuses) {
   peer::TempFolder folder;
   const std::string path = platform::instanceSocketPath(folder.path(), kName);
@@ -127,18 +130,26 @@ TEST(InstanceLinkName, NeverNamesASocketThatRefuses) {
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   std::atomic<bool> done{false};
   std::atomic<int> refused{0};
+  std::atomic<int> stops{0};
+  std::atomic<bool> stopping{false};
   std::thread prober([&] {
     while (!done) {
+      const int stopsBefore = stops;
+      const bool stoppingBefore = stopping;
       const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED)
-        ++refused;
+      const bool wasRefused =
+          ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
       ::close(fd);
+      if (wasRefused && !stoppingBefore && !stopping && stops == stopsBefore) ++refused;
     }
   });
   for (int round = 0; round < 500; ++round) {
     platform::InstanceListener listener;
     ASSERT_TRUE(listener.start(folder.path(), kName, [](const platform::WindowMessage&) { return 1; }, nullptr));
+    stopping = true;
     listener.stop();
+    ++stops;
+    stopping = false;
   }
   done = true;
   prober.join();

@@ -185,6 +185,9 @@ TEST_F(MainWindowCommandsTest, UpdateNoticeAtMostOnceAnHour) {
   std::int64_t now = 100000;
   CBrisvaneDlg::setActivationClock([&now] { return now; });
   CBrisvaneDlg& window = open();
+  // Shown, the window may have been activated and given the notice already:
+  // an hour on, the next activation gives it in any case.
+  now += 61 * 60;
   tray_->balloons.clear();
   window.OnActivate();
   now += 30 * 60;

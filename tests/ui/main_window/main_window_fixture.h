@@ -92,12 +92,18 @@ class BoxCloser : public wxTimer {
   std::vector<std::string> texts;
 };
 
+// Dispatches what is pending now, idle time too (windows destroyed
+// meanwhile go).
+inline void dispatchRound() {
+  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->DispatchTimeout(5);
+  wxTheApp->ProcessPendingEvents();
+  wxTheApp->ProcessIdle();
+}
+
+// Dispatches the events of the input sent so far, then what is pending.
 inline void settleEvents(int rounds = 20) {
-  for (int i = 0; i < rounds; ++i) {
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->DispatchTimeout(5);
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();  // windows destroyed meanwhile go
-  }
+  inputHandled();
+  for (int i = 0; i < rounds; ++i) dispatchRound();
 }
 
 // Dispatches events (idle time too) until `done` holds or the bound of a
@@ -106,7 +112,7 @@ inline bool pumpUntilTrue(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStateBoundMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    settleEvents(1);
+    dispatchRound();
   }
   return true;
 }
