@@ -2,11 +2,11 @@
 
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
-#include <wx/tooltip.h>
 
 #include "core/brisvane_app.h"
 #include "core/registered_messages.h"
 #include "kit/lang_window.h"
+#include "kit/tooltip_kit.h"
 #include "kit/wgridreport.h"
 #include "kit/window_ownership.h"
 
@@ -80,9 +80,7 @@ wxTopLevelWindow* CBVDialog::ownerOfParentless() {
 }
 
 bool CBVDialog::OnInitDialog() {
-  wxToolTip::Enable(true);
-  wxToolTip::SetDelay(theApp.getTooltipInitialDelay());
-  wxToolTip::SetAutoPop(theApp.getTooltipAutoPopDelay());
+  setUpToolTips();
   anchor_.attach(this);
   CentreOnScreen();
   setTexts();

@@ -11,10 +11,10 @@
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/settings.h>
-#include <wx/tooltip.h>
 
 #include "core/brisvane_app.h"
 #include "kit/lang_window.h"
+#include "kit/tooltip_kit.h"
 #include "kit/wbutton.h"
 #include "kit/skin.h"
 #include "kit/skin_background.h"
@@ -224,8 +224,7 @@ bool CWarningDlg::showSplash() {
 }
 
 bool CWarningDlg::OnInitDialog() {
-  wxToolTip::SetDelay(theApp.getTooltipInitialDelay());
-  wxToolTip::SetAutoPop(theApp.getTooltipAutoPopDelay());
+  setUpToolTips();
   const KindLook look = lookOf(kind_);
 
   for (int id : {kWarnOkId, kWarnYesId, kWarnYesAllId, kWarnNoId, kWarnNoAllId, kWarnCancelId, kCloseBoxId}) {

@@ -6,7 +6,6 @@
 #include <wx/app.h>
 #include <wx/datectrl.h>
 #include <wx/stattext.h>
-#include <wx/tooltip.h>
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
@@ -35,6 +34,7 @@
 #include "kit/lang_window.h"
 #include "kit/skin.h"
 #include "kit/system_tray.h"
+#include "kit/tooltip_kit.h"
 #include "kit/warning_dlg.h"
 #include "kit/wbutton.h"
 #include "kit/wcombo.h"
@@ -42,7 +42,7 @@
 #include "kit/wgridreport.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/main_window_layout.h"
-#include "ui/media_preview_player.h"
+#include "kit/media_preview_player.h"
 #include "ui/result_file_jobs.h"
 #include "ui/main_window_texts.h"
 #include "ui/result_cell.h"
@@ -131,9 +131,7 @@ void CBrisvaneDlg::deleteWorkFiles() {
 
 bool CBrisvaneDlg::OnInitDialog() {
   // 1-2: the base set-up, the start-up rectangle, title and icons.
-  wxToolTip::Enable(true);
-  wxToolTip::SetDelay(theApp.getTooltipInitialDelay());
-  wxToolTip::SetAutoPop(theApp.getTooltipAutoPopDelay());
+  setUpToolTips();
   createControls();
   anchor().attach(this);
   CentreOnScreen();
