@@ -5,9 +5,12 @@
 #include <csignal>
 
 #include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include "core/program_update_run.h"
 #include "core/registered_messages.h"
+#include "kit/window_ownership.h"
 
 namespace {
 
@@ -45,10 +48,31 @@ void onRawEndSignal(int signal, siginfo_t* info, void* context) {
   }
 }
 
+// Before the main window runs, what holds the start is a box that tells of
+// it (a damaged file set aside, ...): each is closed as it comes, until
+// the window made after them is there to be asked to end.
+class StartBoxCloser : public wxTimer {
+ public:
+  void Notify() override {
+    if (endWindow != 0) {
+      Stop();
+      return;
+    }
+    if (wxDialog* box = runningModalDialog()) box->EndModal(wxID_CANCEL);
+  }
+};
+StartBoxCloser* startBoxCloser = nullptr;
+
 void onEndSignal(int) {
   if (endRequested) return;
   endRequested = true;
-  if (endWindow != 0) askWindowToEnd(endWindow);
+  if (endWindow != 0) {
+    askWindowToEnd(endWindow);
+    return;
+  }
+  if (!startBoxCloser) startBoxCloser = new StartBoxCloser;  // as long as the program
+  startBoxCloser->Notify();
+  startBoxCloser->Start(50);
 }
 
 }  // namespace
@@ -70,6 +94,7 @@ void endAtOnceOnASecondSignal() {
 
 void setEndSignalWindow(platform::WindowHandle window) {
   endWindow = window;
+  if (window != 0 && startBoxCloser) startBoxCloser->Stop();
   if (endRequested && window != 0) askWindowToEnd(window);
 }
 

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/log.h>
 #include <wx/sound.h>
@@ -26,6 +25,7 @@
 #include "sources/extensions_win.h"
 #include "sources/options_look.h"
 #include "kit/skin.h"
+#include "kit/sound_file_dialog.h"
 #include "kit/warning_dlg.h"
 #include "kit/wbutton.h"
 #include "kit/wcombo.h"
@@ -567,9 +567,7 @@ void CExtSrcDataWiz::OnSoundFile() {
   if (soundChooser()) {
     chosen = soundChooser()(this, start);
   } else {
-    wxFileDialog dialog(this, wxString(), wxString(), wxString::FromUTF8(start), "Audio Files (*.wav)|*.wav",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() == wxID_OK) chosen = dialog.GetPath().utf8_string();
+    chosen = chooseSoundFile(this, start);
   }
   if (endIfCloseRequested()) return;
   // A cancelled dialog keeps the file it was opened on.

@@ -9,7 +9,7 @@
 #include "kit/wgridreport.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
-#include "ui/media_preview_player.h"
+#include "kit/media_preview_player.h"
 #include "ui/result_cell.h"
 
 using namespace mainids;

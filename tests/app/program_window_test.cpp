@@ -147,8 +147,8 @@ TEST_F(ProgramWindowTest, ADamagedLocalIndexIsSetAsideAndTheWindowComesBackWitho
 // of as a damaged file, and the end signal still ends the program.
 TEST_F(ProgramWindowTest, SpecialFilesInPlaceOfItsFilesHoldNothingUp) {
   const std::vector<std::string> files = {dataFolder() + "/sourcelist.xml", dataFolder() + "/FixedPars.xml",
-                                          dataFolder() + "/syncFiles.xml", dataFolder() + "/FixedSel.xml",
-                                          dataFolder() + "/ActiveFolders.xml",
+                                          dataFolder() + "/UserPars.xml",    dataFolder() + "/syncFiles.xml",
+                                          dataFolder() + "/FixedSel.xml",    dataFolder() + "/ActiveFolders.xml",
                                           home_ + "/.config/brisvane/registry.xml"};
   std::filesystem::create_directories(home_ + "/.config/brisvane");
   for (const bool fifo : {true, false}) {
@@ -179,6 +179,29 @@ TEST_F(ProgramWindowTest, SpecialFilesInPlaceOfItsFilesHoldNothingUp) {
     std::error_code ignored;
     EXPECT_TRUE(std::filesystem::is_regular_file(dataFolder() + "/sourcelist.xml", ignored));
   }
+}
+
+// An end signal while a box of the start waits for the user (a FIFO in the
+// source list's place was set aside) ends the program: the box is closed
+// and the window that comes after it ends as it would at any other time.
+TEST_F(ProgramWindowTest, AnEndSignalWhileAStartBoxWaitsEndsTheProgram) {
+  ASSERT_EQ(::mkfifo((dataFolder() + "/sourcelist.xml").c_str(), 0600), 0);
+  RunningProgram running({}, dir_);
+  ASSERT_TRUE(running.started());
+  const auto setAside = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder()))
+      if (entry.path().filename().string().rfind("sourcelist.xml.damaged-", 0) == 0) return true;
+    return false;
+  };
+  // The box that tells of the FIFO comes with the set-aside file; the
+  // signal may reach the program as it opens.
+  ASSERT_TRUE(testsupport::waitUntil([&] { return setAside() && !windows_.mapped("Brisvane").empty(); }, 60s))
+      << "the start did not come as far as the box";
+  ::kill(running.pid(), SIGTERM);
+  const std::optional<int> status = running.waitForEnd(30s);
+  ASSERT_TRUE(status) << "SIGTERM did not end the program while its box waited";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal, not by itself";
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 TEST_F(ProgramWindowTest, TheCdViewerRunsBesideTheInstalledProgram) {

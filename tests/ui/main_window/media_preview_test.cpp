@@ -25,7 +25,7 @@
 #include "search/result_item.h"
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "kit/wgridreport.h"
-#include "ui/media_preview_player.h"
+#include "kit/media_preview_player.h"
 #include "ui/result_cell.h"
 #include "ui/results_menu.h"
 #include "ui/view_modes.h"

@@ -1,4 +1,4 @@
-#include "ui/media_preview_player.h"
+#include "kit/media_preview_player.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,6 @@
-// The player of the main window's media preview: one sound or video file at
-// a time, played in a wxMediaCtrl (GStreamer) that fills the preview area.
+// The player of the media previews (the main window's results, the sound
+// file dialog): one sound or video file at a time, played in a wxMediaCtrl
+// (GStreamer) that fills the preview area.
 //
 // Loading never waits: the file is first probed by GStreamer's discoverer on
 // the main loop (is it playable at all, does it hold a moving picture), then

@@ -1,0 +1,105 @@
+#include "kit/sound_file_dialog.h"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include <wx/filedlg.h>
+#include <wx/filedlgcustomize.h>
+
+#include "kit/media_preview_player.h"
+#include "wlib/langstring.h"
+
+namespace {
+
+constexpr int kTextPlay = 9342;
+constexpr int kTextAutoPlay = 9343;
+
+wxFileDialog* openDialog = nullptr;
+MediaPreviewPlayer* openPreview = nullptr;
+
+// The preview's controls in the dialog, and the player they drive.
+class SoundPreview : public wxFileDialogCustomizeHook {
+ public:
+  SoundPreview(MediaPreviewPlayer& player, std::string start) : player_(player), shown_(std::move(start)) {}
+  void attach(wxFileDialog* dialog) { dialog_ = dialog; }
+
+  void AddCustomControls(wxFileDialogCustomize& customizer) override {
+    const LangString texts;
+    wxFileDialogButton* play = customizer.AddButton(wxString::FromUTF8(texts.Get(kTextPlay)));
+    play->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { playChosen(); });
+    autoPlay_ = customizer.AddCheckBox(wxString::FromUTF8(texts.Get(kTextAutoPlay)));
+    autoPlay_->SetValue(true);
+  }
+
+  // The dialog's choice changed: a sound newly chosen plays at once. The
+  // file the dialog opened on does not play until it is chosen again.
+  void choiceChanged() {
+    if (!dialog_) return;
+    const std::string chosen = chosenFile();
+    // No choice (while a folder loads, say) changes nothing.
+    if (chosen.empty() || chosen == shown_) return;
+    shown_ = chosen;
+    player_.stop();
+    if (autoPlay_ && autoPlay_->GetValue()) playChosen();
+  }
+
+ private:
+  // The file chosen in the dialog now, as the desktop's dialog tells it.
+  std::string chosenFile() const {
+    if (!dialog_) return {};
+    gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog_->GetHandle()));
+    std::string chosen = name ? name : "";
+    g_free(name);
+    return chosen;
+  }
+
+  void playChosen() {
+    if (!dialog_) return;
+    const std::string chosen = chosenFile();
+    if (chosen.empty()) return;
+    shown_ = chosen;
+    // A folder, a special file or no sound plays nothing.
+    if (player_.load(chosen)) player_.play();
+  }
+
+  wxFileDialog* dialog_ = nullptr;
+  MediaPreviewPlayer& player_;
+  std::string shown_;
+  wxFileDialogCheckBox* autoPlay_ = nullptr;
+};
+
+}  // namespace
+
+std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& start) {
+  // A sound has no picture: the player's area stays hidden.
+  auto* area = new wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(1, 1));
+  area->Hide();
+  std::optional<std::string> chosen;
+  {
+    // The dialog goes first, then the controls' hook, then the player.
+    MediaPreviewPlayer player(*area, nullptr);
+    SoundPreview preview(player, start);
+    wxFileDialog dialog(parent, wxString(), wxString(), wxString::FromUTF8(start), "Audio Files (*.wav)|*.wav",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    preview.attach(&dialog);
+    dialog.SetCustomizeHook(preview);
+    // The desktop's dialog tells each change of the choice.
+    const gulong changed = g_signal_connect_swapped(
+        dialog.GetHandle(), "selection-changed",
+        G_CALLBACK(+[](SoundPreview* hook) { hook->choiceChanged(); }), &preview);
+    openDialog = &dialog;
+    openPreview = &player;
+    if (dialog.ShowModal() == wxID_OK) chosen = dialog.GetPath().utf8_string();
+    openDialog = nullptr;
+    openPreview = nullptr;
+    g_signal_handler_disconnect(dialog.GetHandle(), changed);
+    preview.attach(nullptr);
+    player.stop();
+  }
+  area->Destroy();
+  return chosen;
+}
+
+wxFileDialog* soundFileDialog() { return openDialog; }
+MediaPreviewPlayer* soundFilePreview() { return openPreview; }

@@ -1,0 +1,21 @@
+// The sound file dialog: the desktop's file-open dialog for ".wav" files,
+// with a preview. A sound plays as soon as it is chosen in the dialog (the
+// automatic preview, on by default, switched off by its check box), and its
+// Play button plays the chosen sound again. What plays stops when another
+// sound is chosen and when the dialog closes.
+#pragma once
+
+#include <optional>
+#include <string>
+
+class wxFileDialog;
+class wxWindow;
+class MediaPreviewPlayer;
+
+// Runs the dialog over `parent`, opened on the file `start`: the path of
+// the file chosen, or nothing when the dialog was cancelled.
+std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& start);
+
+// The sound file dialog that is open now and its preview player, or null.
+wxFileDialog* soundFileDialog();
+MediaPreviewPlayer* soundFilePreview();

@@ -1,0 +1,115 @@
+// The sound file dialog's preview: a sound chosen in the desktop's file
+// dialog by the keyboard plays at once; the file it opened on does not.
+// Sound goes to GStreamer's fake audio sink, so no sound device is needed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include "kit/media_preview_player.h"
+#include "kit/sound_file_dialog.h"
+#include "tests/kit/gui_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const bool fakeAudioSink = [] {
+  setenv("GST_PLUGIN_FEATURE_RANK", "fakeaudiosink:MAX", 0);
+  return true;
+}();
+
+std::string le32(std::uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+std::string le16(std::uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+std::string chunk(const std::string& id, const std::string& payload) {
+  return id + le32(static_cast<std::uint32_t>(payload.size())) + payload;
+}
+
+// A mono 16-bit tone at 8 kHz, long enough to be still playing when looked
+// at on a busy machine.
+void writeWav(const std::string& path) {
+  const std::uint32_t rate = 8000;
+  std::string data;
+  for (std::uint32_t i = 0; i < 30 * rate; ++i) data += le16(static_cast<std::uint16_t>(6000 * std::sin(i * 0.2)));
+  const std::string format = le16(1) + le16(1) + le32(rate) + le32(rate * 2) + le16(2) + le16(16);
+  std::ofstream(path, std::ios::binary) << chunk("RIFF", "WAVE" + chunk("fmt ", format) + chunk("data", data));
+}
+
+class SoundFileDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "sounds-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    folder = pattern;
+    writeWav(folder + "/a-bell.wav");
+    writeWav(folder + "/b-chime.wav");
+    frame = new wxFrame(nullptr, wxID_ANY, "sounds", wxPoint(50, 50), wxSize(300, 200));
+    frame->Show();
+    settle();
+  }
+  void TearDown() override {
+    frame->Destroy();
+    settle();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+  static std::string chosenInDialog(wxFileDialog& dialog) {
+    gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog.GetHandle()));
+    std::string chosen = name ? name : "";
+    g_free(name);
+    return chosen;
+  }
+
+  std::string folder;
+  wxFrame* frame = nullptr;
+};
+
+TEST_F(SoundFileDialogTest, ASoundChosenByTheKeyboardPlaysAndTheDialogReturnsIt) {
+  const std::string first = folder + "/a-bell.wav", second = folder + "/b-chime.wav";
+  bool openedQuiet = false, secondPlayed = false;
+  // The desktop's file dialog is no top-level window of the toolkit's: it
+  // is looked for as the dialog the kit has open.
+  bool acted = false;
+  wxTimer whenShown;
+  whenShown.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    wxFileDialog* open = soundFileDialog();
+    if (acted || !open || !gtk_widget_get_mapped(open->GetHandle())) return;
+    acted = true;
+    whenShown.Stop();
+    wxFileDialog& dialog = *open;
+    settle();
+    wxUIActionSimulator input;
+    // The dialog opens on the current sound, chosen but not played.
+    if (!pumpUntil([&] { return chosenInDialog(dialog) == first; })) {
+      input.Char(WXK_ESCAPE);
+      return;
+    }
+    settle();
+    openedQuiet = soundFilePreview() && !soundFilePreview()->hasFile();
+    input.Char(WXK_DOWN);
+    secondPlayed = pumpUntil([&] {
+      MediaPreviewPlayer* player = soundFilePreview();
+      return player && player->path() == second && player->isReady() && player->isPlaying();
+    });
+    input.Char(secondPlayed ? WXK_RETURN : WXK_ESCAPE);
+  });
+  whenShown.Start(30);
+  const std::optional<std::string> chosen = chooseSoundFile(frame, first);
+  ASSERT_TRUE(acted);
+  EXPECT_TRUE(openedQuiet);
+  EXPECT_TRUE(secondPlayed);
+  EXPECT_EQ(chosen, second);
+  // Nothing plays once the dialog has gone.
+  EXPECT_EQ(soundFilePreview(), nullptr);
+}
+
+}  // namespace
