@@ -569,7 +569,7 @@ void CExtSrcDataWiz::OnSoundFile() {
   } else {
     wxFileDialog dialog(this, wxString(), wxString(), wxString::FromUTF8(start), "Audio Files (*.wav)|*.wav",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() == wxID_OK) chosen = dialog.GetPath().utf8_string();
+    if (CBVDialog::RunToolkitDialog(dialog) == wxID_OK) chosen = dialog.GetPath().utf8_string();
   }
   if (endIfCloseRequested()) return;
   // A cancelled dialog keeps the file it was opened on.
