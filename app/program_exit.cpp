@@ -8,11 +8,16 @@
 #include "core/error_report.h"
 #include "core/program_update_run.h"
 #include "index/live/program_workers.h"
+#include "platform/exit_watchdog.h"
 
 void exitInstance() {
+  // Each step of the close that ends is progress: a force quit's watchdog
+  // then waits its whole delay again, as it ends only a close that hangs.
   stopProgramWorkers();
+  platform::extendExitWatchdog();
   // The workers let go of the local index; ours is the last reference.
   theApp.theMainIndex.reset();
+  platform::extendExitWatchdog();
   if (theApp.installUpdateOnExit.exchange(false)) {
     std::string error;
     if (!startDownloadedInstaller(&error)) {

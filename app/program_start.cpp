@@ -25,6 +25,7 @@
 #include "core/registered_messages.h"
 #include "core/restart_request.h"
 #include "core/run_mode.h"
+#include "platform/exit_watchdog.h"
 #include "platform/named_mutex.h"
 #include "platform/process_watch.h"
 #include "kit/warning_dlg.h"
@@ -89,6 +90,7 @@ void runMainWindow(const std::string& instanceName) {
     }
     setEndSignalWindow(window->windowHandle());
     window->RunAsMainWindow();
+    platform::extendExitWatchdog();
     setEndSignalWindow(0);
     answerer.stop();
   }

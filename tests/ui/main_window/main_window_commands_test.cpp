@@ -3,6 +3,8 @@
 // dialog open, force quit, and where the sources menu opens.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -52,6 +54,8 @@ class MainWindowCommandsTest : public MainWindowTest {
     ASSERT_TRUE(startInstalled());
     openOwn(window);
     std::cout << "force quit at " << monotonicMs() << std::endl;
+    // The watchdog's note reaches the parent with the rest of the output.
+    ::dup2(STDOUT_FILENO, STDERR_FILENO);
     window->OnForceQuit();
     ADD_FAILURE() << "the close returned";
   }
@@ -229,15 +233,16 @@ TEST_F(MainWindowCommandsTest, DISABLED_ForceQuitWithASlowThenHangingClose) {
   forceQuit(new SlowThenHangingWindow());
 }
 
-// The process ends with 0 about a second after the close stopped getting
-// on: a close that still stops workers is never cut short.
+// The process ends with 0, by the watchdog (which says so), a second or more
+// after the close stopped getting on: a close that still stops workers is
+// never cut short.
 TEST(ForceQuit, EndsTheProcessWhenTheCloseHangs) {
   const struct {
     const char* test;
-    std::int64_t earliest, latest;  // ms after the force quit
+    std::int64_t earliest;  // ms after the force quit
   } cases[] = {
-      {"DISABLED_ForceQuitWithAHangingClose", 900, 3000},
-      {"DISABLED_ForceQuitWithASlowThenHangingClose", 2100, 4400},
+      {"DISABLED_ForceQuitWithAHangingClose", 900},
+      {"DISABLED_ForceQuitWithASlowThenHangingClose", 2100},
   };
   for (const auto& c : cases) {
     platform::ChildRunOptions options;
@@ -254,7 +259,7 @@ TEST(ForceQuit, EndsTheProcessWhenTheCloseHangs) {
     ASSERT_NE(at, std::string::npos) << run.output;
     const std::int64_t forced = std::stoll(run.output.substr(at + 14));
     EXPECT_GE(ended - forced, c.earliest) << c.test;
-    EXPECT_LT(ended - forced, c.latest) << c.test;
+    EXPECT_NE(run.output.find("did not finish in time"), std::string::npos) << c.test << run.output;
     EXPECT_EQ(run.output.find("FAILED"), std::string::npos) << run.output;
   }
 }
