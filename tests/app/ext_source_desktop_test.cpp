@@ -39,11 +39,7 @@ class ExtSourceDesktopTest : public DesktopProgramTest {
     // The local index covers an empty folder of its own: no conversion but
     // the wizard's is counted.
     fs::create_directories(dir_ + "/docs");
-    std::ofstream(dataFolder() + "/sourcelist.xml")
-        << "<?xml version=\"1.0\"?>\n<DataSourceList Mod=\"2026.01.01 00:00:00.0 GMT\" Ver=\"1034218\">\n"
-           "<DataSource Type=\"L\" Selected=\"Y\" Deletable=\"N\" ReadOnly=\"N\" Indexed=\"Y\">\n<SourceKey>"
-        << dataFolder() << "/local</SourceKey>\n<Name>Local</Name>\n<ID></ID>\n<FileTypes>.*</FileTypes>\n<Path>"
-        << dir_ << "/docs</Path>\n<IndexPath/>\n</DataSource>\n</DataSourceList>\n";
+    writeLocalSource(dir_ + "/docs");
     putLocalIndex();
   }
   static std::string contentOf(const std::string& path) {

@@ -151,11 +151,7 @@ TEST_F(TrayDesktopTest, BuildTheIndexNowRunsToItsEndInTheTrayAndTheWindowComesBa
   const std::string docs = dir_ + "/docs";
   std::filesystem::create_directories(docs);
   std::ofstream(docs + "/found.txt") << "a note about tea\n";
-  std::ofstream(dataFolder() + "/sourcelist.xml")
-      << "<?xml version=\"1.0\"?>\n<DataSourceList Mod=\"2026.01.01 00:00:00.0 GMT\" Ver=\"1034218\">\n"
-         "<DataSource Type=\"L\" Selected=\"Y\" Deletable=\"N\" ReadOnly=\"N\" Indexed=\"Y\">\n<SourceKey>"
-      << dataFolder() << "/local</SourceKey>\n<Name>Local</Name>\n<ID></ID>\n<FileTypes>.*</FileTypes>\n<Path>"
-      << docs << "</Path>\n<IndexPath/>\n</DataSource>\n</DataSourceList>\n";
+  writeLocalSource(docs);
   startProgram();
 
   ASSERT_TRUE(clickPicture(*main_, picture::BuildIndex));
