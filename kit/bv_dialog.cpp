@@ -13,6 +13,7 @@
 #include "kit/lang_window.h"
 #include "kit/wgridreport.h"
 #include "kit/window_ownership.h"
+#include "platform/exit_watchdog.h"
 
 namespace {
 
@@ -149,6 +150,11 @@ int CBVDialog::runModal(wxDialog& dialog, CBVDialog* program) {
 
 void CBVDialog::continueEnds() {
   std::vector<ModalRun>& runs = modalRuns();
+  const bool ending = mainWindowWaiting() != nullptr ||
+                      std::any_of(runs.begin(), runs.end(), [](const ModalRun& run) { return run.waiting; });
+  // One more run of an end has returned: a force quit's watchdog waits
+  // again, so that it ends only a close that hangs.
+  if (ending) platform::extendExitWatchdog();
   if (runs.empty()) {
     // Back in the application's own loop: the main window's end goes on.
     if (CBVDialog* window = std::exchange(mainWindowWaiting(), nullptr)) window->EndDialog(window->result_);
@@ -162,9 +168,7 @@ void CBVDialog::continueEnds() {
     innermost.dialog->EndModal(innermost.result);
     return;
   }
-  const bool endBelow = mainWindowWaiting() != nullptr ||
-                        std::any_of(runs.begin(), runs.end(), [](const ModalRun& run) { return run.waiting; });
-  if (endBelow) endInnermostRun();
+  if (ending) endInnermostRun();
 }
 
 void CBVDialog::endInnermostRun() {
