@@ -118,7 +118,9 @@ void ThreadControl::endWorkPhase() {
 
 void ThreadControl::nap(std::chrono::milliseconds duration) const {
   std::unique_lock lock(changeMutex_);
-  changed_.wait_for(lock, duration, [this] { return stopRequest_.load(); });
+  // A resume ends the idle wait too: the owner that resumes with waiting
+  // would otherwise wait out the whole nap.
+  changed_.wait_for(lock, duration, [this] { return stopRequest_ || !pauseRequest_; });
 }
 
 void ThreadControl::napBetweenSteps(std::chrono::milliseconds duration) const {

@@ -76,8 +76,8 @@ class ThreadControl {
   // Ends a work phase. pauseRequest is set before busy is cleared, so a
   // resume that waited for the phase to end is never undone by it.
   void endWorkPhase();
-  // Sleeps, ending early when the thread is asked to stop (for the idle
-  // waits, where the pause request stands).
+  // Sleeps, ending early when the thread is asked to stop or is resumed (for
+  // the idle waits, where the pause request stands).
   void nap(std::chrono::milliseconds duration) const;
   // Sleeps between two steps of a work phase, ending early when the thread
   // is asked to pause or to stop, so an owner that pauses the thread waits

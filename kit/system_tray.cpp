@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/image.h>
 #include <wx/notifmsg.h>
 #include <wx/taskbar.h>
 #include <wx/toplevel.h>
@@ -19,6 +20,18 @@ std::optional<bool> trayAvailableForTests;
 std::string cutCharacters(const std::string& text, std::size_t characters) {
   const wxString wide = wxString::FromUTF8(text);
   return wide.length() <= characters ? text : std::string(wide.Left(characters).utf8_str());
+}
+
+// The icon's picture. Without the program's own (its skin folder missing or
+// damaged) a plain mark of its own stands in: the icon stays there to be
+// clicked, the window being reachable through it.
+wxBitmapBundle trayPicture(const wxIcon& icon) {
+  if (icon.IsOk()) return wxBitmapBundle::FromBitmap(wxBitmap(icon));
+  constexpr int kSide = 22;
+  wxImage mark(kSide, kSide);
+  mark.SetRGB(wxRect(0, 0, kSide, kSide), 40, 90, 160);
+  mark.SetRGB(wxRect(6, 6, kSide - 12, kSide - 12), 255, 255, 255);
+  return wxBitmapBundle::FromBitmap(wxBitmap(mark));
 }
 
 // The desktop's tray: a wxTaskBarIcon (a status icon in the X11 tray) and
@@ -40,7 +53,7 @@ class DesktopTray : public TrayBackend {
   }
   bool isAvailable() const override { return wxTaskBarIcon::IsAvailable(); }
   bool showIcon(const wxIcon& icon, const std::string& tip) override {
-    shownIcon_ = wxBitmapBundle::FromBitmap(wxBitmap(icon));
+    shownIcon_ = trayPicture(icon);
     shownTip_ = wxString::FromUTF8(tip);
     return isAvailable() && icon_.SetIcon(shownIcon_, shownTip_);
   }

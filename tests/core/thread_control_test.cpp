@@ -139,14 +139,23 @@ TEST(ThreadControlTest, WaitingCallsReturnAfterTheThreadEnded) {
   EXPECT_FALSE(control.isRunning());
 }
 
-TEST(ThreadControlTest, WorkLoopStepsUntilPausedAndEndsWhenStopped) {
-  struct Params {
-    ThreadControl* control = nullptr;
-    std::atomic<int> steps{0};
-  } params;
-  ThreadControl control;
+// A worker of the common loop whose steps are counted.
+struct LoopWorker {
+  ThreadControl* control = nullptr;
+  std::atomic<int> steps{0};
+  std::chrono::milliseconds idle{5};
+  std::chrono::milliseconds stepInterval{5};
+};
+
+void startLoop(ThreadControl& control, LoopWorker& worker, int id) {
   control.start(
-      +[](Params* p) { p->control->runWorkLoop(5ms, 5ms, [p] { ++p->steps; }); }, &params, 9998);
+      +[](LoopWorker* w) { w->control->runWorkLoop(w->idle, w->stepInterval, [w] { ++w->steps; }); }, &worker, id);
+}
+
+TEST(ThreadControlTest, WorkLoopStepsUntilPausedAndEndsWhenStopped) {
+  LoopWorker params;
+  ThreadControl control;
+  startLoop(control, params, 9998);
   std::this_thread::sleep_for(30ms);
   EXPECT_EQ(params.steps, 0);
   control.resume(true);
@@ -162,13 +171,10 @@ TEST(ThreadControlTest, WorkLoopStepsUntilPausedAndEndsWhenStopped) {
 // A pause ends the sleep between two steps: the owner that pauses the
 // thread waits for the step at hand, not for the whole step interval.
 TEST(ThreadControlTest, PauseEndsTheSleepBetweenSteps) {
-  struct Params {
-    ThreadControl* control = nullptr;
-    std::atomic<int> steps{0};
-  } params;
+  LoopWorker params;
+  params.stepInterval = 5s;
   ThreadControl control;
-  control.start(
-      +[](Params* p) { p->control->runWorkLoop(5ms, 5s, [p] { ++p->steps; }); }, &params, 9997);
+  startLoop(control, params, 9997);
   control.resume(true);
   ASSERT_TRUE(eventually([&] { return params.steps >= 1; }));
   const auto start = std::chrono::steady_clock::now();
@@ -176,6 +182,21 @@ TEST(ThreadControlTest, PauseEndsTheSleepBetweenSteps) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_FALSE(control.isBusy());
   EXPECT_EQ(params.steps, 1);
+  control.stop(true);
+}
+
+// A resume ends the idle wait: the owner that resumes with waiting (the
+// main window, starting its workers) waits for the thread to begin, not for
+// the whole idle time.
+TEST(ThreadControlTest, ResumeEndsTheIdleWait) {
+  LoopWorker params;
+  params.idle = 30s;
+  ThreadControl control;
+  startLoop(control, params, 9996);
+  const auto start = std::chrono::steady_clock::now();
+  control.resume(true);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_TRUE(eventually([&] { return params.steps >= 1; }));
   control.stop(true);
 }
 

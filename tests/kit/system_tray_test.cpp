@@ -4,6 +4,7 @@
 
 #include <wx/frame.h>
 
+#include "tests/desktop/test_desktop.h"
 #include "tests/kit/gui_test_support.h"
 #include "kit/system_tray.h"
 
@@ -88,6 +89,20 @@ TEST_F(TrayTest, ChangesWhileHiddenAreKept) {
   EXPECT_TRUE(tray->SetTooltipText(std::string(200, 'x')));
   EXPECT_EQ(desktop->iconsShown, shown);
   EXPECT_EQ(tray->GetTooltipText().size(), 127u);
+}
+
+// The program's picture missing (the program started away from its skin
+// folder): the icon still goes to a real tray, and no toolkit check fails.
+TEST(DesktopTray, AnIconWithoutItsPictureStillShows) {
+  testdesktop::TestDesktop desktop(::testing::TempDir());
+  std::string why;
+  ASSERT_TRUE(desktop.startTrayHost(&why)) << why;
+  std::unique_ptr<TrayBackend> tray = makeDesktopTrayBackend();
+  ASSERT_TRUE(pumpUntil([&] { return tray->isAvailable(); }));
+  EXPECT_TRUE(tray->showIcon(wxIcon(), "Brisvane"));
+  settle();
+  EXPECT_TRUE(tray->removeIcon());
+  settle();
 }
 
 TEST(TrayMinimise, WithoutATrayTheWindowStaysReachable) {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -12,8 +13,10 @@
 #include <thread>
 
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include "core/update_check_thread.h"
+#include "index/text/text_line_source.h"
 #include "index/live/index_starters.h"
 #include "platform/child_process.h"
 #include "tests/ui/main_window/main_window_fixture.h"
@@ -276,6 +279,73 @@ TEST_F(MainWindowCommandsTest, BuildIndexAsksFirst) {
   EXPECT_FALSE(isIndexBuildRunning());
   EXPECT_TRUE(window_->IsShown());
   EXPECT_TRUE(window_->openChildren().empty());
+}
+
+// While the first build runs, "Build the index now" is off: a click on it
+// asks nothing and starts nothing, and it is on again once the build ended.
+TEST_F(MainWindowCommandsTest, BuildIndexIsOffWhileTheBuildRuns) {
+  ASSERT_TRUE(startInstalled());
+  const std::string docs = dir_ + "/home/docs";
+  std::filesystem::create_directories(docs);
+  std::ofstream(docs + "/note.txt") << "a note about tea\n";
+  sourceFolder(docs, ".TXT");
+  ASSERT_FALSE(HasFatalFailure());
+  // The build holds on the text of the note until the test lets it go.
+  auto reading = std::make_shared<std::atomic<bool>>(false);
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  theIndexThread.textOpener = [reading, release](const std::string&) -> std::unique_ptr<TextLineSource> {
+    *reading = true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!*release && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return nullptr;
+  };
+  struct Cleanup {
+    std::shared_ptr<std::atomic<bool>> release;
+    ~Cleanup() {
+      *release = true;
+      theIndexThread.textOpener = nullptr;
+    }
+  } cleanup{release};
+
+  // Without a tray the window stays on the screen (iconified) while the
+  // build runs, and the user may come back to it.
+  CSystemTray::setTrayAvailableForTests(false);
+  CBrisvaneDlg& window = open();
+  auto* button = window.control<WButton>(BuildIndex);
+  ASSERT_TRUE(button && button->IsShown() && button->IsEnabled());
+  wxUIActionSimulator user;
+  const auto click = [&] {
+    movePointer(user, screenCentre(*button));
+    user.MouseClick();
+    settleEvents();
+  };
+  // The question is answered with its OK button.
+  boxes_.Stop();
+  WhenShown<CWarningDlg> answer([&](CWarningDlg& box) {
+    if (wxWindow* ok = box.FindWindow(kWarnOkId)) {
+      movePointer(user, screenCentre(*ok));
+      user.MouseClick();
+    }
+    boxes_.Start(30);  // a box left open ends rather than holds the test
+  });
+  click();
+  ASSERT_TRUE(pumpUntilTrue([&] { return answer.done() && *reading; })) << "the build did not start";
+  ASSERT_TRUE(boxes_.texts.empty()) << "the question was not answered";
+  ASSERT_TRUE(isIndexBuildRunning());
+  // The user brings the window back while the build runs.
+  CSystemTray::RestoreFromTray(&window, false);
+  settleEvents();
+  ASSERT_TRUE(pumpUntilTrue([&] { return window.IsShown() && button->IsShown(); }));
+  EXPECT_FALSE(button->IsEnabled());
+
+  click();
+  EXPECT_TRUE(boxes_.texts.empty()) << boxes_.texts.front();
+  EXPECT_TRUE(window.openChildren().empty());
+  EXPECT_TRUE(window.IsShown()) << "the click sent the window to the tray again";
+
+  *release = true;
+  EXPECT_TRUE(pumpUntilTrue([&] { return !isIndexBuildRunning() && button->IsEnabled(); }))
+      << "the button stayed off after the build";
 }
 
 // A failed start of the update copy is still told when the window is

@@ -160,15 +160,20 @@ class MainWindowTest : public AppStart {
     indexFolder(docs, ".TXT");
   }
 
-  // The folder as the only source (of the given file types), and its local
-  // index as a full build leaves it.
-  void indexFolder(const std::string& folder, const std::string& types) {
+  // The folder as the only source (of the given file types).
+  void sourceFolder(const std::string& folder, const std::string& types) {
     DataSourceList list;
     list.load(getSourceListPath(), std::nullopt, true);
     list.RemoveAll();
     list.Insert(nullptr, new DataSourceBase('L', true, false, false, true, getLocalIndexBase(), "docs", "", types,
                                             folder, ""));
     ASSERT_TRUE(list.save());
+  }
+  // The folder as the only source, and its local index as a full build
+  // leaves it.
+  void indexFolder(const std::string& folder, const std::string& types) {
+    sourceFolder(folder, types);
+    if (HasFatalFailure()) return;
     DataSourceList sources;
     ASSERT_TRUE(sources.load(getSourceListPath(), getLocalIndexBase()));
     IndexBuilder builder(getLocalIndexBase(), &sources);

@@ -1,7 +1,8 @@
 // How long the main window takes to come up over a local index of a real
-// tree (a copy of /usr/include, an index of about 12 MB), against the same
-// start without an index; the figures go to the test's log, for a person to
-// read (bench/README.md keeps them). Run with
+// tree (a copy of /usr/include, an index of about 13 MB, then with
+// /usr/share/doc added), against the same start without an index; the
+// figures go to the test's log, for a person to read (bench/README.md keeps
+// them). Run with
 // --gtest_also_run_disabled_tests.
 #include <gtest/gtest.h>
 
@@ -30,15 +31,22 @@ class StartUpTime : public MainWindowTest {
 
 TEST_F(StartUpTime, DISABLED_WindowOverALargeIndex) {
   ASSERT_TRUE(startInstalled());
+  // The first window of a run also loads the theme and the fonts: it is not
+  // counted.
+  openSeconds();
   const double bare = openSeconds();
   const std::string docs = dir_ + "/home/docs";
-  std::filesystem::copy("/usr/include", docs,
-                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_symlinks);
-  indexFolder(docs, ".*");
-  const auto indexBytes = std::filesystem::file_size(getIndexFilePath(getLocalIndexBase()));
-  for (int round = 0; round < 3; ++round) {
-    const double seconds = openSeconds();
-    std::printf("start-up: without an index %.3f s; with an index of %.1f MB %.3f s\n", bare,
-                static_cast<double>(indexBytes) / 1e6, seconds);
+  // Two trees: the second index (both trees) is about half as large again.
+  for (const char* tree : {"/usr/include", "/usr/share/doc"}) {
+    std::filesystem::create_directories(docs + tree);
+    std::filesystem::copy(tree, docs + tree,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_symlinks);
+    indexFolder(docs, ".*");
+    const auto indexBytes = std::filesystem::file_size(getIndexFilePath(getLocalIndexBase()));
+    for (int round = 0; round < 3; ++round) {
+      const double seconds = openSeconds();
+      std::printf("start-up: without an index %.3f s; with an index of %.1f MB %.3f s\n", bare,
+                  static_cast<double>(indexBytes) / 1e6, seconds);
+    }
   }
 }
