@@ -1,5 +1,9 @@
 #include "kit/bv_dialog.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
 
@@ -9,11 +13,39 @@
 #include "kit/tooltip_kit.h"
 #include "kit/wgridreport.h"
 #include "kit/window_ownership.h"
+#include "platform/exit_watchdog.h"
 
 namespace {
 
 // Caption-less, with a thin border; the window manager draws no title.
 constexpr long kSkinnedDialogStyle = wxBORDER_SIMPLE;
+
+// A modal run that has not returned yet. Runs nest: the last one is the
+// innermost, the only one whose loop can end now.
+struct ModalRun {
+  wxDialog* dialog;
+  CBVDialog* program;  // null for a dialog of the toolkit
+  bool ending = false;   // its end has been asked of the toolkit
+  bool waiting = false;  // asked to end while runs above it go on
+  int result = 0;
+};
+
+std::vector<ModalRun>& modalRuns() {
+  static std::vector<ModalRun> runs;
+  return runs;
+}
+
+ModalRun* findRun(const wxDialog* dialog) {
+  for (ModalRun& run : modalRuns())
+    if (run.dialog == dialog) return &run;
+  return nullptr;
+}
+
+// The main window whose end waits for the modal runs to return.
+CBVDialog*& mainWindowWaiting() {
+  static CBVDialog* window = nullptr;
+  return window;
+}
 
 }  // namespace
 
@@ -100,8 +132,54 @@ int CBVDialog::DoModal() {
   auto* parentTop = parent_ ? dynamic_cast<CBVDialog*>(wxGetTopLevelParent(parent_)) : nullptr;
   if (!parent_ || (parentTop && parentTop->isMainWindow_ && runningModalDialog()))
     setModalOwner(*this, ownerOfParentless());
-  result_ = ShowModal();
+  result_ = runModal(*this, this);
   return result_;
+}
+
+int CBVDialog::RunToolkitDialog(wxDialog& dialog) { return runModal(dialog, nullptr); }
+
+int CBVDialog::runModal(wxDialog& dialog, CBVDialog* program) {
+  modalRuns().push_back(ModalRun{&dialog, program});
+  const int answer = dialog.ShowModal();
+  std::erase_if(modalRuns(), [&](const ModalRun& run) { return run.dialog == &dialog; });
+  continueEnds();
+  return answer;
+}
+
+void CBVDialog::continueEnds() {
+  std::vector<ModalRun>& runs = modalRuns();
+  const bool ending = mainWindowWaiting() != nullptr ||
+                      std::any_of(runs.begin(), runs.end(), [](const ModalRun& run) { return run.waiting; });
+  // One more run of an end has returned: a force quit's watchdog waits
+  // again, so that it ends only a close that hangs.
+  if (ending) platform::extendExitWatchdog();
+  if (runs.empty()) {
+    // Back in the application's own loop: the main window's end goes on.
+    if (CBVDialog* window = std::exchange(mainWindowWaiting(), nullptr)) window->EndDialog(window->result_);
+    return;
+  }
+  ModalRun& innermost = runs.back();
+  if (innermost.waiting) {
+    // Its loop is the one that runs again: it can end now.
+    innermost.waiting = false;
+    innermost.ending = true;
+    innermost.dialog->EndModal(innermost.result);
+    return;
+  }
+  if (ending) endInnermostRun();
+}
+
+void CBVDialog::endInnermostRun() {
+  if (modalRuns().empty()) return;
+  ModalRun& innermost = modalRuns().back();
+  if (innermost.ending || innermost.waiting) return;
+  if (innermost.program) {
+    // The dialog's own cancel: it may first end what it runs itself.
+    innermost.program->OnCancel();
+  } else {
+    innermost.ending = true;
+    innermost.dialog->EndModal(wxID_CANCEL);
+  }
 }
 
 int CBVDialog::RunAsMainWindow() {
@@ -119,10 +197,27 @@ int CBVDialog::RunAsMainWindow() {
 void CBVDialog::EndDialog(int result) {
   result_ = result;
   route_.close();  // no message reaches a dialog that is ending
-  if (IsModal()) {
+  if (ModalRun* run = findRun(this)) {
+    if (run->ending) return;
+    run->result = result;
+    if (run != &modalRuns().back()) {
+      // Runs above it go on: they end first, this one after them.
+      run->waiting = true;
+      endInnermostRun();
+      return;
+    }
+    run->ending = true;
+    EndModal(result);
+  } else if (IsModal()) {
     EndModal(result);
   } else if (runningAsMainWindow_) {
     Hide();
+    if (!modalRuns().empty()) {
+      // The application's loop ends once the modal runs above it have.
+      mainWindowWaiting() = this;
+      endInnermostRun();
+      return;
+    }
     wxTheApp->ExitMainLoop();
   } else {
     // The last window shown stays on the screen until deleted at idle time,

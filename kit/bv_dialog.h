@@ -52,8 +52,14 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   int RunAsMainWindow();
   // Ends the dialog with `result`: a modal one returns it, the main
   // window's run returns it (the window hides; its owner destroys it), any
-  // other modeless one is destroyed.
+  // other modeless one is destroyed. A modal run ends only from the
+  // innermost one: while others run above it (a dialog opened from the
+  // tray, a file chooser), the innermost of those is cancelled first, and
+  // this one ends once the runs above it have returned.
   void EndDialog(int result);
+  // Runs a dialog of the toolkit (a file or folder chooser) modally; a
+  // dialog below it that ends cancels it (wxID_CANCEL).
+  static int RunToolkitDialog(wxDialog& dialog);
   virtual void OnOK() { EndDialog(1); }
   virtual void OnCancel() { EndDialog(2); }
   int result() const { return result_; }
@@ -114,6 +120,13 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   void onClose(wxCloseEvent& event);
   void onButton(wxCommandEvent& event);
   void onShow(wxShowEvent& event);
+  // Runs `dialog` modally on the list of modal runs; `program` is null for
+  // a toolkit dialog.
+  static int runModal(wxDialog& dialog, CBVDialog* program);
+  // After a modal run has returned: the ends that waited for it go on.
+  static void continueEnds();
+  // Cancels the innermost modal run, unless it is ending already.
+  static void endInnermostRun();
 
   DialogTemplate template_;
   wxWindow* parent_;

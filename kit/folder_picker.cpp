@@ -8,6 +8,7 @@
 #include <wx/dirdlg.h>
 
 #include "core/warning_box.h"
+#include "kit/bv_dialog.h"
 #include "platform/volumes.h"
 #include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
@@ -27,7 +28,7 @@ std::optional<std::string> desktopChooser(wxWindow* owner, const std::string& st
   wxDirDialog dialog(owner, title.empty() ? wxString(wxDirSelectorPromptStr) : wxString::FromUTF8(title),
                      wxString::FromUTF8(start),
                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  if (CBVDialog::RunToolkitDialog(dialog) != wxID_OK) return std::nullopt;
   return std::string(dialog.GetPath().utf8_str());
 }
 

@@ -7,6 +7,7 @@
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
 
+#include "kit/bv_dialog.h"
 #include "kit/media_preview_player.h"
 #include "wlib/langstring.h"
 
@@ -90,7 +91,7 @@ std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& 
         G_CALLBACK(+[](SoundPreview* hook) { hook->choiceChanged(); }), &preview);
     openDialog = &dialog;
     openPreview = &player;
-    if (dialog.ShowModal() == wxID_OK) chosen = dialog.GetPath().utf8_string();
+    if (CBVDialog::RunToolkitDialog(dialog) == wxID_OK) chosen = dialog.GetPath().utf8_string();
     openDialog = nullptr;
     openPreview = nullptr;
     g_signal_handler_disconnect(dialog.GetHandle(), changed);

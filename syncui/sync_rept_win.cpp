@@ -15,6 +15,7 @@
 #include "sources/options_look.h"
 #include "syncui/sync_dialog_look.h"
 #include "syncui/sync_texts.h"
+#include "kit/bv_dialog.h"
 #include "kit/lang_window.h"
 #include "kit/wbutton.h"
 
@@ -63,7 +64,7 @@ std::optional<std::string> askSaveName(wxWindow* owner, const std::string& propo
                       wxString::FromUTF8(syncText(kTextReportFileTypes)),
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   dialog.SetFilterIndex(0);
-  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  if (CBVDialog::RunToolkitDialog(dialog) != wxID_OK) return std::nullopt;
   return std::string(dialog.GetPath().utf8_str());
 }
 

@@ -139,7 +139,7 @@ void CBrisvaneDlg::OnAddFixedSelectionFiles() {
   tree->SetFocus();
   wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString, wxFileSelectorDefaultWildcardStr,
                       wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
-  if (dialog.ShowModal() != wxID_OK) return;
+  if (CBVDialog::RunToolkitDialog(dialog) != wxID_OK) return;
   wxArrayString chosen;
   dialog.GetPaths(chosen);
   std::vector<std::string> paths;

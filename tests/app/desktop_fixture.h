@@ -68,6 +68,14 @@ class DesktopProgramTest : public ProgramTest {
         << error;
   }
   std::string localIndexPath() const { return dataFolder() + "/local.bvt"; }
+  // The source list: the local source alone, over `folder`.
+  void writeLocalSource(const std::string& folder) {
+    std::ofstream(dataFolder() + "/sourcelist.xml")
+        << "<?xml version=\"1.0\"?>\n<DataSourceList Mod=\"2026.01.01 00:00:00.0 GMT\" Ver=\"1034218\">\n"
+           "<DataSource Type=\"L\" Selected=\"Y\" Deletable=\"N\" ReadOnly=\"N\" Indexed=\"Y\">\n<SourceKey>"
+        << dataFolder() << "/local</SourceKey>\n<Name>Local</Name>\n<ID></ID>\n<FileTypes>.*</FileTypes>\n<Path>"
+        << folder << "</Path>\n<IndexPath/>\n</DataSource>\n</DataSourceList>\n";
+  }
   // The index is whole and no build set it aside.
   void expectLocalIndexSound() {
     IndexDatabase index;

@@ -13,6 +13,10 @@ class TrayDesktopTest : public DesktopProgramTest {
   void openOptions() {
     startTrayHost();
     putLocalIndex();
+    startProgramWithOptions();
+  }
+  // Starts the program and opens the options (popup_, options_).
+  void startProgramWithOptions() {
     startProgram();
     ASSERT_TRUE(clickPicture(*main_, picture::SourcesMenu));
     popup_ = waitForNewWindow(pid(), {*main_});
@@ -85,6 +89,42 @@ TEST_F(TrayDesktopTest, QuitFromTheTrayMenuWhileTheOptionsShowEndsTheProgram) {
   expectLocalIndexSound();
 }
 
+// The end asked for while dialogs run one above the other: the options,
+// the external-source wizard that a tray command opened above them and, in
+// some cases, the wizard's file chooser above that. Each ends in turn from
+// the innermost, and the program ends in order, by Quit from the tray menu
+// as by the end signal.
+TEST_F(TrayDesktopTest, TheEndComesThroughDialogsRunningAboveEachOther) {
+  constexpr int kChooseSound = 410;
+  struct Case {
+    const char* name;
+    bool chooser;
+    bool signal;
+  };
+  startTrayHost();
+  putLocalIndex();
+  for (const Case& each : {Case{"Quit", false, false}, Case{"Quit over the chooser", true, false},
+                           Case{"SIGTERM over the chooser", true, true}}) {
+    SCOPED_TRACE(each.name);
+    ASSERT_NO_FATAL_FAILURE(startProgramWithOptions());
+    // "New external source...": the fourth item from the bottom.
+    ASSERT_TRUE(chooseFromTrayMenu(pid(), {"Up", "Up", "Up", "Up", "Return"}));
+    const auto wizard = waitForNewWindow(pid(), {*main_, *popup_, *options_});
+    ASSERT_TRUE(wizard) << "no external-source wizard";
+    if (each.chooser) {
+      ASSERT_TRUE(clickPicture(*wizard, kChooseSound));
+      ASSERT_TRUE(waitForNewWindow(pid(), {*main_, *popup_, *options_, *wizard})) << "no file chooser";
+    }
+
+    if (each.signal) ::kill(pid(), SIGTERM);
+    else ASSERT_TRUE(chooseFromTrayMenu(pid(), {"Up", "Return"}));  // Quit is the last item
+    EXPECT_EQ(waitForCleanEnd(*program_), 0) << "the program did not end";
+    EXPECT_EQ(programErrors().find("did not finish in time"), std::string::npos) << "the watchdog ended the program";
+    expectLocalIndexSound();
+    program_.reset();
+  }
+}
+
 // A dialog that a tray command opens while the options show comes above
 // them (they stay on top) and takes the mouse; once it ends, the options
 // are there again.
@@ -111,11 +151,7 @@ TEST_F(TrayDesktopTest, BuildTheIndexNowRunsToItsEndInTheTrayAndTheWindowComesBa
   const std::string docs = dir_ + "/docs";
   std::filesystem::create_directories(docs);
   std::ofstream(docs + "/found.txt") << "a note about tea\n";
-  std::ofstream(dataFolder() + "/sourcelist.xml")
-      << "<?xml version=\"1.0\"?>\n<DataSourceList Mod=\"2026.01.01 00:00:00.0 GMT\" Ver=\"1034218\">\n"
-         "<DataSource Type=\"L\" Selected=\"Y\" Deletable=\"N\" ReadOnly=\"N\" Indexed=\"Y\">\n<SourceKey>"
-      << dataFolder() << "/local</SourceKey>\n<Name>Local</Name>\n<ID></ID>\n<FileTypes>.*</FileTypes>\n<Path>"
-      << docs << "</Path>\n<IndexPath/>\n</DataSource>\n</DataSourceList>\n";
+  writeLocalSource(docs);
   startProgram();
 
   ASSERT_TRUE(clickPicture(*main_, picture::BuildIndex));
