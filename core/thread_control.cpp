@@ -4,17 +4,32 @@
 #include <sched.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <string_view>
 #include <system_error>
 
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{50};
 
+// Whether the workers take the idle class. A machine that other work keeps
+// busy gives an idle-class thread next to no time, for as long as that work
+// lasts; the tests, which wait for the workers beside other jobs, set
+// BRISVANE_WORKER_PRIORITY=normal and the workers keep the normal class.
+bool workersTakeIdleClass() {
+  static const bool idle = [] {
+    const char* value = std::getenv("BRISVANE_WORKER_PRIORITY");
+    return value == nullptr || std::string_view(value) != "normal";
+  }();
+  return idle;
+}
+
 // "Lowest priority": the idle scheduling class, which runs the thread only
 // when nothing else wants the processor. Failing that, the thread keeps the
 // normal class.
 void lowerOwnPriority() {
+  if (!workersTakeIdleClass()) return;
   sched_param param{};
   param.sched_priority = 0;
   pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);

@@ -89,7 +89,7 @@ class DesktopProgramTest : public ProgramTest {
     program_ = std::make_unique<RunningProgram>(arguments, dir_, errorFile());
     ASSERT_TRUE(program_->started());
     main_ = waitForMainWindow(program_->pid());
-    ASSERT_TRUE(main_) << "the main window did not show";
+    ASSERT_TRUE(main_) << "the main window did not show; the program wrote:\n" << programErrors();
   }
   pid_t pid() const { return program_->pid(); }
   // What the program started by startProgram wrote to its standard error.

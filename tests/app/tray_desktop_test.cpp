@@ -85,7 +85,8 @@ TEST_F(TrayDesktopTest, QuitFromTheTrayMenuWhileTheOptionsShowEndsTheProgram) {
 
   ASSERT_TRUE(chooseFromTrayMenu(pid(), {"Up", "Return"}));  // Quit is the last item
   EXPECT_EQ(waitForCleanEnd(*program_), 0) << "Quit did not end the program";
-  EXPECT_EQ(programErrors().find("did not finish in time"), std::string::npos) << "the watchdog ended the program";
+  EXPECT_EQ(programErrors().find("did not finish in time"), std::string::npos)
+      << "the watchdog ended the program:\n" << programErrors();
   expectLocalIndexSound();
 }
 

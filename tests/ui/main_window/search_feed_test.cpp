@@ -42,8 +42,9 @@ using namespace mainids;
 
 namespace {
 
-// Dispatches events until `done` holds or `seconds` passed.
-bool waitFor(const std::function<bool()>& done, int seconds = 20) {
+// Dispatches events until `done` holds or `seconds` passed (by default the
+// bound of a test's wait).
+bool waitFor(const std::function<bool()>& done, int seconds = kStateBoundMs / 1000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done() && std::chrono::steady_clock::now() < end) settleEvents(1);
   return done();
@@ -122,7 +123,7 @@ class SearchFeedTest : public MainWindowTest {
     const std::string before = edit->GetValue().utf8_string();
     wxUIActionSimulator keys;
     keys.Text(words.c_str());
-    ASSERT_TRUE(waitFor([&] { return edit->GetValue().utf8_string() == before + words; }, 5));
+    ASSERT_TRUE(waitFor([&] { return edit->GetValue().utf8_string() == before + words; }));
   }
 };
 
@@ -288,16 +289,16 @@ TEST_F(SearchFeedTest, ChangedCriteriaSearchAgainAndReversedDatesAreTold) {
   period->SetSelection(period->FindKey("04"));
   period->onSelectionChange();
   period->onCloseUp();
-  ASSERT_TRUE(waitFor([&] { return std::string(window.criteria().PeriodKey) == "04"; }, 10));
+  ASSERT_TRUE(waitFor([&] { return std::string(window.criteria().PeriodKey) == "04"; }));
   ASSERT_TRUE(waitFor([&] { return searchDone(); })) << "no search after the period was chosen";
   EXPECT_EQ(rowNames(), (std::set<std::string>{"kettle.txt", "caf\xC3\xA9.txt", "deep.txt", "big.txt", "kettle.png"}));
 
   // Enter in a size box.
   auto* sizeFrom = window.control<WEdit>(SizeFrom);
   clickOn(sizeFrom);
-  ASSERT_TRUE(waitFor([&] { return sizeFrom->HasFocus(); }, 10));
+  ASSERT_TRUE(waitFor([&] { return sizeFrom->HasFocus(); }));
   user.Text("5");
-  ASSERT_TRUE(waitFor([&] { return sizeFrom->GetValue() == "5"; }, 10));
+  ASSERT_TRUE(waitFor([&] { return sizeFrom->GetValue() == "5"; }));
   user.Char(WXK_RETURN);
   ASSERT_TRUE(waitFor([&] { return searchDone(); })) << "no search after Enter in the size box";
   EXPECT_EQ(rowNames(), (std::set<std::string>{"big.txt"}));
@@ -385,7 +386,7 @@ TEST_F(SearchFeedTest, WithoutSnippetsTheSignAsksForOneAndTheButtonForAll) {
     if (r.item->displayName().starts_with("kettle.txt")) target = row;
   }
   ASSERT_GE(target, 0);
-  EXPECT_TRUE(waitFor([&] { return shown(Contexts); }, 5));
+  EXPECT_TRUE(waitFor([&] { return shown(Contexts); }));
   const ResultRow& r = *table().row(target);
   ASSERT_FALSE(r.missingSign.IsEmpty());
   // The sign lies at the row's right end, the folder's picture under the icon.
@@ -404,7 +405,7 @@ TEST_F(SearchFeedTest, WithoutSnippetsTheSignAsksForOneAndTheButtonForAll) {
   EXPECT_TRUE(table().row(target)->missingSign.IsEmpty() || waitFor([&] {
     grid().Refresh();
     return table().row(target)->missingSign.IsEmpty();
-  }, 3));
+  }));
   EXPECT_GT(grid().GetRowSize(target), cell.height);
   int shownRows = 0;
   for (int row = 0; row < table().rowCount(); ++row) shownRows += table().row(row)->contextShown;
@@ -420,7 +421,7 @@ TEST_F(SearchFeedTest, WithoutSnippetsTheSignAsksForOneAndTheButtonForAll) {
   EXPECT_TRUE(waitFor([&] {
     const ResultRow* r = table().row(other);
     return r->contextShown || r->item->displayName().starts_with("kettle.png");
-  }, 5));
+  }));
 
   // The button brings all the others.
   window.OnGetContexts();
@@ -441,7 +442,7 @@ TEST_F(SearchFeedTest, ASearchThatFindsNothingLeavesStatusLine1Empty) {
   ASSERT_TRUE(waitFor([&] { return searchDone() && !window.isIndexHoldSet(); }));
   EXPECT_EQ(table().rowCount(), 0);
   // (An empty line shows a blank.)
-  EXPECT_TRUE(waitFor([&] { return window.statusLineText(1).find_first_not_of(' ') == std::string::npos; }, 5))
+  EXPECT_TRUE(waitFor([&] { return window.statusLineText(1).find_first_not_of(' ') == std::string::npos; }))
       << window.statusLineText(1);
 }
 
@@ -455,8 +456,8 @@ TEST_F(SearchFeedTest, TenResultsWithoutSnippetsShowTheButton) {
   ASSERT_FALSE(window.isContextMode());
   typeWords("kettle");
   ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() == 10; }));
-  EXPECT_TRUE(waitFor([&] { return shown(Contexts); }, 10));
-  EXPECT_TRUE(waitFor([&] { return !window.isIndexHoldSet(); }, 10));
+  EXPECT_TRUE(waitFor([&] { return shown(Contexts); }));
+  EXPECT_TRUE(waitFor([&] { return !window.isIndexHoldSet(); }));
 }
 
 // While the index work takes its time to pause, the search waits and line 1
@@ -481,7 +482,7 @@ TEST_F(SearchFeedTest, AWaitingSearchSaysSoWithoutFlicker) {
         while (!refresh.isStopRequested()) refresh.nap(std::chrono::milliseconds(50));
       },
       &field, kRefreshThreadId);
-  ASSERT_TRUE(waitFor([] { return isIndexWorkRunning(); }, 5));
+  ASSERT_TRUE(waitFor([] { return isIndexWorkRunning(); }));
   std::mutex mutex;
   std::vector<std::string> line1;
   platform::installBroadcastForwarder([&](platform::WindowMessage&& message) {
@@ -518,16 +519,16 @@ TEST_F(SearchFeedTest, TheCriteriaControlsTakeRealInput) {
   // The size boxes take digits only.
   auto* size = window.control<WEdit>(SizeFrom);
   size->SetFocus();
-  ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == size; }, 5));
+  ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == size; }));
   keys.Text("1-5");
-  ASSERT_TRUE(waitFor([&] { return size->GetValue() == "15"; }, 5)) << size->GetValue();
+  ASSERT_TRUE(waitFor([&] { return size->GetValue() == "15"; })) << size->GetValue();
   EXPECT_EQ(std::string(window.criteria().SizeFrom), "15");
   // The period's tip follows the period chosen.
   auto* period = window.control<WCombo>(Period);
   EXPECT_EQ(period->GetToolTipText(), period->GetValue());
   // Chosen as the list commits a choice of the user.
   period->SelectIndex(1);
-  ASSERT_TRUE(waitFor([&] { return std::string(window.criteria().PeriodKey) != "00"; }, 5));
+  ASSERT_TRUE(waitFor([&] { return std::string(window.criteria().PeriodKey) != "00"; }));
   EXPECT_EQ(period->GetToolTipText(), period->GetValue());
   EXPECT_NE(period->GetToolTipText(), period->GetString(0));
 }
@@ -618,7 +619,7 @@ TEST_F(IdleIndexingTest, AChangedFileBecomesFindableOnceTheRulesLetTheUpdateRun)
 // and the update runs although a search was just made.
 TEST_F(IdleIndexingTest, TheForceButtonAppliesTheChangesAtOnce) {
   CBrisvaneDlg& window = openWithAChangedFile();
-  ASSERT_TRUE(waitFor([&] { return shown(ForceIndexUpdate); }, 5));
+  ASSERT_TRUE(waitFor([&] { return shown(ForceIndexUpdate); }));
   // The opening's own index pass may have left its end on the line.
   window.OnUpdateStatusLine(2, "", {});
   send(UWM_UPDATE_INDEX);
@@ -670,7 +671,7 @@ TEST_F(SearchFeedTest, DISABLED_ScreenshotsWithResults) {
     }));
     shootScreen(std::string(folder) + "/results-" + code + ".png");
     from->ShowPopup();
-    ASSERT_TRUE(waitFor([&] { return from->shownMonth().IsValid(); }, 5));
+    ASSERT_TRUE(waitFor([&] { return from->shownMonth().IsValid(); }));
     shootScreen(std::string(folder) + "/calendar-" + code + ".png");
     from->HidePopup();
     settleEvents();
