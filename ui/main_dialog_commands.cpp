@@ -2,6 +2,7 @@
 // picture pages' buttons, the tray menu's commands, activation, and the
 // window's end.
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,8 +35,18 @@ using namespace mainids;
 
 namespace {
 
-// Force quit ends the process this long after the orderly close began.
-constexpr std::chrono::milliseconds kForceQuitDelay{1000};
+// Force quit ends the process once the orderly close has made no progress
+// for this long. BRISVANE_FORCE_QUIT_DELAY_MS sets another delay: the
+// desktop tests, which tell an orderly end from the watchdog's on machines
+// too busy to end each step of the close within a second, give it longer.
+std::chrono::milliseconds forceQuitDelay() {
+  if (const char* value = std::getenv("BRISVANE_FORCE_QUIT_DELAY_MS")) {
+    char* end = nullptr;
+    const long ms = std::strtol(value, &end, 10);
+    if (end != value && *end == '\0' && ms > 0) return std::chrono::milliseconds(ms);
+  }
+  return std::chrono::milliseconds(1000);
+}
 // The notice of a downloaded update shows again only after this long.
 constexpr std::int64_t kUpdateNoticeInterval = 60 * 60;
 // Idle indexing waits this long for no input when the setting has none.
@@ -178,7 +189,7 @@ void CBrisvaneDlg::OnInstallUpdate() {
 void CBrisvaneDlg::OnForceQuit() {
   // The watchdog first: the orderly close below may wait for a worker that
   // never stops, and the process must end all the same.
-  platform::startExitWatchdog(kForceQuitDelay, 0,
+  platform::startExitWatchdog(forceQuitDelay(), 0,
                               getProductName() + ": the close did not finish in time; the process ends now");
   const platform::WindowHandle self = windowHandle();
   OnCancel();

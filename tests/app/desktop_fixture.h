@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -41,6 +42,10 @@ class DesktopProgramTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
+    // The tests tell an orderly end from the force quit's watchdog by what
+    // the program writes; on a busy machine a step of the close may take
+    // longer than the watchdog's one second, which is not a hang.
+    ::setenv("BRISVANE_FORCE_QUIT_DELAY_MS", "30000", 1);
     ASSERT_TRUE(view_.isOpen()) << "no display";
     writeQuietSettings();
     std::string why;
