@@ -323,7 +323,13 @@ TEST_F(MainWindowCommandsTest, BuildIndexIsOffWhileTheBuildRuns) {
   boxes_.Stop();
   WhenShown<CWarningDlg> answer([&](CWarningDlg& box) {
     if (wxWindow* ok = box.FindWindow(kWarnOkId)) {
-      movePointer(user, screenCentre(*ok));
+      // The box may still be sized and centred after it shows: the click
+      // waits until the pointer rests on the button where it stands now.
+      pumpUntil([&] {
+        const wxPoint at = screenCentre(*ok);
+        movePointer(user, at);
+        return screenCentre(*ok) == at && ok->GetScreenRect().Contains(wxGetMousePosition());
+      });
       user.MouseClick();
     }
     boxes_.Start(30);  // a box left open ends rather than holds the test
