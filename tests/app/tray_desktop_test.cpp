@@ -95,10 +95,7 @@ TEST_F(TrayDesktopTest, QuitFromTheTrayMenuWhileTheOptionsShowEndsTheProgram) {
 // some cases, the wizard's file chooser above that. Each ends in turn from
 // the innermost, and the program ends in order, by Quit from the tray menu
 // as by the end signal.
-// Held back: with the wizard running above the options, the tray icon's
-// menu often does not open for the second command, and the cause is not
-// known yet.
-TEST_F(TrayDesktopTest, DISABLED_TheEndComesThroughDialogsRunningAboveEachOther) {
+TEST_F(TrayDesktopTest, TheEndComesThroughDialogsRunningAboveEachOther) {
   constexpr int kChooseSound = 410;
   struct Case {
     const char* name;
