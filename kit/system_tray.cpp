@@ -1,6 +1,7 @@
 #include "kit/system_tray.h"
 
 #include <chrono>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -8,6 +9,7 @@
 #include <wx/notifmsg.h>
 #include <wx/taskbar.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -39,14 +41,18 @@ wxBitmapBundle trayPicture(const wxIcon& icon) {
 class DesktopTray : public TrayBackend {
  public:
   DesktopTray() {
-    // GTK reports a click on the status icon as a press; one click is one
-    // notification, whichever events of it arrive.
-    icon_.Bind(wxEVT_TASKBAR_LEFT_DOWN, [this](wxTaskBarIconEvent&) { report(WM_LBUTTONUP); });
-    icon_.Bind(wxEVT_TASKBAR_LEFT_UP, [this](wxTaskBarIconEvent&) { report(WM_LBUTTONUP); });
-    icon_.Bind(wxEVT_TASKBAR_RIGHT_DOWN, [this](wxTaskBarIconEvent&) { report(WM_RBUTTONUP); });
-    icon_.Bind(wxEVT_TASKBAR_RIGHT_UP, [this](wxTaskBarIconEvent&) { report(WM_RBUTTONUP); });
+    // GTK reports a click on the status icon at its press, and may report
+    // its release too; either way one click is one notification, sent once
+    // the button is up, as the desktop's own menus open on the release: a
+    // menu shown while the button is still held is closed by its release.
+    icon_.Bind(wxEVT_TASKBAR_LEFT_DOWN, [this](wxTaskBarIconEvent&) { pressed(WM_LBUTTONUP); });
+    icon_.Bind(wxEVT_TASKBAR_LEFT_UP, [this](wxTaskBarIconEvent&) { released(WM_LBUTTONUP); });
+    icon_.Bind(wxEVT_TASKBAR_RIGHT_DOWN, [this](wxTaskBarIconEvent&) { pressed(WM_RBUTTONUP); });
+    icon_.Bind(wxEVT_TASKBAR_RIGHT_UP, [this](wxTaskBarIconEvent&) { released(WM_RBUTTONUP); });
+    releaseWatch_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { reportOnceReleased(); });
   }
   ~DesktopTray() override {
+    releaseWatch_.Stop();
     withdrawBalloon();
     icon_.RemoveIcon();
     if (menuOwner_) menuOwner_->Destroy();
@@ -86,21 +92,41 @@ class DesktopTray : public TrayBackend {
   }
 
  private:
-  void report(std::int64_t mouseMessage) {
-    const auto now = std::chrono::steady_clock::now();
-    if (mouseMessage == lastMessage_ && now - lastReport_ < std::chrono::milliseconds(400)) return;
-    lastMessage_ = mouseMessage;
-    lastReport_ = now;
+  void pressed(std::int64_t mouseMessage) {
+    pressedClick_ = mouseMessage;
+    waitingClick_ = mouseMessage;
+    reportOnceReleased();
+  }
+  // The release of a press already reported belongs to the same click.
+  void released(std::int64_t mouseMessage) {
+    if (std::exchange(pressedClick_, 0) == mouseMessage) return;
+    waitingClick_ = mouseMessage;
+    reportOnceReleased();
+  }
+  // The toolkit tells no release of a click it reported at the press: the
+  // button's state is looked at again until it is up.
+  void reportOnceReleased() {
+    if (waitingClick_ == 0) return;
+    const wxMouseState mouse = wxGetMouseState();
+    if (waitingClick_ == WM_RBUTTONUP ? mouse.RightIsDown() : mouse.LeftIsDown()) {
+      if (!releaseWatch_.IsRunning()) releaseWatch_.Start(kReleaseLook.count());
+      return;
+    }
+    releaseWatch_.Stop();
+    const std::int64_t mouseMessage = std::exchange(waitingClick_, 0);
     if (onMouse) onMouse(mouseMessage);
   }
+
+  static constexpr std::chrono::milliseconds kReleaseLook{20};
 
   wxTaskBarIcon icon_;
   std::unique_ptr<wxNotificationMessage> note_;
   wxDialog* menuOwner_ = nullptr;  // never shown
   wxBitmapBundle shownIcon_;
   wxString shownTip_;
-  std::int64_t lastMessage_ = 0;
-  std::chrono::steady_clock::time_point lastReport_;
+  wxTimer releaseWatch_;
+  std::int64_t pressedClick_ = 0;  // reported at its press, released since or not
+  std::int64_t waitingClick_ = 0;  // to be reported once its button is up
 };
 
 }  // namespace

@@ -168,15 +168,10 @@ class DesktopProgramTest : public ProgramTest {
   bool chooseFromTrayMenu(pid_t pid, const std::vector<std::string>& keys) {
     const auto icon = waitForDockedIcon(pid);
     if (!icon) return false;
-    // A right click on the icon now and then opens no menu while a dialog
-    // runs (not understood yet); a user clicks again, and so does the test,
-    // for as long as it waits for any state.
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    do {
-      view_.click(icon->rect, 3);
-      if (testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 5s)) return chooseFromOpenMenu(keys);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    // Held as a user holds it: the menu that opens must outlast the
+    // release of the click that opened it.
+    view_.heldClick(icon->rect, 3);
+    return chooseFromOpenMenu(keys);
   }
   // Waits for the popup menu, then presses `keys` in it.
   bool chooseFromOpenMenu(const std::vector<std::string>& keys) {

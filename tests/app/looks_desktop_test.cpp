@@ -62,7 +62,7 @@ TEST_F(LooksDesktopTest, TheTrayTipGivesWayToTheMenu) {
   ASSERT_TRUE(icon);
   view_.moveTo(icon->rect.centreX(), icon->rect.centreY());
   ASSERT_TRUE(testdesktop::waitFor([&] { return view_.shownTooltip().has_value(); }, 30s)) << "no tip shows";
-  view_.click(icon->rect, 3);
+  view_.heldClick(icon->rect, 3);
   ASSERT_TRUE(testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 30s));
   EXPECT_TRUE(testdesktop::waitFor([&] { return !view_.shownTooltip().has_value(); }, 10s))
       << "the tip stays over the menu";

@@ -167,7 +167,7 @@ TEST_F(TrayDesktopTest, BuildTheIndexNowRunsToItsEndInTheTrayAndTheWindowComesBa
   // A click on the icon opens the window (the menu's default command).
   const auto icon = waitForDockedIcon(pid());
   ASSERT_TRUE(icon);
-  view_.click(icon->rect);
+  view_.heldClick(icon->rect);
   const auto back = waitForMainWindow(pid());
   ASSERT_TRUE(back) << "the window did not come back";
 

@@ -244,6 +244,15 @@ class DesktopView {
     XSync(display_, False);
   }
   void click(const ScreenRect& rect, unsigned button = 1) { click(rect.centreX(), rect.centreY(), button); }
+  // A click as a hand makes it: the button stays down a moment before it
+  // is let go (the server lets it go; nothing here waits on the program).
+  void heldClick(const ScreenRect& rect, unsigned button = 1) {
+    constexpr unsigned long kHeldMs = 200;
+    moveTo(rect.centreX(), rect.centreY());
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, kHeldMs);
+    XSync(display_, False);
+  }
   // A key by its X name ("Return", "Down", "a", "slash"), shifted when the
   // keyboard has it on its shifted level.
   void pressKey(const std::string& name) {
