@@ -18,6 +18,7 @@
 #include "core/warning_box.h"
 #include "index/live/index_starters.h"
 #include "index/live/media_poller.h"
+#include "platform/files.h"
 #include "search/drive_list.h"
 #include "sources/drive_combo.h"
 #include "sources/eject_run.h"
@@ -525,9 +526,14 @@ void CExtSrcDataWiz::runDoneActions() {
       } else {
         // Played while the window goes on. A file that is missing or no
         // sound plays nothing and says nothing (no log box, no assertion).
-        wxLogNull quiet;
-        wxSound player;
-        if (player.Create(wxString::FromUTF8(sound)) && player.IsOk()) player.Play(wxSOUND_ASYNC);
+        // It is read here, a regular file only: the player would open a
+        // pipe or a device by its name and wait on it.
+        std::string wave;
+        if (platform::readWholeFile(sound, &wave)) {
+          wxLogNull quiet;
+          wxSound player;
+          if (player.Create(wave.size(), wave.data()) && player.IsOk()) player.Play(wxSOUND_ASYNC);
+        }
       }
     }
   }

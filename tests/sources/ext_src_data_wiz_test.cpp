@@ -1,9 +1,16 @@
 #include "sources/ext_src_data_wiz.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include <wx/gauge.h>
 #include <wx/log.h>
@@ -396,8 +403,10 @@ TEST_F(WizardTest, DoneActionsActOnTheMediumBuilt) {
 }
 
 TEST_F(WizardTest, ADoneSoundThatCannotPlayIsPassedOverQuietly) {
-  // The program's own player (no stand-in), on a file that is missing or no
-  // wave: nothing is played, no assertion fires and nothing is logged.
+  // The program's own player (no stand-in), on a file that is missing, no
+  // wave or a pipe (which the sound dialog lists among the ".wav" files):
+  // nothing is played, nothing waits, no assertion fires and nothing is
+  // logged.
   struct Quiet : wxLog {
     int reports = 0;
     void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override {
@@ -411,7 +420,23 @@ TEST_F(WizardTest, ADoneSoundThatCannotPlayIsPassedOverQuietly) {
   wxLog* const logBefore = wxLog::SetActiveTarget(log);
   CExtSrcDataWiz::setSoundPlayer({});
   std::ofstream(dir_ + "/noise.wav") << "not a wave";
-  for (const std::string& sound : {dir_ + "/missing.wav", dir_ + "/noise.wav"}) {
+  const std::string pipe = dir_ + "/pipe.wav";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // A player stuck opening the pipe is let go at the bound of the test's
+  // waits, so that the test fails instead of hanging.
+  std::mutex lock;
+  std::condition_variable over;
+  bool finished = false, releasedPipe = false;
+  std::thread guard([&] {
+    std::unique_lock held(lock);
+    if (over.wait_for(held, std::chrono::milliseconds(kStateBoundMs), [&] { return finished; })) return;
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) {
+      releasedPipe = true;
+      ::close(writer);
+    }
+  });
+  for (const std::string& sound : {dir_ + "/missing.wav", dir_ + "/noise.wav", pipe}) {
     SCOPED_TRACE(sound);
     fs::remove(getSourceListPath());
     theApp.settings.setIndexingDoneSoundFile(sound);
@@ -426,6 +451,13 @@ TEST_F(WizardTest, ADoneSoundThatCannotPlayIsPassedOverQuietly) {
     EXPECT_EQ(asserts, 0);
     EXPECT_EQ(log->reports, 0);
   }
+  {
+    std::lock_guard held(lock);
+    finished = true;
+  }
+  over.notify_one();
+  guard.join();
+  EXPECT_FALSE(releasedPipe) << "the player waited on the pipe";
   delete wxLog::SetActiveTarget(logBefore);
   wxSetAssertHandler(before);
 }
