@@ -61,7 +61,10 @@ class DesktopTray : public TrayBackend {
   bool showIcon(const wxIcon& icon, const std::string& tip) override {
     shownIcon_ = trayPicture(icon);
     shownTip_ = wxString::FromUTF8(tip);
-    return isAvailable() && icon_.SetIcon(shownIcon_, shownTip_);
+    // The program renews the tip while the menu shows (each tick of the
+    // icon's animation, each click on the icon): it waits for the menu to
+    // close.
+    return isAvailable() && icon_.SetIcon(shownIcon_, menusOpen_ > 0 ? wxString() : shownTip_);
   }
   bool removeIcon() override { return icon_.RemoveIcon(); }
   bool showBalloon(const std::string& title, const std::string& text, int iconKind) override {
@@ -83,12 +86,13 @@ class DesktopTray : public TrayBackend {
   // the options show).
   void popupMenu(wxMenu& menu) override {
     if (!menuOwner_) menuOwner_ = new wxDialog(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(1, 1), 0);
-    // The icon's tip would stay over the open menu and cover an item: it
-    // is taken away while the menu shows (the menu runs until it closes).
-    const bool tipped = icon_.IsIconInstalled() && !shownTip_.empty();
-    if (tipped) icon_.SetIcon(shownIcon_, wxString());
+    // The icon's tip (GTK's, over the icon's own window) would stay over
+    // the open menu and cover an item: the icon has none while the menu
+    // shows (the menu runs until it closes).
+    ++menusOpen_;
+    if (icon_.IsIconInstalled()) icon_.SetIcon(shownIcon_, wxString());
     menuOwner_->PopupMenu(&menu);
-    if (tipped && icon_.IsIconInstalled()) icon_.SetIcon(shownIcon_, shownTip_);
+    if (--menusOpen_ == 0 && icon_.IsIconInstalled()) icon_.SetIcon(shownIcon_, shownTip_);
   }
 
  private:
@@ -127,6 +131,7 @@ class DesktopTray : public TrayBackend {
   wxTimer releaseWatch_;
   std::int64_t pressedClick_ = 0;  // reported at its press, released since or not
   std::int64_t waitingClick_ = 0;  // to be reported once its button is up
+  int menusOpen_ = 0;  // a click may open the menu again from within its own run
 };
 
 }  // namespace

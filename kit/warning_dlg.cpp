@@ -416,6 +416,9 @@ void CWarningDlg::scrollTextWhenTooTall() {
   const int top = line1->GetRect().y;
   // The lines end 3 pixels above the check box or the buttons' row.
   const int room = (check->IsShown() ? check->GetRect().y : control<WButton>(kWarnYesId)->GetRect().y) - 3;
+  // A box without text has nothing to scroll (its hidden lines keep the
+  // template's places, which may run past the room).
+  if (!line1->IsShown() && !line2->IsShown()) return;
   const wxRect last = line2->IsShown() ? line2->GetRect() : line1->GetRect();
   if (last.GetBottom() < room || room - top < 20) return;
   textArea_ = new BoxTextArea(this, wxRect(line1->GetRect().x, top, line1->GetRect().width, room - top));

@@ -53,19 +53,40 @@ TEST_F(LooksDesktopTest, TheCannotOpenBoxShowsAnyPathOnTheScreen) {
 }
 
 // The tray icon's tip, shown while the pointer rests on the icon, gives way
-// to the menu that a right click opens, so it covers none of its items.
+// to the menu that a right click opens, and stays away while the user walks
+// the menu with the keys (the program renews the tip meanwhile), so it
+// covers none of its items.
 TEST_F(LooksDesktopTest, TheTrayTipGivesWayToTheMenu) {
   startTrayHost();
-  putLocalIndex();
   startProgram();
   const auto icon = waitForDockedIcon(pid());
   ASSERT_TRUE(icon);
   view_.moveTo(icon->rect.centreX(), icon->rect.centreY());
   ASSERT_TRUE(testdesktop::waitFor([&] { return view_.shownTooltip().has_value(); }, 30s)) << "no tip shows";
   view_.heldClick(icon->rect, 3);
-  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 30s));
-  EXPECT_TRUE(testdesktop::waitFor([&] { return !view_.shownTooltip().has_value(); }, 10s))
-      << "the tip stays over the menu";
+  std::optional<ShownWindow> menu;
+  ASSERT_TRUE(testdesktop::waitFor([&] { return (menu = view_.openMenu()).has_value(); }, 30s));
+  const auto covered = [&] {
+    const auto tip = view_.shownTooltip();
+    return tip && tip->x < menu->rect.x + menu->rect.width && menu->rect.x < tip->x + tip->width &&
+           tip->y < menu->rect.y + menu->rect.height && menu->rect.y < tip->y + tip->height;
+  };
+  EXPECT_TRUE(testdesktop::waitFor([&] { return !covered(); }, 30s)) << "the tip stays over the menu";
+  // The highlighted item: the first row of the menu in the selection's blue.
+  const auto highlighted = [&] {
+    for (int y = menu->rect.y; y < menu->rect.y + menu->rect.height; ++y)
+      if (view_.countPixels({menu->rect.x, y, menu->rect.width, 1}, 0x35, 0x84, 0xE4, 16) > menu->rect.width / 2)
+        return y;
+    return -1;
+  };
+  // Twice round the items, the pointer still on the icon.
+  int at = highlighted();
+  for (int step = 0; step < 8 && !HasFailure(); ++step) {
+    view_.pressKey("Down");
+    EXPECT_TRUE(testdesktop::waitFor([&] { return highlighted() != at; }, 30s)) << "the menu took no key";
+    at = highlighted();
+    EXPECT_FALSE(covered()) << "the tip came back over the menu at step " << step;
+  }
   view_.pressKey("Escape");
   EXPECT_TRUE(testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 30s));
 }

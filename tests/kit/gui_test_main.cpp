@@ -2,6 +2,10 @@
 // language modules from the sources, the program's messages registered.
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include <cstring>
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
@@ -27,6 +31,20 @@ void failOnAssert(const wxString& file, int line, const wxString& func, const wx
                                         << msg.utf8_str();
 }
 
+// A critical message of GTK or GLib (a widget given a size it cannot take,
+// a call on a widget in the wrong state) fails the running test: the
+// toolkit goes on, but what it draws is no longer what the kit asked for.
+GLogWriterOutput failOnCritical(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+  if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR)) {
+    std::string message = "(no message)";
+    for (gsize i = 0; i < count; ++i)
+      if (std::strcmp(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0)
+        message = static_cast<const char*>(fields[i].value);
+    ADD_FAILURE() << "critical message from the toolkit: " << message;
+  }
+  return g_log_writer_default(level, fields, count, data);
+}
+
 class KitTestApp : public wxApp {
  public:
   bool OnInit() override { return true; }
@@ -39,6 +57,7 @@ int main(int argc, char** argv) {
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
   wxSetAssertHandler(failOnAssert);
+  g_log_set_writer_func(failOnCritical, nullptr, nullptr);
   wxApp::SetInstance(new KitTestApp);
   if (!wxEntryStart(argc, argv)) return 1;
   wxTheApp->CallOnInit();

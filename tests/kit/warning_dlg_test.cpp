@@ -123,6 +123,7 @@ TEST(WarningBox, BothLinesWithoutTextAreHiddenAndTheBoxShrinks) {
   const auto controls = plain.listControls();
   EXPECT_FALSE(findControl(controls, kWarnLine1Id)->shown);
   EXPECT_FALSE(findControl(controls, kWarnLine2Id)->shown);
+  EXPECT_EQ(plain.FindWindow(kWarnTextAreaId), nullptr) << "a box without text scrolls";
   const wxSize templateSize = plain.ConvertDialogToPixels(wxSize(350, 284));
   EXPECT_LT(plain.GetClientSize().y, templateSize.y / 2);
   // The buttons stay inside the box.
