@@ -108,8 +108,18 @@ inline void movePointer(wxUIActionSimulator& input, wxPoint at) {
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
-// Runs `action` once on the first shown top-level window of type T, from a
-// timer, so it also runs inside a modal loop that another call started.
+// Whether the X server has mapped the top-level window: shown by the
+// toolkit is not yet on the screen, and on a busy machine the map can come
+// late, so that a click meant for the window lands on the one under it.
+inline bool mappedOnScreen(const wxWindow& top) {
+  GtkWidget* widget = static_cast<GtkWidget*>(top.GetHandle());
+  GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+  return window && !(gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
+// Runs `action` once on the first top-level window of type T that is shown
+// and on the screen, from a timer, so it also runs inside a modal loop that
+// another call started.
 template <class T>
 class WhenShown : public wxTimer {
  public:
@@ -119,7 +129,7 @@ class WhenShown : public wxTimer {
     if (done_) return;
     for (wxWindow* top : wxTopLevelWindows) {
       auto* window = dynamic_cast<T*>(top);
-      if (!window || !window->IsShown()) continue;
+      if (!window || !window->IsShown() || !mappedOnScreen(*window)) continue;
       done_ = true;
       Stop();
       settle();

@@ -335,7 +335,9 @@ TEST_F(MainWindowCommandsTest, BuildIndexIsOffWhileTheBuildRuns) {
     boxes_.Start(30);  // a box left open ends rather than holds the test
   });
   click();
-  ASSERT_TRUE(pumpUntilTrue([&] { return answer.done() && *reading; })) << "the build did not start";
+  ASSERT_TRUE(pumpUntilTrue([&] { return answer.done() && *reading; }))
+      << "the build did not start; the question " << (answer.done() ? "was clicked" : "never showed")
+      << "; boxes closed unanswered: " << boxes_.texts.size();
   ASSERT_TRUE(boxes_.texts.empty()) << "the question was not answered";
   ASSERT_TRUE(isIndexBuildRunning());
   // The user brings the window back while the build runs.

@@ -37,7 +37,7 @@ TEST_F(MainWindowStopTest, AWorkerAskingForABoxWhileTheWindowClosesTakesItsDefau
   });
   startIndexScheduleThread(120000);
   // The box is queued to the main thread, which has not shown it yet.
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStateBoundMs);
   while (!asked && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
   ASSERT_TRUE(asked);
   std::this_thread::sleep_for(100ms);
@@ -46,7 +46,9 @@ TEST_F(MainWindowStopTest, AWorkerAskingForABoxWhileTheWindowClosesTakesItsDefau
   window_->OnCancel();
   const auto took = std::chrono::steady_clock::now() - started;
   settleEvents();
-  EXPECT_LT(took, 5s);
+  // A close that waited for the worker's box would wait for ever; a checked
+  // build on a busy machine takes seconds for the stop itself.
+  EXPECT_LT(took, std::chrono::milliseconds(kStateBoundMs));
   EXPECT_FALSE(window_);
   EXPECT_EQ(workerAnswer, IDNO);
   EXPECT_TRUE(boxes_.texts.empty());
