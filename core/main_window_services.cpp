@@ -19,9 +19,11 @@ std::uint32_t dispatchToMainWindow(MainWindowServices& window, const platform::W
 
 void startMainWindowWorkers(SearchCountdownThread& countdown, IconThread& icon, const ThreadControl* indexThread) {
   setStatusTarget(platform::HWND_BROADCAST, UWM_UPDATE_STATUS_LINE);
-  if (countdown.start() != std::thread::id()) countdown.control().resume(true);
+  // Resumed without waiting: nothing the window does next needs either to
+  // have begun its work, and a busy machine may serve them late.
+  if (countdown.start() != std::thread::id()) countdown.control().resume(false);
   if (icon.start(std::time(nullptr), std::chrono::seconds(5), indexThread) != std::thread::id())
-    icon.control().resume(true);
+    icon.control().resume(false);
 }
 
 void stopMainWindowWorkers(SearchCountdownThread& countdown, IconThread& icon) {

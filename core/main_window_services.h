@@ -44,7 +44,8 @@ std::uint32_t dispatchToMainWindow(MainWindowServices& window, const platform::W
 // What the main window's constructor does for the workers of the core: the
 // status target becomes HWND_BROADCAST and UWM_UPDATE_STATUS_LINE; the search
 // countdown starts (id 9995, countdown -1) and the icon thread starts (next
-// frame now, a frame every 5 seconds), each resumed with waiting.
+// frame now, a frame every 5 seconds), each resumed without waiting for it
+// to begin its work.
 void startMainWindowWorkers(SearchCountdownThread& countdown, IconThread& icon, const ThreadControl* indexThread);
 
 // Stops both threads, waiting for each: the icon thread first (which

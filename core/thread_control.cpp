@@ -76,13 +76,15 @@ std::thread::id ThreadControl::startRoutine(std::function<void()> routine, Threa
   const unsigned entriesBefore = entries_;
   try {
     thread_ = std::thread([this, routine = std::move(routine)] {
-      lowerOwnPriority();
       threadId_ = std::this_thread::get_id();
       pauseRequest_ = true;
       busy_ = false;
       running_ = true;
       ++entries_;
       notifyChange();
+      // Only now: a machine whose cores are all busy serves an idle-class
+      // thread last, and the owner waits for the entry above.
+      lowerOwnPriority();
       routine();
       busy_ = false;
       running_ = false;
@@ -125,6 +127,19 @@ void ThreadControl::beginWorkPhase() {
   notifyChange();
 }
 
+bool ThreadControl::beginWorkPhaseUnlessInterrupted() {
+  {
+    // Under the lock that a waiting pause reads busy with: either the pause
+    // sees the phase begun and waits for its end, or the phase sees the
+    // pause and does not begin.
+    std::lock_guard lock(changeMutex_);
+    if (isInterrupted()) return false;
+    busy_ = true;
+  }
+  changed_.notify_all();
+  return true;
+}
+
 void ThreadControl::endWorkPhase() {
   pauseRequest_ = true;
   busy_ = false;
@@ -154,8 +169,7 @@ void ThreadControl::runWorkLoop(std::chrono::milliseconds idle, std::chrono::mil
     nap(idle);
     std::this_thread::yield();
     if (stopRequest_) return;
-    if (pauseRequest_) continue;
-    beginWorkPhase();
+    if (!beginWorkPhaseUnlessInterrupted()) continue;
     while (!isInterrupted()) {
       step();
       napBetweenSteps(stepInterval);

@@ -73,6 +73,10 @@ class ThreadControl {
   // For the thread's routine.
   // Work phase: busy is set while the routine works between two pauses.
   void beginWorkPhase();
+  // Begins a work phase unless the thread is asked to pause or to stop; a
+  // pause that returned has either seen the phase begin and waited for its
+  // end, or kept it from beginning. False when it did not begin.
+  bool beginWorkPhaseUnlessInterrupted();
   // Ends a work phase. pauseRequest is set before busy is cleared, so a
   // resume that waited for the phase to end is never undone by it.
   void endWorkPhase();

@@ -41,7 +41,9 @@ void startUpdateCheckThread(bool checkNow, std::atomic<bool>* checkDone, UpdateC
   params.checkDone = checkDone;
   thread.start();
   control.pause(true);
-  control.resume(true);
+  // The thread reads its record only in a work phase, which the pause has
+  // ended: nothing waits for the next one to begin.
+  control.resume(false);
 }
 
 void pauseUpdateCheckThread(UpdateCheckThread& thread) { thread.control().pause(false); }

@@ -268,11 +268,15 @@ void CBVDialog::onSize(wxSizeEvent& event) {
 }
 
 void CBVDialog::onCharHook(wxKeyEvent& event) {
-  // Escape cancels; Enter presses no button (the dialogs have no default).
+  // Escape cancels; Enter presses no button (the dialogs have no default)
+  // unless the dialog takes it.
   if (event.GetKeyCode() == WXK_ESCAPE) {
     OnCancel();
     return;
   }
+  if ((event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) && !event.HasModifiers() &&
+      OnEnterKey())
+    return;
   event.Skip();
 }
 

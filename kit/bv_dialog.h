@@ -62,6 +62,9 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   static int RunToolkitDialog(wxDialog& dialog);
   virtual void OnOK() { EndDialog(1); }
   virtual void OnCancel() { EndDialog(2); }
+  // Enter: true when the dialog took it. The dialogs have no default button
+  // and take none.
+  virtual bool OnEnterKey() { return false; }
   int result() const { return result_; }
 
   // Hooks, run once by OnInitDialog.

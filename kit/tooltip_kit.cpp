@@ -44,6 +44,30 @@ class ToolTipHider : public wxEventFilter {
   }
 };
 
+// The toolkit asks a widget for its tip also while a modal dialog holds the
+// input (the widget disabled, or outside the dialog's grab): the tip of the
+// cell or button that the pointer crosses on its way to the dialog would
+// show over it. Such a widget shows no tip.
+gboolean refuseTipBelowModalDialog(GtkWidget* widget, gint, gint, gboolean, GtkTooltip*, gpointer) {
+  GtkWidget* grab = gtk_grab_get_current();
+  const bool held = grab && widget != grab && !gtk_widget_is_ancestor(widget, grab);
+  if (held || !gtk_widget_is_sensitive(widget)) g_signal_stop_emission_by_name(widget, "query-tooltip");
+  return FALSE;
+}
+
+// Every widget that is asked for a tip gets the guard above once, before the
+// toolkit's own answer (an emission hook cannot hold the question itself).
+gboolean guardTipQueries(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  static const char* const kGuarded = "brisvane-tip-guard";
+  if (count == 0) return TRUE;
+  auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
+  if (widget && !g_object_get_data(G_OBJECT(widget), kGuarded)) {
+    g_object_set_data(G_OBJECT(widget), kGuarded, widget);
+    g_signal_connect(widget, "query-tooltip", G_CALLBACK(refuseTipBelowModalDialog), nullptr);
+  }
+  return TRUE;  // stays for every later question
+}
+
 }  // namespace
 
 void setUpToolTips() {
@@ -55,6 +79,8 @@ void setUpToolTips() {
     // Lives as long as the program: filters are looked at to its end.
     hider = new ToolTipHider;
     wxEvtHandler::AddFilter(hider);
+    g_signal_add_emission_hook(g_signal_lookup("query-tooltip", GTK_TYPE_WIDGET), 0, guardTipQueries,
+                               nullptr, nullptr);
   }
 }
 

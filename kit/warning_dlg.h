@@ -89,6 +89,11 @@ class CWarningDlg : public CBVDialog {
   int DoModal() override;
   void OnOK() override;
   void OnCancel() override;
+  // Enter presses the focused button, as Space does; with none focused it
+  // answers as Ok does in a box that offers Ok or only the close box. A
+  // question (Yes, No ...) is never answered by an Enter that reached no
+  // button.
+  bool OnEnterKey() override;
 
  protected:
   bool OnInitDialog() override;

@@ -54,6 +54,9 @@ std::string startFolder() {
 
 }  // namespace
 
+// The heading of the file-types column.
+constexpr int kTextFileTypesHeading = 9387;
+
 // The grid's rows: the shown sources in list order.
 class SourceTable : public ReportTable {
  public:
@@ -65,7 +68,9 @@ class SourceTable : public ReportTable {
   int rowCount() const override { return static_cast<int>(positions_.size()); }
   int columnCount() const override { return 4; }
   std::string heading(int column) const override {
-    static const int ids[] = {0, 301, 309, 309};
+    // The folder, whether it is indexed, and the file types it is indexed
+    // for.
+    static const int ids[] = {0, 301, 309, kTextFileTypesHeading};
     return column > 0 ? LangString().Get(static_cast<uint32_t>(ids[column])) : std::string();
   }
   std::string cellText(int shown, int column) const override {

@@ -48,7 +48,7 @@ void startIndexScheduleThread(int32_t buildTime) {
   thread.params().buildTime = buildTime;
   thread.params().previousSample = -1;
   thread.start();
-  thread.control().resume(true);
+  thread.control().resume(false);
 }
 
 void indexScheduleThread(IndexScheduleThread* thread) {

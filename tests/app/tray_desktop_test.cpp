@@ -184,6 +184,26 @@ TEST_F(TrayDesktopTest, BuildTheIndexNowRunsToItsEndInTheTrayAndTheWindowComesBa
   EXPECT_FALSE(program_->waitForEnd(0ms));
 }
 
+// The question before the build is answered by keys too: Return takes its
+// OK, and the build starts as after a click.
+TEST_F(TrayDesktopTest, ReturnInTheQuestionBeforeTheBuildStartsIt) {
+  startTrayHost();
+  const std::string docs = dir_ + "/docs";
+  std::filesystem::create_directories(docs);
+  writeLocalSource(docs);
+  startProgram();
+
+  ASSERT_TRUE(clickPicture(*main_, picture::BuildIndex));
+  const auto question = waitForNewWindow(pid(), {*main_});
+  ASSERT_TRUE(question) << "no question before the build";
+  // The box is ready for keys once its OK shows.
+  ASSERT_FALSE(waitForPicture(*question, picture::BoxOk).empty());
+  view_.pressKey("Return");
+  EXPECT_TRUE(waitUntilNotShown(pid(), question->id)) << "Return left the question open";
+  // The window goes to the tray once the build has started.
+  EXPECT_TRUE(waitUntilNotShown(pid(), main_->id)) << "the window did not go to the tray";
+}
+
 // Without a tray host "to the tray" iconifies the window (a user gets it
 // back from the desktop), and the tray menu opens from the header band.
 TEST_F(TrayDesktopTest, WithoutATrayHostTheWindowIconifiesAndTheHeaderBandHoldsTheTrayMenu) {

@@ -186,8 +186,8 @@ TEST(ThreadControlTest, PauseEndsTheSleepBetweenSteps) {
 }
 
 // A resume ends the idle wait: the owner that resumes with waiting (the
-// main window, starting its workers) waits for the thread to begin, not for
-// the whole idle time.
+// index thread's starter) waits for the thread to begin, not for the whole
+// idle time.
 TEST(ThreadControlTest, ResumeEndsTheIdleWait) {
   LoopWorker params;
   params.idle = 30s;

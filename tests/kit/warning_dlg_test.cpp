@@ -275,22 +275,47 @@ TEST(WarningBox, AskedFromAWorkerShowsOnTheMainThread) {
   EXPECT_EQ(result.get(), std::make_pair(IDNO, true));
 }
 
-TEST(WarningBox, EnterPressesNothingSpacePressesTheFocusedButton) {
-  CWarningDlg box;
-  box.setKind(5);
-  box.setTextPointers("Go on?", nullptr, nullptr);
-  bool openAfterEnter = false;
-  const int answer = runModal(box, [&](CWarningDlg& dlg) {
-    wxUIActionSimulator input;
-    dlg.FindWindow(kWarnNoId)->SetFocus();
-    pumpUntil([&] { return wxWindow::FindFocus() == dlg.FindWindow(kWarnNoId); });
-    input.Char(WXK_RETURN);
-    settle();
-    openAfterEnter = dlg.IsShown();
-    input.Char(' ');
-  });
-  EXPECT_TRUE(openAfterEnter);
-  EXPECT_EQ(answer, IDNO);
+// Enter and Space press the focused button; an Enter that reaches no
+// button answers as Ok in a box that offers Ok, and leaves a question open.
+TEST(WarningBox, EnterAndSpacePressTheFocusedButton) {
+  struct Case {
+    int kind;
+    int focus;  // 0: as the box opens
+    int key;
+    int answer;  // 0: the box stays open
+  };
+  const Case cases[] = {
+      {5, kWarnNoId, WXK_RETURN, IDNO},       {5, kWarnNoId, ' ', IDNO},
+      {4, kWarnCancelId, WXK_RETURN, IDCANCEL}, {4, kWarnOkId, WXK_NUMPAD_ENTER, IDOK},
+      {4, 0, WXK_RETURN, IDOK},               {3, 0, WXK_RETURN, IDOK},
+      {5, kWarnTitleId, WXK_RETURN, 0},       {4, kWarnTitleId, WXK_RETURN, IDOK},
+  };
+  for (const Case& c : cases) {
+    CWarningDlg box;
+    box.setKind(c.kind);
+    box.setTextPointers("Go on?", nullptr, nullptr);
+    bool openAfterKey = false;
+    const int answer = runModal(box, [&](CWarningDlg& dlg) {
+      if (c.focus != 0) {
+        dlg.FindWindow(c.focus)->SetFocus();
+        EXPECT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == dlg.FindWindow(c.focus); }));
+      }
+      wxUIActionSimulator input;
+      input.Char(c.key);
+      if (c.answer != 0) return;
+      settle();
+      openAfterKey = dlg.IsShown();
+      input.Char(WXK_ESCAPE);
+    });
+    const std::string what = "kind " + std::to_string(c.kind) + ", focus " + std::to_string(c.focus) + ", key " +
+                             std::to_string(c.key);
+    if (c.answer == 0) {
+      EXPECT_TRUE(openAfterKey) << what;
+      EXPECT_EQ(answer, IDCANCEL) << what;
+    } else {
+      EXPECT_EQ(answer, c.answer) << what;
+    }
+  }
 }
 
 TEST(WarningBox, EscapeCancels) {

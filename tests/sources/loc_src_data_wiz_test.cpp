@@ -91,6 +91,19 @@ TEST_F(EditorTest, RemoveThenCloseSavesWithoutItAndKeepsWhatOthersWrote) {
   EXPECT_EQ(sourceListPaths(), (std::vector<std::string>{dir_ + "/music", "/"}));
 }
 
+// Each column says what it shows: the folder, whether it is indexed, and
+// the file types it is indexed for.
+TEST_F(EditorTest, EachColumnHasAHeadingOfItsOwn) {
+  run([&](CLocSrcDataWiz& editor) {
+    const ReportTable& table = *editor.sourceGrid()->table();
+    EXPECT_EQ(table.heading(1), text(301));
+    EXPECT_EQ(table.heading(2), text(309));
+    EXPECT_EQ(table.heading(3), text(9387));
+    EXPECT_NE(table.heading(2), table.heading(3));
+    editor.OnCloseButton();
+  });
+}
+
 TEST_F(EditorTest, FileTypesOfAFolderNotIndexedIndexIt) {
   run([&](CLocSrcDataWiz& editor) {
     editor.sourceGrid()->SetGridCursor(1, 3);
