@@ -248,6 +248,10 @@ int CSystemTray::OnTrayNotification(std::uint64_t wParam, std::int64_t lParam) {
   wxWindow* target = menuTarget_ ? menuTarget_ : (wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
   if (!target) return 0;
   if (lParam == WM_RBUTTONUP) {
+    // The desktop runs the menu until it closes, and a second click that
+    // came in before it opened (a quick double click) is reported meanwhile:
+    // the menu that shows stays the one shown, not freed under its run.
+    if (menuShowing_) return 1;
     shownMenu_ = makeTemplateMenu();
     CustomizeMenu(*shownMenu_);
     // The desktop sends the chosen command to the tray; it goes on to the
@@ -256,7 +260,9 @@ int CSystemTray::OnTrayNotification(std::uint64_t wParam, std::int64_t lParam) {
       wxCommandEvent command(wxEVT_MENU, commandOfMenuItem(event.GetId()));
       wxPostEvent(target, command);
     });
+    menuShowing_ = true;
     backend_->popupMenu(*shownMenu_);
+    menuShowing_ = false;
   } else if (lParam == WM_LBUTTONUP) {
     auto menu = makeTemplateMenu();
     CustomizeMenu(*menu);

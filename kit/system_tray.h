@@ -125,4 +125,5 @@ class CSystemTray : public wxEvtHandler {
   bool balloonShown_ = false;
   wxTimer balloonTimer_;
   std::unique_ptr<wxMenu> shownMenu_;  // kept while the desktop shows it
+  bool menuShowing_ = false;           // within the desktop's run of the menu
 };

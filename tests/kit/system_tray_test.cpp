@@ -2,6 +2,9 @@
 // timer, clicks turned into commands, minimising without a tray.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <wx/frame.h>
 
 #include "tests/desktop/test_desktop.h"
@@ -16,6 +19,7 @@ struct FakeDesktop : TrayBackend {
   bool balloon = false;
   int menusShown = 0;
   std::vector<int> menuIds;
+  std::function<void()> whileMenuShows;  // run from within the menu's run
   bool isAvailable() const override { return tray; }
   bool showIcon(const wxIcon&, const std::string&) override {
     ++iconsShown;
@@ -27,6 +31,7 @@ struct FakeDesktop : TrayBackend {
   void popupMenu(wxMenu& menu) override {
     ++menusShown;
     menuIds.clear();
+    if (whileMenuShows) std::exchange(whileMenuShows, nullptr)();
     for (const wxMenuItem* item : menu.GetMenuItems()) menuIds.push_back(item->GetId());
   }
 };
@@ -80,6 +85,17 @@ TEST_F(TrayTest, LeftClickSendsTheDefaultCommandRightClickShowsTheMenu) {
   EXPECT_EQ(desktop->menusShown, 1);
   EXPECT_EQ(commandOfMenuItem(desktop->menuIds.front()), 32771);
   EXPECT_EQ(tray->OnTrayNotification(141, WM_LBUTTONUP), 0);  // another icon
+}
+
+// A quick double right click: the second click is reported while the first
+// one's menu runs; that menu stays whole and no second one opens over it.
+TEST_F(TrayTest, ASecondRightClickWhileTheMenuShowsLeavesItAlone) {
+  tray->Create(0, 0, "Brisvane", wxIcon(), 140, false);
+  desktop->whileMenuShows = [&] { desktop->onMouse(WM_RBUTTONUP); };
+  desktop->onMouse(WM_RBUTTONUP);
+  EXPECT_EQ(desktop->menusShown, 1);
+  ASSERT_FALSE(desktop->menuIds.empty());
+  EXPECT_EQ(commandOfMenuItem(desktop->menuIds.front()), 32771);
 }
 
 TEST_F(TrayTest, ChangesWhileHiddenAreKept) {
