@@ -200,4 +200,51 @@ TEST(ThreadControlTest, ResumeEndsTheIdleWait) {
   control.stop(true);
 }
 
+// The owner resumes without waiting and pauses again at once, over and
+// over, against a loop that tries to begin its work phase without pause:
+// every pause that returned holds the work (no step runs until the next
+// resume), no resume is lost (the loop's idle wait is long, so only a wake-up
+// ends it), and a stop right after a resume ends the thread.
+TEST(ThreadControlTest, QuickResumesAndPausesWithoutWaitingHoldAndWake) {
+  struct Worker {
+    ThreadControl* control = nullptr;
+    std::atomic<bool> held{false};
+    std::atomic<int> stepsWhileHeld{0};
+    std::atomic<int> steps{0};
+    std::chrono::milliseconds idle{0};
+  };
+  auto routine = +[](Worker* w) {
+    w->control->runWorkLoop(w->idle, 0ms, [w] {
+      if (w->held) ++w->stepsWhileHeld;
+      ++w->steps;
+    });
+  };
+  for (const auto idle : {0ms, 30000ms}) {
+    SCOPED_TRACE(idle.count());
+    Worker worker;
+    worker.idle = idle;
+    ThreadControl control;
+    ASSERT_NE(control.start(routine, &worker, 9994), std::thread::id());
+    for (int round = 0; round < 2000; ++round) {
+      control.resume(false);
+      for (int spin = round % 4; spin > 0; --spin) std::this_thread::yield();
+      control.pause(true);
+      worker.held = true;
+      EXPECT_FALSE(control.isBusy());
+      std::this_thread::yield();
+      worker.held = false;
+    }
+    // Resume, pause, resume in quick order: the last resume wakes the loop.
+    control.resume(false);
+    control.pause(false);
+    control.resume(false);
+    const int before = worker.steps;
+    EXPECT_TRUE(eventually([&] { return worker.steps > before; }));
+    control.resume(false);
+    control.stop(true);
+    EXPECT_FALSE(control.isRunning());
+    EXPECT_EQ(worker.stepsWhileHeld, 0);
+  }
+}
+
 }  // namespace
