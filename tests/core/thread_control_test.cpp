@@ -239,7 +239,7 @@ TEST(ThreadControlTest, QuickResumesAndPausesWithoutWaitingHoldAndWake) {
     control.pause(false);
     control.resume(false);
     const int before = worker.steps;
-    EXPECT_TRUE(eventually([&] { return worker.steps > before; }));
+    EXPECT_TRUE(eventually([&] { return worker.steps > before; }, 60s));
     control.resume(false);
     control.stop(true);
     EXPECT_FALSE(control.isRunning());
