@@ -325,12 +325,17 @@ TEST_F(MainWindowCommandsTest, BuildIndexIsOffWhileTheBuildRuns) {
     if (wxWindow* ok = box.FindWindow(kWarnOkId)) {
       // The box may still be sized and centred after it shows: the click
       // waits until the pointer rests on the button where it stands now.
-      pumpUntil([&] {
-        const wxPoint at = screenCentre(*ok);
-        movePointer(user, at);
-        return screenCentre(*ok) == at && ok->GetScreenRect().Contains(wxGetMousePosition());
-      });
-      user.MouseClick();
+      // On a busy machine the first click on a box just shown now and then
+      // presses nothing; the user then clicks again, as here.
+      for (int attempt = 0; attempt < 3 && box.IsShown(); ++attempt) {
+        pumpUntil([&] {
+          const wxPoint at = screenCentre(*ok);
+          movePointer(user, at);
+          return screenCentre(*ok) == at && ok->GetScreenRect().Contains(wxGetMousePosition());
+        });
+        user.MouseClick();
+        settle();
+      }
     }
     boxes_.Start(30);  // a box left open ends rather than holds the test
   });
