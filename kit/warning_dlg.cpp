@@ -210,12 +210,10 @@ void CWarningDlg::OnOK() {
 
 bool CWarningDlg::OnEnterKey() {
   const KindLook look = lookOf(kind_);
-  wxWindow* focused = wxWindow::FindFocus();
+  auto* focused = dynamic_cast<WButton*>(wxWindow::FindFocus());
   if (focused && focused->GetParent() == this && focused->IsShown() && focused->IsEnabled() &&
       look.buttons.count(focused->GetId()) != 0) {
-    wxCommandEvent click(wxEVT_BUTTON, focused->GetId());
-    click.SetEventObject(focused);
-    wxPostEvent(focused->GetEventHandler(), click);
+    focused->postClick();
     return true;
   }
   if (look.buttons.count(kWarnOkId) == 0 && look.buttons != std::set<int>{kCloseBoxId}) return false;

@@ -107,6 +107,9 @@ class WButton : public wxControl, public ListedControl {
   // Sets the caption and, unless the size is fixed, resizes the button to
   // fit bitmap and caption (wrapping a caption too wide for the window).
   void SetText(const std::string& text);
+  // Clicks the button as a press and release on it do (posted, so the
+  // click is handled after the key or event that made it).
+  void postClick();
   std::string GetText() const { return text_; }
   // The window rectangle (parent coordinates) that fits bitmap and caption;
   // with `resize` the button takes that size, keeping its top-left corner.
@@ -157,7 +160,6 @@ class WButton : public wxControl, public ListedControl {
   void onCaptureLost(wxMouseCaptureLostEvent& event);
   void onTimer(wxTimerEvent& event);
   void onKeyUp(wxKeyEvent& event);
-  void postClick();
 
   bool down_ = false;
   bool pressedHere_ = false;  // the left button went down on this button
