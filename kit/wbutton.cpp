@@ -374,6 +374,7 @@ void WButton::onMotion(wxMouseEvent& event) {
   event.Skip();
   const wxRect inner = wxRect(GetClientSize()).Deflate(kHotInset);
   const bool hot = inner.Contains(event.GetPosition());
+  if (pressedHere_) pressedPointerInside_ = wxRect(GetClientSize()).Contains(event.GetPosition());
   hoverTimer_.Stop();
   if (style_ == BS_PUSHBUTTON && !hot) SetDown(false);
   if (currentHotButton && currentHotButton != this) {
@@ -422,6 +423,7 @@ void WButton::onLeftDown(wxMouseEvent& event) {
   SetDown(true);
   releaseRadioGroup();
   pressedHere_ = true;
+  pressedPointerInside_ = true;
   if (!HasCapture()) CaptureMouse();
   event.Skip(false);
 }
@@ -432,8 +434,14 @@ void WButton::onLeftUp(wxMouseEvent& event) {
   if (HasCapture()) ReleaseMouse();
   if (pressCallback) pressCallback(0, *this);
   if (style_ == BS_PUSHBUTTON) SetDown(false);
-  // A click needs both the press and the release on this button.
-  if (wasPressedHere && wxRect(GetClientSize()).Contains(event.GetPosition())) postClick();
+  // A click needs both the press and the release on this button. The
+  // release's own position is not enough: when a window manager's click
+  // grab held the pointer, the server hands the release on with the
+  // position the pointer has by then, which a quick hand has already moved
+  // off the button. Where the pointer was while the button was held (its
+  // motion events, in order) says where it was let go.
+  const bool releasedInside = wxRect(GetClientSize()).Contains(event.GetPosition()) || pressedPointerInside_;
+  if (wasPressedHere && releasedInside) postClick();
 }
 
 void WButton::onCaptureLost(wxMouseCaptureLostEvent&) {

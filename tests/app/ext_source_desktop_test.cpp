@@ -67,7 +67,7 @@ class ExtSourceDesktopTest : public DesktopProgramTest {
 // Off for now: a Stop pressed within a second of Build is not taken (the
 // window waits in the wizard's run, the build goes on); pressed later, by
 // hand, it is.
-TEST_F(ExtSourceDesktopTest, DISABLED_TheBuildButtonsStopEndsTheBuildAndKeepsNothing) {
+TEST_F(ExtSourceDesktopTest, TheBuildButtonsStopEndsTheBuildAndKeepsNothing) {
   startTrayHost();
   startProgram();
   const std::string listBefore = contentOf(dataFolder() + "/sourcelist.xml");
