@@ -1,6 +1,7 @@
 #include "kit/system_tray.h"
 
 #include <chrono>
+#include <map>
 #include <utility>
 
 #include <wx/app.h>
@@ -18,6 +19,12 @@ constexpr std::size_t kBalloonTextCharacters = 255;
 constexpr std::size_t kBalloonTitleCharacters = 63;
 
 std::optional<bool> trayAvailableForTests;
+
+// Where each window sent to the tray stood. The window manager lets go of
+// a withdrawn window by putting it back on the root, and a busy desktop
+// may tell the toolkit of that move (to the corner) before the window is
+// shown again; the window then came back in the corner.
+std::map<const wxTopLevelWindow*, wxPoint> placeBeforeTray;
 
 std::string cutCharacters(const std::string& text, std::size_t characters) {
   const wxString wide = wxString::FromUTF8(text);
@@ -288,6 +295,7 @@ void CSystemTray::MinimizeToTray(wxTopLevelWindow* window, bool) {
   // Without a tray a hidden window could not be reached again: it is
   // iconised instead (a window not shown yet is mapped as an icon).
   if (isTrayAvailable()) {
+    if (window->IsShown() && !window->IsIconized()) placeBeforeTray[window] = window->GetPosition();
     window->Hide();
   } else {
     window->Iconize(true);
@@ -298,6 +306,10 @@ void CSystemTray::MinimizeToTray(wxTopLevelWindow* window, bool) {
 void CSystemTray::RestoreFromTray(wxTopLevelWindow* window, bool) {
   if (!window) return;
   if (window->IsIconized()) window->Iconize(false);
+  if (const auto place = placeBeforeTray.find(window); place != placeBeforeTray.end()) {
+    if (!window->IsShown()) window->Move(place->second);
+    placeBeforeTray.erase(place);
+  }
   window->Show();
   window->Raise();
   window->Refresh();
