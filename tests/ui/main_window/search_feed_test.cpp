@@ -467,7 +467,8 @@ TEST_F(SearchFeedTest, AWaitingSearchSaysSoWithoutFlicker) {
   putDocuments();
   openForSearch();
   ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning(); }));
-  // Index work that pauses only when the test lets it (or after a minute).
+  // Index work that pauses only when the test lets it (or, should the test
+  // never get there, once it has waited longer than any wait below).
   auto letGo = std::make_shared<std::atomic<bool>>(false);
   static ThreadControl* field = nullptr;
   ThreadControl& refresh = theRefreshThread.control;
@@ -475,7 +476,7 @@ TEST_F(SearchFeedTest, AWaitingSearchSaysSoWithoutFlicker) {
   refresh.startRoutine(
       [letGo, &refresh] {
         refresh.beginWorkPhase();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kStateBoundMs);
         while (!*letGo && std::chrono::steady_clock::now() < end)
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         refresh.endWorkPhase();
@@ -504,10 +505,17 @@ TEST_F(SearchFeedTest, AWaitingSearchSaysSoWithoutFlicker) {
   ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() == 6; }));
   platform::installBroadcastForwarder({});
   refresh.stop(true);
+  // From the first wait to the search's start, line 1 never went back to
+  // "stopped" (a retry may still come after the search's end on a busy
+  // machine and start the search again: that is a new search, not the wait).
   const auto seen = texts();
   const auto firstWait = std::find(seen.begin(), seen.end(), "Waiting...");
   ASSERT_NE(firstWait, seen.end());
-  EXPECT_EQ(std::find(firstWait, seen.end(), LangString().Get(34)), seen.end());
+  const auto searching = std::find(firstWait, seen.end(), LangString().Get(35));
+  std::string said;
+  for (const std::string& text : seen) said += "[" + text + "] ";
+  EXPECT_NE(searching, seen.end()) << said;
+  EXPECT_EQ(std::find(firstWait, searching, LangString().Get(34)), searching) << said;
 }
 
 TEST_F(SearchFeedTest, TheCriteriaControlsTakeRealInput) {
