@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include <gtk/gtk.h>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
@@ -98,8 +100,13 @@ class DesktopTray : public TrayBackend {
     // shows (the menu runs until it closes).
     ++menusOpen_;
     if (icon_.IsIconInstalled()) icon_.SetIcon(shownIcon_, wxString());
+    shownMenu_ = &menu;
     menuOwner_->PopupMenu(&menu);
+    shownMenu_ = nullptr;
     if (--menusOpen_ == 0 && icon_.IsIconInstalled()) icon_.SetIcon(shownIcon_, shownTip_);
+  }
+  void closeMenu() override {
+    if (shownMenu_ && shownMenu_->m_menu) gtk_menu_popdown(GTK_MENU(shownMenu_->m_menu));
   }
 
  private:
@@ -133,6 +140,7 @@ class DesktopTray : public TrayBackend {
   wxTaskBarIcon icon_;
   std::unique_ptr<wxNotificationMessage> note_;
   wxDialog* menuOwner_ = nullptr;  // never shown
+  wxMenu* shownMenu_ = nullptr;     // while the menu's run goes on
   wxBitmapBundle shownIcon_;
   wxString shownTip_;
   wxTimer releaseWatch_;
@@ -282,6 +290,10 @@ int CSystemTray::OnTrayNotification(std::uint64_t wParam, std::int64_t lParam) {
 }
 
 void CSystemTray::CustomizeMenu(wxMenu&) {}
+
+void CSystemTray::CloseMenu() {
+  if (menuShowing_) backend_->closeMenu();
+}
 
 bool CSystemTray::isTrayAvailable() {
   if (trayAvailableForTests) return *trayAvailableForTests;

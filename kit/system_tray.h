@@ -50,6 +50,8 @@ class TrayBackend {
   virtual bool showBalloon(const std::string& title, const std::string& text, int iconKind) = 0;
   virtual void withdrawBalloon() = 0;
   virtual void popupMenu(wxMenu& menu) = 0;
+  // Closes the menu that popupMenu shows, whose run then returns.
+  virtual void closeMenu() {}
   // Set by the tray: the backend reports WM_LBUTTONUP or WM_RBUTTONUP.
   std::function<void(std::int64_t mouseMessage)> onMouse;
 };
@@ -94,6 +96,9 @@ class CSystemTray : public wxEvtHandler {
   // Rebuilds the menu before it is shown (items by menuItemId); the base
   // keeps the template.
   virtual void CustomizeMenu(wxMenu& menu);
+  // Closes the menu if it shows: the program cannot end while the menu's
+  // run goes on.
+  void CloseMenu();
 
   // Hides the window from the taskbar into the tray, or iconises it where
   // there is no tray; RestoreFromTray shows and raises it again.

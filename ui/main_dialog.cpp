@@ -415,6 +415,9 @@ void CBrisvaneDlg::OnOK() {
 void CBrisvaneDlg::OnCancel() {
   if (closing_) return;
   closing_ = true;
+  // The tray menu's run holds the program's loop as a dialog's does; the
+  // end (a "-stop", an end signal) may come while it shows.
+  if (tray_) tray_->CloseMenu();
   // The open dialogs end first; the rest waits until their modal runs have
   // unwound, so the widths are stored and the work stopped after them.
   closeOpenChildren();

@@ -90,6 +90,33 @@ TEST_F(TrayDesktopTest, QuitFromTheTrayMenuWhileTheOptionsShowEndsTheProgram) {
   expectLocalIndexSound();
 }
 
+// The end asked for while the tray menu is open ("-stop" from a second
+// start, or the end signal): the menu goes and the program ends in order.
+TEST_F(TrayDesktopTest, TheEndWhileTheTrayMenuIsOpenClosesItAndEndsTheProgramInOrder) {
+  startTrayHost();
+  putLocalIndex();
+  for (const bool signal : {false, true}) {
+    SCOPED_TRACE(signal ? "SIGTERM" : "-stop");
+    startProgram();
+    const auto icon = waitForDockedIcon(pid());
+    ASSERT_TRUE(icon);
+    view_.heldClick(icon->rect, 3);
+    ASSERT_TRUE(testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 30s)) << "no tray menu";
+
+    if (signal) {
+      ::kill(pid(), SIGTERM);
+    } else {
+      const platform::ChildRunResult stop = run({"-stop"});
+      EXPECT_TRUE(stop.succeeded()) << stop.output;
+    }
+    EXPECT_EQ(waitForCleanEnd(*program_), 0) << "the program did not end";
+    EXPECT_EQ(programErrors().find("did not finish in time"), std::string::npos) << "the watchdog ended the program";
+    EXPECT_TRUE(testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 30s)) << "the menu stayed";
+    expectLocalIndexSound();
+    program_.reset();
+  }
+}
+
 // The end asked for while dialogs run one above the other: the options,
 // the external-source wizard that a tray command opened above them and, in
 // some cases, the wizard's file chooser above that. Each ends in turn from
