@@ -26,7 +26,15 @@ std::optional<bool> trayAvailableForTests;
 // a withdrawn window by putting it back on the root, and a busy desktop
 // may tell the toolkit of that move (to the corner) before the window is
 // shown again; the window then came back in the corner.
-std::map<const wxTopLevelWindow*, wxPoint> placeBeforeTray;
+std::map<const wxWindow*, wxPoint> placeBeforeTray;
+
+// A window closed while in the tray leaves no place behind for a later
+// window that happens to get the same address.
+void forgetPlaceBeforeTray(wxWindowDestroyEvent& event) {
+  event.Skip();
+  if (event.GetEventObject() != event.GetWindow()) return;
+  placeBeforeTray.erase(event.GetWindow());
+}
 
 std::string cutCharacters(const std::string& text, std::size_t characters) {
   const wxString wide = wxString::FromUTF8(text);
@@ -307,7 +315,10 @@ void CSystemTray::MinimizeToTray(wxTopLevelWindow* window, bool) {
   // Without a tray a hidden window could not be reached again: it is
   // iconised instead (a window not shown yet is mapped as an icon).
   if (isTrayAvailable()) {
-    if (window->IsShown() && !window->IsIconized()) placeBeforeTray[window] = window->GetPosition();
+    if (window->IsShown() && !window->IsIconized()) {
+      if (placeBeforeTray.insert_or_assign(window, window->GetPosition()).second)
+        window->Bind(wxEVT_DESTROY, &forgetPlaceBeforeTray);
+    }
     window->Hide();
   } else {
     window->Iconize(true);
@@ -319,8 +330,11 @@ void CSystemTray::RestoreFromTray(wxTopLevelWindow* window, bool) {
   if (!window) return;
   if (window->IsIconized()) window->Iconize(false);
   if (const auto place = placeBeforeTray.find(window); place != placeBeforeTray.end()) {
-    if (!window->IsShown()) window->Move(place->second);
+    // A window may stand at -1 (left of or above the first monitor): that
+    // is a place, not the toolkit's "keep this coordinate".
+    if (!window->IsShown()) window->Move(place->second, wxSIZE_ALLOW_MINUS_ONE);
     placeBeforeTray.erase(place);
+    window->Unbind(wxEVT_DESTROY, &forgetPlaceBeforeTray);
   }
   window->Show();
   window->Raise();

@@ -64,9 +64,7 @@ class ExtSourceDesktopTest : public DesktopProgramTest {
   const std::string converted_ = dir_ + "/converted.txt";
 };
 
-// Off for now: a Stop pressed within a second of Build is not taken (the
-// window waits in the wizard's run, the build goes on); pressed later, by
-// hand, it is.
+// Stop clicked while the build runs, the pointer moved off at once.
 TEST_F(ExtSourceDesktopTest, TheBuildButtonsStopEndsTheBuildAndKeepsNothing) {
   startTrayHost();
   startProgram();

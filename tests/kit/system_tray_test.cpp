@@ -138,4 +138,46 @@ TEST(TrayMinimise, WithoutATrayTheWindowStaysReachable) {
   settle();
 }
 
+// The window comes back where it stood, even where the window manager had
+// moved the withdrawn window meanwhile; -1 is a place like any other.
+TEST(TrayMinimise, TheWindowComesBackWhereItStood) {
+  CSystemTray::setTrayAvailableForTests(true);
+  for (const wxPoint stood : {wxPoint(-1, 60), wxPoint(70, -1), wxPoint(-400, 30)}) {
+    SCOPED_TRACE(testing::Message() << stood.x << "," << stood.y);
+    auto* window = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(300, 200));
+    window->Move(stood, wxSIZE_ALLOW_MINUS_ONE);
+    window->Show();
+    settle();
+    ASSERT_TRUE(pumpUntil([&] { return window->GetScreenPosition() == stood; }));
+    CSystemTray::MinimizeToTray(window);
+    window->Move(0, 0);
+    CSystemTray::RestoreFromTray(window);
+    EXPECT_EQ(window->GetPosition(), stood);
+    window->Destroy();
+    settle();
+  }
+  CSystemTray::setTrayAvailableForTests(std::nullopt);
+}
+
+// A window closed while in the tray: a window made after it at the same
+// address is shown where it was made, not where the closed one stood.
+TEST(TrayMinimise, AWindowClosedInTheTrayLeavesNoPlaceBehind) {
+  CSystemTray::setTrayAvailableForTests(true);
+  auto* closed = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(300, 200), wxSize(300, 200));
+  closed->Show();
+  settle();
+  CSystemTray::MinimizeToTray(closed);
+  const void* address = closed;
+  delete closed;
+  auto* next = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(40, 50), wxSize(300, 200));
+  const bool sameAddress = static_cast<const void*>(next) == address;
+  next->Hide();
+  CSystemTray::RestoreFromTray(next);
+  if (sameAddress) EXPECT_EQ(next->GetPosition(), wxPoint(40, 50));
+  next->Destroy();
+  settle();
+  CSystemTray::setTrayAvailableForTests(std::nullopt);
+  if (!sameAddress) GTEST_SKIP() << "the allocator gave the next window another address";
+}
+
 }  // namespace

@@ -4,6 +4,10 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include "tests/desktop/test_desktop.h"
 #include "tests/kit/gui_test_support.h"
 #include "kit/wbutton.h"
 
@@ -64,6 +68,70 @@ TEST_F(ButtonTest, PressOnOneReleaseOnAnotherClicksNeither) {
   EXPECT_TRUE(clicks.empty());
   EXPECT_FALSE(first->IsDown());
   EXPECT_FALSE(second->IsDown());
+}
+
+// Under a window manager whose click-to-focus grab holds the pointer at a
+// press: a hand that lets go and moves off at once (before the grab lets
+// the press through) clicks; one that drags off, or onto another button,
+// before letting go does not; one that drags off and back does.
+TEST_F(ButtonTest, UnderAWindowManagerAClickCountsWhereThePointerWasLetGo) {
+  frame->Destroy();
+  settle();
+  testdesktop::TestDesktop desktop(::testing::TempDir());
+  std::string why;
+  ASSERT_TRUE(desktop.startWindowManager(&why)) << why;
+  Display* server = XOpenDisplay(nullptr);
+  ASSERT_NE(server, nullptr);
+  enum Step { OnFirst, OnSecond, Off, Press, Release };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    bool atOnce;  // the server's events sent before the program reads any
+    std::vector<int> clicks;
+  };
+  const Case cases[] = {
+      {"let go, then moved off at once", {OnFirst, Press, Release, Off}, true, {10}},
+      {"dragged off and let go", {OnFirst, Press, Off, Release}, false, {}},
+      {"dragged onto the other button", {OnFirst, Press, OnSecond, Release}, false, {}},
+      {"dragged off and back", {OnFirst, Press, Off, OnFirst, Release}, false, {10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame = new wxFrame(nullptr, wxID_ANY, "buttons", wxPoint(50, 50), wxSize(600, 300));
+    panel = new wxPanel(frame);
+    WButton* first = add(10, wxPoint(20, 20));
+    WButton* second = add(11, wxPoint(200, 20));
+    int releases = 0;
+    first->pressCallback = [&](int code, WButton&) { return code == 0 ? ++releases : 0; };
+    frame->Show();
+    ASSERT_TRUE(pumpUntil([&] { return frame->IsActive() && first->GetScreenPosition().y > 50; }));
+    settle();
+    clicks.clear();
+    const wxPoint firstAt = screenCentre(*first), secondAt = screenCentre(*second);
+    for (const Step step : c.steps) {
+      const wxPoint to = step == OnFirst ? firstAt : step == OnSecond ? secondAt : wxPoint(900, 700);
+      if (step == Press || step == Release)
+        XTestFakeButtonEvent(server, 1, step == Press, CurrentTime);
+      else
+        XTestFakeMotionEvent(server, DefaultScreen(server), to.x, to.y, CurrentTime);
+      XSync(server, False);
+      if (c.atOnce || step == Release) continue;
+      // A hand's pace: each step reaches the button before the next.
+      if (step == Press)
+        ASSERT_TRUE(pumpUntil([&] { return first->IsDown(); }));
+      else if (step != OnFirst || !first->IsDown())
+        ASSERT_TRUE(pumpUntil([&] { return wxGetMousePosition() == to && (step == OnFirst || !first->IsDown()); }));
+      settle(5);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return releases > 0; }));
+    settle();  // the click, if any, was posted as the release was handled
+    EXPECT_EQ(clicks, c.clicks);
+    EXPECT_FALSE(first->IsDown());
+    frame->Destroy();
+    settle();
+  }
+  XCloseDisplay(server);
+  frame = new wxFrame(nullptr, wxID_ANY, "buttons");
 }
 
 TEST_F(ButtonTest, RadioGroupReleasesTheOthers) {
