@@ -173,7 +173,9 @@ TEST(TrayMinimise, AWindowClosedInTheTrayLeavesNoPlaceBehind) {
   const bool sameAddress = static_cast<const void*>(next) == address;
   next->Hide();
   CSystemTray::RestoreFromTray(next);
-  if (sameAddress) EXPECT_EQ(next->GetPosition(), wxPoint(40, 50));
+  if (sameAddress) {
+    EXPECT_EQ(next->GetPosition(), wxPoint(40, 50));
+  }
   next->Destroy();
   settle();
   CSystemTray::setTrayAvailableForTests(std::nullopt);

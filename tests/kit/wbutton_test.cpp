@@ -117,10 +117,11 @@ TEST_F(ButtonTest, UnderAWindowManagerAClickCountsWhereThePointerWasLetGo) {
       XSync(server, False);
       if (c.atOnce || step == Release) continue;
       // A hand's pace: each step reaches the button before the next.
-      if (step == Press)
+      if (step == Press) {
         ASSERT_TRUE(pumpUntil([&] { return first->IsDown(); }));
-      else if (step != OnFirst || !first->IsDown())
+      } else if (step != OnFirst || !first->IsDown()) {
         ASSERT_TRUE(pumpUntil([&] { return wxGetMousePosition() == to && (step == OnFirst || !first->IsDown()); }));
+      }
       settle(5);
     }
     ASSERT_TRUE(pumpUntil([&] { return releases > 0; }));
