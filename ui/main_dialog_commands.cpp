@@ -97,6 +97,10 @@ bool CBrisvaneDlg::handleCommand(int id) {
   // The dialogs of the layers above the window, by their commands.
   const auto found = commandDialogs().find(id);
   if (found != commandDialogs().end()) {
+    // A command that came as the window closed (a tray menu item chosen as
+    // the end arrived) opens nothing: the dialog's run would hold the
+    // program after its window ended.
+    if (closing_) return true;
     if (std::unique_ptr<CBVDialog> child = found->second(this)) runChildDialog(*child);
     return true;
   }

@@ -91,19 +91,36 @@ TEST_F(TrayDesktopTest, QuitFromTheTrayMenuWhileTheOptionsShowEndsTheProgram) {
 }
 
 // The end asked for while the tray menu is open ("-stop" from a second
-// start, or the end signal): the menu goes and the program ends in order.
+// start, or the end signal): the menu goes and the program ends in order,
+// also while the options run beneath the menu or the window is in the tray.
 TEST_F(TrayDesktopTest, TheEndWhileTheTrayMenuIsOpenClosesItAndEndsTheProgramInOrder) {
+  enum class Beneath { Window, Options, Tray };
+  struct Case {
+    const char* name;
+    bool signal;
+    Beneath beneath;
+  };
   startTrayHost();
   putLocalIndex();
-  for (const bool signal : {false, true}) {
-    SCOPED_TRACE(signal ? "SIGTERM" : "-stop");
-    startProgram();
+  for (const Case& c : {Case{"-stop", false, Beneath::Window}, Case{"SIGTERM", true, Beneath::Window},
+                        Case{"-stop over the options", false, Beneath::Options},
+                        Case{"SIGTERM in the tray", true, Beneath::Tray}}) {
+    SCOPED_TRACE(c.name);
+    if (c.beneath == Beneath::Options) {
+      ASSERT_NO_FATAL_FAILURE(startProgramWithOptions());
+    } else {
+      startProgram();
+    }
     const auto icon = waitForDockedIcon(pid());
     ASSERT_TRUE(icon);
+    if (c.beneath == Beneath::Tray) {
+      ASSERT_TRUE(clickPicture(*main_, picture::TrayButton));
+      ASSERT_TRUE(waitUntilNotShown(pid(), main_->id)) << "the window stayed";
+    }
     view_.heldClick(icon->rect, 3);
     ASSERT_TRUE(testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 30s)) << "no tray menu";
 
-    if (signal) {
+    if (c.signal) {
       ::kill(pid(), SIGTERM);
     } else {
       const platform::ChildRunResult stop = run({"-stop"});

@@ -79,14 +79,27 @@ TEST_F(MainWindowStopTest, IndexHooksAWorkerStillHoldsOutliveTheWindow) {
   EXPECT_FALSE(indexWindowHooks().runOnMainThread);
 }
 
-TEST_F(MainWindowStopTest, AClosingWindowOpensNoBox) {
+// A command that came in as the window closed (a tray menu item chosen at
+// the moment "-stop" arrives) opens neither a box nor a dialog: a dialog's
+// run would hold the program after its window ended.
+TEST_F(MainWindowStopTest, AClosingWindowOpensNoBoxNorDialog) {
   ASSERT_TRUE(startInstalled());
   CBrisvaneDlg& window = open();
   boxes_.texts.clear();
+  constexpr int kDialogCommand = 32799;
+  bool made = false;
+  CBrisvaneDlg::setCommandDialog(kDialogCommand, [&made](wxWindow*) -> std::unique_ptr<CBVDialog> {
+    made = true;
+    return nullptr;
+  });
   window.OnOK();
   // The answer that changes nothing, and no box.
   EXPECT_EQ(window.showBoxAsChild(5, kNoTextId, kNoTextId, "Go on?"), IDNO);
   EXPECT_TRUE(boxes_.texts.empty());
+  wxCommandEvent command(wxEVT_MENU, kDialogCommand);
+  window.ProcessWindowEvent(command);
+  CBrisvaneDlg::setCommandDialog(kDialogCommand, {});
+  EXPECT_FALSE(made);
   settleEvents();
   EXPECT_FALSE(window_);
 }
