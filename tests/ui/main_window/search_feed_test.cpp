@@ -119,11 +119,13 @@ class SearchFeedTest : public MainWindowTest {
     auto* edit = window_->control<WEdit>(AllWords);
     edit->SetFocus();
     edit->SetInsertionPointEnd();
-    settleEvents(5);
+    ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == edit; })) << "the words box never had the keys";
     const std::string before = edit->GetValue().utf8_string();
     wxUIActionSimulator keys;
     keys.Text(words.c_str());
-    ASSERT_TRUE(waitFor([&] { return edit->GetValue().utf8_string() == before + words; }));
+    ASSERT_TRUE(waitFor([&] { return edit->GetValue().utf8_string() == before + words; }))
+        << "typed \"" << words << "\" after \"" << before << "\", the box holds \"" << edit->GetValue().utf8_string()
+        << "\"";
   }
 };
 
