@@ -435,7 +435,7 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {
   window.setViewMode(kSearchPage);
   window.SetViewMode();
   window.control<WEdit>(AllWords)->SetFocus();
-  settleEvents();
+  ASSERT_TRUE(pumpUntilTrue([&] { return wxWindow::FindFocus() == window.control<WEdit>(AllWords); }));
   wxUIActionSimulator input;
   input.Char(WXK_ESCAPE);
   settleEvents();

@@ -415,9 +415,9 @@ TEST_F(SearchFeedTest, WithoutSnippetsTheSignAsksForOneAndTheButtonForAll) {
 
   // The space bar on another row asks for that row's snippet.
   const int other = target == 0 ? 1 : 0;
-  grid().SetFocus();
+  grid().GetGridWindow()->SetFocus();
   grid().SetGridCursor(other, 0);
-  settleEvents(5);
+  ASSERT_TRUE(waitFor([&] { return grid().GetGridWindow()->HasFocus(); })) << "the grid never had the keys";
   wxUIActionSimulator keys;
   keys.Char(' ');
   EXPECT_TRUE(waitFor([&] {

@@ -133,7 +133,7 @@ class TreesTest : public MainWindowTest {
     wxTextCtrl* edit = tree.GetEditControl();
     edit->SetFocus();
     edit->SelectAll();
-    settleEvents();
+    ASSERT_TRUE(pumpUntilTrue([&] { return wxWindow::FindFocus() == edit; })) << "the label edit never had the keys";
     wxUIActionSimulator input;
     input.Text(text.c_str());
     input.Char(WXK_RETURN);
@@ -211,7 +211,7 @@ TEST_F(TreesTest, SavedSearchesAreNamedFromTheCriteriaAndPutBackByAClick) {
   // By the keyboard: Enter on a saved search does what a click does.
   searches.SetFocus();
   searches.SelectItem(child(searches, root, "tax 2008 1"));
-  settleEvents();
+  ASSERT_TRUE(pumpUntilTrue([&] { return wxWindow::FindFocus() == &searches; })) << "the tree never had the keys";
   wxUIActionSimulator keys;
   keys.Char(WXK_RETURN);
   EXPECT_TRUE(pumpUntilTrue([&] { return std::string(window.criteria().AllWords) == "tax 2008"; }));
