@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include "tests/desktop/desktop_view.h"
 #include "tests/desktop/test_desktop.h"
 #include "tests/kit/gui_test_support.h"
 #include "kit/wbutton.h"
@@ -74,10 +75,7 @@ TEST_F(ButtonTest, PressOnOneReleaseOnAnotherClicksNeither) {
 // press: a hand that lets go and moves off at once (before the grab lets
 // the press through) clicks; one that drags off, or onto another button,
 // before letting go does not; one that drags off and back does.
-// Disabled until its start holds: in some sanitizer runs the first frame
-// never became active under the test's own openbox within a minute, before
-// any click was made.
-TEST_F(ButtonTest, DISABLED_UnderAWindowManagerAClickCountsWhereThePointerWasLetGo) {
+TEST_F(ButtonTest, UnderAWindowManagerAClickCountsWhereThePointerWasLetGo) {
   frame->Destroy();
   settle();
   testdesktop::TestDesktop desktop(::testing::TempDir());
@@ -85,6 +83,7 @@ TEST_F(ButtonTest, DISABLED_UnderAWindowManagerAClickCountsWhereThePointerWasLet
   ASSERT_TRUE(desktop.startWindowManager(&why)) << why;
   Display* server = XOpenDisplay(nullptr);
   ASSERT_NE(server, nullptr);
+  testdesktop::DesktopView view;
   enum Step { OnFirst, OnSecond, Off, Press, Release };
   struct Case {
     const char* what;
@@ -107,7 +106,19 @@ TEST_F(ButtonTest, DISABLED_UnderAWindowManagerAClickCountsWhereThePointerWasLet
     int releases = 0;
     first->pressCallback = [&](int code, WButton&) { return code == 0 ? ++releases : 0; };
     frame->Show();
-    ASSERT_TRUE(pumpUntil([&] { return frame->IsActive() && first->GetScreenPosition().y > 50; }));
+    // Framed and placed by the window manager (where it likes: a busy start
+    // can leave the asked-for place unread), and given the keys.
+    ASSERT_TRUE(pumpUntil([&] {
+      if (!frame->IsActive()) return false;
+      const wxPoint centre = screenCentre(*first);
+      for (const testdesktop::ShownWindow& shown : view.shownWindowsOf(::getpid())) {
+        const testdesktop::ScreenRect& r = shown.rect;
+        if (shown.name == "buttons" && centre.x >= r.x && centre.x < r.x + r.width && centre.y >= r.y &&
+            centre.y < r.y + r.height)
+          return true;
+      }
+      return false;
+    }));
     settle();
     clicks.clear();
     const wxPoint firstAt = screenCentre(*first), secondAt = screenCentre(*second);
