@@ -349,6 +349,10 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void StopSearch();
   bool isSearchStopped(bool wait);
   void restartSearchCountdown();
+  // Withdraws every search asked for and not yet started (the countdown, a
+  // retry of DoSearch, one already on its way to the window), so that a
+  // Stop or an emptied box is not undone a moment later.
+  void cancelPendingSearch();
   // A file (a path, optionally a tab and stored details) added to the
   // results directly; null first readies the grid for such files, and is
   // false when the running search could not be stopped yet.
@@ -589,6 +593,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   bool datesSetByHand_ = false;
   bool contextsWanted_ = false;  // all snippets asked for while a walk ran
   bool searchWaitsForIndexWork_ = false;  // a search asks again once the index work pauses
+  bool pendingSearchCancelled_ = false;   // UWM_RUN_SEARCH is ignored until the countdown is set again
   bool indexUpdateInFunction_ = false;
   std::uint32_t lastIndexUpdateCheckTick_ = 0;
   ResultsTable* resultsTable_ = nullptr;  // owned by the grid

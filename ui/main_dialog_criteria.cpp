@@ -3,6 +3,7 @@
 #include <wx/dateevt.h>
 
 #include "core/brisvane_app.h"
+#include "core/icon_thread.h"
 #include "core/registered_messages.h"
 #include "core/status_line.h"
 #include "core/tick_count.h"
@@ -269,14 +270,20 @@ void CBrisvaneDlg::refreshSearchButton() {
 }
 
 void CBrisvaneDlg::OnAllWordsChanged() {
+  // Two letters start nothing, not even a search asked for before this key;
+  // from the third, each key restarts the half second before the search.
+  const bool searchWanted = characterCount(criteria_.AllWords) >= 3;
+  if (searchWanted) {
+    removeDelayedMessages(UWM_RUN_SEARCH);  // the countdown's search follows
+  } else {
+    cancelPendingSearch();
+  }
   StopSearch();
   if (auto* button = control<WButton>(SearchButton)) {
     button->SetFlatBitmapsAlt(506, 507, -1, 0x00FF00FF, -1, -1, -1);
     button->Redraw();
   }
-  // Two letters start nothing; from the third, each key restarts the
-  // half second before the search.
-  countdown_.setSearchCountdown(characterCount(criteria_.AllWords) < 3 ? -1 : 5);
+  if (searchWanted) restartSearchCountdown();
   theApp.lastSearchTick = getTickCount();
 }
 
@@ -291,12 +298,15 @@ void CBrisvaneDlg::OnSearchBtnClicked() {
                        isUpdatingResults_ || isUpdatingContext_ || theSearchedIndex.isSearching();
   searchStoppedByButton_ = running;
   setToolTips();
+  // A Stop also ends a search asked for while this one ran.
+  if (running) cancelPendingSearch();
   StopSearch();
   if (!running) restartSearchCountdown();
 }
 
 void CBrisvaneDlg::OnNewSearch() {
   wxBusyCursor wait;
+  cancelPendingSearch();
   StopSearch();
   platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_CONTEXT, 1, 0);
   setStatusLine(" ", 0);
@@ -307,7 +317,6 @@ void CBrisvaneDlg::OnNewSearch() {
     if (const auto field = criteriaField(criteria_, id); field.first) field.first[0] = '\0';
     updateTextToolTip(id);
   }
-  countdown_.setSearchCountdown(-1);
   for (int id : {DateFrom, DateTo}) {
     if (auto* picker = control<WDatePicker>(id)) picker->setDate(wxInvalidDateTime);
   }

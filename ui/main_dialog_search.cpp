@@ -164,6 +164,8 @@ bool CBrisvaneDlg::handleSearchCommand(int id) {
 
 void CBrisvaneDlg::OnRunSearch() {
   traceSearchEvent("CBrisvaneDlg::OnRunSearch()");
+  // Posted before the search was called off, handled after.
+  if (pendingSearchCancelled_) return;
   if (areDatesReversed()) {
     // No file can lie between the two dates: the user is told so instead
     // of being shown an empty list, and no older results stay.
@@ -249,7 +251,18 @@ bool CBrisvaneDlg::isSearchStopped(bool wait) {
          !contextThread_.control().isBusy() && !isUpdatingResults_ && !isUpdatingContext_;
 }
 
-void CBrisvaneDlg::restartSearchCountdown() { countdown_.setSearchCountdown(5); }
+void CBrisvaneDlg::restartSearchCountdown() {
+  pendingSearchCancelled_ = false;
+  countdown_.setSearchCountdown(5);
+}
+
+void CBrisvaneDlg::cancelPendingSearch() {
+  pendingSearchCancelled_ = true;
+  countdown_.setSearchCountdown(-1);
+  removeDelayedMessages(UWM_RUN_SEARCH);
+  // No search comes: line 1 no longer says one waits.
+  searchWaitsForIndexWork_ = false;
+}
 
 bool CBrisvaneDlg::AddToResultsGrid(const char* text) {
   if (text) {

@@ -19,6 +19,7 @@
 
 #include "kit/date_picker.h"
 
+#include "core/icon_thread.h"
 #include "core/message_pump.h"
 #include "core/tick_count.h"
 #include "wlib/langstring.h"
@@ -49,6 +50,45 @@ bool waitFor(const std::function<bool()>& done, int seconds = kStateBoundMs / 10
   while (!done() && std::chrono::steady_clock::now() < end) settleEvents(1);
   return done();
 }
+
+// Holds the context thread as it releases the batch from row 20 on, so the
+// test acts in the middle of the feed; `seen` is also told of every
+// broadcast (on the posting thread). Let go at the latest when it ends.
+class FeedHold {
+ public:
+  explicit FeedHold(std::function<void(const platform::WindowMessage&)> seen = {}) {
+    platform::installBroadcastForwarder([this, seen](platform::WindowMessage&& message) {
+      if (seen) seen(message);
+      if (message.message != UWM_UPDATE_RESULTS || message.wParam == 0 || resultRowNumber(message.wParam) < 20)
+        return;
+      std::unique_lock lock(mutex_);
+      held_ = true;
+      changed_.wait(lock, [&] { return released_; });
+    });
+  }
+  ~FeedHold() {
+    release();
+    platform::installBroadcastForwarder({});
+  }
+  FeedHold(const FeedHold&) = delete;
+  FeedHold& operator=(const FeedHold&) = delete;
+  bool held() {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false, released_ = false;
+};
 
 class SearchFeedTest : public MainWindowTest {
  protected:
@@ -113,6 +153,34 @@ class SearchFeedTest : public MainWindowTest {
       names.insert(shown.substr(0, shown.find(" <")));
     }
     return names;
+  }
+
+  // Index work that pauses only when the test sets the flag it returns
+  // (or, should the test never get there, once it has waited longer than
+  // any wait of a test).
+  std::shared_ptr<std::atomic<bool>> holdIndexWork() {
+    auto letGo = std::make_shared<std::atomic<bool>>(false);
+    static ThreadControl* field = nullptr;
+    ThreadControl& refresh = theRefreshThread.control;
+    refresh.stop(true);
+    refresh.startRoutine(
+        [letGo, &refresh] {
+          refresh.beginWorkPhase();
+          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kStateBoundMs);
+          while (!*letGo && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          refresh.endWorkPhase();
+          while (!refresh.isStopRequested()) refresh.nap(std::chrono::milliseconds(50));
+        },
+        &field, kRefreshThreadId);
+    return letGo;
+  }
+
+  // Every message posted to the window before this call has been handled.
+  static bool windowCaughtUp() {
+    auto handled = std::make_shared<bool>(false);
+    wxTheApp->CallAfter([handled] { *handled = true; });
+    return waitFor([handled] { return *handled; });
   }
 
   void typeWords(const std::string& words) {
@@ -187,37 +255,13 @@ TEST_F(SearchFeedTest, TheSearchButtonStopsTheFeedAndReleasesTheIndexHold) {
   ASSERT_TRUE(startInstalled());
   putDocuments(400);
   CBrisvaneDlg& window = openForSearch();
-  // The context thread is held as it releases the batch from row 20 on,
-  // so the button is pressed in the middle of the feed.
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool held = false, released = false;
-  platform::installBroadcastForwarder([&](platform::WindowMessage&& message) {
-    if (message.message != UWM_UPDATE_RESULTS || message.wParam == 0 || resultRowNumber(message.wParam) < 20) return;
-    std::unique_lock lock(mutex);
-    held = true;
-    changed.notify_all();
-    changed.wait(lock, [&] { return released; });
-  });
-  auto release = [&] {
-    {
-      std::lock_guard lock(mutex);
-      released = true;
-    }
-    changed.notify_all();
-    platform::installBroadcastForwarder({});
-  };
+  FeedHold hold;
   typeWords("kettle");
-  const bool midway = waitFor([&] {
-    std::lock_guard lock(mutex);
-    return held && table().rowCount() >= 10;
-  });
-  if (!midway) release();
-  ASSERT_TRUE(midway);
+  ASSERT_TRUE(waitFor([&] { return hold.held() && table().rowCount() >= 10; }));
   // Pressed (the button acts as it goes down).
   window.control<WButton>(SearchButton)->pressCallback(1, *window.control<WButton>(SearchButton));
   const int rows = table().rowCount();
-  release();
+  hold.release();
   ASSERT_TRUE(waitFor([&] { return window.isSearchStopped(false); }));
   settleEvents(100);
   EXPECT_EQ(table().rowCount(), rows);
@@ -226,6 +270,97 @@ TEST_F(SearchFeedTest, TheSearchButtonStopsTheFeedAndReleasesTheIndexHold) {
   // Pressed again: a search starts and brings every row.
   window.control<WButton>(SearchButton)->pressCallback(1, *window.control<WButton>(SearchButton));
   ASSERT_TRUE(waitFor([&] { return table().rowCount() == 406 && window.isSearchStopped(false); }, 60));
+}
+
+// A search asked for while one runs (the countdown of a late key, which
+// finds the search running and counts down again, or its message already on
+// the way) does not bring back the search the user stopped.
+TEST_F(SearchFeedTest, TheStopAlsoEndsASearchAskedForWhileTheSearchRan) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments(400);
+  CBrisvaneDlg& window = openForSearch();
+  std::mutex mutex;
+  std::vector<std::string> line1;
+  FeedHold hold([&](const platform::WindowMessage& message) {
+    if (message.message != UWM_UPDATE_STATUS_LINE || message.wParam != 1) return;
+    std::lock_guard lock(mutex);
+    line1.push_back(message.text);
+  });
+  typeWords("kettle");
+  ASSERT_TRUE(waitFor([&] { return hold.held() && table().rowCount() >= 10; }));
+  // The late key's countdown reaches the running search: it counts down again.
+  platform::postMessage(platform::HWND_BROADCAST, UWM_RUN_SEARCH, 0, 0);
+  ASSERT_TRUE(windowCaughtUp());
+  EXPECT_GE(window.countdown().getSearchCountdown(), 0);
+  window.control<WButton>(SearchButton)->pressCallback(1, *window.control<WButton>(SearchButton));
+  const int rows = table().rowCount();
+  EXPECT_LT(window.countdown().getSearchCountdown(), 0) << "the countdown still runs after the Stop";
+  {
+    std::lock_guard lock(mutex);
+    line1.clear();
+  }
+  // The countdown's message, posted just before the Stop, handled after.
+  platform::postMessage(platform::HWND_BROADCAST, UWM_RUN_SEARCH, 0, 0);
+  hold.release();
+  ASSERT_TRUE(waitFor([&] { return window.isSearchStopped(false); }));
+  ASSERT_TRUE(windowCaughtUp());
+  EXPECT_LT(window.countdown().getSearchCountdown(), 0);
+  EXPECT_EQ(table().rowCount(), rows);
+  EXPECT_TRUE(window.isSearchStopped(false));
+  std::lock_guard lock(mutex);
+  for (const std::string& text : line1) EXPECT_NE(text, LangString().Get(35)) << "a search started after the Stop";
+}
+
+// Words cut to two letters while a search waits for the index work: the
+// search of the longer words, which was to come once the work paused, does
+// not come, and line 1 no longer says one waits.
+TEST_F(SearchFeedTest, WordsCutBelowThreeLettersCallOffTheWaitingSearch) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments();
+  CBrisvaneDlg& window = openForSearch();
+  ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning(); }));
+  auto letGo = holdIndexWork();
+  ThreadControl& refresh = theRefreshThread.control;
+  ASSERT_TRUE(waitFor([] { return isIndexWorkRunning(); }));
+  // A message no window handles, posted to learn when the delayed ones
+  // asked for before it have gone out.
+  constexpr std::uint32_t kMarker = 0x8001;
+  std::mutex mutex;
+  std::vector<std::string> line1;
+  bool markerPosted = false;
+  platform::installBroadcastForwarder([&](platform::WindowMessage&& message) {
+    std::lock_guard lock(mutex);
+    if (message.message == UWM_UPDATE_STATUS_LINE && message.wParam == 1) line1.push_back(message.text);
+    if (message.message == kMarker) markerPosted = true;
+  });
+  typeWords("kettle");
+  const bool waiting = waitFor([&] {
+    std::lock_guard lock(mutex);
+    return std::count(line1.begin(), line1.end(), "Waiting...") >= 2;
+  });
+  if (!waiting) *letGo = true;
+  ASSERT_TRUE(waiting);
+  wxUIActionSimulator keys;
+  for (int i = 0; i < 4; ++i) keys.Char(WXK_BACK);
+  ASSERT_TRUE(waitFor([&] { return std::string(window.criteria().AllWords) == "ke"; }));
+  {
+    std::lock_guard lock(mutex);
+    line1.clear();
+  }
+  *letGo = true;
+  ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning(); }));
+  // A retry asked for before the cut would go out before the marker.
+  postDelayedMessage(kMarker, 0, 0, 3);
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard lock(mutex);
+    return markerPosted;
+  }));
+  ASSERT_TRUE(windowCaughtUp());
+  platform::installBroadcastForwarder({});
+  refresh.stop(true);
+  EXPECT_STREQ(window.searchedCriteria().AllWords, "") << "a search ran";
+  for (const std::string& text : line1) EXPECT_NE(text, LangString().Get(35)) << "the search of the cut words came";
+  EXPECT_NE(window.statusLineText(1), "Waiting...");
 }
 
 TEST_F(SearchFeedTest, AdvancedCriteriaSetThroughTheControls) {
@@ -469,22 +604,8 @@ TEST_F(SearchFeedTest, AWaitingSearchSaysSoWithoutFlicker) {
   putDocuments();
   openForSearch();
   ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning(); }));
-  // Index work that pauses only when the test lets it (or, should the test
-  // never get there, once it has waited longer than any wait below).
-  auto letGo = std::make_shared<std::atomic<bool>>(false);
-  static ThreadControl* field = nullptr;
+  auto letGo = holdIndexWork();
   ThreadControl& refresh = theRefreshThread.control;
-  refresh.stop(true);
-  refresh.startRoutine(
-      [letGo, &refresh] {
-        refresh.beginWorkPhase();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kStateBoundMs);
-        while (!*letGo && std::chrono::steady_clock::now() < end)
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        refresh.endWorkPhase();
-        while (!refresh.isStopRequested()) refresh.nap(std::chrono::milliseconds(50));
-      },
-      &field, kRefreshThreadId);
   ASSERT_TRUE(waitFor([] { return isIndexWorkRunning(); }));
   std::mutex mutex;
   std::vector<std::string> line1;
