@@ -288,10 +288,10 @@ TEST_F(SearchFeedTest, TheStopAlsoEndsASearchAskedForWhileTheSearchRan) {
   });
   typeWords("kettle");
   ASSERT_TRUE(waitFor([&] { return hold.held() && table().rowCount() >= 10; }));
-  // The late key's countdown reaches the running search: it counts down again.
+  // The late key's countdown reaches the running search: it counts down
+  // again, and again each time it finds the search still running.
   platform::postMessage(platform::HWND_BROADCAST, UWM_RUN_SEARCH, 0, 0);
-  ASSERT_TRUE(windowCaughtUp());
-  EXPECT_GE(window.countdown().getSearchCountdown(), 0);
+  ASSERT_TRUE(waitFor([&] { return window.countdown().getSearchCountdown() >= 0; }));
   window.control<WButton>(SearchButton)->pressCallback(1, *window.control<WButton>(SearchButton));
   const int rows = table().rowCount();
   EXPECT_LT(window.countdown().getSearchCountdown(), 0) << "the countdown still runs after the Stop";
