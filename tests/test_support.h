@@ -1,6 +1,7 @@
 // Small fixtures shared by the tests of every layer: a temporary folder that
-// is removed afterwards, environment variables restored afterwards, and the
-// folder of the source tree.
+// is removed afterwards, environment variables restored afterwards, a gate
+// that holds a worker where the test wants it, and the folder of the source
+// tree.
 #pragma once
 
 #include <stdlib.h>
@@ -9,10 +10,12 @@
 #include <csignal>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -91,6 +94,42 @@ class EnvironmentOverride {
 // Makes, in `folder`, a locale whose numbers use a comma as the decimal
 // point and a point between thousands ("xx_XX", found with LOCPATH set to
 // `folder`). Nothing when localedef or its charmaps are missing.
+// Holds a worker at a point of the test's choosing (`holdHere`, called on
+// the worker) until the test lets it go; the test learns when the worker got
+// there. Let go at the latest when the gate ends.
+class WorkerGate {
+ public:
+  WorkerGate() = default;
+  ~WorkerGate() { release(); }
+  WorkerGate(const WorkerGate&) = delete;
+  WorkerGate& operator=(const WorkerGate&) = delete;
+
+  // Waits until released, or `bound` at most; passes at once once released.
+  void holdHere(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    if (released_) return;
+    reached_ = true;
+    wake_.wait_for(lock, bound, [this] { return released_; });
+  }
+  bool reached() {
+    std::lock_guard lock(mutex_);
+    return reached_;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool reached_ = false;
+  bool released_ = false;
+};
+
 inline std::optional<std::string> commaDecimalLocale(const std::string& folder) {
   const std::string source = folder + "/comma-numbers";
   {

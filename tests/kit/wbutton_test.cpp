@@ -106,8 +106,9 @@ TEST_F(ButtonTest, UnderAWindowManagerAClickCountsWhereThePointerWasLetGo) {
     int releases = 0;
     first->pressCallback = [&](int code, WButton&) { return code == 0 ? ++releases : 0; };
     frame->Show();
-    // Framed and placed by the window manager (where it likes: a busy start
-    // can leave the asked-for place unread), and given the keys.
+    // Framed and placed by the window manager, wherever it puts it (openbox
+    // at times takes the screen's corner over the asked-for place), and
+    // given the keys.
     ASSERT_TRUE(pumpUntil([&] {
       if (!frame->IsActive()) return false;
       const wxPoint centre = screenCentre(*first);

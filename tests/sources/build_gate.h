@@ -3,10 +3,9 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "sources/ext_source_build.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -16,35 +15,19 @@ class BuildGate {
  public:
   explicit BuildGate(ExtSourceBuild::Phase phase) : phase_(phase) {
     ExtSourceBuild::setStepHook([this](ExtSourceBuild::Phase now) {
-      if (now != phase_) return;
-      std::unique_lock lock(mutex_);
-      if (released_) return;
-      reached_ = true;
-      wake_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+      if (now == phase_) gate_.holdHere(std::chrono::seconds(20));
     });
   }
   ~BuildGate() {
-    release();
+    gate_.release();
     ExtSourceBuild::setStepHook({});
   }
-  bool reached() {
-    std::lock_guard lock(mutex_);
-    return reached_;
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      released_ = true;
-    }
-    wake_.notify_all();
-  }
+  bool reached() { return gate_.reached(); }
+  void release() { gate_.release(); }
 
  private:
   ExtSourceBuild::Phase phase_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool reached_ = false;
-  bool released_ = false;
+  testsupport::WorkerGate gate_;
 };
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +29,7 @@
 #include "core/registered_messages.h"
 #include "platform/message_bus.h"
 #include "search/result_item.h"
+#include "tests/test_support.h"
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "kit/file_icon_images.h"
 #include "kit/wbutton.h"
@@ -59,35 +59,19 @@ class FeedHold {
   explicit FeedHold(std::function<void(const platform::WindowMessage&)> seen = {}) {
     platform::installBroadcastForwarder([this, seen](platform::WindowMessage&& message) {
       if (seen) seen(message);
-      if (message.message != UWM_UPDATE_RESULTS || message.wParam == 0 || resultRowNumber(message.wParam) < 20)
-        return;
-      std::unique_lock lock(mutex_);
-      held_ = true;
-      changed_.wait(lock, [&] { return released_; });
+      if (message.message == UWM_UPDATE_RESULTS && message.wParam != 0 && resultRowNumber(message.wParam) >= 20)
+        gate_.holdHere(std::chrono::milliseconds(3 * kStateBoundMs));
     });
   }
   ~FeedHold() {
-    release();
+    gate_.release();
     platform::installBroadcastForwarder({});
   }
-  FeedHold(const FeedHold&) = delete;
-  FeedHold& operator=(const FeedHold&) = delete;
-  bool held() {
-    std::lock_guard lock(mutex_);
-    return held_;
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      released_ = true;
-    }
-    changed_.notify_all();
-  }
+  bool held() { return gate_.reached(); }
+  void release() { gate_.release(); }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool held_ = false, released_ = false;
+  testsupport::WorkerGate gate_;
 };
 
 class SearchFeedTest : public MainWindowTest {
