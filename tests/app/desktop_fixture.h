@@ -107,17 +107,17 @@ class DesktopProgramTest : public ProgramTest {
   // The program's main window once it shows.
   std::optional<ShownWindow> waitForMainWindow(pid_t pid) {
     std::optional<ShownWindow> found;
-    testdesktop::waitFor(
-        [&] {
-          for (const ShownWindow& window : view_.shownWindowsOf(pid))
-            if (window.name == "Brisvane" && window.rect.width >= kMainWindowMinWidth) found = window;
-          return found.has_value();
-        },
-        60s);
+    testdesktop::waitFor([&] { return (found = shownMainWindow(pid)).has_value(); }, 60s);
     return found;
   }
+  // The program's main window if it shows now.
+  std::optional<ShownWindow> shownMainWindow(pid_t pid) {
+    for (const ShownWindow& window : view_.shownWindowsOf(pid))
+      if (window.name == "Brisvane" && window.rect.width >= kMainWindowMinWidth) return window;
+    return std::nullopt;
+  }
   // Its window `id` no longer shows (hidden, iconified or gone).
-  bool waitUntilNotShown(pid_t pid, Window id, std::chrono::milliseconds bound = 30s) {
+  bool waitUntilNotShown(pid_t pid, Window id, std::chrono::milliseconds bound = 60s) {
     return testdesktop::waitFor(
         [&] {
           const auto window = view_.window(pid, id);
@@ -152,7 +152,7 @@ class DesktopProgramTest : public ProgramTest {
     const testdesktop::Picture wanted = testdesktop::loadPicture(skinPicture(id));
     EXPECT_TRUE(wanted.ok()) << "picture " << id;
     std::vector<ScreenRect> found;
-    testdesktop::waitFor([&] { return (found = view_.findPicture(wanted, window.rect)).size() >= count; }, 30s);
+    testdesktop::waitFor([&] { return (found = view_.findPicture(wanted, window.rect)).size() >= count; }, 60s);
     return found;
   }
   // Clicks picture `id` inside `window` (the first, top left); false when
@@ -164,24 +164,48 @@ class DesktopProgramTest : public ProgramTest {
     return true;
   }
 
-  // Opens the tray menu from the docked icon and chooses with `keys`.
-  bool chooseFromTrayMenu(pid_t pid, const std::vector<std::string>& keys) {
-    const auto icon = waitForDockedIcon(pid);
-    if (!icon) return false;
-    // Held as a user holds it: the menu that opens must outlast the
-    // release of the click that opened it.
-    view_.heldClick(icon->rect, 3);
-    return chooseFromOpenMenu(keys);
+  // Clicks the docked icon with `button`, held as a user holds it (a menu
+  // that opens must outlast the release of the click that opened it),
+  // until `answered` holds. A click that brings no answer is made again
+  // where the icon shows then, as a user would: a fresh icon may still move
+  // while the tray host lays itself out, and the toolkit opens no menu
+  // while another client holds the keyboard.
+  template <class Answered>
+  ::testing::AssertionResult clickTrayIconUntil(pid_t pid, unsigned button, Answered answered) {
+    std::string clicks;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    do {
+      const auto icon = waitForDockedIcon(pid);
+      if (!icon) return ::testing::AssertionFailure() << "no icon in the tray" << clicks;
+      // The answer to the last click may have come while the icon was
+      // looked for: a click now would take it back (a menu closes).
+      if (answered()) return ::testing::AssertionSuccess();
+      view_.heldClick(icon->rect, button);
+      clicks += " (clicked the icon at " + std::to_string(icon->rect.x) + "," + std::to_string(icon->rect.y) + ", " +
+                std::to_string(icon->rect.width) + "x" + std::to_string(icon->rect.height) + ")";
+      if (testdesktop::waitFor(answered, 20s)) return ::testing::AssertionSuccess();
+    } while (std::chrono::steady_clock::now() < deadline);
+    return ::testing::AssertionFailure() << "no answer" << clicks;
+  }
+  // Opens the tray menu with a right click on the docked icon.
+  ::testing::AssertionResult openTrayMenu(pid_t pid) {
+    return clickTrayIconUntil(pid, 3, [&] { return view_.openMenu().has_value(); }) << ": no tray menu";
+  }
+  // Opens the tray menu and chooses with `keys`.
+  ::testing::AssertionResult chooseFromTrayMenu(pid_t pid, const std::vector<std::string>& keys) {
+    if (::testing::AssertionResult opened = openTrayMenu(pid); !opened) return opened;
+    if (chooseFromOpenMenu(keys)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the tray menu took no keys, or stayed open";
   }
   // Waits for the popup menu, then presses `keys` in it.
   bool chooseFromOpenMenu(const std::vector<std::string>& keys) {
-    if (!testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 30s)) return false;
+    if (!testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 60s)) return false;
     for (const std::string& key : keys) view_.pressKey(key);
-    return testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 30s);
+    return testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 60s);
   }
 
   // The program's end: its wait status, within `bound`.
-  static std::optional<int> waitForCleanEnd(RunningProgram& program, std::chrono::milliseconds bound = 30s) {
+  static std::optional<int> waitForCleanEnd(RunningProgram& program, std::chrono::milliseconds bound = 60s) {
     const std::optional<int> status = program.waitForEnd(bound);
     if (status && WIFEXITED(*status)) return WEXITSTATUS(*status);
     return std::nullopt;

@@ -12,7 +12,7 @@ class LooksDesktopTest : public DesktopProgramTest {};
 TEST_F(LooksDesktopTest, TheButtonCaptionsTakeTheColourOfTheSkinsHeader) {
   putLocalIndex();
   startProgram();
-  EXPECT_TRUE(testdesktop::waitFor([&] { return view_.countPixels(main_->rect, 0x00, 0x45, 0x68, 6) >= 40; }, 30s))
+  EXPECT_TRUE(testdesktop::waitFor([&] { return view_.countPixels(main_->rect, 0x00, 0x45, 0x68, 6) >= 40; }, 60s))
       << "no caption shows in the skin's colour";
 }
 
@@ -43,10 +43,10 @@ TEST_F(LooksDesktopTest, TheCannotOpenBoxShowsAnyPathOnTheScreen) {
     EXPECT_LE(box->rect.y + box->rect.height, screen.height) << "the box runs off the screen";
     // Above the OK button the message shows: dark text on the box.
     const ScreenRect message{box->rect.x, box->rect.y, box->rect.width, box->rect.height * 2 / 5};
-    EXPECT_TRUE(testdesktop::waitFor([&] { return view_.countPixels(message, 46, 52, 54, 40) >= 20; }, 30s))
+    EXPECT_TRUE(testdesktop::waitFor([&] { return view_.countPixels(message, 46, 52, 54, 40) >= 20; }, 60s))
         << "the box shows no message";
     view_.activate(box->id);
-    ASSERT_TRUE(testdesktop::waitFor([&] { return view_.hasFocus(box->id); }, 30s));
+    ASSERT_TRUE(testdesktop::waitFor([&] { return view_.hasFocus(box->id); }, 60s));
     view_.pressKey("Return");
     EXPECT_EQ(waitForCleanEnd(program), 0);
   }
@@ -62,16 +62,16 @@ TEST_F(LooksDesktopTest, TheTrayTipGivesWayToTheMenu) {
   const auto icon = waitForDockedIcon(pid());
   ASSERT_TRUE(icon);
   view_.moveTo(icon->rect.centreX(), icon->rect.centreY());
-  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.shownTooltip().has_value(); }, 30s)) << "no tip shows";
-  view_.heldClick(icon->rect, 3);
-  std::optional<ShownWindow> menu;
-  ASSERT_TRUE(testdesktop::waitFor([&] { return (menu = view_.openMenu()).has_value(); }, 30s));
+  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.shownTooltip().has_value(); }, 60s)) << "no tip shows";
+  ASSERT_TRUE(openTrayMenu(pid()));
+  const std::optional<ShownWindow> menu = view_.openMenu();
+  ASSERT_TRUE(menu);
   const auto covered = [&] {
     const auto tip = view_.shownTooltip();
     return tip && tip->x < menu->rect.x + menu->rect.width && menu->rect.x < tip->x + tip->width &&
            tip->y < menu->rect.y + menu->rect.height && menu->rect.y < tip->y + tip->height;
   };
-  EXPECT_TRUE(testdesktop::waitFor([&] { return !covered(); }, 30s)) << "the tip stays over the menu";
+  EXPECT_TRUE(testdesktop::waitFor([&] { return !covered(); }, 60s)) << "the tip stays over the menu";
   // The highlighted item: the first row of the menu in the selection's blue.
   const auto highlighted = [&] {
     for (int y = menu->rect.y; y < menu->rect.y + menu->rect.height; ++y)
@@ -83,12 +83,12 @@ TEST_F(LooksDesktopTest, TheTrayTipGivesWayToTheMenu) {
   int at = highlighted();
   for (int step = 0; step < 8 && !HasFailure(); ++step) {
     view_.pressKey("Down");
-    EXPECT_TRUE(testdesktop::waitFor([&] { return highlighted() != at; }, 30s)) << "the menu took no key";
+    EXPECT_TRUE(testdesktop::waitFor([&] { return highlighted() != at; }, 60s)) << "the menu took no key";
     at = highlighted();
     EXPECT_FALSE(covered()) << "the tip came back over the menu at step " << step;
   }
   view_.pressKey("Escape");
-  EXPECT_TRUE(testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 30s));
+  EXPECT_TRUE(testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 60s));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/one_shot_options.h"
 #include "platform/child_process.h"
 #include "tests/test_support.h"
 
@@ -93,9 +94,11 @@ class ProgramTest : public ::testing::Test {
     env_.set("WAYLAND_DISPLAY", std::nullopt);
   }
   // Runs the program to its end in the test's folder; its standard error
-  // comes with its output.
+  // comes with its output. The bound lies beyond what a run may take by
+  // design: "-stop" waits for a starting instance, then for its end, each
+  // for up to its grace period.
   platform::ChildRunResult run(const std::vector<std::string>& arguments,
-                               std::chrono::milliseconds timeLimit = std::chrono::seconds(60)) {
+                               std::chrono::milliseconds timeLimit = 3 * kStopGracePeriod) {
     std::vector<std::string> argv{"/bin/sh", "-c", "cd \"$1\" && shift && exec \"$0\" \"$@\" 2>&1",
                                   BRISVANE_PROGRAM, dir_};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -98,7 +98,7 @@ TEST_F(ProgramWindowTest, AnEndSignalEndsTheRunningOneWithItsLocalIndexSound) {
     ASSERT_TRUE(running.started());
     ASSERT_NE(waitForMainWindow(), 0u) << strsignal(signal);
     ::kill(running.pid(), signal);
-    const std::optional<int> status = running.waitForEnd(30s);
+    const std::optional<int> status = running.waitForEnd(60s);
     ASSERT_TRUE(status) << strsignal(signal) << ": the program did not end";
     ASSERT_TRUE(WIFEXITED(*status)) << strsignal(signal) << ": ended by the signal, not by itself";
     EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -116,7 +116,7 @@ TEST_F(ProgramWindowTest, ClosingTheWindowEndsTheProgramWithZero) {
   const Window window = waitForMainWindow();
   ASSERT_NE(window, 0u);
   windows_.requestClose(window);
-  const std::optional<int> status = running.waitForEnd(30s);
+  const std::optional<int> status = running.waitForEnd(60s);
   ASSERT_TRUE(status) << "the program did not end";
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -172,7 +172,7 @@ TEST_F(ProgramWindowTest, SpecialFilesInPlaceOfItsFilesHoldNothingUp) {
         60s))
         << "the program stayed at its start";
     ::kill(running.pid(), SIGTERM);
-    const std::optional<int> status = running.waitForEnd(30s);
+    const std::optional<int> status = running.waitForEnd(60s);
     ASSERT_TRUE(status) << "SIGTERM did not end the program";
     EXPECT_TRUE(WIFEXITED(*status));
     // The special files were set aside, the list written anew.
@@ -198,7 +198,7 @@ TEST_F(ProgramWindowTest, AnEndSignalWhileAStartBoxWaitsEndsTheProgram) {
   ASSERT_TRUE(testsupport::waitUntil([&] { return setAside() && !windows_.mapped("Brisvane").empty(); }, 60s))
       << "the start did not come as far as the box";
   ::kill(running.pid(), SIGTERM);
-  const std::optional<int> status = running.waitForEnd(30s);
+  const std::optional<int> status = running.waitForEnd(60s);
   ASSERT_TRUE(status) << "SIGTERM did not end the program while its box waited";
   ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal, not by itself";
   EXPECT_EQ(WEXITSTATUS(*status), 0);

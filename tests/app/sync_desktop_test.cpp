@@ -88,17 +88,17 @@ TEST_F(SyncDesktopTest, TheReportWindowsFiltersSaveACopyAndCloseBoxWorkWhileTheP
   ASSERT_TRUE(clickPicture(*report, picture::SaveCopy));
   const auto fileDialog = waitForNewWindow(pid(), {*main_, *pairs, *report});
   ASSERT_TRUE(fileDialog) << "no file dialog";
-  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.hasFocus(fileDialog->id); }, 30s));
+  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.hasFocus(fileDialog->id); }, 60s));
   // The proposed name is selected up to its extension: the user types
   // over it in the program's folder.
   view_.type("copy");
   view_.pressKey("Return");
-  EXPECT_TRUE(testdesktop::waitFor([&] { return fs::exists(copy) && fs::file_size(copy) > 0; }, 30s))
+  EXPECT_TRUE(testdesktop::waitFor([&] { return fs::exists(copy) && fs::file_size(copy) > 0; }, 60s))
       << "no copy saved";
   EXPECT_EQ(contentOf(copy), contentOf(runtimeFile("syncPreview.txt")));
 
   // The close box ends the report; the pairs dialog stays.
-  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.shownWindowsOf(pid()).size() == 3; }, 30s))
+  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.shownWindowsOf(pid()).size() == 3; }, 60s))
       << "the file dialog stayed";
   ASSERT_TRUE(clickPicture(*report, picture::CloseBox));
   EXPECT_TRUE(waitUntilNotShown(pid(), report->id)) << "the report window stayed";

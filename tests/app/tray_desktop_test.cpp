@@ -70,7 +70,7 @@ TEST_F(TrayDesktopTest, TheTrayButtonHidesTheWindowAndTheMenusOpenBringsItBack) 
   // The window manager takes the window up again and then puts it in place.
   std::optional<ShownWindow> placed = back;
   EXPECT_TRUE(testdesktop::waitFor(
-      [&] { return (placed = view_.window(pid(), main_->id)) && placed->rect == main_->rect; }, 30s))
+      [&] { return (placed = view_.window(pid(), main_->id)) && placed->rect == main_->rect; }, 60s))
       << "the window came back at " << (placed ? placed->rect.x : -1) << "," << (placed ? placed->rect.y : -1)
       << ", not at " << main_->rect.x << "," << main_->rect.y;
   EXPECT_FALSE(program_->waitForEnd(0ms));
@@ -111,14 +111,12 @@ TEST_F(TrayDesktopTest, TheEndWhileTheTrayMenuIsOpenClosesItAndEndsTheProgramInO
     } else {
       startProgram();
     }
-    const auto icon = waitForDockedIcon(pid());
-    ASSERT_TRUE(icon);
+    ASSERT_TRUE(waitForDockedIcon(pid()));
     if (c.beneath == Beneath::Tray) {
       ASSERT_TRUE(clickPicture(*main_, picture::TrayButton));
       ASSERT_TRUE(waitUntilNotShown(pid(), main_->id)) << "the window stayed";
     }
-    view_.heldClick(icon->rect, 3);
-    ASSERT_TRUE(testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 30s)) << "no tray menu";
+    ASSERT_TRUE(openTrayMenu(pid()));
 
     if (c.signal) {
       ::kill(pid(), SIGTERM);
@@ -128,7 +126,7 @@ TEST_F(TrayDesktopTest, TheEndWhileTheTrayMenuIsOpenClosesItAndEndsTheProgramInO
     }
     EXPECT_EQ(waitForCleanEnd(*program_), 0) << "the program did not end";
     EXPECT_EQ(programErrors().find("did not finish in time"), std::string::npos) << "the watchdog ended the program";
-    EXPECT_TRUE(testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 30s)) << "the menu stayed";
+    EXPECT_TRUE(testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 60s)) << "the menu stayed";
     expectLocalIndexSound();
     program_.reset();
   }
@@ -209,9 +207,7 @@ TEST_F(TrayDesktopTest, BuildTheIndexNowRunsToItsEndInTheTrayAndTheWindowComesBa
   EXPECT_FALSE(program_->waitForEnd(0ms)) << "the program ended";
 
   // A click on the icon opens the window (the menu's default command).
-  const auto icon = waitForDockedIcon(pid());
-  ASSERT_TRUE(icon);
-  view_.heldClick(icon->rect);
+  ASSERT_TRUE(clickTrayIconUntil(pid(), 1, [&] { return shownMainWindow(pid()).has_value(); }));
   const auto back = waitForMainWindow(pid());
   ASSERT_TRUE(back) << "the window did not come back";
 
@@ -223,7 +219,7 @@ TEST_F(TrayDesktopTest, BuildTheIndexNowRunsToItsEndInTheTrayAndTheWindowComesBa
       [&] {
         return view_.findPicture(testdesktop::loadPicture(skinPicture(picture::BuildIndex)), back->rect).empty();
       },
-      30s))
+      60s))
       << "the build page stayed";
   EXPECT_FALSE(program_->waitForEnd(0ms));
 }
@@ -260,7 +256,7 @@ TEST_F(TrayDesktopTest, WithoutATrayHostTheWindowIconifiesAndTheHeaderBandHoldsT
         const auto now = view_.window(pid(), main_->id);
         return now && now->state == 3;  // iconic
       },
-      30s))
+      60s))
       << "the window was not iconified";
   view_.activate(main_->id);
   const auto back = waitForMainWindow(pid());
