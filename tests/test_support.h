@@ -91,9 +91,6 @@ class EnvironmentOverride {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// Makes, in `folder`, a locale whose numbers use a comma as the decimal
-// point and a point between thousands ("xx_XX", found with LOCPATH set to
-// `folder`). Nothing when localedef or its charmaps are missing.
 // Holds a worker at a point of the test's choosing (`holdHere`, called on
 // the worker) until the test lets it go; the test learns when the worker got
 // there. Let go at the latest when the gate ends.
@@ -130,6 +127,9 @@ class WorkerGate {
   bool released_ = false;
 };
 
+// Makes, in `folder`, a locale whose numbers use a comma as the decimal
+// point and a point between thousands ("xx_XX", found with LOCPATH set to
+// `folder`). Nothing when localedef or its charmaps are missing.
 inline std::optional<std::string> commaDecimalLocale(const std::string& folder) {
   const std::string source = folder + "/comma-numbers";
   {
