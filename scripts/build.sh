@@ -2,12 +2,16 @@
 # Configures and builds one configuration.
 #   scripts/build.sh normal   -> build/normal
 #   scripts/build.sh sanitize -> build/sanitize (AddressSanitizer + UndefinedBehaviorSanitizer)
+#   scripts/build.sh clang    -> build/clang (clang, the sanitizers and the fuzz
+#                                targets; a warning fails the build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-normal}
 case "$kind" in
   normal)   extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   sanitize) extra=(-DCMAKE_BUILD_TYPE=Debug -DBRISVANE_SANITIZE=ON) ;;
+  clang)    extra=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                   -DBRISVANE_SANITIZE=ON -DBRISVANE_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON) ;;
   *) echo "unknown configuration: $kind" >&2; exit 2 ;;
 esac
 # A compiler cache, where the machine has one, makes rebuilds of other
