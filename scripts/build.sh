@@ -10,8 +10,11 @@ kind=${1:-normal}
 case "$kind" in
   normal)   extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   sanitize) extra=(-DCMAKE_BUILD_TYPE=Debug -DBRISVANE_SANITIZE=ON) ;;
+  # Its tests are listed when ctest runs them, not at build time: CI only
+  # compiles this configuration.
   clang)    extra=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-                   -DBRISVANE_SANITIZE=ON -DBRISVANE_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON) ;;
+                   -DBRISVANE_SANITIZE=ON -DBRISVANE_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+                   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST) ;;
   *) echo "unknown configuration: $kind" >&2; exit 2 ;;
 esac
 # A compiler cache, where the machine has one, makes rebuilds of other
