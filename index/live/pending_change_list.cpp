@@ -25,6 +25,7 @@ ChangedFile* PendingChangeList::addOrReplace(ChangedFile* record) {
   if (queued) {
     auto* waiting = static_cast<ChangedFile*>(queued);
     waiting->action = record->action;
+    waiting->folderMoved = waiting->folderMoved || record->folderMoved;
     delete record;
     return waiting;
   }
