@@ -151,7 +151,8 @@ TEST_F(IndexThreadTest, TheFilesOfAMovedFolderGoWithIt) {
   put("back/k.txt", "kiwi\n");
   std::ofstream(outside + "/incoming/i.txt", std::ios::binary) << std::string("ibis\0nulword\n", 13);
   runIndexThread(nullptr);
-  EXPECT_EQ(filesWith(mainIndex(), "WOMBAT"), (std::set<std::string>{docs_ + "/old/sub/w1.txt", docs_ + "/old/w2.txt"}));
+  EXPECT_EQ(filesWith(mainIndex(), "WOMBAT"),
+            (std::set<std::string>{docs_ + "/old/sub/w1.txt", docs_ + "/old/w2.txt"}));
   ASSERT_TRUE(waitUntil([] { return theUpdateThread.isWatching(); }));
 
   const auto move = [](const std::string& from, const std::string& to) {
