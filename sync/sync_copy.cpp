@@ -184,15 +184,21 @@ bool SyncCopy::anotherPairMovesInto(const std::string& folder, const SyncFileRec
   return false;
 }
 
-bool SyncCopy::foldsCase(const std::string& folder) {
-  std::string existing = folder;
+bool SyncCopy::nearestExisting(const std::string& folder, std::string* existing, SyncFileId* id) {
+  *existing = folder;
   bool isFolder = false;
-  SyncFileId id;
-  while (files_->probeFolder(existing, &isFolder, &id) != 0) {
-    const std::string parent = parentSyncFolder(existing);
-    if (parent == existing) return false;
-    existing = parent;
+  while (files_->probeFolder(*existing, &isFolder, id) != 0) {
+    const std::string parent = parentSyncFolder(*existing);
+    if (parent == *existing) return false;
+    *existing = parent;
   }
+  return true;
+}
+
+bool SyncCopy::foldsCase(const std::string& folder) {
+  std::string existing;
+  SyncFileId id;
+  if (!nearestExisting(folder, &existing, &id)) return false;
   // Asked once per volume and run: a folder may be another volume's mount
   // point, or a link to one.
   auto& known = syncRunState().volumeTellsCaseApart;
@@ -204,14 +210,9 @@ bool SyncCopy::foldsCase(const std::string& folder) {
 }
 
 bool SyncCopy::keepsTimes(const std::string& folder) {
-  std::string existing = folder;
-  bool isFolder = false;
+  std::string existing;
   SyncFileId id;
-  while (files_->probeFolder(existing, &isFolder, &id) != 0) {
-    const std::string parent = parentSyncFolder(existing);
-    if (parent == existing) return true;
-    existing = parent;
-  }
+  if (!nearestExisting(folder, &existing, &id)) return true;
   auto& known = syncRunState().volumeKeepsTimes;
   if (const auto it = known.find(id.device); it != known.end()) return it->second;
   if (files_->keepsWriteTimes(existing, !preview_)) {

@@ -151,6 +151,9 @@ class SyncCopy {
                       bool askUser, bool readBack);
   void walkSubfolders(const std::string& folder1, const std::string& folder2,
                       const std::vector<SyncFolderEntry>& entries, bool forward, bool subdirs);
+  // The folder itself or, when it is missing, its nearest existing parent,
+  // with its identity; false when none exists.
+  bool nearestExisting(const std::string& folder, std::string* existing, SyncFileId* id);
   // Whether the volume that holds `folder` (or, when it is missing, its
   // nearest existing parent) doesn't tell letter case apart.
   bool foldsCase(const std::string& folder);

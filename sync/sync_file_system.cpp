@@ -331,9 +331,10 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   SyncCopyResult settled;
   settled.written = idOf(made);
   error = settleRenamedCopy(destination, made, before, written, readBack || volume.fuse, betweenChunks, &settled);
-  if (error == kSyncCopyDiffers) {
-    // What the volume holds is none of the source's: it must not stay, to be
-    // taken for a newer file by a later run. The source is kept.
+  if (error != 0 && error != kSyncDestinationChanged) {
+    // What the volume holds is not the source's, or could not be read back:
+    // it must not stay, with the source's time, to be taken for a good copy
+    // (or for a newer file) by a later run. The source is kept.
     struct stat named {};
     if (::lstat(destination.c_str(), &named) == 0 && named.st_ino == made.st_ino && named.st_dev == made.st_dev)
       ::unlink(destination.c_str());

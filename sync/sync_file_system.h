@@ -110,7 +110,8 @@ class SyncFileSystem {
   // by (null: it was missing); a destination that is no longer so fails the
   // copy with kSyncDestinationChanged and is left as it is.
   // With `readBack` (and on every FUSE volume) the copy is read back from
-  // the destination and compared: kSyncCopyDiffers when it differs.
+  // the destination and compared: kSyncCopyDiffers when it differs; a copy
+  // that differs or can't be read back is removed.
   // `betweenChunks` runs after every chunk written or read back (the engine
   // lets window messages through there). 0 or an errno; ENOENT when the
   // destination's folder is missing. On success `result` (may be null) tells
