@@ -16,6 +16,7 @@
 #include "core/registered_messages.h"
 #include "core/run_mode.h"
 #include "core/special_folders.h"
+#include "core/sync_temporary_name.h"
 #include "index/store/file_line.h"
 #include "platform/folder_watch.h"
 #include "platform/message_bus.h"
@@ -221,6 +222,8 @@ bool UpdateThread::isSkippedPath(const std::string& path) const {
 bool UpdateThread::queueChange(const platform::FolderChange& change) {
   const std::string& path = change.path;
   if (isSkippedPath(path)) return false;
+  // A sync's copy under way: only the file it is renamed to is the user's.
+  if (isSyncTemporaryPath(path)) return false;
   // The index keeps a file as a line "path TAB time size": such a name can't
   // be indexed (the builder passes over it too).
   if (path.find_first_of("\t\r\n") != std::string::npos) return false;
