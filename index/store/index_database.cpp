@@ -2,13 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <type_traits>
-
-#include <sys/stat.h>
 
 #include "index/store/file_bytes.h"
 #include "index/store/index_error.h"

@@ -318,6 +318,25 @@ TEST_F(IndexUpdateTest, AChangeTheIndexCannotGrowForStaysQueuedAndIsToldOnce) {
   installWarningBox(nullptr);
 }
 
+// A changed file whose new text the index cannot grow for keeps its entry
+// as it was, with its former words, until the change can be applied.
+TEST_F(IndexUpdateTest, AChangedFileTheIndexCannotGrowForKeepsItsFormerEntry) {
+  std::ofstream(a_) << "alpha changed\n" << textOf(newWords(200));
+  queue(a_);
+  const std::string workPath = expansionWorkPath(indexPath());
+  ASSERT_TRUE(std::filesystem::create_directory(workPath));  // no copy can be made there
+  installWarningBox([](const WarningRequest&, bool*) { return IDOK; });
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) {});
+  EXPECT_TRUE(update());
+  setIndexErrorHandler(previous);
+  installWarningBox(nullptr);
+  EXPECT_EQ(queued(), std::vector<std::string>{a_});
+  EXPECT_EQ(filesWith(*index_, "ALPHA"), std::set<std::string>{a_});
+  EXPECT_EQ(filesWith(*index_, "COMMON"), (std::set<std::string>{a_, b_}));
+  EXPECT_TRUE(filesWith(*index_, "CHANGED").empty());
+  EXPECT_EQ(index_->checkIntegrity(nullptr, 3), 0);
+}
+
 // A large folder of the indexed tree emptied and filled again, as a sync
 // run does, seen by the watcher and applied by the update: the folder's own
 // entry comes back with its words while the lists of those words already
