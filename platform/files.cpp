@@ -94,6 +94,8 @@ mode_t modeOf(const std::string& path, mode_t fallback) {
 
 }  // namespace
 
+bool syncFolderOf(const std::string& path) { return syncFolder(folderOf(path)); }
+
 std::string errnoText(int error) {
   char buffer[256];
   return strerror_r(error, buffer, sizeof buffer);

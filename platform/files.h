@@ -46,6 +46,10 @@ bool replaceFile(const std::string& from, const std::string& to, std::string* er
 // (local time) and returns the new name; empty when the rename failed.
 std::string moveAsideDamaged(const std::string& path, std::string* error = nullptr);
 
+// Flushes the entries of the folder that holds `path` (a file created,
+// renamed or removed there) to the device; false when it cannot be done.
+bool syncFolderOf(const std::string& path);
+
 // The text of errno for error messages.
 std::string errnoText(int error);
 

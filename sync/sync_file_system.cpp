@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/descriptor.h"
 #include "platform/files.h"
 #include "platform/volumes.h"
 #include "sync/sync_rules.h"
@@ -117,27 +118,7 @@ bool writeAll(int fd, const char* data, size_t length) {
   return true;
 }
 
-// An open file descriptor, closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and tells whether that went well (a delayed write error
-  // shows here).
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
+using platform::Descriptor;
 
 // Copies into the open temporary file, hashing what it writes; 0 or the
 // errno.

@@ -1,5 +1,7 @@
 #include "index/live/index_thread.h"
 
+#include <unistd.h>
+
 #include "core/brisvane_app.h"
 #include "core/icon_thread.h"
 #include "core/message_pump.h"
@@ -83,6 +85,8 @@ bool runFullBuild(IndexThread& thread, IndexBuilder& builder) {
   }
   theApp.theMainIndex.reset(std::move(built));
   replaced.reset();
+  // A damaged index set aside is of no more use once a new one is built.
+  ::unlink(getOldIndexPath().c_str());
 
   if (theApp.settings.getIsIndexBuiltAutoOnChangedFiles()) {
     broadcast(UWM_HOLD_UPDATE_INDEX, 0, 0);
@@ -118,6 +122,13 @@ bool runUpdatePass(IndexThread& thread, IndexBuilder& builder) {
   for (; stoppedAt < queues.size() && !control.isInterrupted(); ++stoppedAt)
     if (updateHTable(builder, queues[stoppedAt], index.get(), &control)) break;
   thread.lastUpdatePass = IndexThread::Clock::now();
+  // Damage the update met (and reported) takes the damaged-index path: the
+  // index is set aside, the user told, and a new one built.
+  if (index->isDamaged()) {
+    const IndexWindowHooks hooks = indexWindowHooks();
+    const std::string why = index->lastError();
+    if (hooks.runOnMainThread) hooks.runOnMainThread([why] { setAsideLocalIndex(false, why); });
+  }
   broadcast(UWM_UPDATE_FORCE_IDX_ICON, 0, 1);
   if (stoppedAt >= queues.size() || !queueHasRecords(*queues[stoppedAt])) setForceIndexUpdate(false);
 

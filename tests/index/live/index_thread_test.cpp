@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -23,6 +24,7 @@
 #include "index/live/index_thread.h"
 #include "index/live/refresh_thread.h"
 #include "index/live/update_thread.h"
+#include "index/store/index_error.h"
 #include "index/text/text_front_source.h"
 #include "tests/index/live_index_fixture.h"
 #include "wlib/langstring.h"
@@ -380,6 +382,111 @@ TEST_F(DamagedIndexTest, ADamagedIndexIsMovedToTheDataFolderAndTheWindowBuiltAga
   EXPECT_EQ(closes[0].wParam, uint64_t(IDCANCEL));
   EXPECT_FALSE(readText(integrity).empty()) << integrity;
   EXPECT_FALSE(theRefreshThread.control.isRunning());
+}
+
+// The user is told, in the interface language, that the index was damaged,
+// set aside and will be built again, with the reason on a line of its own
+// (what the integrity check found, or why the file could not be opened);
+// the window made again builds it, and the copy set aside goes once the new
+// index is built.
+TEST_F(DamagedIndexTest, TheUserIsToldInTheirLanguageAndTheIndexIsBuiltAgain) {
+  struct Case {
+    const char* language;
+    const char* told;
+    bool opens;  // the damage is found by the check, else by the open
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"EN", "The index was damaged and has been set aside. It will be built again.", true, "integrity check"},
+      {"ES", "El \xC3\xADndice estaba da\xC3\xB1" "ado y se ha apartado. Se crear\xC3\xA1 de nuevo.", false,
+       "cannot be used"},
+      {"FR", "L'index \xC3\xA9tait endommag\xC3\xA9 et a \xC3\xA9t\xC3\xA9 mis de c\xC3\xB4t\xC3\xA9. Il va \xC3\xAAtre reconstruit.",
+       true, "integrity check"},
+  };
+  std::vector<WarningRequest> boxes;
+  installWarningBox([&](const WarningRequest& request, bool*) {
+    boxes.push_back(request);
+    return IDOK;
+  });
+  static std::atomic<int> engineReports{0};
+  engineReports = 0;
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) { ++engineReports; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_EQ(setUILanguage(c.language), c.language);
+    boxes.clear();
+    restartRequested = false;
+    rebuildRequested = false;
+    buildLocalIndex();
+    if (c.opens) {
+      corruptWordHash();
+    } else {
+      theApp.theMainIndex.reset();
+      index_.reset();
+      std::ofstream(indexPath()) << std::string(4096, 'x');
+      EXPECT_FALSE(openLocalIndex(indexPath()));
+    }
+    startIndexRefresh(false);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].firstLine.value_or(""), c.told);
+    EXPECT_NE(boxes[0].secondLine.value_or("").find(c.reason), std::string::npos) << boxes[0].secondLine.value_or("");
+    EXPECT_EQ(boxes[0].kind, 3);
+    EXPECT_TRUE(std::filesystem::exists(getOldIndexPath()));
+    EXPECT_TRUE(restartRequested);
+    EXPECT_TRUE(rebuildRequested);
+  }
+  setUILanguage("EN");
+  EXPECT_EQ(engineReports, 0) << "the damage was told in engine words";
+  setIndexErrorHandler(previous);
+  installWarningBox(nullptr);
+
+  // The window made again builds the index; the copy set aside goes.
+  runIndexThread(nullptr);
+  EXPECT_EQ(filesWith(mainIndex(), "COMMON"), (std::set<std::string>{a_, b_, c_}));
+  EXPECT_FALSE(std::filesystem::exists(getOldIndexPath()));
+  rebuildRequested = false;
+}
+
+// Damage an update meets in a word's list (a head whose last id is far
+// below 0) is refused as damage, not written over, and takes the
+// damaged-index path.
+TEST_F(DamagedIndexTest, DamageMetByAnUpdateSetsTheIndexAside) {
+  buildLocalIndex();
+  {
+    IndexDatabase& db = mainIndex();
+    auto lock = db.writeLock();
+    const uint32_t word = db.findWord("COMMON");
+    ASSERT_NE(word, 0u);
+    WordHead head;
+    ASSERT_TRUE(WordHeadList(db.bvHead()).readHead(word, &head));
+    head.lastId = INT32_MIN;
+    ASSERT_TRUE(WordHeadList(db.bvHead()).writeHead(word, head));
+  }
+  std::vector<std::function<void()>> handedOver;
+  std::mutex handedMutex;
+  installIndexWindowHooks({nullptr, [this] { ++stops_; }, kMainWindow, [&](std::function<void()> call) {
+                             std::lock_guard lock(handedMutex);
+                             handedOver.push_back(std::move(call));
+                           }});
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) {});
+  std::ofstream(a_) << "alpha common more\n";
+  WorkQueue queue;
+  queue.insertSorted(new ChangedFile(a_, kFileActionModified));
+  setForceIndexUpdate(true);
+  const std::vector<WorkQueue*> queues{&queue};
+  runIndexThread(&queues);
+  setIndexErrorHandler(previous);
+  EXPECT_TRUE(mainIndex().isDamaged());
+  EXPECT_EQ(queue.GetCount(), 1);  // the change waits for the new index
+  {
+    std::lock_guard lock(handedMutex);
+    ASSERT_EQ(handedOver.size(), 1u);
+  }
+  handedOver[0]();
+  EXPECT_EQ(stops_, 1);
+  EXPECT_TRUE(std::filesystem::exists(getOldIndexPath()));
+  EXPECT_TRUE(restartRequested);
+  EXPECT_TRUE(rebuildRequested.exchange(false));
 }
 
 TEST_F(DamagedIndexTest, AFailedMoveIsReportedAndTheProgramStartsWithoutTheIndex) {
