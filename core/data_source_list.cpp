@@ -366,6 +366,16 @@ DataSourceBase* DataSourceList::findById(const std::string& id) const {
   return nullptr;
 }
 
+DataSourceBase* DataSourceList::findByMedium(const std::string& id) const {
+  if (id.empty()) return nullptr;
+  if (DataSourceBase* same = findById(id)) return same;
+  for (ListNode* node = GetHead(); node; node = node->GetNext()) {
+    auto* source = static_cast<DataSourceBase*>(node);
+    if (source->getType() == 'E' && isSameVolume(source->getId(), id)) return source;
+  }
+  return nullptr;
+}
+
 DataSourceBase* DataSourceList::findByKey(const std::string& key) const {
   for (ListNode* node = GetHead(); node; node = node->GetNext())
     if (static_cast<DataSourceBase*>(node)->getSourceKey() == key) return static_cast<DataSourceBase*>(node);

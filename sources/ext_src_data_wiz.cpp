@@ -293,7 +293,7 @@ void CExtSrcDataWiz::OnMediaChanged() {
     if (!id.empty()) {
       DataSourceList sources;
       sources.load(getSourceListPath(), std::nullopt, true);
-      if (const DataSourceBase* source = sources.findById(id)) {
+      if (const DataSourceBase* source = sources.findByMedium(id)) {
         input.knownName = source->getName();
         known_ = true;
       }
@@ -423,7 +423,7 @@ void CExtSrcDataWiz::OnBuildIndex() {
   {
     DataSourceList sources;
     sources.load(getSourceListPath(), std::nullopt, true);
-    const DataSourceBase* known = sources.findById(id);
+    const DataSourceBase* known = sources.findByMedium(id);
     if (!known && theApp.settings.getIsNextSeqNumChk() && nameText() != proposed_) {
       // A name typed since the last media event gets its number too (once);
       // the wizard's own proposal is taken as shown.

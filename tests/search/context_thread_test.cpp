@@ -192,4 +192,32 @@ TEST_F(ContextThreadTest, ARequestOfAnEarlierListIsDropped) {
   EXPECT_EQ(batchRows(messages), (std::vector<int>{0, 0}));
 }
 
+// A row whose file is gone from a medium that is in its drive gets the
+// file's own error, as a local row does; only a medium that is not in any
+// drive gets the medium's text.
+TEST_F(ContextThreadTest, AFileGoneFromAMediumInItsDriveGetsItsOwnError) {
+  std::ofstream(stickRoot() + "/docs/kept.txt") << "the target word\n";
+  const struct {
+    const char* path;
+    std::string volumeId;
+    const char* shows;
+    bool message;
+  } rows[] = {{"/docs/kept.txt", stickId(), "target", false},
+              {"/docs/deleted.txt", stickId(), "No such file or directory", true},
+              {"/docs/deleted.txt", goneId(), "The medium of this file is not in a drive.", true}};
+  for (const auto& row : rows) {
+    auto* item = new ResultItem;
+    item->set(row.path, row.path, "name", "/docs", 0, 10, false, row.volumeId, "Stick", "STICK", &highlight_, true);
+    results_.Insert(nullptr, item);
+  }
+  walk(nullptr, 10, true);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    const auto shown = results_.itemAt(static_cast<int>(i))->context.shown();
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown->snippet.find(rows[i].shows), std::string::npos) << shown->snippet;
+    EXPECT_EQ(shown->message, rows[i].message);
+  }
+}
+
 }  // namespace

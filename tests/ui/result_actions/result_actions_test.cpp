@@ -16,6 +16,8 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include "core/run_mode.h"
+#include "core/volume_id.h"
 #include "search/result_item.h"
 #include "search/result_list.h"
 #include "search/search_thread.h"
@@ -631,6 +633,42 @@ TEST_F(ResultActionsTest, ADeleteWhileRowsAreFedAddsNoRowTwice) {
 }  // namespace
 
 namespace {
+
+// The CD viewer: the rows of the index it shows lie under that index's
+// folder (the disc's root), whatever medium identity the index carries (the
+// one of the folder it was made in): a double click opens the file there,
+// its path is copied from there, and no medium is asked for.
+TEST_F(ResultActionsTest, TheViewersRowsOpenAndCopyFromTheDisc) {
+  const std::string disc = dir_ + "/media/MYDISC";
+  fs::create_directories(disc + "/letters");
+  std::ofstream(disc + "/letters/found.txt") << "a note about wombats\n";
+  CBrisvaneDlg& window = showResults({});
+  initRunMode(ProgramStart{program_ + "/brisvane", {"brisvane", disc + "/BVindex.bvt"}});
+  ASSERT_TRUE(isCDViewerMode());
+  theApp.viewerIndexFolder = disc;
+  EXPECT_TRUE(window.AddToResultsGrid(nullptr));
+  SearchHitSink sink{&window.results(), true};
+  SearchThread::resUpdate(&sink, "/letters/found.txt\t133000000000000000 21", &window.highlightWords(), "My Disc",
+                          "MYDISC", formatVolumeId(0x77778888, 0x01D0000000000002ull, false).c_str());
+  window.results().itemAt(0)->row = 0;
+  platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_RESULTS, 0, 0);
+  ASSERT_TRUE(pumpUntilTrue([&] { return window.resultsTable()->rowCount() == 1; }));
+  settleEvents();
+
+  // A double click on the row's name, by the pointer.
+  const wxRect cell = grid().CellToRect(0, 0);
+  const wxRect icon = window.resultsTable()->row(0)->icon;
+  const wxPoint name = cell.GetTopLeft() + wxPoint(icon.GetRight() + 40, icon.GetTop() + icon.height / 2);
+  wxUIActionSimulator input;
+  movePointer(input, grid().GetGridWindow()->ClientToScreen(grid().CalcScrolledPosition(name)));
+  input.MouseDblClick();
+  EXPECT_EQ(launched("bvrecorder"), disc + "/letters/found.txt\n");
+  EXPECT_TRUE(window.resultsTable()->row(0)->opened);
+
+  rightClick(0, resultsmenu::CopyPaths);
+  EXPECT_EQ(clipboardText(), disc + "/letters/found.txt");
+  EXPECT_TRUE(answers_.texts.empty()) << answers_.texts.front();
+}
 
 // The real menu on the window in each language, photographed, then driven by
 // the keyboard: the first item below the rows sorts by date, Up from the top
