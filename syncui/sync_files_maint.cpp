@@ -343,7 +343,10 @@ void CSyncFilesMaint::OnOK() {
     return;
   }
   if (isBusy()) return;
-  if (!savePairs()) return;  // told in a box; the pairs stay to be saved again
+  // A save that fails (a full disk, say) is told in a box, once: the file
+  // keeps its previous contents and the dialog closes all the same, as
+  // another close would only fail again.
+  savePairs();
   EndDialog(1);
 }
 

@@ -197,13 +197,7 @@ TEST_F(TrayDesktopTest, BuildTheIndexNowRunsToItsEndInTheTrayAndTheWindowComesBa
   writeLocalSource(docs);
   startProgram();
 
-  ASSERT_TRUE(clickPicture(*main_, picture::BuildIndex));
-  const auto question = waitForNewWindow(pid(), {*main_});
-  ASSERT_TRUE(question) << "no question before the build";
-  ASSERT_TRUE(clickPicture(*question, picture::BoxOk));
-  ASSERT_TRUE(waitUntilNotShown(pid(), main_->id)) << "the window did not go to the tray";
-  ASSERT_TRUE(testdesktop::waitFor([&] { return std::filesystem::exists(localIndexPath()); }, 120s))
-      << "the build did not end";
+  ASSERT_NO_FATAL_FAILURE(buildFirstIndexInTheTray(120s));
   EXPECT_FALSE(program_->waitForEnd(0ms)) << "the program ended";
 
   // A click on the icon opens the window (the menu's default command).
