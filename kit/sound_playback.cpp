@@ -1,6 +1,6 @@
 #include "kit/sound_playback.h"
 
-#include <memory>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -9,9 +9,11 @@
 
 namespace {
 
+// Let go only by stopSounds (the toolkit's end): a player left at the
+// process's end is not torn down after the toolkit has gone.
 struct Playback {
   wxFrame* host = nullptr;  // never shown; the player's area lies in it
-  std::unique_ptr<MediaPreviewPlayer> player;
+  MediaPreviewPlayer* player = nullptr;
 };
 
 Playback& playback() {
@@ -28,7 +30,7 @@ void playSound(const std::string& path) {
     auto* area = new wxWindow(current.host, wxID_ANY, wxPoint(0, 0), wxSize(1, 1));
     area->Hide();
     // The player goes once its sound is over, outside its own call.
-    current.player = std::make_unique<MediaPreviewPlayer>(*area, [](MediaPreviewPlayer::End) {
+    current.player = new MediaPreviewPlayer(*area, [](MediaPreviewPlayer::End) {
       if (wxTheApp) wxTheApp->CallAfter([] {
         if (MediaPreviewPlayer* player = soundPlayback(); player && !player->hasFile()) stopSounds();
       });
@@ -43,9 +45,9 @@ void playSound(const std::string& path) {
 
 void stopSounds() {
   Playback& current = playback();
-  current.player.reset();
+  delete std::exchange(current.player, nullptr);
   if (current.host) current.host->Destroy();
   current.host = nullptr;
 }
 
-MediaPreviewPlayer* soundPlayback() { return playback().player.get(); }
+MediaPreviewPlayer* soundPlayback() { return playback().player; }
