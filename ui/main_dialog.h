@@ -130,6 +130,13 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   bool isMaximised() const { return maximised_; }
   void OnMinimizeToTray();
   void OnRestoreFromTray();
+  // The first index is being built (no local index yet): the window waits
+  // for it in the tray.
+  bool isFirstIndexBuilding() const;
+  // The end of an index build, whatever its outcome: the window that went
+  // to the tray for the first index comes back, and a box that asked the
+  // user to wait for it closes.
+  void onIndexBuildEnded();
   // Applies the minimum size of the current state (advanced panel, page,
   // maximised).
   void applyMinimumSize();
@@ -167,8 +174,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
     Dialog dialog(std::forward<Args>(args)...);
     return runChildDialog(dialog);
   }
+  // `running`, when given, names the box while it shows.
   int showBoxAsChild(int kind, int message1Id, int message2Id, const char* message1 = nullptr,
-                     const char* message2 = nullptr);
+                     const char* message2 = nullptr, CWarningDlg** running = nullptr);
   void closeOpenChildren();
   const std::vector<CBVDialog*>& openChildren() const { return openChildren_; }
 
@@ -317,8 +325,14 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   wxRect statusStripGrid() const;
   int resizeEdgesAt(wxPoint point) const;
   void setStatusControlText(int line, const std::string& text);
+  // The box (text `textId`) that asks the user to wait for the first index;
+  // the window comes back once the index is there.
+  void waitForFirstIndex(int textId);
 
   // Texts (main_dialog_texts.cpp).
+  // The page picture and the view mode that the local index calls for (the
+  // build page without one), with the header row placed for them.
+  void showPageOfIndex();
   void alignHeaderButtons();
   void centrePanelTitle();
   void setTrayFrame(int frame);
@@ -579,6 +593,10 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   std::shared_ptr<IndexHookState> hookState_ = std::make_shared<IndexHookState>();
   bool stopping_ = false;
   bool closing_ = false;
+  // The window went to the tray while the first index is built, and comes
+  // back at the build's end; the box that asks to wait for it meanwhile.
+  bool backAfterFirstIndex_ = false;
+  CWarningDlg* firstIndexBox_ = nullptr;
   // What the next activation shows on status line 1 in place of the version
   // (a failure told there by a dialog that has just gone).
   std::string statusLine1OnActivation_;

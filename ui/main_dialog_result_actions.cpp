@@ -12,7 +12,9 @@
 #include <wx/dnd.h>
 #include <wx/menu.h>
 
+#include "core/brisvane_app.h"
 #include "core/error_report.h"
+#include "core/status_line.h"
 #include "core/warning_box.h"
 #include "index/text/utf8_text.h"
 #include "platform/content_types.h"
@@ -27,6 +29,7 @@
 #include "kit/wgridreport.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
+#include "ui/main_window_texts.h"
 #include "ui/result_cell.h"
 #include "ui/result_clipboard_text.h"
 #include "ui/result_file_jobs.h"
@@ -374,8 +377,13 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
           ? fillPlaceholder(LangString().Get(kTextDeleteOneQuestion), "%s", lastName(only->item->fullPathText()))
           : fillPlaceholder(LangString().Get(kTextDeleteQuestion), "%d", std::to_string(rows.size()));
   if (showBoxAsChild(5, kNoTextId, kNoTextId, question.c_str()) != IDYES) return;
-  // The feed adds no more rows: its count of rows would no longer hold.
+  // The feed adds no more rows: its count of rows would no longer hold. A
+  // search whose rows are all in stops nothing a user would call a search
+  // (at most the snippets still read): line 1 keeps what it said.
+  const bool rowsToCome = searchThread_.control().isBusy() || resultsTable_->fedRows() < results_.GetCount();
+  const std::string line1 = statusTexts_[1];
   StopSearch();
+  if (!rowsToCome) setStatusLine(line1.c_str(), 1);
   // The rows are known by their items: the grid may be sorted meanwhile.
   struct Doomed {
     const ResultItem* item;
@@ -413,6 +421,10 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
           if (trashed.count(resultsTable_->row(r)->item)) gone.push_back(r);
         grid->ClearSelection();
         resultsTable_->removeRows(gone);
+        // Line 0 counts the rows that are left.
+        resultCount_ = resultsTable_->rowCount();
+        setStatusLine(
+            resultCountText(resultCount_, theApp.settings.getMaxNumResultFiles(), LangString()).c_str(), 0);
       }
       if (grid) {
         grid->refreshRows();

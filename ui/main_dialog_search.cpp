@@ -187,7 +187,8 @@ void CBrisvaneDlg::stopForNewResults() {
   viewMode_ = 1;
   SetViewMode();
   post(UWM_UPDATE_SEARCH_BTN, 0, 351);
-  cancelIndexThread(false);
+  // A full build goes on: the search reads the open index meanwhile.
+  pauseIndexWorkForSearch();
   post(UWM_HOLD_UPDATE_INDEX, 1, 0);
   StopSearch();
 }
@@ -200,7 +201,7 @@ void CBrisvaneDlg::DoSearch() {
     postDelayedMessage(UWM_RUN_SEARCH, 0, 0, kSearchRetryTicks);
     return;
   }
-  if (isIndexWorkRunning()) {
+  if (isIndexWorkInSearchWay()) {
     setStatusLine("Waiting...", 1);
     searchWaitsForIndexWork_ = true;
     postDelayedMessage(UWM_RUN_SEARCH, 0, 0, 1);
@@ -276,7 +277,7 @@ bool CBrisvaneDlg::AddToResultsGrid(const char* text) {
   // Nothing is emptied while a search or the index work still runs: the
   // caller stops and the user asks again.
   if (!isSearchStopped(false)) return false;
-  if (isIndexWorkRunning()) {
+  if (isIndexWorkInSearchWay()) {
     setStatusLine("Waiting...", 1);
     return false;
   }

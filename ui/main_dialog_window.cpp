@@ -8,6 +8,7 @@
 #include <wx/treectrl.h>
 
 #include "core/app_paths.h"
+#include "kit/warning_dlg.h"
 #include "core/run_mode.h"
 #include "index/live/index_thread.h"
 #include "kit/lang_window.h"
@@ -350,11 +351,35 @@ void CBrisvaneDlg::OnMinimizeToTray() {
 }
 
 void CBrisvaneDlg::OnRestoreFromTray() {
-  if (!theIndexThread.control.isBusy() || indexFileExists(false)) {
+  if (!isFirstIndexBuilding()) {
     CSystemTray::RestoreFromTray(this, false);
     return;
   }
-  showBoxAsChild(3, 121, 51);
+  waitForFirstIndex(121);
+}
+
+bool CBrisvaneDlg::isFirstIndexBuilding() const {
+  return theIndexThread.control.isBusy() && !indexFileExists(false);
+}
+
+void CBrisvaneDlg::waitForFirstIndex(int textId) {
+  // The box promises the window back once the index is complete.
+  backAfterFirstIndex_ = true;
+  if (firstIndexBox_) return;
+  showBoxAsChild(3, textId, 51, nullptr, nullptr, &firstIndexBox_);
+  // Put away by the build's end, or by the user after it.
+  if (!isFirstIndexBuilding()) onIndexBuildEnded();
+}
+
+void CBrisvaneDlg::onIndexBuildEnded() {
+  if (!backAfterFirstIndex_ || closing_ || isFirstIndexBuilding()) return;
+  // The box's run returns first; the window comes back after it.
+  if (firstIndexBox_) {
+    firstIndexBox_->OnCancel();
+    return;
+  }
+  backAfterFirstIndex_ = false;
+  CSystemTray::RestoreFromTray(this, false);
 }
 
 void CBrisvaneDlg::SetViewMode() {

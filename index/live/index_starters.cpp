@@ -114,9 +114,25 @@ void cancelIndexThread(bool wait) {
   theIndexThread.control.pause(wait);
 }
 
-bool isIndexBuildRunning() {
-  return (theIndexThread.control.isBusy() && !theIndexThread.params.updateMode) ||
-         theRefreshThread.control.isBusy();
+bool isIndexBuildRunning() { return isFullIndexBuildRunning() || theRefreshThread.control.isBusy(); }
+
+bool isFullIndexBuildRunning() {
+  return theIndexThread.control.isBusy() && !theIndexThread.params.updateMode;
+}
+
+bool startIndexRebuild() {
+  // A refresh would queue changes found in the index that goes.
+  theRefreshThread.control.pause(true);
+  return startIndexThread(nullptr);
+}
+
+void pauseIndexWorkForSearch() {
+  theRefreshThread.control.pause(false);
+  if (!isFullIndexBuildRunning()) theIndexThread.control.pause(false);
+}
+
+bool isIndexWorkInSearchWay() {
+  return theRefreshThread.control.isBusy() || (theIndexThread.control.isBusy() && theIndexThread.params.updateMode);
 }
 
 bool isIndexWorkRunning() { return theIndexThread.control.isBusy() || theRefreshThread.control.isBusy(); }

@@ -24,6 +24,20 @@ bool startIndexThread(const std::vector<WorkQueue*>* queues);
 void cancelIndexThread(bool wait);
 // A full build or a refresh runs.
 bool isIndexBuildRunning();
+// The index thread builds the local index from scratch. It writes a file of
+// its own: the searches read the open index until the new one replaces it.
+bool isFullIndexBuildRunning();
+// Builds the local index again from scratch beside the open one ("Index
+// now"), which the searches go on using until the new one replaces it.
+// False while an external source's wizard is indexing.
+bool startIndexRebuild();
+// What a search that starts asks of the index work: the refresh thread and
+// an update of the local index pause (not waited for); a full build goes
+// on.
+void pauseIndexWorkForSearch();
+// The index work that a search waits for: a refresh or an update of the
+// local index (not a full build).
+bool isIndexWorkInSearchWay();
 // The index thread or the refresh thread is busy, in any mode.
 bool isIndexWorkRunning();
 // The index thread is busy while a pause or stop has been asked of it.

@@ -158,7 +158,6 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
   }
   if (!held) {
     setIndexUpdateRunning(false);
-    setStatusLine("***", 2);
     return cancelled;
   }
   if (trace) trace.write("open - Count(" + std::to_string(queue->GetCount()) + ")");
@@ -170,10 +169,13 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
   }
 
   ListNode* node = queue->GetHead();
+  // Line 3 names the file being applied while the run lasts.
+  bool named = false;
   while (node) {
     auto* record = static_cast<ChangedFile*>(node);
     trace.stamped("");
     setStatusLine(record->path.c_str(), 3);
+    named = true;
     const Clock::time_point start = Clock::now();
     if (trace) trace.write("================\n" + record->path + "\n================\n");
 
@@ -318,6 +320,6 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
                 (cancelled ? "true" : "false") + ")\n");
   queue->unlock();
   setIndexUpdateRunning(false);
-  setStatusLine("***", 2);
+  if (named) setStatusLine("", 3);
   return cancelled;
 }

@@ -167,23 +167,10 @@ class DesktopView {
   }
 
   // A tooltip that shows on the screen, anyone's.
-  std::optional<ScreenRect> shownTooltip() {
-    std::optional<ScreenRect> found;
-    withErrorsIgnored([&] {
-      Window root = 0, parent = 0, *children = nullptr;
-      unsigned count = 0;
-      if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return;
-      const Atom tooltip = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
-      for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-        if (static_cast<Atom>(cardinal(children[i], "_NET_WM_WINDOW_TYPE", 0)) != tooltip) continue;
-        found = ScreenRect{attributes.x, attributes.y, attributes.width, attributes.height};
-      }
-      if (children) XFree(children);
-    });
-    return found;
-  }
+  std::optional<ScreenRect> shownTooltip() { return shownWindowOfType("_NET_WM_WINDOW_TYPE_TOOLTIP"); }
+  // A notification window that shows on the screen (a balloon a program
+  // draws itself), anyone's.
+  std::optional<ScreenRect> shownNotification() { return shownWindowOfType("_NET_WM_WINDOW_TYPE_NOTIFICATION"); }
 
   // How many pixels inside `within` show the colour (r, g, b), each channel
   // within `tolerance`.
@@ -299,6 +286,24 @@ class DesktopView {
     work();
     XSync(display_, False);
     XSetErrorHandler(previous);
+  }
+  // A top-level window of the window type `type` that shows, anyone's.
+  std::optional<ScreenRect> shownWindowOfType(const char* type) {
+    std::optional<ScreenRect> found;
+    withErrorsIgnored([&] {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return;
+      const Atom wanted = XInternAtom(display_, type, False);
+      for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        if (static_cast<Atom>(cardinal(children[i], "_NET_WM_WINDOW_TYPE", 0)) != wanted) continue;
+        found = ScreenRect{attributes.x, attributes.y, attributes.width, attributes.height};
+      }
+      if (children) XFree(children);
+    });
+    return found;
   }
   ScreenRect clipToScreen(const ScreenRect& rect) {
     const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));

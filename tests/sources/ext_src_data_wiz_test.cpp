@@ -26,7 +26,10 @@
 #include "tests/core/list_file_test_support.h"
 #include "tests/sources/build_gate.h"
 #include "tests/real_volumes.h"
+#include "tests/kit/test_wave.h"
 #include "tests/sources/sources_fixture.h"
+#include "kit/media_preview_player.h"
+#include "kit/sound_playback.h"
 #include "kit/wbutton.h"
 #include "kit/wcombo.h"
 #include "kit/wedit.h"
@@ -401,6 +404,25 @@ TEST_F(WizardTest, DoneActionsActOnTheMediumBuilt) {
   EXPECT_EQ(played, std::vector<std::string>{*soundPick});
   EXPECT_TRUE(pumpUntil([&] { return !ejector_->ejected().empty(); }));
   EXPECT_EQ(ejector_->ejected(), std::vector<std::string>{root(cd_)});
+}
+
+// The done sound plays through the media player (the toolkit's own sound
+// has no backend here and played nothing), and plays on after the wizard
+// closed itself when done.
+TEST_F(WizardTest, TheDoneSoundPlaysOnAfterTheWizardClosedItself) {
+  CExtSrcDataWiz::setSoundPlayer({});
+  const std::string sound = dir_ + "/bell.wav";
+  testwave::writeWav(sound);
+  theApp.settings.setIndexingDoneSoundFile(sound);
+  theApp.settings.setIsPlaySoundWhenIndexDone(true);
+  theApp.settings.setIsCloseWhenIndexDone(true);
+  EXPECT_EQ(run([&](CExtSrcDataWiz& wizard) { wizard.OnBuildIndex(); }), IDOK);
+  EXPECT_TRUE(pumpUntil([&] {
+    const MediaPreviewPlayer* player = soundPlayback();
+    return player && player->path() == sound && player->isReady() && player->isPlaying();
+  }));
+  stopSounds();
+  EXPECT_EQ(soundPlayback(), nullptr);
 }
 
 TEST_F(WizardTest, ADoneSoundThatCannotPlayIsPassedOverQuietly) {

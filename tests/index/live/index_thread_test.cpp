@@ -97,7 +97,9 @@ class IndexThreadTest : public LiveIndexTest {
 TEST_F(IndexThreadTest, WatchedChangesReachTheQueriesOnceTheUserIsIdle) {
   runIndexThread(nullptr);
   EXPECT_EQ(filesWith(mainIndex(), "COMMON"), (std::set<std::string>{a_, b_, c_}));
-  EXPECT_EQ(getStatusLine(2), "**");
+  // Line 2 says what is so once the pass is over: the index is ready.
+  EXPECT_EQ(getStatusLine(2), LangString().Get(1056));
+  EXPECT_EQ(theApp.progress.filesIndexed, 3);
   EXPECT_TRUE(messages_.waitFor(UWM_HOLD_UPDATE_INDEX, 1, std::chrono::minutes(1)));
   EXPECT_EQ(messages_.of(UWM_UPDATE_INDEX).at(0).lParam, 0);
   const auto finished = messages_.of(platform::WM_COMMAND);
@@ -126,7 +128,11 @@ TEST_F(IndexThreadTest, WatchedChangesReachTheQueriesOnceTheUserIsIdle) {
   EXPECT_TRUE(messages_.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, std::chrono::minutes(1)));
 
   idleMs_ = 60000;
+  setStatusLine("Applying changes: 5+0", 2);
   runIndexThread(&queues);
+  // The changes applied, neither their count nor the last file stays told.
+  EXPECT_EQ(getStatusLine(2), "");
+  EXPECT_EQ(getStatusLine(3), "");
   IndexDatabase& index = mainIndex();
   EXPECT_EQ(filesWith(index, "DELTA"), std::set<std::string>{d});
   EXPECT_EQ(filesWith(index, "ECHO"), std::set<std::string>{a_});
@@ -195,7 +201,8 @@ TEST_F(IndexThreadTest, TheRefreshFindsChangesMadeWhileNothingWatched) {
 
   startIndexRefresh(false);
   ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
-  EXPECT_EQ(getStatusLine(2), "*");
+  // The looking is over: line 2 no longer says it goes on.
+  EXPECT_EQ(getStatusLine(2), "");
   const auto changes = queuedChanges(theRefreshThread.params.changes);
   EXPECT_EQ(changes, (std::map<std::string, int32_t>{{a_, kFileActionModified}, {d, kFileActionAdded}}));
   EXPECT_EQ(mainIndex().findFile(c_.c_str()), -1);
@@ -303,7 +310,7 @@ TEST_F(IndexThreadTest, AnUnreadableSourceListEndsThePassPausedInsteadOfSpinning
   EXPECT_TRUE(theIndexThread.control.isInterrupted());
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_FALSE(theIndexThread.control.isBusy());
-  EXPECT_NE(getStatusLine(2), "**");
+  EXPECT_EQ(getStatusLine(2), "");
   EXPECT_FALSE(std::filesystem::exists(indexPath()));
 }
 

@@ -18,14 +18,20 @@
 
 #include "core/run_mode.h"
 #include "core/volume_id.h"
+#include "index/live/index_starters.h"
+#include "index/store/index_database.h"
 #include "search/result_item.h"
 #include "search/result_list.h"
 #include "search/search_thread.h"
 #include "tests/core/list_file_test_support.h"
 #include "tests/test_support.h"
 #include "tests/ui/main_window/main_window_fixture.h"
+#include "kit/wedit.h"
 #include "kit/wgridreport.h"
+#include "ui/main_window_texts.h"
 #include "ui/result_cell.h"
+#include "ui/view_modes.h"
+#include "wlib/langstring.h"
 #include "ui/result_file_jobs.h"
 #include "ui/results_menu.h"
 
@@ -566,6 +572,47 @@ TEST_F(ResultActionsTest, DeletedFilesGoToTheTrashAndARefusedOneKeepsItsRow) {
   ASSERT_EQ(answers_.texts.size(), 3u);
   EXPECT_NE(answers_.texts[2].find("Move \"kept.txt\" to the trash?"), std::string::npos) << answers_.texts[2];
   fs::remove_all(pattern);
+}
+
+// After a found file is deleted the status lines say what is so: line 0
+// counts the rows that are left, line 1 tells of no stopped search (the
+// search had ended), and once the index has dropped the file neither the
+// file nor the changes are named any more.
+TEST_F(ResultActionsTest, AfterADeleteTheStatusLinesMatchTheGrid) {
+  const std::string doomed = put("a.txt", "a kettle");
+  put("b.txt", "b kettle");
+  put("c.txt", "c kettle");
+  indexFolder(docs_, ".*");
+  ASSERT_FALSE(HasFatalFailure());
+  theApp.settings.setIsIndexBuiltAutoOnChangedFiles(true);
+  CBrisvaneDlg& window = open();
+  window.setViewMode(kSearchPage);
+  window.SetViewMode();
+  window.control<WEdit>(AllWords)->SetText("kettle");
+  const LangString texts;
+  ASSERT_TRUE(pumpUntilTrue([&] {
+    return window.isSearchStopped(false) && window.resultsTable()->rowCount() == 3 &&
+           window.statusLineText(0) == fillTextArgument(texts.Get(36), "3");
+  })) << window.statusLineText(0);
+
+  rightClick(rowOf(doomed), resultsmenu::Delete);
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.isWorkingOnResultFiles(); }));
+  ASSERT_FALSE(fs::exists(doomed));
+  EXPECT_EQ(window.resultsTable()->rowCount(), 2);
+  EXPECT_EQ(window.statusLineText(0), fillTextArgument(texts.Get(36), "2"));
+  EXPECT_NE(window.statusLineText(1), texts.Get(34));
+
+  // The folder watcher tells the index, whose update names the file while
+  // it applies the change.
+  ASSERT_TRUE(pumpUntilTrue([&] {
+    const std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
+    if (!index || isIndexWorkRunning()) return false;
+    auto lock = index->readLock();
+    return index->findFile(doomed.c_str()) == -1;
+  })) << "the index kept the deleted file";
+  settleEvents();
+  EXPECT_EQ(window.statusLineText(2), " ");
+  EXPECT_EQ(window.statusLineText(3), " ");
 }
 
 TEST_F(ResultActionsTest, TheRowsAreSortedByTheChosenKeyAndTheMenuTicksIt) {
