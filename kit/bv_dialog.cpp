@@ -50,7 +50,7 @@ CBVDialog*& mainWindowWaiting() {
 }  // namespace
 
 CBVDialog::CBVDialog(DialogTemplate dialogTemplate, wxWindow* parent)
-    : template_(std::move(dialogTemplate)), parent_(parent), drag_(this) {}
+    : template_(std::move(dialogTemplate)), parent_(parent), drag_(this), edgeResize_(this) {}
 
 CBVDialog::~CBVDialog() = default;
 
@@ -72,6 +72,10 @@ bool CBVDialog::CreateDialog() {
   Bind(wxEVT_CLOSE_WINDOW, &CBVDialog::onClose, this);
   Bind(wxEVT_BUTTON, &CBVDialog::onButton, this);
   drag_.bind();
+  if (extraStyle_ & wxRESIZE_BORDER) {
+    edgeResize_.bind([this] { return resizesByEdges(); });
+    allowWindowManagerResize(*this);
+  }
   route_.open([this](const platform::WindowMessage& message) { return OnWindowMessage(message); });
   OnInitDialog();
   // A dialog that fitted itself while it initialised keeps that size once
@@ -96,6 +100,7 @@ void CBVDialog::onShow(wxShowEvent& event) {
   if (shownOnce_) return;
   shownOnce_ = true;
   CallAfter([this] {
+    if (wxWindow* first = initialFocus(); first && first->IsShown() && first->IsEnabled()) first->SetFocus();
     if (GetSize() == initialSize_) return;
     SetSize(initialSize_);
     CentreOnScreen();

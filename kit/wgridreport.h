@@ -24,6 +24,10 @@ inline constexpr std::uint32_t GVIS_SELECTED = 0x0002;
 // escapes ("caf\351") rather than the whole text coming out empty.
 wxString cellDisplayText(const std::string& text);
 
+// The keys that open a control's menu from the keyboard: the menu key and
+// Shift+F10.
+bool isMenuKey(const wxKeyEvent& event);
+
 struct ReportCellLook {
   std::optional<wxColour> text;
   std::optional<wxColour> background;

@@ -123,9 +123,11 @@ void CInfoDlg::setTexts() {
   button(UpdateNow)->SetFlatBitmapsAlt(439, 441, -1, kMagentaKey, 440, 442, -1);
   button(AutoUpdate)->SetFlatBitmaps(autoUpdate_ ? 218 : 217, kGreenKey);
   button(BuildYear)->SetFlatBitmaps(554, kGreenKey);
+  // The title and the lines about the build only tell: no Tab stops.
   for (int id : {Title, Subtitle, BuildYear, Version}) {
     button(id)->SetFlat();
     button(id)->SetHotLook(false);
+    button(id)->SetTakesFocus(false);
   }
   for (int id : {kCloseBoxId, FaqPage, HomePage, Manual, UpdateNow, AutoUpdate}) {
     button(id)->SetFlat();
@@ -236,3 +238,5 @@ void CInfoDlg::OnAutoUpdate() {
     actions().pauseUpdateCheck();
   }
 }
+
+wxWindow* CInfoDlg::initialFocus() { return FindWindow(FaqPage); }

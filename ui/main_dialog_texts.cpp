@@ -68,6 +68,7 @@ void CBrisvaneDlg::setTexts() {
 
   // 4-6: the header row, the view mode, the panel title.
   alignHeaderButtons();
+  placeLanguageLabel();
   SetViewMode();
   centrePanelTitle();
 
