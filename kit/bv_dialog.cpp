@@ -269,7 +269,12 @@ void CBVDialog::onSize(wxSizeEvent& event) {
   Refresh();
   if (!anchorOnSize_) return;
   anchor_.resize(true);
-  if (WGridReport* report = grid(); report && report->GetNumberRows() > 0) report->ExpandColumnsToFit();
+  // Every report grid's columns share its new width (a dialog may name its
+  // grid otherwise than the template's usual id).
+  for (wxWindow* child : GetChildren()) {
+    auto* report = dynamic_cast<WGridReport*>(child);
+    if (report && report->GetNumberRows() > 0) report->ExpandColumnsToFit();
+  }
 }
 
 void CBVDialog::onCharHook(wxKeyEvent& event) {

@@ -134,6 +134,8 @@ void SyncWizDlg::layoutControls() {
   if (auto* close = control<WButton>(kCloseBoxId)) close->Move(page.x - 10 - close->GetSize().x, 1);
 }
 
+wxWindow* SyncWizDlg::initialFocus() { return FindWindow(Exchange); }
+
 // ---- Page 2 ----
 
 SyncWiz3Dlg::SyncWiz3Dlg(wxWindow* parent) : CBVDialog(foldersTemplate(), parent) { extraStyle_ = wxSTAY_ON_TOP; }

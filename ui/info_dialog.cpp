@@ -145,6 +145,11 @@ void CInfoDlg::setTexts() {
   button(AutoUpdate)->SetText(text(759));
   button(BuildYear)->SetText(fillTextArgument(text(752), buildYearOf(__DATE__)));
   button(Version)->SetText(text(758) + ":  " + theApp.getVersionText());
+  // The texts of the stack beside their pictures start on one line.
+  int pictureColumn = 0;
+  for (int id : {FaqPage, HomePage, Manual, UpdateNow, AutoUpdate, BuildYear})
+    pictureColumn = std::max(pictureColumn, Skin::image(button(id)->drawnBitmapId()).GetWidth());
+  for (int id : {FaqPage, HomePage, Manual, UpdateNow, AutoUpdate, BuildYear}) button(id)->SetPictureColumn(pictureColumn);
   for (int id : {Title, Subtitle, HomePage, Manual, UpdateNow, FaqPage, AutoUpdate, BuildYear, Version}) {
     button(id)->SizeToContent(true);
   }
