@@ -96,6 +96,8 @@ class WGridReport : public wxGrid, public ListedControl {
   bool FindCellWithState(int& row, int& column, std::uint32_t state) const;
 
   void describe(ControlInfo& info) const override;
+  // Tab passes over a grid without rows: no cell could show the keys.
+  bool AcceptsFocusFromKeyboard() const override { return GetNumberRows() > 0 && wxGrid::AcceptsFocusFromKeyboard(); }
 
  private:
   void onLabelClick(wxGridEvent& event);

@@ -91,23 +91,13 @@ void WindowEdgeResize::onCaptureLost(wxMouseCaptureLostEvent& event) {
   event.Skip();
 }
 
-namespace {
-
-void allowResizeFunctions(GtkWidget* widget, gpointer = nullptr) {
-  if (GdkWindow* own = gtk_widget_get_window(widget))
-    gdk_window_set_functions(own, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_RESIZE | GDK_FUNC_CLOSE |
-                                                             GDK_FUNC_MINIMIZE | GDK_FUNC_MAXIMIZE));
-}
-
-}  // namespace
-
 void allowWindowManagerResize(wxTopLevelWindow& window) {
   GtkWidget* widget = window.GetHandle();
   if (!widget) return;
   gtk_window_set_resizable(GTK_WINDOW(widget), TRUE);
-  // The toolkit sets the window's functions when it is realised: ours
-  // follow.
-  if (gtk_widget_get_realized(widget)) allowResizeFunctions(widget);
-  g_signal_connect_after(widget, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer) { allowResizeFunctions(w); }),
-                         nullptr);
+  // The toolkit tells the window manager the functions it keeps for the
+  // window whenever it realises or shows it: resizing joins them.
+  window.m_gdkFunc |= GDK_FUNC_MOVE | GDK_FUNC_RESIZE;
+  if (GdkWindow* own = gtk_widget_get_window(widget))
+    gdk_window_set_functions(own, static_cast<GdkWMFunction>(window.m_gdkFunc));
 }

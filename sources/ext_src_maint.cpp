@@ -449,4 +449,9 @@ void CExtSrcMaint::onButton(wxCommandEvent& event) {
   }
 }
 
-wxWindow* CExtSrcMaint::initialFocus() { return sourceGrid(); }
+wxWindow* CExtSrcMaint::initialFocus() {
+  // The sources, or the button that adds the first one.
+  WGridReport* grid = sourceGrid();
+  if (grid && grid->GetNumberRows() > 0) return grid;
+  return FindWindow(AddSource);
+}

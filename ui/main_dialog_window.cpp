@@ -225,15 +225,21 @@ void CBrisvaneDlg::bindFocusKeeping() {
   });
   // Back on the desktop: the keys go where they were, not to whatever
   // control the toolkit picks when the window is activated again.
+  // The toolkit settles the focus of a window coming back in more than one
+  // step: the control is given the keys at the activation and once more
+  // when the events queued then have been handled.
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
     event.Skip();
-    if (!event.GetActive() || !focusToGiveBack_) return;
-    CallAfter([this] {
-      if (!focusToGiveBack_ || !IsShown() || IsIconized()) return;
-      focusToGiveBack_ = false;
-      wxWindow* control = focusBeforeHiding_.get();
-      if (control && control->IsShownOnScreen() && control->IsEnabled()) control->SetFocus();
-    });
+    if (!event.GetActive() || !focusToGiveBack_ || !IsShown() || IsIconized()) return;
+    focusToGiveBack_ = false;
+    wxWeakRef<wxWindow> control = focusBeforeHiding_;
+    const auto giveBack = [control] {
+      wxWindow* window = control.get();
+      if (window && window->IsShownOnScreen() && window->IsEnabled() && wxWindow::FindFocus() != window)
+        window->SetFocus();
+    };
+    giveBack();
+    CallAfter(giveBack);
   });
 }
 

@@ -290,9 +290,12 @@ class DesktopView {
     XSync(display_, False);
     constexpr int kSteps = 24;
     constexpr unsigned long kStepMs = 15;
+    // A hand rests a moment on the press before it moves (the window
+    // manager's click-to-focus grab holds the pointer at a press).
+    constexpr unsigned long kRestMs = 150;
     for (int step = 1; step <= kSteps; ++step)
       XTestFakeMotionEvent(display_, DefaultScreen(display_), fromX + (toX - fromX) * step / kSteps,
-                           fromY + (toY - fromY) * step / kSteps, kStepMs);
+                           fromY + (toY - fromY) * step / kSteps, step == 1 ? kRestMs : kStepMs);
     XTestFakeButtonEvent(display_, button, False, kStepMs);
     if (held) XTestFakeKeyEvent(display_, held, False, CurrentTime);
     XSync(display_, False);
