@@ -65,7 +65,6 @@ class WEdit : public wxTextCtrl, public ListedControl {
   std::size_t limit_ = 30000;
   std::function<void(WEdit&)> onChange_;
   bool enterPressed_ = false;
-  bool settingText_ = false;
   wxString accepted_;  // the text as it last stood within the limit
 };
 

@@ -103,7 +103,7 @@ class ResultItem : public ListNode {
   QueryWordList* highlightList_ = nullptr;
   // What classify found, written by the context thread while the grid
   // draws the row: one word, swapped whole.
-  struct Classes {
+  struct alignas(8) Classes {  // aligned as its size: clang then swaps it without a library call
     int32_t iconIndex = -1;
     int16_t locationKind = 0;
     int16_t locationBitmap = 0;

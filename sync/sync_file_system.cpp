@@ -207,7 +207,9 @@ int PosixSyncFileSystem::probeFolder(const std::string& path, bool* isFolder, Sy
 int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& destination,
                                   const SyncFileFacts& expected, const SyncFileFacts* destinationSeen,
                                   const std::function<void()>& betweenChunks, SyncFileId* written) {
-  Descriptor from(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  // Opened without waiting: a FIFO put in the file's place would hold the
+  // open (and the run) for good; it is refused below.
+  Descriptor from(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (from.get() < 0) return errno == ENOENT ? ESTALE : errno;
   // Watched from before its facts are taken: a write from now on shows,
   // also one whose times are set back.
@@ -215,6 +217,7 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   struct stat before {};
   if (::fstat(from.get(), &before) != 0) return errno;
   if (!S_ISREG(before.st_mode)) return EINVAL;
+  ::fcntl(from.get(), F_SETFL, ::fcntl(from.get(), F_GETFL) & ~O_NONBLOCK);
   if (factsOf(before) != expected) return ESTALE;
   if (destinationSeen) {
     struct stat target {};

@@ -57,7 +57,7 @@ void CBrisvaneDlg::setUpCriteriaControls() {
     edit->SetLimitText(static_cast<std::size_t>(limit));
     std::string& text = criteriaTexts_[id];
     text = criteriaField(criteria_, id).first;
-    edit->BindBuffer(&text, static_cast<std::size_t>(limit) + 1, [this, id](WEdit&) { onCriteriaTextChanged(id); });
+    edit->BindBuffer(&text, static_cast<std::size_t>(limit) + 1, [this, id = id](WEdit&) { onCriteriaTextChanged(id); });
     edit->ChangeValue(wxString::FromUTF8(text));
   }
   // Sizes are never negative: their boxes take digits only.

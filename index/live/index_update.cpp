@@ -26,6 +26,7 @@
 #include "index/build/index_builder.h"
 #include "index/live/changed_file.h"
 #include "index/live/index_update_state.h"
+#include "index/live/moved_folder_files.h"
 #include "index/store/file_line.h"
 #include "index/store/index_database.h"
 #include "index/store/index_error.h"
@@ -278,6 +279,8 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
         index->deleteFile(stored.c_str());
       }
     }
+    // The files a moved folder took along leave their old place with it.
+    if (result == RecordResult::Applied && record->folderMoved) removeFilesGoneFromFolder(*index, record->path);
     if (trace) {
       if (!errorText.empty()) trace.write("==== " + errorText + " ====\n");
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();

@@ -246,11 +246,13 @@ bool UpdateThread::queueChange(const platform::FolderChange& change) {
   const std::optional<std::string>& extensions = owner->getExtensionListUpper();
   if (!extensions || extensions->empty()) return false;
   // The walk's own test: a name without an extension, or ending in '.', is
-  // taken only by a source of all types.
-  if (!extensionListTakes(*extensions, extensionKey(path))) return false;
+  // taken only by a source of all types. The walk enters every folder,
+  // whatever its name.
+  if (!change.isFolder && !extensionListTakes(*extensions, extensionKey(path))) return false;
 
   std::string stored = path;
   replaceDeviceDrive(stored, false);
-  pendingChanges.addOrReplace(new ChangedFile(std::move(stored), change.action));
+  const bool folderMoved = change.isFolder && change.action == kFileActionRenamedOldName;
+  pendingChanges.addOrReplace(new ChangedFile(std::move(stored), change.action, folderMoved));
   return true;
 }

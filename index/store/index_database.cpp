@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,11 +56,21 @@ IndexDatabase::~IndexDatabase() {
 }
 
 int IndexDatabase::openIndexFile(const std::string& path, bool readOnly, std::string* error) {
-  const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  // Opened without waiting and kept only when it is a regular file: a FIFO
+  // named like an index (on a medium, or given to the CD viewer) would hold
+  // the open for good.
+  const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (error) *error = "cannot open " + path + ": " + platform::errnoText(errno);
     return -1;
   }
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    if (error) *error = "cannot open " + path + ": it is not a regular file";
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // No sharing: one opener at a time, in this process or another.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;

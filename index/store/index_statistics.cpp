@@ -143,8 +143,11 @@ bool IndexDatabase::checkWordHeads(FILE* report) {
 int IndexDatabase::checkIntegrity(FILE* report, int /*level*/) {
   if (!isOpen()) return 2;
   int result = 0;
-  const bool heapFault = checkHeadIntegrity(report) | checkArrIntegrity(report) | checkWordHeads(report);
-  if (heapFault) result += 1;
+  // Every check runs, so the report holds all that each finds.
+  const bool headFault = checkHeadIntegrity(report);
+  const bool arrFault = checkArrIntegrity(report);
+  const bool wordHeadFault = checkWordHeads(report);
+  if (headFault || arrFault || wordHeadFault) result += 1;
   const bool wordTablesOpen = (bvWord_.isOpen() || openTable(IndexTable::bvWord, loadTables_)) &&
                               (bvWL_.isOpen() || openTable(IndexTable::bvWL, true));
   if (!wordTablesOpen) return result + 2;

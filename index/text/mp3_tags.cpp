@@ -3,6 +3,11 @@
 #include <id3/tag.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "index/text/utf8_text.h"
 #include "platform/regular_file.h"
 
@@ -15,6 +20,48 @@ const ID3_FrameID kFirstFrames[] = {
 
 // id3lib numbers its frames from 0; the walk covers the first 96.
 constexpr int kFrameIdCount = 96;
+
+uint32_t bigEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+uint32_t syncsafe32(const uint8_t* p) {
+  return uint32_t{p[0] & 0x7Fu} << 21 | uint32_t{p[1] & 0x7Fu} << 14 | uint32_t{p[2] & 0x7Fu} << 7 | (p[3] & 0x7Fu);
+}
+
+// Whether the file starts with an ID3v2 tag that holds a compressed frame
+// (or, in version 2.2, is compressed whole). id3lib trusts the size such a
+// frame declares for its inflated data and, when the data does not inflate
+// to it, frees memory it never allocated: a damaged or hostile MP3 would
+// end the program. Compression is rare in real tags; the frames are walked
+// as id3lib walks them (version 2.3 undone from its unsynchronisation).
+bool hasCompressedId3v2Frame(int fd) {
+  uint8_t head[10];
+  if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) || std::memcmp(head, "ID3", 3) != 0)
+    return false;
+  const int version = head[3];
+  const uint8_t flags = head[5];
+  if (version == 2) return (flags & 0x40) != 0;
+  if (version != 3 && version != 4) return false;
+  const off_t fileSize = ::lseek(fd, 0, SEEK_END);
+  if (fileSize <= static_cast<off_t>(sizeof head)) return false;
+  std::vector<uint8_t> tag(std::min<uint64_t>(syncsafe32(head + 6), uint64_t(fileSize) - sizeof head));
+  const ssize_t got = ::pread(fd, tag.data(), tag.size(), sizeof head);
+  tag.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  if (version == 3 && (flags & 0x80)) {  // unsynchronised: every FF 00 stands for FF
+    size_t kept = 0;
+    for (size_t i = 0; i < tag.size(); ++i)
+      if (!(i > 0 && tag[i] == 0 && tag[i - 1] == 0xFF)) tag[kept++] = tag[i];
+    tag.resize(kept);
+  }
+  uint64_t at = 0;
+  if ((flags & 0x40) && tag.size() >= 4)  // an extended header comes first
+    at = version == 3 ? 4 + uint64_t{bigEndian32(tag.data())} : syncsafe32(tag.data());
+  const uint8_t compressed = version == 3 ? 0x80 : 0x88;
+  for (; at + 10 <= tag.size() && tag[at] != 0; at += 10 + uint64_t{bigEndian32(&tag[at + 4])}) {
+    if (tag[at + 9] & compressed) return true;
+  }
+  return false;
+}
 
 std::string latin1ToUtf8(const char* text) {
   std::string out;
@@ -46,9 +93,14 @@ Mp3TagReader::~Mp3TagReader() = default;
 bool Mp3TagReader::open(const std::string& path) {
   close();
   path_ = path;
+  flags_t tags = 0xFFFF;
+  if (const int fd = platform::openRegularFile(path); fd >= 0) {
+    if (hasCompressedId3v2Frame(fd)) tags = ID3TT_APPENDED;  // the tags at the end still count
+    ::close(fd);
+  }
   try {
     tag_ = std::make_unique<ID3_Tag>();
-    tag_->Link(path_.c_str(), static_cast<flags_t>(0xFFFF));
+    tag_->Link(path_.c_str(), tags);
     ok_ = tag_->GetMp3HeaderInfo() != nullptr;
   } catch (...) {
     ok_ = false;

@@ -154,7 +154,7 @@ class MenuKeys {
   MenuKeys(wxWindow& owner, std::vector<std::vector<int>> groups, std::function<void(int)> beforeKeys = {})
       : owner_(owner), groups_(std::move(groups)), beforeKeys_(std::move(beforeKeys)) {
     owner_.Bind(wxEVT_MENU_OPEN, &MenuKeys::onOpen, this);
-    guard_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    guard_.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
       wxUIActionSimulator input;
       for (int i = 0; i < 3; ++i) input.Char(WXK_ESCAPE);
     });

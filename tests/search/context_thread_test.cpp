@@ -1,6 +1,8 @@
 #include "search/context_thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -112,6 +114,23 @@ TEST_F(ContextThreadTest, TheSecondPassComputesEverySnippet) {
   // Pass 1 ends with 3 rows to go; pass 2 restarts the batch at the head.
   EXPECT_EQ(batchRows(messages), (std::vector<int>{0, 0, 3, 3}));
   EXPECT_TRUE(messages.waitFor(UWM_UPDATE_CONTEXT, 3, 60s));
+}
+
+// A FIFO put in the place of a found file gets its message; the snippets
+// of the other rows come, and the walk ends.
+TEST_F(ContextThreadTest, AFifoInPlaceOfAFoundFileStopsNothing) {
+  fill(4);
+  const std::string fifo = dir_ + "/f1.txt";
+  ASSERT_EQ(::unlink(fifo.c_str()), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  walk(nullptr, 10, true);
+  for (ListNode* n = results_.GetHead(); n; n = n->GetNext()) {
+    auto* item = static_cast<ResultItem*>(n);
+    const auto shown = item->context.shown();
+    ASSERT_TRUE(shown) << item->row;
+    if (item->row == 1) EXPECT_TRUE(shown->message);
+    else EXPECT_NE(shown->snippet.find("target"), std::string::npos) << item->row;
+  }
 }
 
 TEST_F(ContextThreadTest, RequestedRowsComeFirstAndLonger) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -132,6 +133,55 @@ TEST_F(IndexThreadTest, WatchedChangesReachTheQueriesOnceTheUserIsIdle) {
   EXPECT_EQ(filesWith(index, "COMMON"), std::set<std::string>{renamed});
   EXPECT_FALSE(theIndexThread.params.changesRemain);
   EXPECT_FALSE(isForceIndexUpdate());
+}
+
+// Folders moved as a file manager moves them (the `mv` program): the files
+// below a folder renamed, moved into another indexed folder or out of the
+// indexed tree leave their old place with the next update, and those of a
+// folder moved in arrive, as files do. A folder moved away and back before
+// the update keeps its files.
+TEST_F(IndexThreadTest, TheFilesOfAMovedFolderGoWithIt) {
+  const std::string outside = dir_ + "/home/outside";
+  for (const char* folder : {"/old/sub", "/other", "/leaving", "/back"})
+    std::filesystem::create_directories(docs_ + folder);
+  std::filesystem::create_directories(outside + "/incoming");
+  put("old/sub/w1.txt", "wombat\n");
+  put("old/w2.txt", "wombat\n");
+  put("leaving/e.txt", "echidna\n");
+  put("back/k.txt", "kiwi\n");
+  std::ofstream(outside + "/incoming/i.txt", std::ios::binary) << std::string("ibis\0nulword\n", 13);
+  runIndexThread(nullptr);
+  EXPECT_EQ(filesWith(mainIndex(), "WOMBAT"),
+            (std::set<std::string>{docs_ + "/old/sub/w1.txt", docs_ + "/old/w2.txt"}));
+  ASSERT_TRUE(waitUntil([] { return theUpdateThread.isWatching(); }));
+
+  const auto move = [](const std::string& from, const std::string& to) {
+    const std::string command = "mv '" + from + "' '" + to + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  };
+  move(docs_ + "/old", docs_ + "/renamed");
+  move(docs_ + "/renamed", docs_ + "/other/moved");
+  move(docs_ + "/leaving", outside + "/leaving");
+  move(outside + "/incoming", docs_ + "/incoming");
+  move(docs_ + "/back", outside + "/back");
+  move(outside + "/back", docs_ + "/back");
+  PendingChangeList& pending = theUpdateThread.getPendingChanges();
+  ASSERT_TRUE(waitUntil([&] {
+    const auto changes = queuedChanges(pending);
+    return changes.count(docs_ + "/other/moved/sub/w1.txt") && changes.count(docs_ + "/leaving") &&
+           changes.count(docs_ + "/incoming/i.txt") && changes.count(docs_ + "/back/k.txt");
+  }));
+  std::vector<WorkQueue*> queues{&pending, &theRefreshThread.params.changes};
+  runIndexThread(&queues);
+
+  IndexDatabase& index = mainIndex();
+  EXPECT_EQ(filesWith(index, "WOMBAT"),
+            (std::set<std::string>{docs_ + "/other/moved/sub/w1.txt", docs_ + "/other/moved/w2.txt"}));
+  EXPECT_TRUE(filesWith(index, "ECHIDNA").empty());
+  EXPECT_EQ(filesWith(index, "KIWI"), std::set<std::string>{docs_ + "/back/k.txt"});
+  // A NUL byte in a line is a blank: the word after it is indexed too.
+  EXPECT_EQ(filesWith(index, "NULWORD"), std::set<std::string>{docs_ + "/incoming/i.txt"});
+  EXPECT_FALSE(theIndexThread.params.changesRemain);
 }
 
 TEST_F(IndexThreadTest, TheRefreshFindsChangesMadeWhileNothingWatched) {

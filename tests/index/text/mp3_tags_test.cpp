@@ -112,6 +112,9 @@ TEST(Mp3Tags, DamagedTagsNeitherCrashNorHang) {
       std::string("ID3\x03\x00\x00\x00\x00\x00\x30TIT2\x7F\xFF\xFF\xFF\x00\x00", 20) + std::string(38, 'b') +
           mpegAudio(),                                                     // frame longer than the tag
       mpegAudio(3) + "TAG" + std::string(125, '\xFF'),                    // ID3v1 of garbage
+      // a compressed frame whose data does not inflate to the 4096 bytes it declares
+      std::string("ID3\x03\x00\x00\x00\x00\x00\x1A" "COMM\x00\x00\x00\x10\x00\x80\x00\x00\x10\x00", 24) +
+          "compressed??" + mpegAudio(3),
   };
   for (size_t i = 0; i < damaged.size(); ++i) {
     std::string file = folder.write("bad" + std::to_string(i) + ".mp3", damaged[i]);

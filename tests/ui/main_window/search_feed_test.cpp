@@ -148,7 +148,8 @@ class SearchFeedTest : public MainWindowTest {
     ThreadControl& refresh = theRefreshThread.control;
     refresh.stop(true);
     refresh.startRoutine(
-        [letGo, &refresh] {
+        [letGo] {
+          ThreadControl& refresh = theRefreshThread.control;
           refresh.beginWorkPhase();
           const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kStateBoundMs);
           while (!*letGo && std::chrono::steady_clock::now() < end)
