@@ -6,6 +6,8 @@
 #include <wx/dateevt.h>
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "core/app_language.h"
 
@@ -77,21 +79,19 @@ class CalendarPopup : public wxWindow, public wxComboPopup {
   }
 
   void OnPopup() override {
+    // A date typed and not yet taken is the date the page opens on.
+    owner_.takeTypedDate();
     names_ = &calendarNames(interfaceLanguageCode());
     focus_ = owner_.date().IsValid() ? owner_.date() : wxDateTime::Today();
-    // The keys stay with the box, which hands them on while the page shows.
     showMonthOf(focus_);
+    // The keys stay with the box, which hands them on while the page shows:
+    // the box takes them now, whatever had them when the page was clicked
+    // open.
+    owner_.CallAfter([this] {
+      if (owner_.IsPopupShown()) owner_.SetFocus();
+    });
   }
   void OnDismiss() override { month_ = wxDateTime(); }
-  // The keys of the closed box: Delete and Backspace empty it.
-  void OnComboKeyEvent(wxKeyEvent& event) override {
-    const int key = event.GetKeyCode();
-    if ((key == WXK_DELETE || key == WXK_BACK) && owner_.date().IsValid()) {
-      owner_.pick(wxDateTime());
-      return;
-    }
-    event.Skip();
-  }
 
   wxDateTime month() const { return month_; }
   std::string title() const {
@@ -241,9 +241,36 @@ class CalendarPopup : public wxWindow, public wxComboPopup {
 };
 
 WDatePicker::WDatePicker(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
-    : wxComboCtrl(parent, id, wxEmptyString, pos, size, wxCB_READONLY) {
+    : wxComboCtrl(parent, id, wxEmptyString, pos, size, wxTE_PROCESS_ENTER) {
   calendar_ = new CalendarPopup(*this);
   SetPopupControl(calendar_);
+  // A typed date is taken by Enter and when the box loses the keys.
+  Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { takeTypedDate(); });
+  if (wxTextCtrl* text = GetTextCtrl()) {
+    text->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+      event.Skip();
+      // Not while the calendar takes over: it opens on the typed date.
+      if (!IsPopupShown()) CallAfter([this] { takeTypedDate(); });
+    });
+  }
+}
+
+void WDatePicker::takeTypedDate() {
+  const wxString typed = wxComboCtrl::GetValue();
+  if (typed == valueText()) return;
+  if (typed.Strip(wxString::both).empty()) {
+    pick(wxDateTime());
+    return;
+  }
+  const auto day = parseLanguageDate(interfaceLanguageCode(), typed.utf8_string());
+  if (!day) {
+    // Not a date of this language: the box shows its date again.
+    wxBell();
+    refreshText();
+    return;
+  }
+  pick(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day->day), static_cast<wxDateTime::Month>(day->month - 1),
+                  day->year));
 }
 
 void WDatePicker::setDate(const wxDateTime& date) {

@@ -409,7 +409,7 @@ void CSyncFilesMaint::onGridKey(wxKeyEvent& event) {
     clickFocusCell();
     return;
   }
-  if (event.GetKeyCode() == WXK_MENU || (event.GetKeyCode() == WXK_F10 && event.ShiftDown())) {
+  if (isMenuKey(event)) {
     showPairMenu();
     return;
   }
@@ -431,4 +431,11 @@ void CSyncFilesMaint::showPairMenu() {
   } else if (chosen == MenuSaveAndClose) {
     OnOK();
   }
+}
+
+wxWindow* CSyncFilesMaint::initialFocus() {
+  // The pairs, or the button that adds the first one.
+  WGridReport* report = grid();
+  if (report && report->GetNumberRows() > 0) return report;
+  return FindWindow(Add);
 }

@@ -34,6 +34,7 @@
 #include <wx/imaglist.h>
 #include <wx/timer.h>
 #include <wx/treebase.h>
+#include <wx/weakref.h>
 
 #include "core/list_file_keeper.h"
 #include "core/main_window_services.h"
@@ -284,6 +285,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // The run shows the window, or hides it in the tray for a start with
   // "-minimize".
   void showAtRunStart() override;
+  // A maximised window keeps its size.
+  bool resizesByEdges() const override { return !maximised_; }
   // Adds `step` to the progress of the stop on status line 1.
   void appendStatusProgress(const char* step);
 
@@ -313,17 +316,16 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // What the skinned controls show under them: the window's background.
   void paintSurface(wxDC& dc, const wxRect& client) const override;
   void onSize(wxSizeEvent& event);
-  void onLeftDown(wxMouseEvent& event);
   void onMotion(wxMouseEvent& event);
-  void onLeftUp(wxMouseEvent& event);
-  void onCaptureLost(wxMouseCaptureLostEvent& event);
+  // Gives the keys back to the control that had them once the window comes
+  // back from the tray or from an icon.
+  void bindFocusKeeping();
   void onCharHook(wxKeyEvent& event);
   void onCommand(wxCommandEvent& event);
   void onSizerMoved(bool dragging, wxWindow* left, wxWindow* right);
   void refreshGridAfterSize();
   wxRect gridRect() const;
   wxRect statusStripGrid() const;
-  int resizeEdgesAt(wxPoint point) const;
   void setStatusControlText(int line, const std::string& text);
   // The box (text `textId`) that asks the user to wait for the first index;
   // the window comes back once the index is there.
@@ -388,6 +390,10 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // right-click menu at `at` (grid coordinates) for row `row` (-1: below
   // the rows) and the start of a drag of row `row`.
   void OnResultsRClick(int row, const wxPoint& at);
+  // The results menu opened by the keys, at the current row.
+  void openResultsMenuFromKeys();
+  // The Delete key: asks to delete the selected rows' files.
+  void deleteSelectedResults();
   void OnResultsBeginDrag(int row);
   // What shows the results menu and returns the chosen command (0 none);
   // tests put their own, an empty one restores the popup.
@@ -505,6 +511,11 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // it and the grid in the rest.
   void placeTreePane(wxTreeCtrl& tree, int width);
   // Widens a shown pane that cuts its root folder's name.
+  // A window made narrower takes the width from a widened tree pane
+  // before the grid goes below its least width.
+  void keepGridWidthBesideTree();
+  // Places the language list and its label beside the trees' buttons.
+  void placeLanguageLabel();
   void widenTreePaneForRoot(wxTreeCtrl& tree);
   void onTreeLeftDown(wxMouseEvent& event);
   void onTreeLeftUp(wxMouseEvent& event);
@@ -577,12 +588,10 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   bool maximised_ = false;
   wxRect normalRect_;
   wxRect startupRect_;
-  // An edge resize: the edges being dragged (ControlAnchor flags), the
-  // window and the pointer at its start.
-  int resizeEdges_ = 0;
-  wxRect resizeStartRect_;
-  wxPoint resizeStartPointer_;
   bool gridRefreshQueued_ = false;
+  wxWeakRef<wxWindow> lastFocus_;
+  wxWeakRef<wxWindow> focusBeforeHiding_;
+  bool focusToGiveBack_ = false;
   platform::WindowHandle hooksHandle_ = 0;  // lent to the index engine
   // What the hooks lent to the index engine read. A worker may hold a copy
   // of the hooks after the window has gone, so this outlives the window.

@@ -222,6 +222,35 @@ void CBrisvaneDlg::OnResultsRClick(int row, const wxPoint& at) {
   runResultsCommand(command, selection);
 }
 
+void CBrisvaneDlg::openResultsMenuFromKeys() {
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_) return;
+  const int row = grid->GetGridCursorRow();
+  if (row < 0 || row >= resultsTable_->rowCount()) {
+    // No row: the sort part, at the grid's top left.
+    OnResultsRClick(-1, wxPoint(10, 10));
+    return;
+  }
+  // At the row's top left, as far into the row as a pointer would be.
+  grid->MakeCellVisible(row, 0);
+  const wxRect cell = grid->CellToRect(row, 0);
+  const wxPoint inRow = grid->CalcScrolledPosition(cell.GetTopLeft()) + wxPoint(20, std::min(cell.height / 2, 16));
+  OnResultsRClick(row, grid->ScreenToClient(grid->GetGridWindow()->ClientToScreen(inRow)));
+}
+
+void CBrisvaneDlg::deleteSelectedResults() {
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_) return;
+  const std::vector<int> rows = selectResultsForAction(grid->GetGridCursorRow());
+  // As the results menu offers it: only while every file is at hand (a
+  // file on a medium that is out stays).
+  for (int r : rows) {
+    const ResultRow* cell = resultsTable_->row(r);
+    if (!cell || !cell->item || !cell->item->fullPath(false, false)) return;
+  }
+  deleteResults(rows);
+}
+
 void CBrisvaneDlg::runResultsCommand(int command, ResultSelection& selection) {
   auto* grid = control<WGridReport>(Grid);
   if (!grid || !resultsTable_ || command <= 0) return;

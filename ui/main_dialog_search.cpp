@@ -105,10 +105,16 @@ void CBrisvaneDlg::setUpResultsGrid() {
   report->Bind(wxEVT_GRID_CELL_BEGIN_DRAG, [this](wxGridEvent& event) { OnResultsBeginDrag(event.GetRow()); });
   // The keyboard: Enter opens the current row as a double click does, the
   // space bar asks for its snippet as a click on the sign does; Ctrl+A
-  // selects every row and Ctrl+C copies the selected files.
+  // selects every row and Ctrl+C copies the selected files. The menu key
+  // and Shift+F10 open the results menu at the current row, Delete asks to
+  // delete the selected files, as in a file manager.
   report->Bind(wxEVT_KEY_DOWN, [this, report](wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    if (event.GetModifiers() == wxMOD_CONTROL && (key == 'A' || key == 'C')) {
+    if (isMenuKey(event)) {
+      openResultsMenuFromKeys();
+    } else if (key == WXK_DELETE && !event.HasAnyModifiers()) {
+      deleteSelectedResults();
+    } else if (event.GetModifiers() == wxMOD_CONTROL && (key == 'A' || key == 'C')) {
       if (key == 'A') {
         report->SelectAll();
       } else {

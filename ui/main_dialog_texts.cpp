@@ -79,6 +79,7 @@ void CBrisvaneDlg::showPageOfIndex() {
   viewMode_ = mode;
   if (!mainPicture_.IsOk()) showBoxAsChild(3, 147, 146);
   alignHeaderButtons();
+  placeLanguageLabel();
   SetViewMode();
 }
 
