@@ -58,11 +58,12 @@ void stopGlobalWorker(ProgramWorker worker, bool wait) {
       theRefreshThread.control.stop(wait);
       break;
     case ProgramWorker::Index:
-      // Asked again before the wait: a pass the producers started after the
-      // first request gives up as well. The thread's end is also the end of
-      // its update step.
-      setUpdateIndexDelay(kStopIndexWork);
+      // Asked through the delay, once: a running update gives up at its next
+      // step and acknowledges the stop (the delay then counts down again for
+      // the window's next run). The thread's end is also the end of its
+      // update step, so the wait needs no look of its own at the update.
       if (wait) theIndexThread.control.stop(true);
+      else setUpdateIndexDelay(kStopIndexWork);
       break;
     case ProgramWorker::Icon:
       // Never asked early: it keeps delivering until the others have ended.
