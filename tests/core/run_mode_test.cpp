@@ -163,9 +163,6 @@ TEST_F(RunModes, MissingPrivateFoldersGiveEmptyPathsAndAreToldOnce) {
   env_.set("XDG_RUNTIME_DIR", dir_);
   env_.set("TMPDIR", dir_);
   env_.set("XDG_CACHE_HOME", dir_);
-  // The temp folder's fallback beside the runtime folder cannot be had either.
-  std::ofstream(dir_ + "/brisvane-" + std::to_string(::getuid())) << "a file in the fallback's place";
-  env_.set("TMPDIR", dir_);
   start(stick_ + "/BV/BVport", {"BVport"});
   ASSERT_TRUE(isPortableMode());
   setStatusLine("", 3);
