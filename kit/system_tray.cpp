@@ -30,6 +30,20 @@ std::optional<bool> trayAvailableForTests;
 // shown again; the window then came back in the corner.
 std::map<const wxWindow*, wxPoint> placeBeforeTray;
 
+// Where the window stands on the screen (its frame's top left), asked of
+// the desktop. The toolkit's own record of it follows the window manager's
+// notices as they are read, and on a busy desktop it may say 0,0 (where the
+// manager's frame stood before it was put in place) while the window
+// stands elsewhere, with no later notice to put it right.
+wxPoint placeOnScreen(wxTopLevelWindow& window) {
+  GtkWidget* widget = window.GetHandle();
+  GdkWindow* shown = widget ? gtk_widget_get_window(widget) : nullptr;
+  if (!shown || !gtk_widget_get_mapped(widget)) return window.GetPosition();
+  int x = 0, y = 0;
+  gdk_window_get_root_origin(shown, &x, &y);
+  return {x, y};
+}
+
 // A window closed while in the tray leaves no place behind for a later
 // window that happens to get the same address.
 void forgetPlaceBeforeTray(wxWindowDestroyEvent& event) {
@@ -347,7 +361,7 @@ void CSystemTray::MinimizeToTray(wxTopLevelWindow* window, bool) {
   // iconised instead (a window not shown yet is mapped as an icon).
   if (isTrayAvailable()) {
     if (window->IsShown() && !window->IsIconized()) {
-      if (placeBeforeTray.insert_or_assign(window, window->GetPosition()).second)
+      if (placeBeforeTray.insert_or_assign(window, placeOnScreen(*window)).second)
         window->Bind(wxEVT_DESTROY, &forgetPlaceBeforeTray);
     }
     window->Hide();
@@ -363,7 +377,14 @@ void CSystemTray::RestoreFromTray(wxTopLevelWindow* window, bool) {
   if (const auto place = placeBeforeTray.find(window); place != placeBeforeTray.end()) {
     // A window may stand at -1 (left of or above the first monitor): that
     // is a place, not the toolkit's "keep this coordinate".
-    if (!window->IsShown()) window->Move(place->second, wxSIZE_ALLOW_MINUS_ONE);
+    if (!window->IsShown()) {
+      window->Move(place->second, wxSIZE_ALLOW_MINUS_ONE);
+      // The toolkit passes a move on only where its record differs, and
+      // Hide gave the desktop that record, which may be the stale corner:
+      // the place goes to the desktop itself too.
+      if (GtkWidget* widget = window->GetHandle())
+        gtk_window_move(GTK_WINDOW(widget), place->second.x, place->second.y);
+    }
     placeBeforeTray.erase(place);
     window->Unbind(wxEVT_DESTROY, &forgetPlaceBeforeTray);
   }

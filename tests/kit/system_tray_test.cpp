@@ -5,6 +5,8 @@
 #include <functional>
 #include <utility>
 
+#include <gtk/gtk.h>
+
 #include <wx/frame.h>
 
 #include "tests/desktop/test_desktop.h"
@@ -156,6 +158,29 @@ TEST(TrayMinimise, TheWindowComesBackWhereItStood) {
     window->Destroy();
     settle();
   }
+  CSystemTray::setTrayAvailableForTests(std::nullopt);
+}
+
+// On a busy desktop the toolkit's record of where a shown window stands
+// may be stale (here put in the corner by hand; wxGTK keeps it in m_x and
+// m_y): the window comes back where it stood on the screen all the same.
+TEST(TrayMinimise, TheWindowComesBackWhereItStoodWhateverTheToolkitRecorded) {
+  CSystemTray::setTrayAvailableForTests(true);
+  const wxPoint stood(120, 90);
+  auto* window = new wxFrame(nullptr, wxID_ANY, "main", stood, wxSize(300, 200));
+  window->Show();
+  ASSERT_TRUE(pumpUntil(
+      [&] { return gtk_widget_get_mapped(window->GetHandle()) && window->GetScreenPosition() == stood; }));
+  settle();  // the desktop's notice of the showing too
+  window->m_x = window->m_y = 0;
+  CSystemTray::MinimizeToTray(window);
+  settle();
+  CSystemTray::RestoreFromTray(window);
+  EXPECT_TRUE(pumpUntil([&] { return window->IsShown() && window->GetScreenPosition() == stood; }))
+      << "back at " << window->GetScreenPosition().x << "," << window->GetScreenPosition().y;
+  EXPECT_EQ(window->GetPosition(), stood);
+  window->Destroy();
+  settle();
   CSystemTray::setTrayAvailableForTests(std::nullopt);
 }
 
