@@ -152,6 +152,14 @@ class DesktopProgramTest : public ProgramTest {
         60s);
     return found;
   }
+  // Waits until the window that was opened last has the keys.
+  bool waitForKeys(const ShownWindow& window) {
+    if (testdesktop::waitFor([&] { return view_.hasFocus(window.id); }, 10s)) return true;
+    // The window manager may leave a window it placed above another
+    // without the keys: the user clicks it, here through the manager.
+    view_.activate(window.id);
+    return testdesktop::waitFor([&] { return view_.hasFocus(window.id); }, 60s);
+  }
   std::optional<ShownWindow> waitForDockedIcon(pid_t pid) {
     std::optional<ShownWindow> icon;
     testdesktop::waitFor([&] { return (icon = view_.dockedIcon(pid)).has_value(); }, 60s);

@@ -119,14 +119,6 @@ class KeyboardDesktopTest : public DesktopProgramTest {
     open();
     return waitForNewWindow(pid(), before);
   }
-  // Waits until the window that was opened last has the keys.
-  bool waitForKeys(const ShownWindow& window) {
-    if (testdesktop::waitFor([&] { return view_.hasFocus(window.id); }, 10s)) return true;
-    // The window manager may leave a window it placed above another
-    // without the keys: the user clicks it, here through the manager.
-    view_.activate(window.id);
-    return testdesktop::waitFor([&] { return view_.hasFocus(window.id); }, 60s);
-  }
   std::optional<ShownWindow> openSourcesPopup() {
     return openWindow([&] { ASSERT_TRUE(clickPicture(*main_, picture::SourcesMenu)); });
   }

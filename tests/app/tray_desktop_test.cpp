@@ -261,8 +261,10 @@ TEST_F(TrayDesktopTest, ReturnInTheQuestionBeforeTheBuildStartsIt) {
   ASSERT_TRUE(clickPicture(*main_, picture::BuildIndex));
   const auto question = waitForNewWindow(pid(), {*main_});
   ASSERT_TRUE(question) << "no question before the build";
-  // The box is ready for keys once its OK shows.
+  // The box is ready for keys once its OK shows and it has the keys (the
+  // window manager gives them to it after it shows).
   ASSERT_FALSE(waitForPicture(*question, picture::BoxOk).empty());
+  ASSERT_TRUE(waitForKeys(*question)) << "the question did not get the keys";
   view_.pressKey("Return");
   EXPECT_TRUE(waitUntilNotShown(pid(), question->id)) << "Return left the question open";
   // The window goes to the tray once the build has started.
