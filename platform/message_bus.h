@@ -48,7 +48,8 @@ std::uint64_t stableNameHash(std::string_view name);
 std::uint32_t registerWindowMessage(std::string_view name);
 
 // Called on the posting thread for every posted message; it must only queue
-// the message (for example with wxQueueEvent) and return.
+// the message (the window kit's delivery hands it to wxApp::CallAfter) and
+// return.
 using MessageDelivery = std::function<void(WindowMessage&&)>;
 
 // Installs the delivery (an empty one removes it). Once this returns, the

@@ -10,10 +10,12 @@
 //
 // The window's parts live in files of their own: start-up and stopping
 // (main_dialog.cpp), the worker messages (main_dialog_messages.cpp), the
-// window behaviour (main_dialog_window.cpp), the texts and tooltips
-// (main_dialog_texts.cpp), the criteria panel (main_dialog_criteria.cpp),
-// the commands (main_dialog_commands.cpp), the search feed and index
-// scheduling (main_dialog_search.cpp), the media preview
+// controls and their places (main_dialog_layout.cpp), the window behaviour
+// (main_dialog_window.cpp), the texts and tooltips (main_dialog_texts.cpp),
+// the criteria panel (main_dialog_criteria.cpp), the commands
+// (main_dialog_commands.cpp), the search feed (main_dialog_search.cpp), the
+// index-update scheduling (main_dialog_index_update.cpp), the results' menu
+// and file actions (main_dialog_result_actions.cpp), the media preview
 // (main_dialog_media.cpp) and the trees (main_dialog_trees.cpp,
 // main_dialog_saved_searches.cpp, main_dialog_fixed_selections.cpp).
 #pragma once

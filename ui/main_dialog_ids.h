@@ -31,7 +31,8 @@ inline constexpr int MediaPreview = 1161;
 // Commands.
 inline constexpr int RestoreFromTray = 32771;
 inline constexpr int StartIndex = 32773, CancelIndex = 32774;
-inline constexpr int IndexingDone = 32783;
+// 32783, a full build has finished, is the index thread's own
+// (kIndexingFinishedCommand, index/live/index_thread.h).
 inline constexpr int AppExit = 0xE141;
 inline constexpr int IdCancel = 2;
 inline constexpr int IdOk = 1;

@@ -44,7 +44,7 @@ std::uint32_t CBrisvaneDlg::OnWindowMessage(const platform::WindowMessage& messa
     OnUpdateCheckProgress(message.wParam, message.lParam);
   } else if (number == platform::WM_COMMAND) {
     switch (message.wParam) {
-      case IndexingDone:
+      case kIndexingFinishedCommand:
         OnIndexingDoneBalloon();
         break;
       case RestoreFromTray:

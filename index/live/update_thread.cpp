@@ -161,7 +161,10 @@ void UpdateThread::watchTrees(const std::vector<std::string>& roots) {
   watching_ = true;
 }
 
-void UpdateThread::cancel(bool /*wait*/) {
+void UpdateThread::cancel(bool wait) {
+  // A cancel under way on another thread ends the watcher; only a caller
+  // that waits needs to see it done.
+  if (!wait && cancelling_) return;
   std::lock_guard lock(controlMutex_);
   releaseAll();
 }

@@ -51,8 +51,9 @@ class UpdateThread {
   // Ends the watcher and releases its folders and pending changes; returns
   // once the watcher thread has ended, also when it had ended on its own.
   // A watcher that was never started returns at once. A cancel that comes
-  // while another thread starts or cancels the watcher waits for it first;
-  // `wait` is kept for the callers that name it.
+  // while another thread starts or cancels the watcher waits for it first,
+  // unless `wait` is false and a cancel is under way: that one ends the
+  // watcher, and this one returns at once.
   void cancel(bool wait);
   // True from a successful init until the next cancel.
   bool isRunning() const { return running_; }

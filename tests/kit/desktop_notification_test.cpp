@@ -14,6 +14,7 @@
 
 #include "kit/desktop_notification.h"
 #include "tests/kit/gui_test_support.h"
+#include "tests/environment_override.h"
 
 namespace {
 
@@ -86,6 +87,14 @@ class FakeNotificationService {
 class PrivateBusTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Starting the bus takes the display and the desktop's bus out of the
+    // environment, and stopping it does not put them back: the tests after
+    // this one open windows and simulate input on that display.
+    for (const char* name :
+         {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE", "XDG_RUNTIME_DIR"}) {
+      const char* value = std::getenv(name);
+      environment_.set(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
     bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
     g_test_dbus_up(bus_);
   }
@@ -102,6 +111,7 @@ class PrivateBusTest : public ::testing::Test {
     return shown;
   }
 
+  testsupport::EnvironmentOverride environment_;  // put back after the bus has stopped
   GTestDBus* bus_ = nullptr;
 };
 

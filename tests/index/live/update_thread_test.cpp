@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -217,6 +218,30 @@ TEST_F(Watcher, CancelAfterTheThreadEndedOnItsOwnReturnsAndReleases) {
   startWatching();
   write(docs_ + "/again.txt");
   EXPECT_TRUE(waitForPending(docs_ + "/again.txt"));
+}
+
+// A cancel that does not wait leaves the watcher to a cancel already under
+// way, which ends it once the changes are let go.
+TEST_F(Watcher, ACancelThatDoesNotWaitLeavesTheWatcherToTheCancelUnderWay) {
+  writeSources({{true, docs_, ".*"}});
+  startWatching();
+  ASSERT_TRUE(watcher_.isRunning());
+  PendingChangeList& changes = watcher_.getPendingChanges();
+  auto applying = std::make_unique<WorkQueue::Hold>(changes);  // as the index thread does
+  ASSERT_TRUE(*applying);
+  std::thread first([&] { watcher_.cancel(true); });
+  ASSERT_TRUE(testsupport::waitUntil([&] { return changes.isReleaseAsked(); }));
+  std::atomic<bool> returned{false};
+  std::thread second([&] {
+    watcher_.cancel(false);
+    returned = true;
+  });
+  EXPECT_TRUE(testsupport::waitUntil([&] { return returned.load(); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(watcher_.isRunning());
+  applying.reset();
+  first.join();
+  second.join();
+  EXPECT_FALSE(watcher_.isRunning());
 }
 
 TEST_F(Watcher, StartsAndCancelsFromTwoThreadsAtOnce) {

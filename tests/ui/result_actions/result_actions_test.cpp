@@ -101,6 +101,12 @@ class ResultActionsTest : public MainWindowTest {
     volumes_.set("BRISVANE_VOLUMES", dir_ + "/volumes");
     fs::create_directories(docs_ + "/folder");
     ASSERT_TRUE(startInstalled());
+    // The clipboard outlives a test: what an earlier one copied is still
+    // there, and would pass for what this one copies.
+    if (wxTheClipboard->Open()) {
+      wxTheClipboard->Clear();
+      wxTheClipboard->Close();
+    }
   }
   void TearDown() override {
     CBrisvaneDlg::setResultsMenuChooser({});
