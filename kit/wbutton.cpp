@@ -1,6 +1,7 @@
 #include "kit/wbutton.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <wx/dcbuffer.h>
@@ -117,9 +118,17 @@ WButton::WButton(wxWindow* parent, int id, const std::string& text, const wxPoin
   Bind(wxEVT_LEAVE_WINDOW, &WButton::onLeave, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &WButton::onCaptureLost, this);
   Bind(wxEVT_TIMER, &WButton::onTimer, this);
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_SPACE) spacePressedHere_ = true;
+    e.Skip();
+  });
   Bind(wxEVT_KEY_UP, &WButton::onKeyUp, this);
   Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) { Refresh(); e.Skip(); });
-  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) { Refresh(); e.Skip(); });
+  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    spacePressedHere_ = false;
+    Refresh();
+    e.Skip();
+  });
 }
 
 WButton::~WButton() {
@@ -447,7 +456,11 @@ void WButton::onCaptureLost(wxMouseCaptureLostEvent&) {
 }
 
 void WButton::onKeyUp(wxKeyEvent& event) {
-  if (event.GetKeyCode() != WXK_SPACE) {
+  // A release alone is no press: the Space that opened this button's
+  // window from a control of another one (a grid cell acts as Space goes
+  // down) comes up here, and must not press the button that the window
+  // gave the keys to first.
+  if (event.GetKeyCode() != WXK_SPACE || !std::exchange(spacePressedHere_, false)) {
     event.Skip();
     return;
   }

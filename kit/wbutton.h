@@ -167,6 +167,8 @@ class WButton : public wxControl, public ListedControl {
   bool pressedHere_ = false;  // the left button went down on this button
   // While pressed: whether the pointer's last known place is on the button.
   bool pressedPointerInside_ = false;
+  // Space went down while this button had the keys: its release clicks.
+  bool spacePressedHere_ = false;
   int style_ = BS_PUSHBUTTON;
   const int* radioGroup_ = nullptr;
   int normalId_ = -1, hotId_ = -1, pressedId_ = -1;

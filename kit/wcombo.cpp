@@ -19,6 +19,18 @@ gboolean openListOnPress(GtkWidget*, GdkEventButton* event, gpointer combo) {
   return TRUE;
 }
 
+// GTK puts the list's arrow in the Tab order as a stop of its own beside the
+// text, where its focus barely shows and the toolkit's focus loss never
+// comes: an item changed there by the arrow keys would stay shown after
+// Tab, though never committed. The list keeps one stop, its text, where
+// Alt+Down opens it and the arrow keys work as well.
+void keepArrowOutOfTabOrder(GtkWidget* widget) {
+  if (GTK_IS_TOGGLE_BUTTON(widget)) gtk_widget_set_can_focus(widget, FALSE);
+  if (!GTK_IS_CONTAINER(widget)) return;
+  gtk_container_forall(
+      GTK_CONTAINER(widget), [](GtkWidget* child, gpointer) { keepArrowOutOfTabOrder(child); }, nullptr);
+}
+
 }  // namespace
 
 bool ComboCommitState::onSelectionChange() {
@@ -52,6 +64,7 @@ WCombo::WCombo(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
     e.Skip();
   });
   hideTextCaret();
+  keepArrowOutOfTabOrder(static_cast<GtkWidget*>(GetHandle()));
   if (GtkEntry* entry = GetEntry()) g_signal_connect(entry, "button-press-event", G_CALLBACK(openListOnPress), this);
 }
 

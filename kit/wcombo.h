@@ -3,7 +3,8 @@
 // calls a change callback. A choice in the open list commits once, after
 // both its selection change and its close-up, in whichever order they come;
 // a change by arrow keys on the closed list commits nothing and is undone
-// when the list loses the focus. A click on its text opens the list.
+// when the list loses the focus. A click on its text opens the list; the
+// list is one Tab stop, its text (its arrow is none).
 #pragma once
 
 #include <functional>

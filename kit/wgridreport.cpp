@@ -105,6 +105,12 @@ WGridReport::WGridReport(wxWindow* parent, int id, const wxRect& rect, long styl
     if (wxWindow* cells = GetGridWindow()) cells->SetFocus();
   });
   GetGridWindow()->Bind(wxEVT_MOTION, &WGridReport::onGridMotion, this);
+  // A dialog resized by the user resizes its grid: the stretched columns
+  // follow, so that the others keep their headings whole.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    if (!stretchColumns_.empty()) StretchColumns(std::vector<int>(stretchColumns_));
+  });
 }
 
 void WGridReport::setTable(ReportTable* table, bool owned) {
@@ -176,6 +182,7 @@ void WGridReport::onLabelClick(wxGridEvent& event) {
 }
 
 void WGridReport::StretchColumns(std::span<const int> columns) {
+  stretchColumns_.assign(columns.begin(), columns.end());
   const int count = GetNumberCols();
   std::vector<int> widths(static_cast<std::size_t>(count));
   for (int col = 0; col < count; ++col) widths[static_cast<std::size_t>(col)] = GetColSize(col);

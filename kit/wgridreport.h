@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <wx/grid.h>
 
@@ -85,6 +86,8 @@ class WGridReport : public wxGrid, public ListedControl {
   int sortColumn() const { return sortColumn_; }
   bool sortAscending() const { return sortAscending_; }
 
+  // The chosen columns take the width the others leave, now and whenever
+  // the grid's size changes.
   void StretchColumns(std::span<const int> columns);
   void StretchColumns(const int* columns, int n) { StretchColumns(std::span<const int>(columns, n > 0 ? n : 0)); }
   void StretchColumn(int column) { StretchColumns(std::span<const int>(&column, 1)); }
@@ -111,4 +114,5 @@ class WGridReport : public wxGrid, public ListedControl {
   int sortColumn_ = -1;
   bool sortAscending_ = true;
   wxGridCellCoords tipCell_;
+  std::vector<int> stretchColumns_;
 };

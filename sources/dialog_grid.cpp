@@ -18,9 +18,11 @@ void setUpDialogGrid(WGridReport& grid, std::function<void(int row, int column)>
     // After the grid's own handling, which moves the focus to the cell.
     grid.CallAfter([onClick, row, column] { onClick(row, column); });
   });
-  // The keyboard's click: Space on the focus cell.
+  // The keyboard's click: Space or Enter on the focus cell.
   grid.Bind(wxEVT_KEY_DOWN, [&grid, onClick](wxKeyEvent& event) {
-    if (event.GetKeyCode() != WXK_SPACE || grid.GetGridCursorRow() < 0) {
+    const int key = event.GetKeyCode();
+    const bool click = (key == WXK_SPACE || key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasModifiers();
+    if (!click || grid.GetGridCursorRow() < 0) {
       event.Skip();
       return;
     }

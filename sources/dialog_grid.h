@@ -10,7 +10,7 @@ class ReportTable;
 class WGridReport;
 
 // `onClick` gets the row (as shown) and column of a left click on a cell,
-// or of the focus cell when Space is pressed.
+// or of the focus cell when Space or Enter is pressed.
 void setUpDialogGrid(WGridReport& grid, std::function<void(int row, int column)> onClick);
 // Shows `table` (owned by the dialog), sized to its rows, with
 // `stretchColumn` taking the width left.

@@ -90,8 +90,9 @@ MainBackgroundPlan planMainBackground(const MainBackgroundInput& in) {
   const int y = searchPage ? gBottom : in.picture.GetHeight();
 
   // The header's left piece stands in the bottom-left corner, below the
-  // criteria panel: in a low window only its bottom rows show.
-  const int pieceTop = std::min(cBottom, std::max(cBottom - bh, in.panelBottom + 1));
+  // criteria panel, and only whole: in a window too low for it, a stub of
+  // its logo would stick out under the panel as if the panel lay over it.
+  const int pieceTop = cBottom - bh > in.panelBottom ? cBottom - bh : cBottom;
   addBand(plan, edges(bw, y, cRight, cBottom), in.middle, in.bottom);
   addBand(plan, edges(c.GetLeft(), g.GetTop(), g.GetLeft(), pieceTop), in.top, in.middle);
   addBand(plan, edges(c.GetLeft(), c.GetTop(), cRight, g.GetTop()), in.top, in.top);

@@ -181,16 +181,29 @@ TEST_F(KeyboardDesktopTest, TabGoesRoundEveryDialogAndBack) {
   ASSERT_TRUE(view_.window(pid(), editor->id)) << "Enter closed the editor";
   EXPECT_GE(tabRound(*editor), 4) << "the local-source editor";
 
-  // The file-type chooser from the grid's file-type cell (the keys are
-  // back in the grid): the arrows to the cell, Space.
+  // The file-type chooser from the grid's file-type cell: the arrows to
+  // the cell, Space. The Space that
+  // opened it comes up in the chooser and presses nothing there; Tab goes
+  // round it, its grid framing the focus cell.
+  // The round began on the stop after the grid: Shift+Tab goes back to it.
   const auto chooser = openWindow([&] {
+    view_.pressKeyWith("Shift_L", "Tab");
     for (int i = 0; i < 3; ++i) view_.pressKey("Right");
     view_.pressKey("space");
   });
-  ASSERT_TRUE(chooser) << "no file-type chooser from the keys";
+  ASSERT_TRUE(chooser) << "no file-type chooser from Space";
   ASSERT_TRUE(waitForKeys(*chooser));
+  EXPECT_GE(tabRound(*chooser), 4) << "the file-type chooser: grid, Select All, Select None, close box";
+  ASSERT_TRUE(view_.window(pid(), chooser->id)) << "the chooser closed";
   view_.pressKey("Escape");
   ASSERT_TRUE(waitUntilNotShown(pid(), chooser->id));
+  ASSERT_TRUE(waitForKeys(*editor));
+  // Enter on the cell opens it as well.
+  const auto chooserAgain = openWindow([&] { view_.pressKey("Return"); });
+  ASSERT_TRUE(chooserAgain) << "no file-type chooser from Enter";
+  ASSERT_TRUE(waitForKeys(*chooserAgain));
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), chooserAgain->id));
   ASSERT_TRUE(waitForKeys(*editor));
   view_.pressKey("Escape");
   ASSERT_TRUE(waitUntilNotShown(pid(), editor->id)) << "Escape did not close the editor";

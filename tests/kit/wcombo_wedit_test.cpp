@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
@@ -118,6 +119,40 @@ TEST_F(ComboTest, AClickOnTheTextOpensTheListAndItsChoiceCommits) {
   input.Char(WXK_DOWN);
   input.Char(WXK_RETURN);
   ASSERT_TRUE(pumpUntil([&] { return key == "FR"; })) << key;
+}
+
+// By the keys alone: the list is one Tab stop (its arrow none, where an
+// item changed by the arrow keys would stay shown when Tab leaves), and an
+// item changed there but never chosen shows the bound one again once Tab
+// has left the list.
+TEST_F(ComboTest, TabLeavesTheListAtOnceShowingTheBoundItem) {
+  combo->ShowKey("ES");
+  auto* before = new wxButton(frame, wxID_ANY, "before", wxPoint(200, 10));
+  auto* after = new wxButton(frame, wxID_ANY, "after", wxPoint(200, 60));
+  combo->MoveAfterInTabOrder(before);
+  after->MoveAfterInTabOrder(combo);
+  frame->Show();
+  ASSERT_TRUE(pumpUntil([&] { return mappedOnScreen(*frame) && combo->IsShownOnScreen(); }));
+  settle();
+  const auto focusIn = [](const wxWindow* window) {
+    for (const wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent())
+      if (focus == window) return true;
+    return false;
+  };
+  before->SetFocus();
+  ASSERT_TRUE(pumpUntil([&] { return focusIn(before); }));
+  wxUIActionSimulator keys;
+  keys.Char(WXK_TAB);
+  ASSERT_TRUE(pumpUntil([&] { return focusIn(combo); }));
+  calls = 0;  // the focus left the list as it was put on the button
+  keys.Char(WXK_DOWN);
+  ASSERT_TRUE(pumpUntil([&] { return combo->GetCurSel() == 2; })) << "Down did not change the shown item";
+  EXPECT_EQ(calls, 0);
+  keys.Char(WXK_TAB);
+  ASSERT_TRUE(inputHandled());
+  EXPECT_TRUE(pumpUntil([&] { return focusIn(after); })) << "the list's arrow took a Tab stop of its own";
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  EXPECT_EQ(key, "ES");
 }
 
 TEST_F(ComboTest, FocusLossLeavesAKeyTheListLacks) {

@@ -79,6 +79,22 @@ TEST_F(GridTest, StretchSpreadsTheFreeWidth) {
   EXPECT_EQ(grid->GetColSize(1), 101);
 }
 
+// A grid made narrower (its dialog resized by the user) takes the width
+// from the stretched column: the others keep their headings whole.
+TEST_F(GridTest, TheStretchedColumnFollowsTheGridsWidth) {
+  grid->SetColSize(0, 200);
+  grid->SetColSize(1, 50);
+  grid->SetColSize(2, 60);
+  grid->SetClientSize(400, 200);
+  grid->StretchColumn(0);
+  EXPECT_EQ(grid->GetColSize(0), 290);
+  grid->SetClientSize(250, 200);
+  settle();
+  EXPECT_EQ(grid->GetColSize(0), 140);
+  EXPECT_EQ(grid->GetColSize(1), 50);
+  EXPECT_EQ(grid->GetColSize(2), 60);
+}
+
 TEST_F(GridTest, SortsByTheTablesCompareAndColoursCells) {
   grid->SortBy(1, true);
   EXPECT_EQ(grid->GetCellValue(0, 0), "gamma");

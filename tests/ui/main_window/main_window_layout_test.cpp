@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(MainWindowLayout, StatusLinesShareTheStripUnderTheGrid) {
   const auto rects = statusLineRects(wxRect(200, 50, 600, 400), 500);
   EXPECT_EQ(rects[0], wxRect(200, 450, 180, 46));
@@ -96,11 +98,13 @@ TEST(MainWindowLayout, PicturesStayClearOfThePanelAndTheHeaderButtons) {
   in.header = wxSize(800, 120);
   in.overlay = wxSize(160, 36);
   in.panelBottom = 285;
-  // The left piece of the header starts under the panel: its last rows.
+  // No room for the left piece of the header under the panel: it is left
+  // out, and the band beside the grid goes down to the bottom.
   const auto plan = planMainBackground(in);
-  ASSERT_FALSE(plan.headerCopies.empty());
-  EXPECT_EQ(plan.headerCopies[0].at, wxPoint(0, 286));
-  EXPECT_EQ(plan.headerCopies[0].source, wxRect(0, 91, 316, 29));
+  for (const auto& copy : plan.headerCopies) EXPECT_GE(copy.at.x, in.grid.GetLeft());
+  EXPECT_TRUE(std::any_of(plan.bands.begin(), plan.bands.end(), [](const SkinBand& band) {
+    return band.rect.GetLeft() == 0 && band.rect.GetBottom() == 314;
+  }));
   EXPECT_TRUE(plan.overlayShown);
   // A button where the overlay would be leaves it out.
   in.keepClear = {wxRect(200, 4, 90, 28), wxRect(430, 3, 90, 30)};
