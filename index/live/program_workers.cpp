@@ -33,7 +33,8 @@
 //  8. Context: reads the results and posts rows and snippets; nothing feeds
 //     it any more.
 //  9. Icon: delivers the delayed messages every worker above may post: last,
-//     and only at the program's end (the main window's next run needs it).
+//     and only at the program's end (while the main window lives it needs
+//     it; its destructor stops it, and the next window starts it again).
 
 bool isWindowWorker(ProgramWorker worker) {
   return worker == ProgramWorker::SearchCountdown || worker == ProgramWorker::Search ||

@@ -46,8 +46,9 @@ struct WindowWorkerStops {
   std::function<void(ProgramWorker)> stopped;
 };
 
-// The main window's road: every worker but the icon thread, which stays for
-// the window's next run (it ends with the program).
+// The main window's road: every worker but the icon thread, which goes on
+// delivering while the window lives (the window's destructor ends it, and
+// the program's road).
 void stopWindowWorkers(const WindowWorkerStops& window);
 
 // The program's road: the program's own workers, the icon thread last (the
