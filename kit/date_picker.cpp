@@ -69,7 +69,16 @@ class CalendarPopup : public wxWindow, public wxComboPopup {
   }
   wxWindow* GetControl() override { return this; }
   void SetStringValue(const wxString&) override {}
-  wxString GetStringValue() const override { return owner_.valueText(); }
+  wxString GetStringValue() const override { return owner_.shownText(); }
+  // The closed box: its date, or a greyed one while it holds none.
+  void PaintComboControl(wxDC& dc, const wxRect& rect) override {
+    owner_.PrepareBackground(dc, rect, 0);
+    // Only where the box is drawn plainly: a focused box keeps the
+    // selection's colours.
+    if (!owner_.date().IsValid() && dc.GetTextForeground() == owner_.GetForegroundColour())
+      dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    dc.DrawText(owner_.shownText(), rect.x + owner_.GetMargins().x, (rect.height - dc.GetCharHeight()) / 2 + rect.y);
+  }
 
   wxSize GetAdjustedSize(int minWidth, int, int) override {
     measure();
@@ -78,7 +87,7 @@ class CalendarPopup : public wxWindow, public wxComboPopup {
 
   void OnPopup() override {
     names_ = &calendarNames(interfaceLanguageCode());
-    focus_ = owner_.date().IsValid() ? owner_.date() : wxDateTime::Today();
+    focus_ = owner_.shownDate().IsValid() ? owner_.shownDate() : wxDateTime::Today();
     // The keys stay with the box, which hands them on while the page shows.
     showMonthOf(focus_);
   }
@@ -248,19 +257,35 @@ WDatePicker::WDatePicker(wxWindow* parent, int id, const wxPoint& pos, const wxS
 
 void WDatePicker::setDate(const wxDateTime& date) {
   value_ = dayOnly(date);
+  unset_ = wxDateTime();
+  refreshText();
+}
+
+void WDatePicker::showUnsetDate(const wxDateTime& date) {
+  value_ = wxDateTime();
+  unset_ = dayOnly(date);
   refreshText();
 }
 
 void WDatePicker::refreshText() {
-  const wxString text = valueText();
+  const wxString text = shownText();
   if (wxComboCtrl::GetValue() != text) SetText(text);
+  // The colour may change with the same text.
+  Refresh();
 }
 
-wxString WDatePicker::valueText() const {
-  if (!value_.IsValid()) return {};
-  return wxString::FromUTF8(
-      languageDateText(interfaceLanguageCode(), value_.GetYear(), value_.GetMonth() + 1, value_.GetDay()));
+namespace {
+
+wxString dateText(const wxDateTime& day) {
+  if (!day.IsValid()) return {};
+  return wxString::FromUTF8(languageDateText(interfaceLanguageCode(), day.GetYear(), day.GetMonth() + 1, day.GetDay()));
 }
+
+}  // namespace
+
+wxString WDatePicker::valueText() const { return dateText(value_); }
+
+wxString WDatePicker::shownText() const { return dateText(shownDate()); }
 
 wxDateTime WDatePicker::shownMonth() const { return IsPopupShown() ? calendar_->month() : wxDateTime(); }
 
@@ -274,6 +299,7 @@ void WDatePicker::describe(ControlInfo& info) const { info.text = valueText().ut
 
 void WDatePicker::pick(const wxDateTime& date) {
   value_ = date;
+  unset_ = wxDateTime();
   refreshText();
   wxDateEvent event(this, value_, wxEVT_DATE_CHANGED);
   ProcessWindowEvent(event);

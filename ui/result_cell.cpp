@@ -271,12 +271,17 @@ int ResultCell::drawRow(ResultsTable& table, wxDC& dc, const wxRect& rect, int r
   dc.SetFont(resultBoldFont());
   dc.SetTextForeground(row->opened ? colourFromRef(kOpenedName) : *wxBLACK);
   int height = 1;
-  if (shown && !shown->name.empty()) {
-    drawHighlighted(dc, L + textLeft, y0, shown->name, shown->nameCodes);
-    height += textHeight(dc, shown->name);
+  // The date and the size are written anew at every draw, in the language
+  // the window speaks now; the highlighted name keeps only its name part.
+  const std::string details = item.detailsText();
+  if (shown && !shown->name.empty() && shown->name.starts_with(item.name())) {
+    const std::string name = item.name();
+    const int drawn = drawHighlighted(dc, L + textLeft, y0, name, shown->nameCodes);
+    dc.DrawText(text(details), L + textLeft + drawn, y0);
+    height += textHeight(dc, name + details);
   } else {
-    dc.DrawText(text(item.displayName()), L + textLeft, y0);
-    height += textHeight(dc, item.displayName());
+    dc.DrawText(text(item.name() + details), L + textLeft, y0);
+    height += textHeight(dc, item.name() + details);
   }
   height += 1;
   dc.SetTextForeground(*wxBLACK);
@@ -333,7 +338,9 @@ int ResultCell::drawRow(ResultsTable& table, wxDC& dc, const wxRect& rect, int r
       rest.remove_prefix(n);
       offset += n;
     }
-  } else if (!item.isFolder() && noThumbnail && item.contextRequested) {
+  } else if (!item.isFolder() && item.isOnMedium() && noThumbnail && item.contextRequested) {
+    // Until its snippet comes, a file on a medium names the medium it is
+    // on; a local file's index has nothing to tell the user there.
     for (const std::string& line : {item.description(), item.volumeId()}) {
       dc.DrawText(text(line), bodyLeft, T + top);
       top += textHeight(dc, line);

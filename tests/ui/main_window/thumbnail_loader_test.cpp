@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <wx/imaggif.h>
 #include <wx/imagpng.h>
 
 namespace {
@@ -24,6 +25,7 @@ class ThumbnailLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler);
     dir_ = std::filesystem::temp_directory_path() /
            ("bv-thumbs-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -103,6 +105,25 @@ TEST_F(ThumbnailLoaderTest, APipeNamedLikeAPictureHoldsUpNothing) {
   EXPECT_FALSE(delivered_[1].IsOk());
   ASSERT_TRUE(delivered_[2].IsOk());
   EXPECT_EQ(delivered_[2].GetWidth(), 32);
+}
+
+// A GIF keeps its transparency as a mask colour: the thumbnail that reaches
+// the window is transparent there, not painted in the mask's colour.
+TEST_F(ThumbnailLoaderTest, AGifsTransparentPixelsStayTransparent) {
+  wxImage gif(20, 20);
+  gif.SetRGB(wxRect(0, 0, 20, 20), 255, 0, 255);  // the mask colour around
+  gif.SetRGB(wxRect(5, 5, 10, 10), 20, 120, 40);  // an opaque square
+  gif.SetMaskColour(255, 0, 255);
+  ASSERT_TRUE(gif.SaveFile(path("clear.gif"), wxBITMAP_TYPE_GIF));
+  ThumbnailLoader loader(poster(), delivery());
+  loader.request(1, path("clear.gif"), 20);
+  ASSERT_TRUE(waitForDeliveries(1));
+  const wxImage& thumbnail = delivered_[1];
+  ASSERT_TRUE(thumbnail.IsOk());
+  ASSERT_TRUE(thumbnail.HasAlpha()) << "the transparency was dropped";
+  EXPECT_EQ(thumbnail.GetAlpha(1, 1), 0);
+  EXPECT_GE(thumbnail.GetAlpha(10, 10), 250);
+  EXPECT_NEAR(thumbnail.GetGreen(10, 10), 120, 4);
 }
 
 TEST_F(ThumbnailLoaderTest, NothingIsHandedOnOnceTheLoaderHasGone) {
