@@ -32,12 +32,18 @@
 #include "kit/wbutton.h"
 #include "ui/main_dialog.h"
 #include "ui/splash_window.h"
+#include "wlib/fill_in_texts.h"
+#include "wlib/langstring.h"
 
 namespace {
 
 // How long a second start waits for the running instance to answer: it may
-// still be starting, or be slow on a busy machine.
-constexpr std::chrono::seconds kSecondStartPatience{10};
+// still be starting, or be slow on a machine whose cores are all busy.
+constexpr std::chrono::seconds kSecondStartPatience{60};
+
+// Texts of a start that cannot go on.
+constexpr int kTextLockNotMade = 9560;          // why
+constexpr int kTextInstanceDidNotAnswer = 9561;
 
 // The header bitmap of the skin (the setting MainScreenBmp names it).
 std::string headerBitmapPath() {
@@ -108,6 +114,16 @@ int endProgram(Toolkit& toolkit) {
   return 0;
 }
 
+// A start that cannot go on: said on standard error and, where there is a
+// display, in a box; the program then ends with 1. The texts name the
+// program themselves.
+int endWithFailure(Toolkit& toolkit, const char* programPath, const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  if (toolkit.start(programPath, nullptr)) showSystemBox(toolkit, text, getProductName());
+  endProgram(toolkit);
+  return 1;
+}
+
 }  // namespace
 
 int runProgram(int argc, char** argv) {
@@ -140,12 +156,20 @@ int runProgram(int argc, char** argv) {
   }
 
   // One instance per run mode: a second start has the first show itself.
-  // The lock is held until the process ends.
+  // The lock is held until the process ends. "Another instance runs" only
+  // when one answers; one that ended meanwhile leaves the lock to this start.
   platform::NamedMutex singleInstance;
-  if (singleInstance.create(instance.name) != platform::NamedMutex::Outcome::Created) {
+  for (;;) {
+    std::string lockError;
+    const platform::NamedMutex::Outcome lock = singleInstance.create(instance.name, {}, &lockError);
+    if (lock == platform::NamedMutex::Outcome::Created) break;
+    if (lock == platform::NamedMutex::Outcome::Failed)
+      return endWithFailure(toolkit, argv[0], fillInTexts(LangString().Get(kTextLockNotMade), {lockError}));
     setAreYouMeParams(0, 0);
-    findRunningInstance(instance.name, kSecondStartPatience);
-    return endProgram(toolkit);
+    const InstanceSearch found = askRunningInstance(instance.name, kSecondStartPatience);
+    if (found.outcome == InstanceSearch::Outcome::Answered) return endProgram(toolkit);
+    if (found.outcome == InstanceSearch::Outcome::NoAnswer)
+      return endWithFailure(toolkit, argv[0], LangString().Get(kTextInstanceDidNotAnswer));
   }
 
   std::string error;

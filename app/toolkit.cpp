@@ -17,6 +17,7 @@
 #include "ui/source_dialogs.h"
 #include "ui/sync_dialogs.h"
 #include "kit/file_icon_images.h"
+#include "kit/toolkit_pump.h"
 #include "kit/wgridreport.h"
 #include "kit/window_kit.h"
 
@@ -33,29 +34,6 @@ class ToolkitApp : public wxApp {
     if (dynamic_cast<wxKeyEvent*>(&event) || dynamic_cast<wxMouseEvent*>(&event)) noteUserInput();
     return Event_Skip;
   }
-};
-
-// The engine's message pump on the main thread: one pass of the toolkit's
-// events (Yield(true) passes when a yield is running already).
-class ToolkitPump : public MessagePump {
- public:
-  bool hasPendingMessages() override {
-    // One yield per pumpMessages: it dispatches everything that waits.
-    if (yielded_) {
-      yielded_ = false;
-      return false;
-    }
-    return wxTheApp != nullptr;
-  }
-  bool pumpMessage() override {
-    yielded_ = true;
-    wxTheApp->Yield(true);
-    return true;
-  }
-  void postQuit(int) override {}
-
- private:
-  bool yielded_ = false;
 };
 
 ToolkitPump toolkitPump;

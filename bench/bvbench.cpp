@@ -4,6 +4,7 @@
 //   bvbench search INDEX.bvt QUERIES [--repeat N]   all-words searches timed
 //   bvbench update INDEX.bvt CHANGES   the changes applied as the index thread does
 //   bvbench tree DIR FILES     writes a tree of FILES small text files
+//   bvbench queue N...         the watcher's queue of pending changes timed
 // See bench/README.md.
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/change_queue.h"
 #include "bench/generated_tree.h"
 #include "bench/index_changes.h"
 #include "bench/tree_index.h"
@@ -52,7 +54,8 @@ int usage() {
       "                     [--fuzzy] [--size-from KB] [--size-to KB] [--date-from YYYY-MM-DD] [--date-to YYYY-MM-DD]\n"
       "       bvbench search INDEX.bvt QUERIES [--repeat N]\n"
       "       bvbench update INDEX.bvt CHANGES\n"
-      "       bvbench tree DIR FILES\n",
+      "       bvbench tree DIR FILES\n"
+      "       bvbench queue N...\n",
       stderr);
   return 2;
 }
@@ -224,6 +227,17 @@ int runUpdate(const std::string& indexPath, const std::string& changesPath) {
   return 0;
 }
 
+int runQueue(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    const long long changes = std::atoll(argv[i]);
+    if (changes <= 0) return usage();
+    const ChangeQueueTimes times = timeChangeQueue(static_cast<size_t>(changes));
+    std::printf("changes=%lld queued_s=%.3f merged_s=%.3f while_held_s=%.3f taken_s=%.3f\n", changes, times.queued,
+                times.merged, times.whileHeld, times.taken);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,6 +248,7 @@ int main(int argc, char** argv) {
   if (command == "query" && argc >= 3) return runQuery(argc, argv);
   if (command == "search" && argc >= 4) return runSearches(argc, argv);
   if (command == "update" && argc == 4) return runUpdate(argv[2], argv[3]);
+  if (command == "queue" && argc >= 3) return runQueue(argc, argv);
   if (command == "tree" && argc == 4) {
     std::string error;
     if (makeGeneratedTree(argv[2], std::atoi(argv[3]), &error)) return 0;

@@ -59,6 +59,39 @@ std::string languageDateText(std::string_view code, int year, int month, int day
   return text;
 }
 
+std::optional<CalendarDay> parseLanguageDate(std::string_view code, std::string_view text) {
+  int numbers[3] = {0, 0, 0};
+  int digits[3] = {0, 0, 0};
+  int count = 0;
+  bool inNumber = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      if (!inNumber) {
+        if (count == 3) return std::nullopt;
+        ++count;
+        inNumber = true;
+      }
+      int& digitCount = digits[count - 1];
+      if (++digitCount > 4) return std::nullopt;
+      numbers[count - 1] = numbers[count - 1] * 10 + (c - '0');
+    } else if (c == '/' || c == '.' || c == '-' || c == ' ' || c == '\t') {
+      inNumber = false;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (count != 3 || digits[0] > 2 || digits[1] > 2 || (digits[2] != 2 && digits[2] != 4)) return std::nullopt;
+  const bool monthFirst = code != "FR" && code != "ES";
+  CalendarDay date{numbers[2], monthFirst ? numbers[0] : numbers[1], monthFirst ? numbers[1] : numbers[0]};
+  if (digits[2] == 2) date.year += date.year < 70 ? 2000 : 1900;
+  if (date.year < 1601 || date.month < 1 || date.month > 12 || date.day < 1) return std::nullopt;
+  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (date.year % 4 == 0 && date.year % 100 != 0) || date.year % 400 == 0;
+  const int days = date.month == 2 && !leap ? 28 : kDays[date.month - 1];
+  if (date.day > days) return std::nullopt;
+  return date;
+}
+
 std::string languageModuleName(std::string_view code) {
   return "BVLang" + std::string(code.substr(0, 2)) + ".lng";
 }

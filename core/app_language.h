@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,15 @@ std::string languageNumberText(std::string_view code, std::uint64_t value);
 // A date in the short form of the language of `code`: month first in
 // English ("12/15/2026"), day first in Spanish and French ("15/12/2026").
 std::string languageDateText(std::string_view code, int year, int month, int day);
+
+struct CalendarDay {
+  int year = 0, month = 0, day = 0;  // month and day from 1
+  bool operator==(const CalendarDay&) const = default;
+};
+// A date typed in that short form: three numbers in the language's order,
+// parted by '/', '.', '-' or blanks; a two-figure year is of 1970 to 2069.
+// Nothing for any other text or a day that the month does not have.
+std::optional<CalendarDay> parseLanguageDate(std::string_view code, std::string_view text);
 
 // "BVLang<CC>.lng" of a code (its first two characters).
 std::string languageModuleName(std::string_view code);

@@ -23,6 +23,7 @@
 #include "core/volume_id.h"
 #include "core/xml_list_file.h"
 #include "platform/files.h"
+#include "platform/regular_file.h"
 #include "platform/volumes.h"
 #include "wlib/markup.h"
 
@@ -340,7 +341,8 @@ bool DataSourceList::setFromIndexFile(const std::string& indexPath) {
   // The list of a viewed index never replaces the user's source list.
   savable_ = false;
   if (indexPath.size() > 4 && !endsWithIgnoringCase(indexPath, ".bvt")) return false;
-  const int fd = ::open(indexPath.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file, opened without waiting (a FIFO would hold the open).
+  const int fd = platform::openRegularFile(indexPath);
   if (fd < 0) return false;
   ::close(fd);
   const std::string key = indexPath.substr(0, indexPath.size() >= 4 ? indexPath.size() - 4 : 0);
@@ -361,6 +363,16 @@ void DataSourceList::appendCopies(const DataSourceList* other) {
 DataSourceBase* DataSourceList::findById(const std::string& id) const {
   for (ListNode* node = GetHead(); node; node = node->GetNext())
     if (static_cast<DataSourceBase*>(node)->getId() == id) return static_cast<DataSourceBase*>(node);
+  return nullptr;
+}
+
+DataSourceBase* DataSourceList::findByMedium(const std::string& id) const {
+  if (id.empty()) return nullptr;
+  if (DataSourceBase* same = findById(id)) return same;
+  for (ListNode* node = GetHead(); node; node = node->GetNext()) {
+    auto* source = static_cast<DataSourceBase*>(node);
+    if (source->getType() == 'E' && isSameVolume(source->getId(), id)) return source;
+  }
   return nullptr;
 }
 

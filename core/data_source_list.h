@@ -83,6 +83,11 @@ class DataSourceList : public SortedList {
   void appendCopies(const DataSourceList* other);
 
   DataSourceBase* findById(const std::string& id) const;
+  // The source of the medium whose volume identity is `id` now: the first
+  // record with that very id, else the first external source whose stored
+  // id names the same medium (isSameVolume, core/volume_id.h), as one built
+  // by an earlier version does.
+  DataSourceBase* findByMedium(const std::string& id) const;
   DataSourceBase* findByKey(const std::string& key) const;
   bool hasIndexedLocalSource() const;
 

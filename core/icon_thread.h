@@ -39,7 +39,7 @@ class IconThread {
   bool hasDelayedMessages() const;
 
  private:
-  ThreadControl control_;
+  ThreadControl control_{WorkerPriority::UserFacing};
   Params params_;
 };
 

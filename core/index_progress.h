@@ -34,6 +34,8 @@ class IndexProgress {
 
   std::atomic<int32_t> filesDone{0};
   std::atomic<int32_t> filesTotal{0};
+  // The files (not the folders) in the index the last build made.
+  std::atomic<int32_t> filesIndexed{0};
   std::atomic<int32_t> elapsedMs{0};
   std::atomic<int32_t> remainingMs{0};
 

@@ -32,7 +32,8 @@ class MappedFile {
     if (data_ && data_ != MAP_FAILED) ::munmap(data_, size_);
   }
   bool map(const std::string& path, std::string* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Without waiting: anything but a regular file is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
       *error = path + ": " + platform::errnoText(errno);
       return false;

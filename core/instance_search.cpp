@@ -1,5 +1,6 @@
 #include "core/instance_search.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -56,18 +57,39 @@ std::optional<pid_t> findRunningInstance(const std::string& instanceName) {
   return findRunningInstance(folder, instanceName);
 }
 
-std::optional<pid_t> findRunningInstance(const std::string& instanceName, std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
+InstanceSearch askRunningInstance(const std::string& folder, const std::string& instanceName,
+                                  std::chrono::milliseconds patience) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + patience;
   for (;;) {
     platform::NamedMutex probe;
-    const platform::NamedMutex::Outcome lock = probe.create(instanceName);
-    if (lock == platform::NamedMutex::Outcome::Created) return std::nullopt;
+    const platform::NamedMutex::Outcome lock = probe.create(instanceName, folder);
+    if (lock == platform::NamedMutex::Outcome::Created) return {};
     probe.release();
-    if (const std::optional<pid_t> pid = findRunningInstance(instanceName)) return pid;
-    if (lock != platform::NamedMutex::Outcome::AlreadyExists || std::chrono::steady_clock::now() >= deadline)
-      return std::nullopt;
+    // One request, whose answer may take all the time that is left: asked
+    // again after a time-out, a slow instance would get the message twice.
+    const auto left = std::max(kAreYouMeTimeout, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     deadline - Clock::now()));
+    const auto reply = platform::sendToInstance(folder, instanceName, UWM_ARE_YOU_ME, areYouMeWParam,
+                                                areYouMeLParam, left);
+    if (reply && reply->answer == UWM_ARE_YOU_ME) return {InstanceSearch::Outcome::Answered, reply->pid};
+    if (lock != platform::NamedMutex::Outcome::AlreadyExists) return {};
+    if (Clock::now() >= deadline) return {InstanceSearch::Outcome::NoAnswer, 0};
+    // Nobody listens yet (or the answer said the message was not taken).
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+}
+
+InstanceSearch askRunningInstance(const std::string& instanceName, std::chrono::milliseconds patience) {
+  const std::string folder = platform::privateTempDir();
+  if (folder.empty()) return {};
+  return askRunningInstance(folder, instanceName, patience);
+}
+
+std::optional<pid_t> findRunningInstance(const std::string& instanceName, std::chrono::milliseconds patience) {
+  const InstanceSearch found = askRunningInstance(instanceName, patience);
+  if (found.outcome != InstanceSearch::Outcome::Answered) return std::nullopt;
+  return found.pid;
 }
 
 bool postToRunningInstance(const std::string& instanceName, std::uint32_t message, std::uint64_t wParam,

@@ -28,10 +28,26 @@ void setAreYouMeParams(std::uint64_t wParam, std::int64_t lParam);
 std::optional<pid_t> findRunningInstance(const std::string& folder, const std::string& instanceName);
 std::optional<pid_t> findRunningInstance(const std::string& instanceName);
 // The same, with patience: an instance that holds the lock of its name but
-// doesn't answer yet is still starting (or between two runs of its window,
-// or slow on a busy machine): it is asked again until it answers, ends, or
-// `patience` is over. Nothing at once when no instance holds the lock.
+// doesn't listen yet is still starting (or between two runs of its window):
+// it is asked again until it answers, ends, or `patience` is over. Once it
+// has taken the request, its answer is waited for until the end of
+// `patience`: an instance slow to read it on a busy machine still gets it,
+// and gets it once. Nothing at once when no instance holds the lock.
 std::optional<pid_t> findRunningInstance(const std::string& instanceName, std::chrono::milliseconds patience);
+
+struct InstanceSearch {
+  enum class Outcome {
+    Answered,    // the instance took the message (pid)
+    NoInstance,  // no process holds the lock of the name (any more)
+    NoAnswer,    // one holds it but did not answer within the patience
+  };
+  Outcome outcome = Outcome::NoInstance;
+  pid_t pid = 0;
+};
+// The patient search, telling why nothing was found.
+InstanceSearch askRunningInstance(const std::string& folder, const std::string& instanceName,
+                                  std::chrono::milliseconds patience);
+InstanceSearch askRunningInstance(const std::string& instanceName, std::chrono::milliseconds patience);
 
 // Posts a message to the running instance (UWM_SHUTDOWN, a progress message);
 // true when it took it.

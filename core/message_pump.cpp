@@ -8,6 +8,8 @@
 namespace {
 
 std::atomic<bool> mainThreadRecorded{false};
+// How many long works (and pumps) the main thread is inside; main thread only.
+int longWorkDepth = 0;
 std::thread::id mainThreadId;
 std::atomic<MessagePump*> installedPump{nullptr};
 std::mutex throttleMutex;
@@ -33,6 +35,8 @@ bool isMainThread() { return mainThreadRecorded && mainThreadId == std::this_thr
 
 void installMessagePump(MessagePump* pump) { installedPump = pump; }
 
+MessagePump* installedMessagePump() { return installedPump; }
+
 void installPumpThrottle(PumpThrottle throttle) {
   std::lock_guard lock(throttleMutex);
   throttleInputs = std::move(throttle);
@@ -45,6 +49,7 @@ void pumpMessages(bool throttle) {
     return;
   }
   if (MessagePump* pump = installedPump) {
+    const MainThreadLongWork pumping;
     while (pump->hasPendingMessages()) {
       if (!pump->pumpMessage()) {
         pump->postQuit(0);
@@ -62,6 +67,16 @@ void pumpMessages(bool throttle) {
   std::this_thread::sleep_for(milliseconds(100));
   std::this_thread::yield();
 }
+
+MainThreadLongWork::MainThreadLongWork() {
+  if (isMainThread()) ++longWorkDepth;
+}
+
+MainThreadLongWork::~MainThreadLongWork() {
+  if (isMainThread()) --longWorkDepth;
+}
+
+bool isMainThreadInLongWork() { return isMainThread() && longWorkDepth > 0; }
 
 std::uint64_t getUserIdleTime() { return userIdleTime(currentThrottle()); }
 

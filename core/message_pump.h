@@ -22,6 +22,7 @@ class MessagePump {
 };
 // Installed from the main thread; null removes it.
 void installMessagePump(MessagePump* pump);
+MessagePump* installedMessagePump();
 
 struct PumpThrottle {
   std::function<bool()> isIndexBuiltWhenIdle;      // the setting IsIndexBuiltWhenIdle
@@ -34,6 +35,19 @@ void installPumpThrottle(PumpThrottle throttle);
 // With `throttle`, slows the caller down while the user is active (when
 // indexing only when idle) or by 100 ms.
 void pumpMessages(bool throttle);
+
+// Long work on the main thread (a sync run, an external-source build): while
+// one of these lives, and while pumpMessages dispatches, the main thread is
+// inside such work. A box that a worker asks for meanwhile must not run a
+// modal loop there: the work would wait under it until it is closed.
+class MainThreadLongWork {
+ public:
+  MainThreadLongWork();
+  ~MainThreadLongWork();
+  MainThreadLongWork(const MainThreadLongWork&) = delete;
+  MainThreadLongWork& operator=(const MainThreadLongWork&) = delete;
+};
+bool isMainThreadInLongWork();
 
 // Milliseconds since the user's last input by the installed source; the
 // largest value (idle) without one.

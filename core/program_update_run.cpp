@@ -53,14 +53,14 @@ std::string formatUpdateMarker(std::int32_t version) {
   return std::to_string(version) + "\nversion downloaded\n";
 }
 
-ProgramUpdateOutcome runProgramUpdate(std::uint32_t progressMessage) {
+ProgramUpdateOutcome runProgramUpdate(std::uint32_t progressMessage, const UpdateTransferLimits& limits) {
   platform::NamedMutex updateMutex;
   if (updateMutex.create(kUpdateMutexName) != platform::NamedMutex::Outcome::Created)
     return ProgramUpdateOutcome::AlreadyRunning;
 
   const std::string installer = getInstallerPath();
   const std::string temporary = temporaryInstallerPath(installer);
-  ProgramUpdater updater(std::nullopt, progressMessage);
+  ProgramUpdater updater(std::nullopt, progressMessage, limits);
   updater.setQuiet(true);
 
   // An update already downloaded counts as installed.
@@ -81,6 +81,7 @@ ProgramUpdateOutcome runProgramUpdate(std::uint32_t progressMessage) {
   const bool downloaded = updater.download("", temporary);
   postState(progressMessage, kUpdateDownloadEnded);
   if (!downloaded) {
+    removeFile(temporary);  // the download removes what it began; nothing half-made stays
     std::fprintf(stderr, "Brisvane update: the download from %s failed: %s\n", updater.getUrl().c_str(),
                  updater.getErrorText().c_str());
     postState(progressMessage, kUpdateFailed);

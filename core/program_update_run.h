@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/program_updater.h"
+
 // The single-instance mutex of the installed program, and the mutex that
 // keeps one checking instance at a time.
 inline constexpr char kProgramMutexName[] = "BRISVANE-B02650AD-EACE-4E1B-97F2-70CFD1F5AF34";
@@ -36,8 +38,8 @@ enum class ProgramUpdateOutcome {
 };
 
 // The checking instance's work, with `progressMessage` from its command line
-// (0 when none).
-ProgramUpdateOutcome runProgramUpdate(std::uint32_t progressMessage);
+// (0 when none). A failed download leaves no partial installer behind.
+ProgramUpdateOutcome runProgramUpdate(std::uint32_t progressMessage, const UpdateTransferLimits& limits = {});
 
 // The "-progupdate" option as the start-up runs it: `textAfterOption` is
 // the message number (empty or not a number: 0). With a number, the

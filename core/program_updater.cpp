@@ -25,8 +25,6 @@ constexpr size_t kErrorTextLength = 1023;
 // Received text waiting to be read; beyond this the transfer is paused.
 constexpr size_t kBufferedBytes = 1u << 20;
 constexpr long kConnectTimeoutSeconds = 30;
-// A transfer slower than one byte a second for a minute has stalled.
-constexpr long kStallSeconds = 60;
 constexpr long kMaxRedirects = 5;
 constexpr long kHttpAccessDenied = 401;
 constexpr char kSignaturePrefix[] = "sig:";
@@ -55,17 +53,35 @@ bool isHttpAddress(std::string_view address) {
   return startsWithIgnoringCase(address, "http://") || startsWithIgnoringCase(address, "https://");
 }
 
-// The file the installer is decoded into, closed on every path.
+// A whole number of seconds or minutes for a text.
+std::string durationText(std::chrono::milliseconds duration) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+  if (seconds >= 120 && seconds % 60 == 0) return std::to_string(seconds / 60) + " min";
+  if (seconds >= 1) return std::to_string(seconds) + " s";
+  return std::to_string(duration.count()) + " ms";
+}
+
+// The longest page that can carry an installer of `installerBytes`: its data
+// lines (60 bytes in 75 characters and a line end each) and room for the
+// lines before them.
+uint64_t longestPage(uint64_t installerBytes) { return (installerBytes / 60 + 1) * 77 + (1u << 20); }
+
+// The file the installer is decoded into, closed on every path, and
+// removed unless the whole installer was written into it.
 class OutputFile {
  public:
   ~OutputFile() {
     if (fd_ >= 0) ::close(fd_);
+    if (!kept_ && !path_.empty()) ::unlink(path_.c_str());
   }
   bool create(const std::string& path, std::string* error) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) *error = path + ": open: " + platform::errnoText(errno);
+    else path_ = path;
     return fd_ >= 0;
   }
+  // The file is whole: it stays.
+  void keep() { kept_ = true; }
   bool write(const std::string& bytes, std::string* error) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -90,6 +106,8 @@ class OutputFile {
 
  private:
   int fd_ = -1;
+  std::string path_;
+  bool kept_ = false;
 };
 
 }  // namespace
@@ -99,7 +117,8 @@ class OutputFile {
 // while more than kBufferedBytes wait to be read.
 class ProgramUpdater::Transfer {
  public:
-  Transfer() : multi_(curl_multi_init()), easy_(curl_easy_init()) {}
+  explicit Transfer(const UpdateTransferLimits& limits)
+      : multi_(curl_multi_init()), easy_(curl_easy_init()), limits_(limits) {}
   ~Transfer() {
     if (multi_ && easy_ && added_) curl_multi_remove_handle(multi_, easy_);
     if (easy_) curl_easy_cleanup(easy_);
@@ -127,8 +146,6 @@ class ProgramUpdater::Transfer {
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Brisvane");
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::receive);
@@ -138,6 +155,7 @@ class ProgramUpdater::Transfer {
       return false;
     }
     added_ = true;
+    started_ = lastByte_ = Clock::now();
     while (available() == 0 && !done_) pump();
     if (done_ && result_ != CURLE_OK) {
       *error = failureText();
@@ -183,13 +201,22 @@ class ProgramUpdater::Transfer {
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   static size_t receive(char* data, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<Transfer*>(self);
     if (transfer->available() >= kBufferedBytes) {
       transfer->paused_ = true;
       return CURL_WRITEFUNC_PAUSE;
     }
+    transfer->received_ += size * count;
+    if (transfer->received_ > longestPage(transfer->limits_.largestInstaller)) {
+      // Refused: libcurl ends the transfer with a write error.
+      transfer->failure_ = "the update page is longer than any installer's";
+      return 0;
+    }
     transfer->buffer_.append(data, size * count);
+    transfer->lastByte_ = Clock::now();
     return size * count;
   }
 
@@ -202,9 +229,20 @@ class ProgramUpdater::Transfer {
       buffer_.erase(0, readPos_);
       readPos_ = 0;
     }
+    const Clock::time_point now = Clock::now();
     if (paused_) {
+      // Held by this reader, not by the server: the stall starts anew.
       paused_ = false;
+      lastByte_ = now;
       curl_easy_pause(easy_, CURLPAUSE_CONT);
+    }
+    if (now - lastByte_ > limits_.stall) {
+      finish(CURLE_OPERATION_TIMEDOUT, ("the server sent nothing for " + durationText(limits_.stall)).c_str());
+      return;
+    }
+    if (now - started_ > limits_.whole) {
+      finish(CURLE_OPERATION_TIMEDOUT, ("the transfer took longer than " + durationText(limits_.whole)).c_str());
+      return;
     }
     int running = 0;
     const CURLMcode code = curl_multi_perform(multi_, &running);
@@ -220,13 +258,13 @@ class ProgramUpdater::Transfer {
       finish(outcome, nullptr);
       return;
     }
-    if (!paused_) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    if (!paused_) curl_multi_poll(multi_, nullptr, 0, kPollMs, nullptr);
   }
 
   void finish(CURLcode outcome, const char* text) {
     done_ = true;
     result_ = outcome;
-    if (text) failure_ = text;
+    if (text && failure_.empty()) failure_ = text;
   }
 
   std::string failureText() const {
@@ -235,8 +273,15 @@ class ProgramUpdater::Transfer {
     return curl_easy_strerror(result_);
   }
 
+  // How long one wait for the network lasts at most.
+  static constexpr int kPollMs = 200;
+
   CURLM* multi_;
   CURL* easy_;
+  const UpdateTransferLimits limits_;
+  Clock::time_point started_;
+  Clock::time_point lastByte_;
+  uint64_t received_ = 0;
   curl_slist* headers_ = nullptr;
   bool added_ = false;
   bool paused_ = false;
@@ -248,8 +293,9 @@ class ProgramUpdater::Transfer {
   size_t readPos_ = 0;
 };
 
-ProgramUpdater::ProgramUpdater(const std::optional<std::string>& address, uint32_t progressMessage)
-    : progressMessage_(progressMessage) {
+ProgramUpdater::ProgramUpdater(const std::optional<std::string>& address, uint32_t progressMessage,
+                               const UpdateTransferLimits& limits)
+    : limits_(limits), progressMessage_(progressMessage) {
   initCurlOnce();
   if (address) open(*address);
 }
@@ -277,7 +323,7 @@ bool ProgramUpdater::open(const std::string& address) {
     setError("The URL is invalid: " + address);
     return false;
   }
-  auto transfer = std::make_unique<Transfer>();
+  auto transfer = std::make_unique<Transfer>(limits_);
   std::string error;
   if (!transfer->start(address, &error)) {
     setError(error);
@@ -357,6 +403,10 @@ bool ProgramUpdater::download(const std::string& title, const std::string& outpu
     setError("the update page holds no valid installer size");
     return false;
   }
+  if (*size > limits_.largestInstaller) {
+    setError("the update page announces " + std::to_string(*size) + " bytes, more than any installer has");
+    return false;
+  }
   const uint64_t total = *size;
   downloadSize_ = total;
 
@@ -424,5 +474,7 @@ bool ProgramUpdater::download(const std::string& title, const std::string& outpu
     setError(outputPath + ": " + error);
     return false;
   }
-  return remaining == 0;
+  if (remaining != 0) return false;
+  output.keep();
+  return true;
 }

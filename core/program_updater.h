@@ -14,6 +14,7 @@
 // only, with the system's proxy settings.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +23,17 @@
 inline constexpr size_t kUpdatePageLineSize = 1024;  // a line holds at most 1023 characters
 inline constexpr size_t kGroupsPerDataLine = 15;
 inline constexpr int32_t kLowestVersion = 1000000;
+
+// What one request of an update run may take. A transfer that brings no
+// byte for `stall`, or lasts beyond `whole`, is given up; no installer is
+// larger than `largestInstaller` bytes, so a page that announces more is
+// refused before anything is written, and a page longer than such an
+// installer's is cut off.
+struct UpdateTransferLimits {
+  std::chrono::milliseconds stall{std::chrono::minutes(1)};
+  std::chrono::milliseconds whole{std::chrono::minutes(30)};
+  uint64_t largestInstaller = 200u << 20;
+};
 
 // The progress states posted with the progress message (wParam; lParam is
 // the value named).
@@ -39,7 +51,8 @@ class ProgramUpdater {
  public:
   // Without an address nothing is requested yet. A progress message of 0
   // posts nothing.
-  ProgramUpdater(const std::optional<std::string>& address, uint32_t progressMessage);
+  ProgramUpdater(const std::optional<std::string>& address, uint32_t progressMessage,
+                 const UpdateTransferLimits& limits = {});
   ~ProgramUpdater();
   ProgramUpdater(const ProgramUpdater&) = delete;
   ProgramUpdater& operator=(const ProgramUpdater&) = delete;
@@ -70,10 +83,11 @@ class ProgramUpdater {
   int checkForUpdate(int32_t currentVersion);
   // Decodes the installer of the open page into `outputPath` (created or
   // emptied, mode 0600). True exactly when the whole installer was written.
-  // A size line that is missing or holds 0 or a bad group, a data line
-  // shorter than its groups, a character outside the code, a page that ends
-  // early, a write error or a cancel in the progress window end it with
-  // false (the partial file stays). Unless quiet, a progress window shows
+  // A size line that is missing, holds 0 or a bad group or a size beyond
+  // the limits, a data line shorter than its groups, a character outside
+  // the code, a page that ends early or stalls or runs past its time, a
+  // write error or a cancel in the progress window end it with false, and
+  // the partial file is removed. Unless quiet, a progress window shows
   // `title` and the bytes done.
   bool download(const std::string& title, const std::string& outputPath);
 
@@ -102,6 +116,7 @@ class ProgramUpdater {
   std::string url_;
   std::string errorText_;
   bool quiet_ = false;
+  UpdateTransferLimits limits_;
   int32_t newVersion_ = 0;
   uint32_t progressMessage_ = 0;
   std::string signature_;

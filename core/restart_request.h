@@ -6,6 +6,7 @@
 #include <atomic>
 
 extern std::atomic<bool> restartRequested;
-// Set with it when the local index was deleted to be built again ("Index
-// now"): the main window made again starts the full build and clears it.
+// Set with it when the local index was deleted to be built again (an index
+// refresh asked to rebuild): the main window made again starts the full
+// build and clears it.
 extern std::atomic<bool> rebuildRequested;

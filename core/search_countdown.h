@@ -26,7 +26,7 @@ class SearchCountdownThread {
   std::int32_t getSearchCountdown() const { return params_.SearchCountdown; }
 
  private:
-  ThreadControl control_;
+  ThreadControl control_{WorkerPriority::UserFacing};
   Params params_;
 };
 

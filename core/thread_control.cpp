@@ -13,26 +13,23 @@ namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{50};
 
-// Whether the workers take the idle class. A machine that other work keeps
-// busy gives an idle-class thread next to no time, for as long as that work
-// lasts; the tests, which wait for the workers beside other jobs, set
-// BRISVANE_WORKER_PRIORITY=normal and the workers keep the normal class.
-bool workersTakeIdleClass() {
-  static const bool idle = [] {
-    const char* value = std::getenv("BRISVANE_WORKER_PRIORITY");
-    return value == nullptr || std::string_view(value) != "normal";
-  }();
-  return idle;
+// Whether background workers take the idle class. A machine that other
+// work keeps busy gives an idle-class thread next to no time, for as long as
+// that work lasts; the tests, which wait for the workers beside other jobs,
+// set BRISVANE_WORKER_PRIORITY=normal and every worker keeps the normal
+// class. Read at each start, so a test can change it.
+bool backgroundTakesIdleClass() {
+  const char* value = std::getenv("BRISVANE_WORKER_PRIORITY");
+  return value == nullptr || std::string_view(value) != "normal";
 }
 
-// "Lowest priority": the idle scheduling class, which runs the thread only
-// when nothing else wants the processor. Failing that, the thread keeps the
-// normal class.
-void lowerOwnPriority() {
-  if (!workersTakeIdleClass()) return;
+// The idle class for `thread`, for its whole life: without CAP_SYS_NICE a
+// thread may not leave it again. Failing that, the thread keeps the normal
+// class.
+void takeIdleClass(pthread_t thread) {
   sched_param param{};
   param.sched_priority = 0;
-  pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+  pthread_setschedparam(thread, SCHED_IDLE, &param);
 }
 
 }  // namespace
@@ -67,6 +64,7 @@ std::thread::id ThreadControl::startRoutine(std::function<void()> routine, Threa
   if (thread_.joinable()) thread_.join();  // a thread that ended before
   hasThread_ = false;
   pauseRequest_ = running_ = busy_ = stopRequest_ = false;
+  startPolicy_ = -1;
   id_ = id;
   *controlField = this;
 
@@ -82,9 +80,6 @@ std::thread::id ThreadControl::startRoutine(std::function<void()> routine, Threa
       running_ = true;
       ++entries_;
       notifyChange();
-      // Only now: a machine whose cores are all busy serves an idle-class
-      // thread last, and the owner waits for the entry above.
-      lowerOwnPriority();
       routine();
       busy_ = false;
       running_ = false;
@@ -95,7 +90,20 @@ std::thread::id ThreadControl::startRoutine(std::function<void()> routine, Threa
   }
   hasThread_ = true;
   waitWhile([this, entriesBefore] { return entries_ == entriesBefore; });
+  // Only now: a machine whose cores are all busy serves an idle-class
+  // thread last, and this waited for its entry.
+  applyPriority();
   return threadId_;
+}
+
+void ThreadControl::applyPriority() {
+  // A user-facing thread keeps the class of the thread that made it (the
+  // window's: the normal class).
+  const pthread_t thread = thread_.native_handle();
+  if (priority_ == WorkerPriority::Background && backgroundTakesIdleClass()) takeIdleClass(thread);
+  int policy = -1;
+  sched_param param{};
+  if (pthread_getschedparam(thread, &policy, &param) == 0) startPolicy_ = policy;
 }
 
 void ThreadControl::pause(bool wait) {

@@ -27,16 +27,25 @@ inline constexpr int kRefreshThreadId = 9999;
 inline constexpr int kIconThreadId = 9999;
 inline constexpr int kNotStartedThreadId = 9999;
 
+// How a worker shares the processors with the other programs of the
+// desktop. Background work (the index build and update, the refresh, the
+// schedule, the media poller, the update check) takes the idle scheduling
+// class: it runs when nothing else wants a processor. Work the user waits
+// for (the search, the snippets, the icon thread's delayed messages, the
+// search countdown) keeps the normal class, so that a busy desktop slows it
+// down as it slows any other program, and never starves it.
+enum class WorkerPriority { Background, UserFacing };
+
 class ThreadControl {
  public:
-  ThreadControl() = default;
+  explicit ThreadControl(WorkerPriority priority = WorkerPriority::Background) : priority_(priority) {}
   ThreadControl(const ThreadControl&) = delete;
   ThreadControl& operator=(const ThreadControl&) = delete;
   // Never waits: a thread that still runs when its control block is destroyed
   // is the owner's fault and ends the program, as a running std::thread does.
   ~ThreadControl();
 
-  // Starts `routine(params)` at the lowest priority, after storing this
+  // Starts `routine(params)` at this block's priority, after storing this
   // block's address in `params->control` (the first field of every worker's
   // parameter record). When a thread runs already, returns it and changes
   // nothing. Otherwise clears the flags, takes the id and returns once the
@@ -58,6 +67,10 @@ class ThreadControl {
   // Asks the thread to end; with `wait`, until it has ended (the finished
   // thread is then joined). Called on the thread itself it never waits.
   void stop(bool wait);
+  WorkerPriority priority() const { return priority_; }
+  // The scheduling policy the thread was given at its start (SCHED_IDLE or
+  // SCHED_OTHER); -1 before a start.
+  int startPolicy() const { return startPolicy_; }
 
   bool isStopRequested() const { return stopRequest_; }
   bool isPauseRequested() const { return pauseRequest_; }
@@ -100,6 +113,11 @@ class ThreadControl {
   template <class Predicate>
   void waitWhile(Predicate condition);
   bool isOwnThread() const;
+  // Gives the started thread the scheduling class of its priority.
+  void applyPriority();
+
+  const WorkerPriority priority_;
+  std::atomic<int> startPolicy_{-1};
 
   std::atomic<bool> pauseRequest_{false};
   std::atomic<bool> running_{false};

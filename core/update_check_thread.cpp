@@ -55,12 +55,12 @@ void UpdateCheckThread::setCheckNow(bool checkNow) {
 }
 
 bool UpdateCheckThread::runCheck(std::time_t now) {
-  setStatusLine("Look for program update", 1);
+  setStatusLine(kUpdateCheckStatusText, 1);
   const std::vector<std::string> argv = {getExeFolder() + "/" + getExeName(), "-progupdate",
                                          std::to_string(UWM_UPDATE_CHECK_PROGRESS)};
   std::string error;
   if (!starter_(argv, &error)) {
-    setStatusLine(("Look for program update: " + error).c_str(), 1);
+    setStatusLine((std::string(kUpdateCheckStatusText) + ": " + error).c_str(), 1);
     params_.checkNow = false;
     params_.retryAfter = now + kUpdateCheckRetryAfterFailure;
     return false;

@@ -25,6 +25,8 @@ inline constexpr std::time_t kUpdateCheckInterval = 24 * 60 * 60;
 // After a checking instance could not be started, the next try waits this
 // long (the last check stays as it was).
 inline constexpr std::time_t kUpdateCheckRetryAfterFailure = 60 * 60;
+// Status line 1 while a check starts (a failed start adds ": " and why).
+inline constexpr const char* kUpdateCheckStatusText = "Look for program update";
 
 class UpdateCheckThread {
  public:

@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <optional>
+#include <string_view>
 
 #include "platform/user_locale.h"
 #include "platform/volumes.h"
@@ -16,6 +19,24 @@ constexpr uint32_t kTextUnreadableMedium = 600;
 bool isFolder(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+struct VolumeIdParts {
+  uint32_t serial = 0;
+  uint64_t time = 0;
+};
+
+// The serial and time of an identity text; nothing when it is not one.
+std::optional<VolumeIdParts> parseVolumeId(const std::string& id) {
+  if (id.size() != 25 || id[8] != '-') return std::nullopt;
+  VolumeIdParts parts;
+  const auto hex = [](std::string_view digits, auto* value) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), *value, 16);
+    return error == std::errc() && end == digits.data() + digits.size();
+  };
+  const std::string_view text(id);
+  if (!hex(text.substr(0, 8), &parts.serial) || !hex(text.substr(9), &parts.time)) return std::nullopt;
+  return parts;
 }
 
 }  // namespace
@@ -49,6 +70,17 @@ std::string getVolumeId(const std::string& folder) {
   return formatVolumeId(volume ? volume->serial : 0, *time, false);
 }
 
+bool isSameVolume(const std::string& stored, const std::string& current) {
+  if (stored.empty() || current.empty()) return false;
+  const auto a = parseVolumeId(stored);
+  const auto b = parseVolumeId(current);
+  if (!a || !b) return stored == current;
+  if (a->serial != b->serial) return false;
+  // Without a serial only a creation time tells a medium.
+  if (a->serial == 0) return a->time == b->time && a->time != 0;
+  return a->time == b->time || a->time == 0 || b->time == 0;
+}
+
 std::string getVolumeDescription(const std::string& root, VolumeDescriptionDetails* details) {
   if (!isFolder(root)) {
     if (details) details->readable = false;
@@ -65,7 +97,7 @@ std::string getVolumeDescription(const std::string& root, VolumeDescriptionDetai
   struct tm local {};
   std::string date;
   std::string time;
-  if (localtime_r(&seconds, &local) &&
+  if (seconds > 0 && localtime_r(&seconds, &local) &&
       !(local.tm_year == 80 && local.tm_mon == 0 && local.tm_mday == 1)) {
     date = platform::shortDateText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     char clock[16];

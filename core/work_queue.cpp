@@ -9,6 +9,7 @@ bool WorkQueue::tryLock() {
   std::lock_guard lock(inner_);
   if (locked_) return false;
   locked_ = true;
+  ++holdings_;
   releaseAsked_ = false;
   return true;
 }

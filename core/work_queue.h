@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "wlib/sortedlist.h"
@@ -50,12 +51,17 @@ class WorkQueue : public SortedList {
   // insertions (the delayed-message list's duplicate search).
   std::mutex& innerMutex() const { return inner_; }
   SortedList& overflow() { return overflow_; }
+  // How many times the queue has been taken (tryLock) so far; the caller
+  // holds innerMutex(). A derived queue's view of the items is good only
+  // within one holding, or between two: a holder may delete any item.
+  uint64_t holdingCount() const { return holdings_; }
   // Moves the overflow items into the queue; the caller holds innerMutex().
   void mergeOverflow();
 
  private:
   mutable std::mutex inner_;
   SortedList overflow_;
+  uint64_t holdings_ = 0;
   std::atomic<bool> locked_{false};
   std::atomic<bool> releaseAsked_{false};
 };

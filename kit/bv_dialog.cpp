@@ -50,7 +50,7 @@ CBVDialog*& mainWindowWaiting() {
 }  // namespace
 
 CBVDialog::CBVDialog(DialogTemplate dialogTemplate, wxWindow* parent)
-    : template_(std::move(dialogTemplate)), parent_(parent), drag_(this) {}
+    : template_(std::move(dialogTemplate)), parent_(parent), drag_(this), edgeResize_(this) {}
 
 CBVDialog::~CBVDialog() = default;
 
@@ -72,6 +72,10 @@ bool CBVDialog::CreateDialog() {
   Bind(wxEVT_CLOSE_WINDOW, &CBVDialog::onClose, this);
   Bind(wxEVT_BUTTON, &CBVDialog::onButton, this);
   drag_.bind();
+  if (extraStyle_ & wxRESIZE_BORDER) {
+    edgeResize_.bind([this] { return resizesByEdges(); });
+    allowWindowManagerResize(*this);
+  }
   route_.open([this](const platform::WindowMessage& message) { return OnWindowMessage(message); });
   OnInitDialog();
   // A dialog that fitted itself while it initialised keeps that size once
@@ -96,6 +100,7 @@ void CBVDialog::onShow(wxShowEvent& event) {
   if (shownOnce_) return;
   shownOnce_ = true;
   CallAfter([this] {
+    if (wxWindow* first = initialFocus(); first && first->IsShown() && first->IsEnabled()) first->SetFocus();
     if (GetSize() == initialSize_) return;
     SetSize(initialSize_);
     CentreOnScreen();
@@ -264,7 +269,12 @@ void CBVDialog::onSize(wxSizeEvent& event) {
   Refresh();
   if (!anchorOnSize_) return;
   anchor_.resize(true);
-  if (WGridReport* report = grid(); report && report->GetNumberRows() > 0) report->ExpandColumnsToFit();
+  // Every report grid's columns share its new width (a dialog may name its
+  // grid otherwise than the template's usual id).
+  for (wxWindow* child : GetChildren()) {
+    auto* report = dynamic_cast<WGridReport*>(child);
+    if (report && report->GetNumberRows() > 0) report->ExpandColumnsToFit();
+  }
 }
 
 void CBVDialog::onCharHook(wxKeyEvent& event) {

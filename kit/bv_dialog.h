@@ -22,6 +22,7 @@
 #include "kit/dialog_template.h"
 #include "kit/skin_background.h"
 #include "kit/window_drag.h"
+#include "kit/window_edge_resize.h"
 #include "kit/window_routing.h"
 
 class WGridReport;
@@ -104,14 +105,20 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   // How RunAsMainWindow shows the window once made (a start in the tray
   // shows it otherwise).
   virtual void showAtRunStart() { Show(); }
+  // The control that takes the keys when the dialog first shows (the one a
+  // user would use first); null leaves it to the toolkit.
+  virtual wxWindow* initialFocus() { return nullptr; }
+  // Whether the edges of a resizable dialog resize it now.
+  virtual bool resizesByEdges() const { return true; }
   // The program's main window: it stays among the windows that modal
   // dialogs hold, and owns the dialogs made without a parent.
   bool isMainWindow_ = false;
   // Whether a size change moves the anchored controls (the warning box
   // places its own).
   bool anchorOnSize_ = true;
-  // Window styles added to the skinned dialog's own (the main window is
-  // made with wxRESIZE_BORDER so the toolkit lets the program size it).
+  // Window styles added to the skinned dialog's own: with wxRESIZE_BORDER
+  // the dialog resizes from its edges and by the window manager, down to
+  // its SetMinSize.
   long extraStyle_ = 0;
   // The control id of the report grid (the main window's grid is 1106).
   int gridId_ = kDialogGridId;
@@ -135,6 +142,7 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   wxWindow* parent_;
   ControlAnchor anchor_;
   WindowDrag drag_;
+  WindowEdgeResize edgeResize_;
   WindowRoute route_;
   bool created_ = false;
   bool shownOnce_ = false;

@@ -6,6 +6,8 @@
 #include <wx/dateevt.h>
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "core/app_language.h"
 
@@ -70,37 +72,25 @@ class CalendarPopup : public wxWindow, public wxComboPopup {
   wxWindow* GetControl() override { return this; }
   void SetStringValue(const wxString&) override {}
   wxString GetStringValue() const override { return owner_.shownText(); }
-  // The closed box: its date, or a greyed one while it holds none.
-  void PaintComboControl(wxDC& dc, const wxRect& rect) override {
-    owner_.PrepareBackground(dc, rect, 0);
-    // Only where the box is drawn plainly: a focused box keeps the
-    // selection's colours.
-    if (!owner_.date().IsValid() && dc.GetTextForeground() == owner_.GetForegroundColour())
-      dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
-    dc.DrawText(owner_.shownText(), rect.x + owner_.GetMargins().x, (rect.height - dc.GetCharHeight()) / 2 + rect.y);
-  }
-
   wxSize GetAdjustedSize(int minWidth, int, int) override {
     measure();
     return wxSize(std::max(minWidth, 7 * cell_.x + 2 * kMargin + 2), 8 * cell_.y + 2 * kMargin + 2);
   }
 
   void OnPopup() override {
+    // A date typed and not yet taken is the date the page opens on.
+    owner_.takeTypedDate();
     names_ = &calendarNames(interfaceLanguageCode());
     focus_ = owner_.shownDate().IsValid() ? owner_.shownDate() : wxDateTime::Today();
-    // The keys stay with the box, which hands them on while the page shows.
     showMonthOf(focus_);
+    // The keys stay with the box, which hands them on while the page shows:
+    // the box takes them now, whatever had them when the page was clicked
+    // open.
+    owner_.CallAfter([this] {
+      if (owner_.IsPopupShown()) owner_.SetFocus();
+    });
   }
   void OnDismiss() override { month_ = wxDateTime(); }
-  // The keys of the closed box: Delete and Backspace empty it.
-  void OnComboKeyEvent(wxKeyEvent& event) override {
-    const int key = event.GetKeyCode();
-    if ((key == WXK_DELETE || key == WXK_BACK) && owner_.date().IsValid()) {
-      owner_.pick(wxDateTime());
-      return;
-    }
-    event.Skip();
-  }
 
   wxDateTime month() const { return month_; }
   std::string title() const {
@@ -250,9 +240,37 @@ class CalendarPopup : public wxWindow, public wxComboPopup {
 };
 
 WDatePicker::WDatePicker(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
-    : wxComboCtrl(parent, id, wxEmptyString, pos, size, wxCB_READONLY) {
+    : wxComboCtrl(parent, id, wxEmptyString, pos, size, wxTE_PROCESS_ENTER) {
   calendar_ = new CalendarPopup(*this);
   SetPopupControl(calendar_);
+  // A typed date is taken by Enter and when the box loses the keys.
+  Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { takeTypedDate(); });
+  if (wxTextCtrl* text = GetTextCtrl()) {
+    text->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+      event.Skip();
+      // Not while the calendar takes over: it opens on the typed date.
+      if (!IsPopupShown()) CallAfter([this] { takeTypedDate(); });
+    });
+  }
+}
+
+void WDatePicker::takeTypedDate() {
+  const wxString typed = wxComboCtrl::GetValue();
+  // The greyed date left as it stands is no date typed.
+  if (typed == shownText()) return;
+  if (typed.Strip(wxString::both).empty()) {
+    pick(wxDateTime());
+    return;
+  }
+  const auto day = parseLanguageDate(interfaceLanguageCode(), typed.utf8_string());
+  if (!day) {
+    // Not a date of this language: the box shows its date again.
+    wxBell();
+    refreshText();
+    return;
+  }
+  pick(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day->day), static_cast<wxDateTime::Month>(day->month - 1),
+                  day->year));
 }
 
 void WDatePicker::setDate(const wxDateTime& date) {
@@ -270,8 +288,14 @@ void WDatePicker::showUnsetDate(const wxDateTime& date) {
 void WDatePicker::refreshText() {
   const wxString text = shownText();
   if (wxComboCtrl::GetValue() != text) SetText(text);
-  // The colour may change with the same text.
-  Refresh();
+  // A date shown but not held is greyed; the colour may change with the
+  // same text.
+  if (wxTextCtrl* box = GetTextCtrl()) {
+    box->SetForegroundColour(value_.IsValid() || !unset_.IsValid()
+                                 ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)
+                                 : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    box->Refresh();
+  }
 }
 
 namespace {

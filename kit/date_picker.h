@@ -4,9 +4,14 @@
 // weekday names and first day of the week. The calendar opens on the month
 // of the date shown, or on today's when the box shows none.
 //
-// The box may show no date (date() is then invalid); Delete or Backspace,
-// on the box or its calendar, empties it. A date the user picks (a click on a day, Enter in the
-// calendar) or empties sends wxEVT_DATE_CHANGED; setDate sends nothing.
+// The box may show no date (date() is then invalid). A date can be typed in
+// the language's short form: Enter or leaving the box takes it (an empty
+// box: no date; a text that is no date gives the date shown back). The
+// calendar opens by a click on the button, Alt+Down or F4, and takes the
+// keys while it shows: arrows move the day, Page Up and Page Down the
+// month, Enter picks, Delete or Backspace empty the box, Escape closes it.
+// A date the user picks, types or empties sends wxEVT_DATE_CHANGED; setDate
+// sends nothing.
 // Holding no date, the box may still show one greyed (showUnsetDate): a
 // date that governs from elsewhere, which the calendar then opens on.
 #pragma once
@@ -71,6 +76,8 @@ class WDatePicker : public wxComboCtrl, public ListedControl {
   friend class CalendarPopup;
   // A date chosen by the user: shown and told.
   void pick(const wxDateTime& date);
+  // The date typed into the box, if it differs from the one shown.
+  void takeTypedDate();
 
   wxDateTime value_;
   wxDateTime unset_;  // shown greyed while value_ is invalid

@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/gauge.h>
 
+#include "core/tick_count.h"
 #include "kit/lang_window.h"
 #include "kit/skin_background.h"
 #include "kit/wbutton.h"
@@ -35,7 +36,10 @@ int clampToInt(std::int64_t value) {
 
 }  // namespace
 
-ProgressWin::ProgressWin(wxWindow* parent) : CBVDialog(progressTemplate(), parent) {}
+ProgressWin::ProgressWin(wxWindow* parent) : CBVDialog(progressTemplate(), parent) {
+  drawTimer_.SetOwner(this);
+  Bind(wxEVT_TIMER, &ProgressWin::onDrawTimer, this, drawTimer_.GetId());
+}
 
 bool ProgressWin::OnInitDialog() {
   CBVDialog::OnInitDialog();
@@ -83,23 +87,38 @@ void ProgressWin::setRange(const char* text, int lower, int upper, int step) {
 int ProgressWin::setPos(int pos) {
   // Positions are added in 64 bits: a step past the largest one stays there.
   if (pos < 0) pos = clampToInt(std::int64_t{current_} - pos);
-  if (!cancelled_ && std::llabs(std::int64_t{pos} - lastShown_) >= step_) {
-    if (auto* bar = control<wxGauge>(kProgressBarId)) {
-      bar->SetValue(static_cast<int>(std::clamp<std::int64_t>(std::int64_t{pos} - rangeLower_, 0, bar->GetRange())));
-      bar->Refresh();
-      bar->Update();
-      ++redraws_;
-    }
-    lastShown_ = pos;
-  }
   current_ = pos;
+  if (!cancelled_ && std::llabs(std::int64_t{pos} - lastShown_) >= step_) {
+    const std::uint32_t since = getTickCount() - lastDrawTick_;
+    if (!drawn_ || since >= kProgressDrawInterval) draw();
+    else if (!drawTimer_.IsRunning()) drawTimer_.StartOnce(static_cast<int>(kProgressDrawInterval - since));
+  }
   return pos;
+}
+
+void ProgressWin::draw() {
+  drawTimer_.Stop();
+  if (auto* bar = control<wxGauge>(kProgressBarId)) {
+    bar->SetValue(
+        static_cast<int>(std::clamp<std::int64_t>(std::int64_t{current_} - rangeLower_, 0, bar->GetRange())));
+    bar->Refresh();
+    bar->Update();
+    ++redraws_;
+  }
+  lastShown_ = current_;
+  lastDrawTick_ = getTickCount();
+  drawn_ = true;
+}
+
+void ProgressWin::onDrawTimer(wxTimerEvent&) {
+  if (!cancelled_ && current_ != lastShown_) draw();
 }
 
 void ProgressWin::OnCancel() {
   // The owner holds the window and destroys it when its work ends; a cancel
   // only hides it, so the owner's further calls are safe.
   cancelled_ = true;
+  drawTimer_.Stop();
   Hide();
 }
 

@@ -1,20 +1,27 @@
 // ProgressWin: the modeless progress window of long operations on the main
 // thread (template 104): the header picture, a line of text, a bar and
 // Cancel. It redraws the bar only when the position moved by at least the
-// step. Cancel sets the window's own flag and hides it; the owner keeps the
-// object and destroys it when the work is over, so calls after a cancel are
-// safe.
+// step, and at most every kProgressDrawInterval: a position that comes
+// sooner is drawn when that time is over (by a timer, so the last one shows
+// also when no other follows). A run that steps the bar once per file thus
+// costs a few dozen draws a second, not one per file. Cancel sets the
+// window's own flag and hides it; the owner keeps the object and destroys it
+// when the work is over, so calls after a cancel are safe.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "core/progress_window.h"
+#include <wx/timer.h>
+
 #include "kit/bv_dialog.h"
 
 inline constexpr int kProgressBarId = 1056;
 inline constexpr int kProgressTextId = 1057;
 inline constexpr int kProgressPictureId = 1058;
+// The least time between two draws of the bar, in ms (25 a second).
+inline constexpr std::uint32_t kProgressDrawInterval = 40;
 
 class ProgressWin : public CBVDialog {
  public:
@@ -35,12 +42,21 @@ class ProgressWin : public CBVDialog {
   bool OnInitDialog() override;
 
  private:
+  // Draws the current position now.
+  void draw();
+  void onDrawTimer(wxTimerEvent& event);
+
   int step_ = 1;
   int lastShown_ = 0;
   int current_ = 0;
   bool cancelled_ = false;
   int redraws_ = 0;
   int rangeLower_ = 0;
+  // When the bar was last drawn (getTickCount), if ever.
+  std::uint32_t lastDrawTick_ = 0;
+  bool drawn_ = false;
+  // Draws a position that came too soon after the last draw.
+  wxTimer drawTimer_;
 };
 
 // Makes core's createProgressWindow give shown ProgressWins (main thread).

@@ -9,10 +9,12 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
-#include <wx/notifmsg.h>
 #include <wx/taskbar.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
+
+#include "kit/balloon_window.h"
+#include "kit/desktop_notification.h"
 
 namespace {
 
@@ -53,8 +55,32 @@ wxBitmapBundle trayPicture(const wxIcon& icon) {
   return wxBitmapBundle::FromBitmap(wxBitmap(mark));
 }
 
+// Where the program's icon shows in the tray (screen coordinates): the
+// toolkit's status icon is a window of its own, docked in the tray.
+std::optional<wxRect> trayIconRect() {
+  std::optional<wxRect> found;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* each = windows; each; each = each->next) {
+    GtkWidget* widget = GTK_WIDGET(each->data);
+    if (std::string(G_OBJECT_TYPE_NAME(widget)) != "GtkTrayIcon" || !gtk_widget_get_mapped(widget)) continue;
+    GdkWindow* window = gtk_widget_get_window(widget);
+    int x = 0, y = 0;
+    if (!window) continue;
+    gdk_window_get_origin(window, &x, &y);
+    found = wxRect(x, y, gdk_window_get_width(window), gdk_window_get_height(window));
+  }
+  g_list_free(windows);
+  return found;
+}
+
+const char* notificationIcon(int iconKind) {
+  return iconKind == NIIF_ERROR ? "dialog-error" : iconKind == NIIF_WARNING ? "dialog-warning" : "dialog-information";
+}
+
 // The desktop's tray: a wxTaskBarIcon (a status icon in the X11 tray) and
-// desktop notifications for balloons, which work without a tray.
+// desktop notifications for balloons, which work without a tray. Where no
+// notification service answers, a balloon is a small window of the
+// program's own by the icon.
 class DesktopTray : public TrayBackend {
  public:
   DesktopTray() {
@@ -86,16 +112,20 @@ class DesktopTray : public TrayBackend {
   bool removeIcon() override { return icon_.RemoveIcon(); }
   bool showBalloon(const std::string& title, const std::string& text, int iconKind) override {
     withdrawBalloon();
-    const int flags = iconKind == NIIF_ERROR     ? wxICON_ERROR
-                      : iconKind == NIIF_WARNING ? wxICON_WARNING
-                                                 : wxICON_INFORMATION;
-    note_ = std::make_unique<wxNotificationMessage>(wxString::FromUTF8(title.empty() ? "Brisvane" : title),
-                                                    wxString::FromUTF8(text), nullptr, flags);
-    return note_->Show(wxNotificationMessage::Timeout_Never);
+    const std::string shownTitle = title.empty() ? "Brisvane" : title;
+    // The notification service answers later; the window stays live
+    // meanwhile. A message that no service took is drawn by the program.
+    note_.show(shownTitle, text, notificationIcon(iconKind), [this, shownTitle, text, iconKind](bool shown) {
+      if (shown) return;
+      balloon_ = new BalloonWindow(shownTitle, text, iconKind);
+      balloon_->showBy(trayIconRect());
+    });
+    return true;
   }
   void withdrawBalloon() override {
-    if (note_) note_->Close();
-    note_.reset();
+    note_.close();
+    if (balloon_) balloon_->Destroy();
+    balloon_ = nullptr;
   }
   // The menu opens from a hidden dialog of the tray's own: the toolkit
   // drops the commands of a menu that no dialog opened while a modal
@@ -146,7 +176,8 @@ class DesktopTray : public TrayBackend {
   static constexpr std::chrono::milliseconds kReleaseLook{20};
 
   wxTaskBarIcon icon_;
-  std::unique_ptr<wxNotificationMessage> note_;
+  DesktopNotification note_;
+  BalloonWindow* balloon_ = nullptr;  // shown while no notification service took the balloon
   wxDialog* menuOwner_ = nullptr;  // never shown
   wxMenu* shownMenu_ = nullptr;     // while the menu's run goes on
   wxBitmapBundle shownIcon_;

@@ -1,9 +1,10 @@
 // CSystemTray: the program's icon in the desktop's tray. It shows the icon
-// and its tip, shows balloon messages (desktop notifications) and withdraws
-// them through its own timer, turns a left click into the default menu
-// item's command and a right click into the tray menu, and hides a window
-// into the tray and back. Where the desktop has no tray, hiding a window
-// iconises it instead, so it never ends out of reach.
+// and its tip, shows balloon messages (desktop notifications, else windows
+// of its own by the icon) and withdraws them through its own timer, turns
+// a left click into the default menu item's command and a right click into
+// the tray menu, and hides a window into the tray and back. Where the
+// desktop has no tray, hiding a window iconises it instead, so it never
+// ends out of reach.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,8 @@ int menuItemId(int command);
 int commandOfMenuItem(int menuItemId);
 
 // What the tray needs of the desktop. The real one is a wxTaskBarIcon with
-// wxNotificationMessage balloons; tests put in a fake.
+// desktop notifications for balloons (a window of the program's own where
+// no notification service answers); tests put in a fake.
 class TrayBackend {
  public:
   virtual ~TrayBackend() = default;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -13,6 +14,7 @@
 #include <wx/settings.h>
 
 #include "core/brisvane_app.h"
+#include "core/message_pump.h"
 #include "kit/lang_window.h"
 #include "kit/tooltip_kit.h"
 #include "kit/wbutton.h"
@@ -200,8 +202,20 @@ int CWarningDlg::DoModal() {
   return CBVDialog::DoModal();
 }
 
+CWarningDlg::~CWarningDlg() {
+  if (auto end = std::exchange(onEnd_, nullptr)) end(result() != 0 ? result() : defaultWarningAnswer(kind_), applyToAll_);
+}
+
+bool CWarningDlg::showModeless(std::function<void(int answer, bool applyToAll)> onEnd) {
+  if (!GetHandle() && !CreateDialog()) return false;
+  onEnd_ = std::move(onEnd);
+  Show();
+  Raise();
+  return true;
+}
+
 void CWarningDlg::OnOK() {
-  if (IsModal()) {
+  if (IsModal() || onEnd_) {
     CBVDialog::OnOK();
   } else {
     Hide();
@@ -222,7 +236,7 @@ bool CWarningDlg::OnEnterKey() {
 }
 
 void CWarningDlg::OnCancel() {
-  if (IsModal()) {
+  if (IsModal() || onEnd_) {
     CBVDialog::OnCancel();
   } else {
     Hide();
@@ -508,11 +522,26 @@ struct PendingBox {
   bool done = false;  // answered, or given up by the worker that asked
   std::promise<int> answer;
   bool applyToAll = false;
+  // Workers that asked for the same box while this one was queued or
+  // showing: they get its answer (under pendingMutex).
+  std::vector<std::shared_ptr<PendingBox>> followers;
 };
 
 std::mutex pendingMutex;
 std::set<std::shared_ptr<PendingBox>> pendingBoxes;
+// The workers' boxes queued to the main thread or showing, by what they show
+// (under pendingMutex).
+std::map<std::string, std::shared_ptr<PendingBox>> queuedBoxes;
 bool runnerInstalled = false;
+
+// What a box shows: two requests with one key show the same box.
+std::string boxKey(const WarningRequest& request) {
+  std::string key = std::to_string(request.kind) + "/" + std::to_string(request.textId) + "/" +
+                    std::to_string(request.titleId);
+  for (const auto* text : {&request.firstLine, &request.secondLine, &request.title})
+    key += *text ? "\x01" + **text : std::string("\x02");
+  return key;
+}
 
 int runBox(const WarningRequest& request, bool* applyToAll) {
   // The box is the innermost modal dialog's child, so that it opens above
@@ -531,13 +560,48 @@ int runBox(const WarningRequest& request, bool* applyToAll) {
 }
 
 // The first answer counts; false when the box had one already.
-bool finish(PendingBox& pending, int answer, bool applyToAll) {
+bool finishOne(PendingBox& pending, int answer, bool applyToAll) {
   std::lock_guard lock(pending.mutex);
   if (pending.done) return false;
   pending.done = true;
   pending.applyToAll = applyToAll;
   pending.answer.set_value(answer);
   return true;
+}
+
+// Answers a box and those who asked for it again; it is no longer queued.
+bool finish(const std::shared_ptr<PendingBox>& pending, int answer, bool applyToAll) {
+  std::vector<std::shared_ptr<PendingBox>> followers;
+  {
+    std::lock_guard lock(pendingMutex);
+    for (auto it = queuedBoxes.begin(); it != queuedBoxes.end(); ++it) {
+      if (it->second == pending) {
+        queuedBoxes.erase(it);
+        break;
+      }
+    }
+    followers = std::move(pending->followers);
+  }
+  for (const auto& follower : followers) finishOne(*follower, answer, applyToAll);
+  return finishOne(*pending, answer, applyToAll);
+}
+
+// Shows a worker's box without a modal run (the main thread is inside long
+// work that must go on): it answers when it is closed.
+void showWithoutHolding(const WarningRequest& request, const std::shared_ptr<PendingBox>& pending) {
+  auto* box = new CWarningDlg(runningModalDialog());
+  box->setKind(request.kind);
+  box->setTextIds(request.textId, kNoTextId, request.titleId);
+  box->setTextPointers(request.firstLine ? request.firstLine->c_str() : nullptr,
+                       request.secondLine ? request.secondLine->c_str() : nullptr,
+                       request.title ? request.title->c_str() : nullptr);
+  CWarningDlg** slot = request.openBox;
+  if (slot) *slot = box;
+  const bool shown = box->showModeless([pending, slot, box](int answer, bool all) {
+    if (slot && *slot == box) *slot = nullptr;
+    finish(pending, answer, all);
+  });
+  if (!shown) box->Destroy();
 }
 
 int runFromWorker(const WarningRequest& request, bool* applyToAll) {
@@ -548,22 +612,44 @@ int runFromWorker(const WarningRequest& request, bool* applyToAll) {
     std::lock_guard lock(pendingMutex);
     if (!runnerInstalled || !wxTheApp) return defaultWarningAnswer(request.kind);
     if (request.waitForAnswer) pendingBoxes.insert(pending);
-    wxTheApp->CallAfter([pending, request] {
-      {
-        std::lock_guard lock(pending->mutex);
-        if (pending->done) return;  // its worker took the default answer: nobody waits for it
-      }
-      // Reached while the main thread waits for the workers (it dispatches
-      // events meanwhile): a box whose worker waits for it is not shown, the
-      // worker takes the default answer.
-      if (request.waitForAnswer && isMainThreadWaitingForWorkers()) {
-        finish(*pending, defaultWarningAnswer(request.kind), false);
-        return;
-      }
-      bool all = false;
-      const int answer = runBox(request, &all);
-      finish(*pending, answer, all);
-    });
+    const std::string key = boxKey(request);
+    if (const auto it = queuedBoxes.find(key); it != queuedBoxes.end()) {
+      // The same box is queued or showing: it answers this request too (a
+      // worker that meets one error again and again shows one box, not a
+      // stack of them).
+      it->second->followers.push_back(pending);
+    } else {
+      queuedBoxes.emplace(key, pending);
+      wxTheApp->CallAfter([pending, request] {
+        bool givenUp = false;
+        {
+          std::lock_guard lock(pending->mutex);
+          givenUp = pending->done;
+        }
+        if (givenUp) {
+          // Its worker took the default answer (the main thread waits for
+          // the workers): so do those who asked for it again.
+          finish(pending, defaultWarningAnswer(request.kind), false);
+          return;
+        }
+        // Reached while the main thread waits for the workers (it dispatches
+        // events meanwhile): a box whose worker waits for it is not shown, the
+        // worker takes the default answer.
+        if (request.waitForAnswer && isMainThreadWaitingForWorkers()) {
+          finish(pending, defaultWarningAnswer(request.kind), false);
+          return;
+        }
+        // Inside long work that lets messages through, a modal run would
+        // hold the work until the box is closed.
+        if (isMainThreadInLongWork()) {
+          showWithoutHolding(request, pending);
+          return;
+        }
+        bool all = false;
+        const int answer = runBox(request, &all);
+        finish(pending, answer, all);
+      });
+    }
   }
   // A box that only informs is handed to the main thread: the worker may
   // hold a lock the main thread needs, so it never waits for the answer.
@@ -573,7 +659,7 @@ int runFromWorker(const WarningRequest& request, bool* applyToAll) {
   std::optional<int> answer = waitForMainThreadAnswer(answered);
   if (!answer) {
     const int fallback = defaultWarningAnswer(request.kind);
-    answer = finish(*pending, fallback, false) ? fallback : answered.get();
+    answer = finishOne(*pending, fallback, false) ? fallback : answered.get();
   }
   {
     std::lock_guard listLock(pendingMutex);
@@ -608,5 +694,5 @@ void removeWarningDialogs() {
     waiting = pendingBoxes;
   }
   // Workers still waiting get the answer of a box nobody saw.
-  for (const auto& pending : waiting) finish(*pending, defaultWarningAnswer(pending->kind), false);
+  for (const auto& pending : waiting) finish(pending, defaultWarningAnswer(pending->kind), false);
 }

@@ -5,6 +5,7 @@
 // it from any thread once installWarningDialogs has run.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -85,6 +86,11 @@ class CWarningDlg : public CBVDialog {
   // The start-up splash (kind 8): made modeless and shown. Its owner
   // destroys it; Escape or a close request only hides it meanwhile.
   bool showSplash();
+  // Shows the box modeless (made first, on the heap): it stays until it is
+  // answered, then destroys itself; `onEnd` gets the answer as the box goes
+  // (its kind's default answer when it goes unanswered).
+  bool showModeless(std::function<void(int answer, bool applyToAll)> onEnd);
+  ~CWarningDlg() override;
   // Kind 0 answers IDCANCEL without showing anything.
   int DoModal() override;
   void OnOK() override;
@@ -114,6 +120,7 @@ class CWarningDlg : public CBVDialog {
   int titleId_ = 129;
   std::optional<std::string> message1_, message2_, title_;
   bool applyToAll_ = false;
+  std::function<void(int answer, bool applyToAll)> onEnd_;
   int templateLine2Bottom_ = 0;
   BoxTextArea* textArea_ = nullptr;
 };
@@ -121,7 +128,12 @@ class CWarningDlg : public CBVDialog {
 // Installs the runner of showWarningDlg: the box is shown on the main thread;
 // a worker's call waits there for the answer, or takes the box's default
 // answer once the main thread waits for the workers (the box then never
-// shows). Main thread, once the wxApp exists.
+// shows). A worker's box that is queued or showing already (the same kind
+// and texts) is not shown a second time: a worker that asks for it again
+// gets the answer of the one box. While the main thread is inside long work
+// (a sync run, which lets messages through as it goes) a worker's box is
+// shown modeless, so that the work goes on under it. Main thread, once the
+// wxApp exists.
 void installWarningDialogs();
 // Removes it; a worker still waiting gets the box's default answer.
 void removeWarningDialogs();

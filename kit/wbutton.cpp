@@ -300,15 +300,18 @@ WButton::Layout WButton::layout(wxDC& dc) const {
     result.bitmapAt = wxPoint((client.x - bw) / 2, 2);
     result.caption = wxRect(2, bh + 4, client.x - 4, std::max(0, client.y - bh - 6));
   } else {
-    result.bitmapAt = wxPoint(client.x - bw > 10 ? 6 : 0, (client.y - bh) / 2);
+    const int column = std::max(bw, pictureColumn_);
+    result.bitmapAt = wxPoint((client.x - bw > 10 ? 6 : 0) + (column - bw) / 2, (client.y - bh) / 2);
     wxRect caption(7, 2, client.x - 14, client.y - 4);
-    caption.x += bw + 2;
-    caption.width -= bw + 2;
+    caption.x += column + 2;
+    caption.width -= column + 2;
     if (!shown.empty()) {
+      // The text block stands in the middle of the picture's height: the
+      // caption is the block itself, so that the drawing's own centring
+      // does not move it down again.
       const wxSize needed = textBlockExtent(dc, shown, caption.width, textFormat_);
-      const int drop = (caption.height - needed.y) / 2;
-      caption.y += drop;
-      caption.height -= drop;
+      caption.y += (caption.height - needed.y) / 2;
+      caption.height = needed.y;
     }
     result.caption = caption;
   }
@@ -502,7 +505,7 @@ void WButton::SetText(const std::string& text) {
 
 wxRect WButton::SizeToContent(bool resize) {
   const wxBitmap& picture = bitmapFor(down_ ? pressedId_ : normalId_);
-  const int bw = picture.IsOk() ? picture.GetWidth() : 0;
+  const int bw = picture.IsOk() ? (imageAbove_ ? picture.GetWidth() : std::max(picture.GetWidth(), pictureColumn_)) : 0;
   const int bh = picture.IsOk() ? picture.GetHeight() : 0;
   wxSize textSize(0, 0);
   const std::string shown(wxControl::RemoveMnemonics(wxString::FromUTF8(text_)).utf8_str());

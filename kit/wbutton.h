@@ -118,6 +118,9 @@ class WButton : public wxControl, public ListedControl {
   void SetFixedSize(bool fixed) { fixedSize_ = fixed; }
   // Puts the image above the caption instead of to its left.
   void SetImageAbove(bool above);
+  // A picture beside the text stands in a column at least this wide, so
+  // that the texts of buttons with pictures of different widths line up.
+  void SetPictureColumn(int width) { pictureColumn_ = width; }
   // A picture taller than the button loses rows from its middle rather than
   // from its ends (a tab shortened in a low window keeps its rounded ends,
   // its sign and its arrow).
@@ -183,6 +186,7 @@ class WButton : public wxControl, public ListedControl {
   wxTimer hoverTimer_;
   bool fixedSize_ = false;
   bool imageAbove_ = false;
+  int pictureColumn_ = 0;
   bool squeezesPicture_ = false;
   std::string text_;
   bool takesFocus_ = true;

@@ -1,5 +1,6 @@
 #include "kit/wgridreport.h"
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -33,7 +34,31 @@ class PictureRenderer : public wxGridCellStringRenderer {
   int image_;
 };
 
+// Gives the focus to the next (or previous) control after `from` among its
+// siblings that takes it from the keyboard, wrapping at the ends.
+void focusNextControl(wxWindow& from, bool forward) {
+  wxWindow* parent = from.GetParent();
+  if (!parent) return;
+  const wxWindowList& siblings = parent->GetChildren();
+  const std::vector<wxWindow*> order(siblings.begin(), siblings.end());
+  const auto at = std::find(order.begin(), order.end(), &from);
+  if (at == order.end()) return;
+  const std::size_t count = order.size(), start = static_cast<std::size_t>(at - order.begin());
+  for (std::size_t step = 1; step < count; ++step) {
+    wxWindow* next = order[(forward ? start + step : start + count - step) % count];
+    if (next->IsShown() && next->IsEnabled() && next->CanAcceptFocusFromKeyboard()) {
+      next->SetFocus();
+      return;
+    }
+  }
+}
+
 }  // namespace
+
+bool isMenuKey(const wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  return key == WXK_MENU || key == WXK_WINDOWS_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
+}
 
 wxString cellDisplayText(const std::string& text) {
   const wxString value = wxString::FromUTF8(text);
@@ -64,8 +89,14 @@ WGridReport::WGridReport(wxWindow* parent, int id, const wxRect& rect, long styl
   SetRowLabelSize(0);
   EnableEditing(false);
   DisableDragRowSize();
-  SetCellHighlightPenWidth(0);
+  // The cell the keys are on is framed while the grid has the focus (the
+  // toolkit draws the frame only then).
+  SetCellHighlightPenWidth(2);
+  SetCellHighlightROPenWidth(2);
   Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &WGridReport::onLabelClick, this);
+  // Tab goes on to the next control, Shift+Tab back: the arrows move
+  // between the cells, and the grid's own Tab would hold the focus for good.
+  Bind(wxEVT_GRID_TABBING, [this](wxGridEvent& event) { focusNextControl(*this, !event.ShiftDown()); });
   GetGridWindow()->Bind(wxEVT_MOTION, &WGridReport::onGridMotion, this);
 }
 

@@ -24,6 +24,10 @@ inline constexpr std::uint32_t GVIS_SELECTED = 0x0002;
 // escapes ("caf\351") rather than the whole text coming out empty.
 wxString cellDisplayText(const std::string& text);
 
+// The keys that open a control's menu from the keyboard: the menu key and
+// Shift+F10.
+bool isMenuKey(const wxKeyEvent& event);
+
 struct ReportCellLook {
   std::optional<wxColour> text;
   std::optional<wxColour> background;
@@ -92,6 +96,8 @@ class WGridReport : public wxGrid, public ListedControl {
   bool FindCellWithState(int& row, int& column, std::uint32_t state) const;
 
   void describe(ControlInfo& info) const override;
+  // Tab passes over a grid without rows: no cell could show the keys.
+  bool AcceptsFocusFromKeyboard() const override { return GetNumberRows() > 0 && wxGrid::AcceptsFocusFromKeyboard(); }
 
  private:
   void onLabelClick(wxGridEvent& event);

@@ -4,6 +4,7 @@
 
 #include "kit/progress_win.h"
 #include "kit/skin.h"
+#include "kit/sound_playback.h"
 #include "kit/warning_dlg.h"
 #include "kit/window_routing.h"
 
@@ -16,6 +17,7 @@ void installWindowKit(const std::string& skinFolder) {
 }
 
 void removeWindowKit() {
+  stopSounds();
   installProgressWindowFactory({});
   removeWarningDialogs();
   removeWindowDelivery();

@@ -80,6 +80,10 @@ int millisecondsUntil(Clock::time_point deadline) {
   return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
+// How long one wait may last: a wait that a stop can end looks at it this
+// often.
+constexpr int kStopCheckMs = 50;
+
 // The signals a child starts with at their default action, whatever this
 // process ignores.
 sigset_t signalsResetInChild() {
@@ -230,11 +234,20 @@ ChildRunResult runChildProcess(const std::vector<std::string>& argv, const Child
   writeEnd.reset();  // only the child writes now; its end of the pipe closes when it does
 
   const Clock::time_point deadline = Clock::now() + options.timeLimit;
+  const auto waitMs = [&] {
+    const int left = millisecondsUntil(deadline);
+    return options.stop.stop_possible() && left > kStopCheckMs ? kStopCheckMs : left;
+  };
   bool timedOut = false;
+  bool stopped = false;
   char chunk[65536];
   while (readEnd.get() >= 0) {
+    if (options.stop.stop_requested()) {
+      stopped = true;
+      break;
+    }
     struct pollfd p = {readEnd.get(), POLLIN, 0};
-    int ready = ::poll(&p, 1, millisecondsUntil(deadline));
+    int ready = ::poll(&p, 1, waitMs());
     if (ready < 0) {
       if (errno == EINTR) continue;
       result.error = "poll: " + errnoText(errno);
@@ -242,6 +255,7 @@ ChildRunResult runChildProcess(const std::vector<std::string>& argv, const Child
       break;
     }
     if (ready == 0) {
+      if (Clock::now() < deadline) continue;
       timedOut = true;
       break;
     }
@@ -259,7 +273,7 @@ ChildRunResult runChildProcess(const std::vector<std::string>& argv, const Child
   readEnd.reset();
 
   int status = 0;
-  if (!timedOut) {
+  if (!timedOut && !stopped) {
     // The output has ended (or is not read); give the child the rest of its
     // time to exit.
     auto pause = std::chrono::milliseconds(1);
@@ -273,6 +287,10 @@ ChildRunResult runChildProcess(const std::vector<std::string>& argv, const Child
         result.error = "waitpid: " + errnoText(errno);
         return result;
       }
+      if (options.stop.stop_requested()) {
+        stopped = true;
+        break;
+      }
       if (Clock::now() >= deadline) break;
       std::this_thread::sleep_for(pause);
       if (pause < std::chrono::milliseconds(20)) pause *= 2;
@@ -280,7 +298,7 @@ ChildRunResult runChildProcess(const std::vector<std::string>& argv, const Child
   }
   killChild(pid, options.ownProcessGroup);
   waitForPid(pid, &status, 0);
-  result.outcome = ChildRunResult::Outcome::TimedOut;
+  result.outcome = stopped ? ChildRunResult::Outcome::Stopped : ChildRunResult::Outcome::TimedOut;
   return result;
 }
 

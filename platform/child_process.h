@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,13 @@ struct ChildRunOptions {
   // starts and that keeps running (a mail program started by a desktop
   // helper) neither holds up the wait nor dies of a closed pipe later.
   bool collectOutput = true;
+  // A stop requested here ends the wait at once: the child is killed as on
+  // a time-out, and the outcome is Stopped.
+  std::stop_token stop;
 };
 
 struct ChildRunResult {
-  enum class Outcome { NotStarted, Exited, Signalled, TimedOut };
+  enum class Outcome { NotStarted, Exited, Signalled, TimedOut, Stopped };
   Outcome outcome = Outcome::NotStarted;
   int exitCode = -1;       // with Exited
   int signal = 0;          // with Signalled

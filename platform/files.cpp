@@ -94,6 +94,8 @@ mode_t modeOf(const std::string& path, mode_t fallback) {
 
 }  // namespace
 
+bool syncFolderOf(const std::string& path) { return syncFolder(folderOf(path)); }
+
 std::string errnoText(int error) {
   char buffer[256];
   return strerror_r(error, buffer, sizeof buffer);
@@ -138,9 +140,18 @@ std::string environmentFolder(const char* name) {
 }
 
 std::string privateTempDir(std::string* error) {
+  std::string runtimeError;
   const std::string runtime = environmentFolder("XDG_RUNTIME_DIR");
-  if (!runtime.empty()) return makePrivateFolder(runtime + "/brisvane", false, error);
-  return makePrivateFolder("/tmp/brisvane-" + std::to_string(::getuid()), false, error);
+  if (!runtime.empty()) {
+    std::string folder = makePrivateFolder(runtime + "/brisvane", false, &runtimeError);
+    if (!folder.empty()) return folder;
+  }
+  std::string temp = environmentFolder("TMPDIR");
+  if (temp.empty()) temp = "/tmp";
+  std::string tempError;
+  std::string folder = makePrivateFolder(temp + "/brisvane-" + std::to_string(::getuid()), false, &tempError);
+  if (folder.empty()) setError(error, runtimeError.empty() ? tempError : runtimeError + "; " + tempError);
+  return folder;
 }
 
 std::string privateWorkDir(std::string* error) {

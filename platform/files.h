@@ -16,11 +16,12 @@ namespace platform {
 // equal to the paths of a walk; empty when it is unset or not absolute.
 std::string environmentFolder(const char* name);
 
-// The program's private temp folder: $XDG_RUNTIME_DIR/brisvane, else
-// /tmp/brisvane-<uid>, created with mode 0700 and checked to belong to this
-// user. Empty (with `error` set) when no such folder can be had. The runtime
-// folder lives in memory and is small: it holds sockets, locks and small
-// files only.
+// The program's private temp folder: $XDG_RUNTIME_DIR/brisvane, else (the
+// variable unset, or naming a folder this user can't use, as after `su`)
+// $TMPDIR/brisvane-<uid>, $TMPDIR being /tmp when unset; created with mode
+// 0700 and checked to belong to this user. Empty (with `error` set, naming
+// both) when no such folder can be had. The runtime folder lives in memory
+// and is small: it holds sockets, locks and small files only.
 std::string privateTempDir(std::string* error = nullptr);
 
 // The program's private folder on disk for large work files (those of index
@@ -45,6 +46,10 @@ bool replaceFile(const std::string& from, const std::string& to, std::string* er
 // Renames a file that failed to parse to "<path>.damaged-YYYYMMDD-HHMMSS"
 // (local time) and returns the new name; empty when the rename failed.
 std::string moveAsideDamaged(const std::string& path, std::string* error = nullptr);
+
+// Flushes the entries of the folder that holds `path` (a file created,
+// renamed or removed there) to the device; false when it cannot be done.
+bool syncFolderOf(const std::string& path);
 
 // The text of errno for error messages.
 std::string errnoText(int error);

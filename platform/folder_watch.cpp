@@ -100,7 +100,7 @@ void FolderWatch::addTree(const std::string& folder, std::vector<FolderChange>* 
     if (name == "." || name == "..") continue;
     const std::string path = childPath(folder, entry->d_name);
     const bool isFolder = isFolderEntry(path, entry);
-    if (added) added->push_back({path, 1});
+    if (added) added->push_back({path, 1, isFolder});
     if (isFolder) subfolders.push_back(path);
   }
   ::closedir(listing);
@@ -162,16 +162,16 @@ void FolderWatch::handleEvents(const char* buffer, size_t length, std::vector<Fo
     const std::string path = childPath(folder->second, event->name);
     if (event->mask & IN_ISDIR) {
       if (event->mask & IN_CREATE) {
-        changes->push_back({path, 1});
+        changes->push_back({path, 1, true});
       } else if (event->mask & IN_MOVED_TO) {
-        changes->push_back({path, 5});
+        changes->push_back({path, 5, true});
       } else if (event->mask & IN_MOVED_FROM) {
         // Its watches would go on naming the old place.
         forgetTree(path);
-        changes->push_back({path, 4});
+        changes->push_back({path, 4, true});
         continue;
       } else if (event->mask & IN_DELETE) {
-        changes->push_back({path, 2});
+        changes->push_back({path, 2, true});
         continue;
       } else {
         continue;

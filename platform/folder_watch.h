@@ -7,6 +7,9 @@
 // Changes are numbered as the program's change records number them:
 // 1 added, 2 removed, 3 modified (written and closed, or its times or
 // attributes changed), 4 renamed away (old name), 5 renamed here (new name).
+// A folder's change says so: a folder renamed or moved away takes every
+// file below it along, which the folder's own change alone must tell (no
+// change comes for them).
 //
 // Changes can be lost: when the kernel's event queue overflows, or when no
 // further watch can be had (the per-user limit fs.inotify.max_user_watches).
@@ -30,6 +33,7 @@ namespace platform {
 struct FolderChange {
   std::string path;
   int action = 0;
+  bool isFolder = false;
 };
 
 class FolderWatch {

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,11 +103,33 @@ struct BlkidTags {
   std::string label;
 };
 
-// Label and UUID of a block device: libblkid (which answers from its cache
-// when the device itself can't be read by this user), then udev's links.
+// Label and UUID read from the device (or image file) itself, as the volume
+// keeps them; nothing when it can't be read by this user or holds no file
+// system blkid knows.
+std::optional<BlkidTags> probeTags(const std::string& source) {
+  blkid_probe probe = blkid_new_probe_from_filename(source.c_str());
+  if (!probe) return std::nullopt;
+  blkid_probe_enable_superblocks(probe, 1);
+  blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE);
+  std::optional<BlkidTags> tags;
+  if (blkid_do_safeprobe(probe) == 0) {
+    tags.emplace();
+    const char* value = nullptr;
+    if (blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0 && value) tags->uuid = value;
+    value = nullptr;
+    if (blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0 && value) tags->label = value;
+  }
+  blkid_free_probe(probe);
+  return tags;
+}
+
+// Label and UUID of a block device: read from the device itself, else
+// libblkid's cache (which answers when the device can't be read by this
+// user), then udev's links.
 BlkidTags deviceTags(const std::string& device) {
+  if (device.rfind("/dev/", 0) != 0) return {};
+  if (std::optional<BlkidTags> read = probeTags(device)) return *read;
   BlkidTags tags;
-  if (device.rfind("/dev/", 0) != 0) return tags;
   blkid_cache cache = nullptr;
   if (blkid_get_cache(&cache, nullptr) == 0) {
     if (char* value = blkid_get_tag_value(cache, "UUID", device.c_str())) {
@@ -137,14 +161,31 @@ BlkidTags deviceTags(const std::string& device) {
   return tags;
 }
 
+bool isFuseFileSystem(std::string_view type) {
+  return type == "fuse" || type == "fuseblk" || type.rfind("fuse.", 0) == 0;
+}
+
 VolumeInfo describeMount(const MountEntry& mount) {
   VolumeInfo info;
   info.mountPoint = trimTrailingSlash(mount.mountPoint);
   info.fsType = mount.fsType;
-  const BlkidTags tags = deviceTags(mount.device);
+  std::string majorMinor = mount.majorMinor;
+  BlkidTags tags;
+  struct stat source {};
+  if (isFuseFileSystem(mount.fsType) && !mount.device.empty() && mount.device[0] == '/' &&
+      ::stat(mount.device.c_str(), &source) == 0 && (S_ISBLK(source.st_mode) || S_ISREG(source.st_mode))) {
+    // A FUSE driver shows the device or image it serves as the mount's
+    // source; the volume's own serial and label are read there, and a
+    // device's place in /sys says whether it is removable.
+    if (S_ISBLK(source.st_mode))
+      majorMinor = std::to_string(major(source.st_rdev)) + ":" + std::to_string(minor(source.st_rdev));
+    tags = S_ISBLK(source.st_mode) ? deviceTags(mount.device) : probeTags(mount.device).value_or(BlkidTags{});
+  } else {
+    tags = deviceTags(mount.device);
+  }
   info.label = tags.label;
   info.serial = serialFromUuid(tags.uuid);
-  info.driveType = driveTypeOf(mount.fsType, mount.device, mount.majorMinor);
+  info.driveType = driveTypeOf(mount.fsType, mount.device, majorMinor);
   info.readOnly = mount.readOnly;
   return info;
 }
@@ -201,6 +242,27 @@ const Item* longestContaining(const std::vector<Item>& items, const std::string&
   return best;
 }
 
+// The statx bits of a mount's number (Linux 5.8) and of its number that is
+// never used again (Linux 6.8), for system headers older than them.
+constexpr unsigned kStatxMountId = 0x1000U;
+constexpr unsigned kStatxMountIdUnique = 0x4000U;
+
+// File systems whose birth times are stored with the files, so that a
+// folder's birth time stays what it was across mounts and drivers.
+bool keepsBirthTimes(uint32_t magic) {
+  static constexpr std::array<uint32_t, 8> kStoring = {
+      0xEF53,      // ext2, ext3, ext4
+      0x9123683E,  // btrfs
+      0x58465342,  // XFS
+      0xF2F52010,  // F2FS
+      0x5346544E,  // NTFS (classic magic)
+      0x7366746E,  // the kernel's ntfs3
+      0xCA451A4E,  // bcachefs
+      0x2FC12FC1,  // ZFS
+  };
+  return std::find(kStoring.begin(), kStoring.end(), magic) != kStoring.end();
+}
+
 std::optional<struct statx> statFolder(const std::string& path, unsigned mask) {
   struct statx info {};
   if (::statx(AT_FDCWD, path.c_str(), 0, mask, &info) != 0) return std::nullopt;
@@ -245,9 +307,23 @@ class MountTableCache {
     std::optional<VolumeInfo> info;
   };
 
-  MountTableCache() : fd_(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {}
+  MountTableCache() { open(); }
 
   static constexpr std::chrono::seconds kMaxAge{3};
+
+  // The mount table a descriptor of /proc/self/mountinfo shows is the one
+  // the process had when it was opened: a process that moves to another
+  // (unshare, setns) opens it again.
+  static ino_t mountNamespace() {
+    struct stat info {};
+    return ::stat("/proc/self/ns/mnt", &info) == 0 ? info.st_ino : 0;
+  }
+  void open() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    namespace_ = mountNamespace();
+    read_ = false;
+  }
 
   bool changedSinceRead() const {
     if (fd_ < 0) return true;
@@ -256,6 +332,7 @@ class MountTableCache {
   }
 
   void refreshIfStale() {
+    if (mountNamespace() != namespace_) open();
     const auto now = std::chrono::steady_clock::now();
     if (read_ && now - readAt_ < kMaxAge && !changedSinceRead()) return;
     std::string text;
@@ -282,6 +359,7 @@ class MountTableCache {
 
   std::mutex mutex_;
   int fd_ = -1;
+  ino_t namespace_ = 0;
   bool read_ = false;
   std::chrono::steady_clock::time_point readAt_;
   uint64_t reads_ = 0;
@@ -397,10 +475,23 @@ int64_t unixFromFileTime(uint64_t fileTime) {
 }
 
 std::optional<uint64_t> folderTime(const std::string& path) {
-  const auto info = statFolder(path, STATX_BTIME | STATX_CTIME);
+  const auto info = statFolder(path, STATX_BTIME);
   if (!info) return std::nullopt;
-  if (info->stx_mask & STATX_BTIME) return fileTimeFromUnix(info->stx_btime.tv_sec, info->stx_btime.tv_nsec);
-  return fileTimeFromUnix(info->stx_ctime.tv_sec, info->stx_ctime.tv_nsec);
+  struct statfs fileSystem {};
+  if (!(info->stx_mask & STATX_BTIME) || ::statfs(path.c_str(), &fileSystem) != 0 ||
+      !keepsBirthTimes(static_cast<uint32_t>(fileSystem.f_type)))
+    return 0;
+  return fileTimeFromUnix(info->stx_btime.tv_sec, info->stx_btime.tv_nsec);
+}
+
+std::optional<uint64_t> mountIdOfPath(const std::string& path) {
+  // What the system has cached serves: a network or FUSE file system is not
+  // asked for the folder's attributes, which the mount's number is none of.
+  struct statx info {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_STATX_DONT_SYNC, kStatxMountIdUnique | kStatxMountId, &info) != 0 ||
+      !(info.stx_mask & (kStatxMountIdUnique | kStatxMountId)))
+    return std::nullopt;
+  return info.stx_mnt_id;
 }
 
 std::optional<uint64_t> lastWriteTime(const std::string& path) {

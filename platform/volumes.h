@@ -92,10 +92,19 @@ uint32_t serialFromUuid(std::string_view uuid);
 // device's place in /sys (given by "major:minor", may be empty).
 uint32_t driveTypeOf(std::string_view fsType, const std::string& device, const std::string& majorMinor);
 
-// Time of a folder as a FILETIME (100 ns since 1601, UTC): its birth time
-// where the file system keeps one, else its change time. Nothing when the
-// folder can't be read.
+// Creation time of a folder as a FILETIME (100 ns since 1601, UTC): its
+// birth time where its file system stores a real one (ext2/3/4, btrfs, XFS,
+// F2FS, the kernel's NTFS, bcachefs, ZFS), else 0. A change time moves with
+// every file added to the folder, FUSE drivers give no birth time, and the
+// kernel's FAT and exFAT drivers make one up at every mount, so none of them
+// can tell a medium again. Nothing when the folder can't be read.
 std::optional<uint64_t> folderTime(const std::string& path);
+
+// The mount a path lies on now, as the kernel numbers mounts: a number that
+// no later mount takes again where the kernel gives such numbers (Linux 6.8
+// on), else the mount's number in the mount table, which a new mount may
+// take once the old one has gone. Nothing when the path can't be looked at.
+std::optional<uint64_t> mountIdOfPath(const std::string& path);
 
 // Last-write time of a file or folder as a FILETIME.
 std::optional<uint64_t> lastWriteTime(const std::string& path);

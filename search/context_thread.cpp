@@ -126,6 +126,8 @@ class Walk {
 
   // The file to read for a row: in the CD viewer under the viewed index's
   // folder; on a medium where the medium is mounted now (none when absent).
+  // A file gone from a medium that is in a drive is read there all the
+  // same, so that it gets its own error, as a local file does.
   std::optional<std::string> pathToRead(ResultItem& item) {
     if (isCDViewerMode()) return theApp.viewerIndexFolder + item.fullPathText();
     if (!item.isOnMedium()) return item.fullPathText();
@@ -133,8 +135,9 @@ class Walk {
       theDriveList.refresh(false);
       drivesRefreshed_ = true;
     }
-    const std::optional<std::string> root =
+    std::optional<std::string> root =
         findMountedSourceRoot(theDriveList, item.volumeId(), item.fullPathText().c_str());
+    if (!root) root = findMountedSourceRoot(theDriveList, item.volumeId(), nullptr);
     if (!root) return std::nullopt;
     return (*root == "/" ? std::string() : *root) + item.fullPathText();
   }

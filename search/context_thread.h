@@ -69,7 +69,7 @@ class ContextThread {
   void requestContext(ResultItem* item, std::optional<std::string> path);
 
  private:
-  ThreadControl control_;
+  ThreadControl control_{WorkerPriority::UserFacing};
   ContextThreadParams params_;
 };
 

@@ -139,11 +139,14 @@ std::optional<std::string> ResultItem::mediumPath() const {
 std::optional<std::string> ResultItem::fullPath(bool folderForm, bool ask) {
   const bool takeFolder = (!isFolder_ && folderForm) || (isFolder_ && onMedium_);
   const std::string& tail = takeFolder ? folder_ : fullPath_;
-  const bool viewer = isCDViewerMode();
-  if (!onMedium_) return viewer ? joinPath(theApp.viewerIndexFolder, tail) : tail;
+  // The CD viewer's files lie under the folder of the index it shows (the
+  // disc's root): no medium is looked up there, as none carries the
+  // identity in the header of an index made in the folder to burn.
+  if (isCDViewerMode()) return joinPath(theApp.viewerIndexFolder, tail);
+  if (!onMedium_) return tail;
 
   if (const std::optional<std::string> cached = mediaRoot()) {
-    const std::string candidate = joinPath(viewer ? theApp.viewerIndexFolder : *cached, tail);
+    const std::string candidate = joinPath(*cached, tail);
     if (exists(candidate)) return candidate;
   }
   std::optional<std::string> root = findMountedSourceRoot(theDriveList, volumeId_, nullptr);
@@ -160,7 +163,7 @@ std::optional<std::string> ResultItem::fullPath(bool folderForm, bool ask) {
     std::lock_guard lock(mediumMutex_);
     mediumRoot_ = *root;
   }
-  return joinPath(viewer ? theApp.viewerIndexFolder : *root, tail);
+  return joinPath(*root, tail);
 }
 
 void ResultItem::classify() {

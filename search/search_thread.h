@@ -81,7 +81,7 @@ class SearchThread {
                         const char* label, const char* volumeId);
 
  private:
-  ThreadControl control_;
+  ThreadControl control_{WorkerPriority::UserFacing};
   std::mutex paramsMutex_;
   SearchThreadParams params_;
   friend void runOneSearch(SearchThread* thread);

@@ -1,6 +1,7 @@
 #include "search/word_context.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,8 @@
 namespace {
 
 constexpr uint32_t kTextMediumAbsent = 125;
+// "it is not a text file"
+constexpr uint32_t kTextNotATextFile = 9303;
 constexpr uint8_t kMessageCode = 4;
 constexpr uint8_t kExtensionCode = 1;
 constexpr size_t kChunkSize = 20000;
@@ -265,8 +268,16 @@ void calcContext(WordContext& context, const std::optional<std::string>& path, c
     messageText = LangString().Get(kTextMediumAbsent);
     shown->message = true;
   } else {
-    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // Only a file or a folder is opened, and without waiting: a FIFO put in
+    // the place of an indexed file would hold the open, and every later
+    // snippet, for good.
+    struct stat status;
+    const bool special = ::stat(path->c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+    const int fd = special ? -1 : ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (special) {
+      messageText = LangString().Get(kTextNotATextFile);
+      shown->message = true;
+    } else if (fd < 0) {
       const int error = errno;
       reportError(__FILE__, __LINE__, path->c_str(), &messageText, nullptr, 0, error);
       shown->message = true;

@@ -193,3 +193,5 @@ void DataSourcesMenuDlg::onSourceDialog(int id) {
   std::unique_ptr<CBVDialog> dialog = makeSourceDialog(kindOf(id), this);
   if (dialog) runChild(*dialog);
 }
+
+wxWindow* DataSourcesMenuDlg::initialFocus() { return FindWindow(LocalSources); }

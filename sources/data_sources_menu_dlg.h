@@ -44,6 +44,8 @@ class DataSourcesMenuDlg : public CBVDialog {
  protected:
   bool OnInitDialog() override;
   void initControls() override;
+  // The keys start where the work is.
+  wxWindow* initialFocus() override;
 
  private:
   void setUpButtons();

@@ -74,6 +74,9 @@ void ExtSourceBuild::run(platform::WindowHandle window, std::uint32_t /*progress
   sources.Insert(nullptr, new DataSourceBase(*record_));
   IndexBuilder builder(record_->getSourceKey(), &sources);
   builder.headerGuid = guid_;
+  // The walk fails when the medium goes or another takes its place: the
+  // record is for the medium the wizard asked about.
+  if (!request_.volumeId.empty()) builder.mediumIdentity = request_.volumeId;
   builder_ = &builder;
   IndexBuildOptions options;
   options.pathMode = StoredPathMode::OnMedium;

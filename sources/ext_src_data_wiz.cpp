@@ -5,8 +5,6 @@
 #include <cmath>
 
 #include <wx/gauge.h>
-#include <wx/log.h>
-#include <wx/sound.h>
 
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
@@ -27,6 +25,7 @@
 #include "sources/options_look.h"
 #include "kit/skin.h"
 #include "kit/sound_file_dialog.h"
+#include "kit/sound_playback.h"
 #include "kit/warning_dlg.h"
 #include "kit/wbutton.h"
 #include "kit/wcombo.h"
@@ -294,7 +293,7 @@ void CExtSrcDataWiz::OnMediaChanged() {
     if (!id.empty()) {
       DataSourceList sources;
       sources.load(getSourceListPath(), std::nullopt, true);
-      if (const DataSourceBase* source = sources.findById(id)) {
+      if (const DataSourceBase* source = sources.findByMedium(id)) {
         input.knownName = source->getName();
         known_ = true;
       }
@@ -424,7 +423,7 @@ void CExtSrcDataWiz::OnBuildIndex() {
   {
     DataSourceList sources;
     sources.load(getSourceListPath(), std::nullopt, true);
-    const DataSourceBase* known = sources.findById(id);
+    const DataSourceBase* known = sources.findByMedium(id);
     if (!known && theApp.settings.getIsNextSeqNumChk() && nameText() != proposed_) {
       // A name typed since the last media event gets its number too (once);
       // the wizard's own proposal is taken as shown.
@@ -525,16 +524,10 @@ void CExtSrcDataWiz::runDoneActions() {
       if (soundPlayer()) {
         soundPlayer()(sound);
       } else {
-        // Played while the window goes on. A file that is missing or no
-        // sound plays nothing and says nothing (no log box, no assertion).
-        // It is read here, a regular file only: the player would open a
-        // pipe or a device by its name and wait on it.
-        std::string wave;
-        if (platform::readWholeFile(sound, &wave)) {
-          wxLogNull quiet;
-          wxSound player;
-          if (player.Create(wave.size(), wave.data()) && player.IsOk()) player.Play(wxSOUND_ASYNC);
-        }
+        // Played while the window goes on, and on after it has closed. A
+        // file that is missing, special or no sound plays nothing and says
+        // nothing.
+        playSound(sound);
       }
     }
   }

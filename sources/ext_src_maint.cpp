@@ -189,20 +189,12 @@ void CExtSrcMaint::initControls() {
   if (WGridReport* report = sourceGrid()) {
     setUpDialogGrid(*report, [this](int row, int column) { OnCellClick(row, column); });
     report->SetDefaultCellAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
-    // The keyboard starts in the grid, where the work is.
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-      event.Skip();
-      if (event.IsShown()) CallAfter([this] {
-          if (WGridReport* grid = sourceGrid()) grid->SetFocus();
-        });
-    });
     report->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &CExtSrcMaint::onRightClick, this);
     report->Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, &CExtSrcMaint::onRightClick, this);
     // The menu key and Shift+F10 open the menu of the focus row: the
     // reports have no button.
     report->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
-      const int key = event.GetKeyCode();
-      if (key == WXK_MENU || key == WXK_WINDOWS_MENU || (key == WXK_F10 && event.ShiftDown())) {
+      if (isMenuKey(event)) {
         showCellMenu();
         return;
       }
@@ -455,4 +447,11 @@ void CExtSrcMaint::onButton(wxCommandEvent& event) {
     case RemoveSource: OnRemoveSource(); return;
     default: event.Skip();
   }
+}
+
+wxWindow* CExtSrcMaint::initialFocus() {
+  // The sources, or the button that adds the first one.
+  WGridReport* grid = sourceGrid();
+  if (grid && grid->GetNumberRows() > 0) return grid;
+  return FindWindow(AddSource);
 }

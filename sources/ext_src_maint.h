@@ -76,6 +76,8 @@ class CExtSrcMaint : public CBVDialog {
   void setTexts() override;
   void setToolTips() override;
   void initControls() override;
+  // The keyboard starts in the grid, where the work is.
+  wxWindow* initialFocus() override;
 
  private:
   void fillGrid();

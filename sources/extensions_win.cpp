@@ -310,3 +310,5 @@ void CExtensionsWin::onKey(wxKeyEvent& event) {
   }
   event.Skip();
 }
+
+wxWindow* CExtensionsWin::initialFocus() { return FindWindow(Grid); }

@@ -66,6 +66,8 @@ class CExtensionsWin : public CBVDialog {
   void setTexts() override;
   void setToolTips() override;
   void initControls() override;
+  // The keys start where the work is.
+  wxWindow* initialFocus() override;
 
  private:
   void fillGrid();

@@ -336,8 +336,9 @@ void IndexOptionsDlg::onIndexNow() {
     return;
   }
   if (answer != IDOK) return;
-  // Stops the work, deletes the local index and has the main window made
-  // again, which builds it from scratch; closing the main window closes
-  // this dialog.
-  startIndexRefresh(true);
+  // The new index is built beside the one there is, which the searches go
+  // on using until the new one takes its place, as the question says. The
+  // dialog goes, so that the main window shows the build's progress.
+  startIndexRebuild();
+  OnOK();
 }

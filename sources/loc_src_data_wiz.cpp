@@ -368,3 +368,10 @@ void CLocSrcDataWiz::onButton(wxCommandEvent& event) {
     default: event.Skip();
   }
 }
+
+wxWindow* CLocSrcDataWiz::initialFocus() {
+  // The folders, or the button that adds the first one.
+  auto* report = control<WGridReport>(Grid);
+  if (report && report->GetNumberRows() > 0) return report;
+  return FindWindow(AddFolder);
+}

@@ -57,6 +57,8 @@ class CLocSrcDataWiz : public CBVDialog {
   void setTexts() override;
   void setToolTips() override;
   void initControls() override;
+  // The keys start where the work is.
+  wxWindow* initialFocus() override;
 
  private:
   void fillGrid();

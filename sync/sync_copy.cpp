@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "core/error_report.h"
-#include "core/message_pump.h"
+#include "sync/sync_message_pace.h"
 #include "core/progress_window.h"
 #include "core/warning_box.h"
 #include "sync/sync_folder_place.h"
@@ -184,15 +184,21 @@ bool SyncCopy::anotherPairMovesInto(const std::string& folder, const SyncFileRec
   return false;
 }
 
-bool SyncCopy::foldsCase(const std::string& folder) {
-  std::string existing = folder;
+bool SyncCopy::nearestExisting(const std::string& folder, std::string* existing, SyncFileId* id) {
+  *existing = folder;
   bool isFolder = false;
-  SyncFileId id;
-  while (files_->probeFolder(existing, &isFolder, &id) != 0) {
-    const std::string parent = parentSyncFolder(existing);
-    if (parent == existing) return false;
-    existing = parent;
+  while (files_->probeFolder(*existing, &isFolder, id) != 0) {
+    const std::string parent = parentSyncFolder(*existing);
+    if (parent == *existing) return false;
+    *existing = parent;
   }
+  return true;
+}
+
+bool SyncCopy::foldsCase(const std::string& folder) {
+  std::string existing;
+  SyncFileId id;
+  if (!nearestExisting(folder, &existing, &id)) return false;
   // Asked once per volume and run: a folder may be another volume's mount
   // point, or a link to one.
   auto& known = syncRunState().volumeTellsCaseApart;
@@ -201,6 +207,30 @@ bool SyncCopy::foldsCase(const std::string& folder) {
   const bool tellsApart = files_->tellsCaseApart(existing, !preview_, &wholeDevice);
   if (wholeDevice) known.emplace(id.device, tellsApart);
   return !tellsApart;
+}
+
+bool SyncCopy::keepsTimes(const std::string& folder) {
+  std::string existing;
+  SyncFileId id;
+  if (!nearestExisting(folder, &existing, &id)) return true;
+  auto& known = syncRunState().volumeKeepsTimes;
+  if (const auto it = known.find(id.device); it != known.end()) return it->second;
+  if (files_->keepsWriteTimes(existing, !preview_)) {
+    known.emplace(id.device, true);
+    return true;
+  }
+  noteTimesNotKept(existing, id.device);
+  return false;
+}
+
+void SyncCopy::noteTimesNotKept(const std::string& folder, uint64_t device) {
+  auto& known = syncRunState().volumeKeepsTimes;
+  const auto it = known.find(device);
+  if (it != known.end() && !it->second) return;
+  known[device] = false;
+  log("ERR:Error encountered: <" + logName(folder) +
+      "> its volume does not keep the write times given to files: files there are judged by size alone, and "
+      "none counts as newer by its time\n");
 }
 
 bool SyncCopy::run() {
@@ -353,7 +383,7 @@ void SyncCopy::walkSubfolders(const std::string& folder1, const std::string& fol
   if (foldCase) files_->listFolder(forward ? folder2 : folder1, &otherEntries);  // unlisted: nothing to match
   const NameIndex otherNames(otherEntries, foldCase);
   for (const SyncFolderEntry& entry : entries) {
-    pumpMessages(false);
+    letSyncMessagesThrough();
     if (cancelled_) return;
     if (entry.kind != SyncFolderEntry::Kind::Folder) continue;
     std::string otherName = entry.name;
@@ -427,6 +457,7 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
   }
   const bool destinationFolds = foldsCase(destination);
   const bool foldCase = destinationFolds || foldsCase(source);
+  options.timesUnknown = !keepsTimes(source) || !keepsTimes(destination);
   const NameIndex sourceNames(*sourceEntries, foldCase);
   const NameIndex destinationNames(destinationEntries, foldCase);
   // The destination's entries by identity, made when first needed.
@@ -443,7 +474,7 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
   std::vector<PendingDelete> deletions;
 
   for (const SyncFolderEntry& entry : *sourceEntries) {
-    pumpMessages(false);
+    letSyncMessagesThrough();
     if (entry.kind != SyncFolderEntry::Kind::File) continue;
     if (checkProgressCancel()) break;
     if (progress_) progress_->setPos(-1);  // one step on
@@ -503,7 +534,7 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
       log("ERR:Error encountered: <" + logName(source) + "> the folder is gone, nothing deleted opposite it\n");
     } else {
       for (const SyncFolderEntry& entry : destinationEntries) {
-        pumpMessages(false);
+        letSyncMessagesThrough();
         if (checkProgressCancel()) break;
         if (entry.kind != SyncFolderEntry::Kind::File || !isSyncTypeTaken(options.fileTypes, entry.name)) continue;
         if (sourceNames.find(entry.name) || reached.count(&entry)) continue;
@@ -526,7 +557,7 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
 void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool askUser) {
   SyncRunState& state = syncRunState();
   for (const PendingDelete& item : deletions) {
-    pumpMessages(false);
+    letSyncMessagesThrough();
     if (cancelled_ || checkProgressCancel()) return;
     int answer = IDYES;
     if (state.applyToAll) {
@@ -575,7 +606,7 @@ void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool ask
 
 void SyncCopy::syncFile(const std::string& source, const std::string& destination, const SyncFolderEntry& file,
                         const SyncFolderEntry* target, PassOptions& options, std::vector<PendingDelete>* deletions) {
-  pumpMessages(false);
+  letSyncMessagesThrough();
   SyncRunState& state = syncRunState();
   const std::string sourcePath = joinSyncPath(source, file.name);
   // On a volume that doesn't tell case apart the destination keeps the
@@ -598,7 +629,10 @@ void SyncCopy::syncFile(const std::string& source, const std::string& destinatio
   }
   const bool destinationExists = target != nullptr;
   const SyncFileFacts& theirs = target ? target->facts : file.facts;
-  const bool timesEqual = destinationExists && syncTimesEqual(file.facts.writeTime, theirs.writeTime);
+  // Where a volume keeps no times, the times say nothing: equal sizes are
+  // the same file, and neither side is newer.
+  const bool timesEqual =
+      destinationExists && (options.timesUnknown || syncTimesEqual(file.facts.writeTime, theirs.writeTime));
   const bool same = timesEqual && file.facts.size == theirs.size;
   const bool sourceNewer = destinationExists && !timesEqual && file.facts.writeTime > theirs.writeTime;
   if (same || !(!destinationExists || sourceNewer || !options.isNewest)) {
@@ -624,7 +658,8 @@ void SyncCopy::syncFile(const std::string& source, const std::string& destinatio
   }
 
   if (answer == IDYES) {
-    if (preview_ || copyWithFolder(sourcePath, destination, destinationPath, file.facts, target, askUser)) {
+    if (preview_ ||
+        copyWithFolder(sourcePath, destination, destinationPath, file.facts, target, askUser, options.moveFiles)) {
       ++state.filesCopied;
       log("COP:COPY FILE: <" + copyText + ">\n");
       if (options.moveFiles) deletions->push_back({sourcePath, true, file.facts, file.id});
@@ -641,11 +676,11 @@ void SyncCopy::syncFile(const std::string& source, const std::string& destinatio
 
 bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& destination,
                               const std::string& destinationPath, const SyncFileFacts& facts,
-                              const SyncFolderEntry* target, bool askUser) {
-  const auto pump = [] { pumpMessages(false); };
+                              const SyncFolderEntry* target, bool askUser, bool readBack) {
+  const auto pump = [] { letSyncMessagesThrough(); };
   const SyncFileFacts* seen = target ? &target->facts : nullptr;
-  SyncFileId written;
-  int error = files_->copyFile(sourcePath, destinationPath, facts, seen, pump, &written);
+  SyncCopyResult copied;
+  int error = files_->copyFile(sourcePath, destinationPath, facts, seen, readBack, pump, &copied);
   if (error == ENOENT) {
     if (const int made = files_->makeFolders(destination); made != 0) {
       log("ERR:Error encountered: <" + logName(destination) + "> <" + reportFailure(destination, made, askUser) +
@@ -653,11 +688,20 @@ bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& 
       return false;
     }
     log("COP:MKDIR: <" + logName(destination) + ">\n");
-    error = files_->copyFile(sourcePath, destinationPath, facts, seen, pump, &written);
+    error = files_->copyFile(sourcePath, destinationPath, facts, seen, readBack, pump, &copied);
   }
   if (error == 0) {
-    syncRunState().written.insert(written);
+    syncRunState().written.insert(copied.written);
+    // (With readBack, the copy was read back from the destination and found
+    // equal: only then may a moved source go.)
+    if (!copied.timesKept) noteTimesNotKept(destination, copied.written.device);
     return true;
+  }
+  if (error == kSyncCopyDiffers) {
+    ++syncRunState().errors;
+    log("ERR:Error encountered: <" + logName(destinationPath) +
+        "> the copy read back from the destination differs from the source, removed (the source is kept)\n");
+    return false;
   }
   if (error == kSyncDestinationChanged) {
     // The user's own change of the destination wins over the copy.

@@ -31,10 +31,14 @@
 //   means;
 // - a file this run wrote is never overwritten or deleted by it again;
 // - a copy counts only once it is made; a source that changed or vanished
-//   while copied is not moved, and a moved source is deleted only while it
-//   has the size and time it was copied with; a destination that changed
+//   while copied is not moved, and a moved source is deleted only after its
+//   copy was read back from the destination and found equal, and only while
+//   it has the size and time it was copied with; a destination that changed
 //   while its copy was made (or since its folder was listed, for a deletion)
-//   is left as it is (ERR line).
+//   is left as it is (ERR line);
+// - where a volume does not keep the write times given to its files, the
+//   run says so once and judges files there by size alone, never taking a
+//   file for newer by a time the volume gave it.
 //
 // Boxes, progress and message pumping go through the core's hooks
 // (showWarningDlg, reportError, ProgressWindow, pumpMessages).
@@ -78,6 +82,9 @@ struct SyncRunState {
   std::set<SyncFileId> written;
   // Per volume (device number): whether it tells letter case apart.
   std::map<uint64_t, bool> volumeTellsCaseApart;
+  // Per volume: whether it keeps the write times given to its files (a run
+  // says once when one does not).
+  std::map<uint64_t, bool> volumeKeepsTimes;
 };
 
 // The state of the current (or last) run.
@@ -117,6 +124,9 @@ class SyncCopy {
     bool moveFiles = false;
     // The source folder is the governing pair's own root.
     bool sourceIsRoot = false;
+    // A volume of the pass keeps no write times: files are judged by size
+    // alone, and neither side of a pair of files counts as newer.
+    bool timesUnknown = false;
   };
   // One pass from a source folder to a destination folder; `sourceEntries`
   // is the source's listing (listed here when null). False when the folders
@@ -138,15 +148,24 @@ class SyncCopy {
   void deleteFiles(const std::vector<PendingDelete>& deletions, bool askUser);
   bool copyWithFolder(const std::string& sourcePath, const std::string& destination,
                       const std::string& destinationPath, const SyncFileFacts& facts, const SyncFolderEntry* target,
-                      bool askUser);
+                      bool askUser, bool readBack);
   void walkSubfolders(const std::string& folder1, const std::string& folder2,
                       const std::vector<SyncFolderEntry>& entries, bool forward, bool subdirs);
+  // The folder itself or, when it is missing, its nearest existing parent,
+  // with its identity; false when none exists.
+  bool nearestExisting(const std::string& folder, std::string* existing, SyncFileId* id);
   // Whether the volume that holds `folder` (or, when it is missing, its
   // nearest existing parent) doesn't tell letter case apart.
   bool foldsCase(const std::string& folder);
   bool foldsCase(const std::string& folder1, const std::string& folder2) {
     return foldsCase(folder1) || foldsCase(folder2);
   }
+  // Whether the volume that holds `folder` (or its nearest existing parent)
+  // keeps the write times given to its files; asked once per volume and run.
+  bool keepsTimes(const std::string& folder);
+  // Notes that the volume of `folder` (device `device`) keeps no write
+  // times, and says so in the log the first time in a run.
+  void noteTimesNotKept(const std::string& folder, uint64_t device);
   // Whether two folders below the roots, where both exist, are one or lie one
   // inside the other, or one of them lies in the other side's tree (or that
   // can't be told).

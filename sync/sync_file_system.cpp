@@ -13,17 +13,20 @@
 #include <random>
 #include <sstream>
 
+#include "platform/descriptor.h"
 #include "platform/files.h"
 #include "platform/volumes.h"
 #include "sync/sync_rules.h"
+#include "wlib/md5.h"
 
 namespace {
 
-constexpr const char* kTemporaryPrefix = ".~bvsync-";
-constexpr const char* kTemporarySuffix = ".tmp";
-constexpr size_t kTemporaryRandomLength = 8;
 constexpr size_t kChunkSize = 1 << 20;
 constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
+constexpr decltype(statfs::f_type) kMsdosMagic = 0x4d44;
+constexpr decltype(statfs::f_type) kExfatMagic = 0x2011BAB0;
+// The longer of the temporary names' two forms.
+constexpr decltype(statfs::f_namelen) kLongTemporaryLength = 21;
 
 uint64_t writeTimeOf(const struct stat& info) {
   return platform::fileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
@@ -72,12 +75,30 @@ int renameOver(const std::string& temporary, const std::string& destination, con
   return ::rename(temporary.c_str(), destination.c_str()) == 0 ? 0 : errno;
 }
 
-std::string temporaryName() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  std::string name = kTemporaryPrefix;
-  for (size_t i = 0; i < kTemporaryRandomLength; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-  return name + kTemporarySuffix;
+unsigned randomLetter() {
+  thread_local std::mt19937 random{std::random_device{}()};
+  return static_cast<unsigned>(random());
+}
+
+std::string temporaryName(bool shortForm) { return makeSyncTemporaryName(shortForm, randomLetter); }
+
+// What the copy needs to know of the destination's volume.
+struct DestinationVolume {
+  // Its driver takes only short names, or may mishandle long ones: a FUSE
+  // FAT driver's rename of long names gave files bytes of no source.
+  bool shortNames = false;
+  // A FUSE driver: what it keeps is read back.
+  bool fuse = false;
+};
+
+DestinationVolume destinationVolume(const std::string& folder) {
+  DestinationVolume kind;
+  struct statfs volume {};
+  if (::statfs(folder.c_str(), &volume) != 0) return kind;
+  kind.fuse = volume.f_type == kFuseMagic;
+  kind.shortNames = kind.fuse || volume.f_type == kMsdosMagic || volume.f_type == kExfatMagic ||
+                    (volume.f_namelen > 0 && volume.f_namelen < kLongTemporaryLength);
+  return kind;
 }
 
 bool writeAll(int fd, const char* data, size_t length) {
@@ -97,32 +118,16 @@ bool writeAll(int fd, const char* data, size_t length) {
   return true;
 }
 
-// An open file descriptor, closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and tells whether that went well (a delayed write error
-  // shows here).
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
+using platform::Descriptor;
 
- private:
-  int fd_;
-};
-
-// Copies into the open temporary file; 0 or the errno.
-int copyContent(int from, int to, const SyncFileFacts& expected, const std::function<void()>& betweenChunks) {
+// Copies into the open temporary file, hashing what it writes; 0 or the
+// errno.
+int copyContent(int from, int to, const SyncFileFacts& expected, const std::function<void()>& betweenChunks,
+                Md5Hash* written) {
   std::vector<char> buffer(kChunkSize);
   uint64_t copied = 0;
+  Md5Context hash;
+  Md5Init(&hash);
   for (;;) {
     const ssize_t got = ::read(from, buffer.data(), buffer.size());
     if (got < 0) {
@@ -131,26 +136,69 @@ int copyContent(int from, int to, const SyncFileFacts& expected, const std::func
     }
     if (got == 0) break;
     if (!writeAll(to, buffer.data(), static_cast<size_t>(got))) return errno;
+    Md5Update(&hash, buffer.data(), static_cast<size_t>(got));
     copied += static_cast<uint64_t>(got);
     // More bytes than the source had: it grows while copied.
     if (copied > expected.size) return ESTALE;
     if (betweenChunks) betweenChunks();
   }
+  Md5Final(written->data(), &hash);
   return copied == expected.size ? 0 : ESTALE;
 }
 
-}  // namespace
-
-bool isSyncTemporaryName(const std::string& name) {
-  const size_t prefix = std::char_traits<char>::length(kTemporaryPrefix);
-  const size_t suffix = std::char_traits<char>::length(kTemporarySuffix);
-  if (name.size() != prefix + kTemporaryRandomLength + suffix || name.rfind(kTemporaryPrefix, 0) != 0 ||
-      name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0)
-    return false;
-  for (size_t i = prefix; i < prefix + kTemporaryRandomLength; ++i)
-    if (!((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= '0' && name[i] <= '9'))) return false;
-  return true;
+// Reads the file open as `fd` from its start, as its volume holds it: the
+// system's cached pages of it are dropped first (they hold what was written,
+// not what the driver kept). 0 with the bytes' hash and count, or the errno.
+int readBackContent(int fd, const std::function<void()>& betweenChunks, Md5Hash* hash, uint64_t* size) {
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  std::vector<char> buffer(kChunkSize);
+  Md5Context context;
+  Md5Init(&context);
+  *size = 0;
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    Md5Update(&context, buffer.data(), static_cast<size_t>(got));
+    at += got;
+    *size += static_cast<uint64_t>(got);
+    if (betweenChunks) betweenChunks();
+  }
+  Md5Final(hash->data(), &context);
+  return 0;
 }
+
+// After the rename: the times set again by the renamed file (a FUSE driver
+// may set the write time on a rename), checked, and the copy read back where
+// asked. 0, or kSyncDestinationChanged when the name no longer leads to the
+// copy, kSyncCopyDiffers when it reads back otherwise, or the errno.
+int settleRenamedCopy(const std::string& destination, const struct stat& made, const struct stat& source,
+                      const Md5Hash& written, bool readBack, const std::function<void()>& betweenChunks,
+                      SyncCopyResult* result) {
+  Descriptor copy(::open(destination.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (copy.get() < 0) return errno == ENOENT ? kSyncDestinationChanged : errno;
+  struct stat now {};
+  if (::fstat(copy.get(), &now) != 0) return errno;
+  if (now.st_ino != made.st_ino || now.st_dev != made.st_dev) return kSyncDestinationChanged;
+  const timespec times[2] = {source.st_atim, source.st_mtim};
+  (void)::futimens(copy.get(), times);
+  // Asked anew of the volume, not taken from the call that set them.
+  result->timesKept = ::stat(destination.c_str(), &now) == 0 &&
+                      syncTimesEqual(platform::fileTimeFromUnix(now.st_mtim.tv_sec, now.st_mtim.tv_nsec),
+                                     writeTimeOf(source));
+  if (!readBack) return 0;
+  Md5Hash kept{};
+  uint64_t size = 0;
+  if (const int error = readBackContent(copy.get(), betweenChunks, &kept, &size); error != 0) return error;
+  if (size != static_cast<uint64_t>(source.st_size) || kept != written) return kSyncCopyDiffers;
+  result->readBack = true;
+  return 0;
+}
+
+}  // namespace
 
 int PosixSyncFileSystem::listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) {
   entries->clear();
@@ -205,9 +253,11 @@ int PosixSyncFileSystem::probeFolder(const std::string& path, bool* isFolder, Sy
 }
 
 int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& destination,
-                                  const SyncFileFacts& expected, const SyncFileFacts* destinationSeen,
-                                  const std::function<void()>& betweenChunks, SyncFileId* written) {
-  Descriptor from(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+                                  const SyncFileFacts& expected, const SyncFileFacts* destinationSeen, bool readBack,
+                                  const std::function<void()>& betweenChunks, SyncCopyResult* result) {
+  // Opened without waiting: a FIFO put in the file's place would hold the
+  // open (and the run) for good; it is refused below.
+  Descriptor from(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (from.get() < 0) return errno == ENOENT ? ESTALE : errno;
   // Watched from before its facts are taken: a write from now on shows,
   // also one whose times are set back.
@@ -215,6 +265,7 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   struct stat before {};
   if (::fstat(from.get(), &before) != 0) return errno;
   if (!S_ISREG(before.st_mode)) return EINVAL;
+  ::fcntl(from.get(), F_SETFL, ::fcntl(from.get(), F_GETFL) & ~O_NONBLOCK);
   if (factsOf(before) != expected) return ESTALE;
   if (destinationSeen) {
     struct stat target {};
@@ -222,17 +273,19 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   }
 
   const std::string folder = parentSyncFolder(destination);
+  const DestinationVolume volume = destinationVolume(folder);
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = folder + "/" + temporaryName();
+    temporary = folder + "/" + temporaryName(volume.shortNames);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) return errno;
   }
   if (fd < 0) return EAGAIN;
   Descriptor to(fd);
 
-  int error = copyContent(from.get(), to.get(), expected, betweenChunks);
+  Md5Hash written{};
+  int error = copyContent(from.get(), to.get(), expected, betweenChunks, &written);
   if (error == 0 && ::fsync(to.get()) != 0) error = errno;
   if (error == 0) {
     // The source must still be the file it was, with the facts it was
@@ -258,11 +311,42 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
     ::unlink(temporary.c_str());
     return error;
   }
+  afterRename(destination);
+  SyncCopyResult settled;
+  settled.written = idOf(made);
+  error = settleRenamedCopy(destination, made, before, written, readBack || volume.fuse, betweenChunks, &settled);
+  if (error != 0 && error != kSyncDestinationChanged) {
+    // What the volume holds is not the source's, or could not be read back:
+    // it must not stay, with the source's time, to be taken for a good copy
+    // (or for a newer file) by a later run. The source is kept.
+    struct stat named {};
+    if (::lstat(destination.c_str(), &named) == 0 && named.st_ino == made.st_ino && named.st_dev == made.st_dev)
+      ::unlink(destination.c_str());
+  }
   // The rename itself reaches the disk with the folder.
   Descriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folderFd.get() >= 0) (void)::fsync(folderFd.get());
-  if (written) *written = idOf(made);
+  if (error != 0) return error;
+  if (result) *result = settled;
   return 0;
+}
+
+bool PosixSyncFileSystem::keepsWriteTimes(const std::string& folder, bool mayWriteProbe) {
+  struct statfs volume {};
+  if (!mayWriteProbe || ::statfs(folder.c_str(), &volume) != 0 || volume.f_type != kFuseMagic) return true;
+  const std::string path = folder + "/" + temporaryName(true);
+  Descriptor probe(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (probe.get() < 0) return true;
+  probe.close();
+  // A time of long ago, on an even second (FAT keeps two-second steps).
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  struct stat kept {};
+  const bool keeps = ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0 ||
+                     ::stat(path.c_str(), &kept) != 0 ||
+                     syncTimesEqual(platform::fileTimeFromUnix(kept.st_mtim.tv_sec, kept.st_mtim.tv_nsec),
+                                    platform::fileTimeFromUnix(times[1].tv_sec, 0));
+  ::unlink(path.c_str());
+  return keeps;
 }
 
 bool PosixSyncFileSystem::sourceChangedSinceCopied(const std::string& source) {
@@ -355,7 +439,8 @@ CaseAnswer askWithNames(const std::string& folder) {
 // Asks the volume with a probe file of its own, removed at once (a killed
 // run's probe is one of the leftover temporaries).
 CaseAnswer askWithProbe(const std::string& folder) {
-  const std::string name = temporaryName();
+  // A short name: FAT drivers may mishandle long ones.
+  const std::string name = temporaryName(true);
   const std::string path = folder + "/" + name;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return CaseAnswer::Unknown;

@@ -9,11 +9,20 @@
 //   is given the source's write time (else a "Newest" pair would copy every
 //   file back) and only then is renamed over the destination; a copy that
 //   fails anywhere leaves the old destination as it was and no temporary
-//   file behind;
+//   file behind. The times are set again after the rename, by the renamed
+//   file, and checked (some FUSE drivers set the write time on a rename);
+// - on volumes whose drivers take only short names or mishandle long ones
+//   (FAT, exFAT, every FUSE volume) the temporary name is a short (8.3)
+//   one: a FUSE FAT driver's rename of long names gave files bytes of no
+//   source;
+// - a copy that is asked to (the source of a move), and every copy onto a
+//   FUSE volume, is read back from the destination past the system's cache
+//   and compared with what was written; a copy that differs is removed;
 // - a source that changes or vanishes while it is copied fails the copy, and
 //   so does a destination that is no longer as the copy's decision saw it
 //   (the user edited it meanwhile, or a file appeared under the name);
-// - the temporary files have names no user file has (isSyncTemporaryName):
+// - the temporary files have names no user file has (isSyncTemporaryName,
+//   core/sync_temporary_name.h):
 //   listings leave them out, and a later run removes the ones a killed run
 //   left behind.
 #pragma once
@@ -26,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sync_temporary_name.h"
 #include "platform/volumes.h"
 #include "sync/sync_source_watches.h"
 
@@ -62,6 +72,20 @@ struct SyncFolderEntry {
 // What copyFile returns when the destination is no longer as the decision
 // saw it: changed, gone, or there although it was missing.
 inline constexpr int kSyncDestinationChanged = EEXIST;
+// What copyFile returns when the copy read back from the destination is not
+// what was written (the volume's driver lost it); the copy is removed.
+inline constexpr int kSyncCopyDiffers = EBADMSG;
+
+// What copyFile tells of a copy it made.
+struct SyncCopyResult {
+  // The identity of the new destination file.
+  SyncFileId written;
+  // The destination holds the source's write time (within the steps its
+  // volume keeps times in, as syncTimesEqual allows).
+  bool timesKept = true;
+  // The copy was read back from the destination and found equal.
+  bool readBack = false;
+};
 
 class SyncFileSystem {
  public:
@@ -85,14 +109,22 @@ class SyncFileSystem {
   // while copied. `destinationSeen` are the facts the destination was judged
   // by (null: it was missing); a destination that is no longer so fails the
   // copy with kSyncDestinationChanged and is left as it is.
-  // `betweenChunks` runs after every chunk written (the engine lets window
-  // messages through there). 0 or an errno; ENOENT when the destination's
-  // folder is missing. On success `written` (may be null) is the identity of
-  // the new destination file. A read-only destination (no write permission
-  // for its owner) is not replaced: EACCES.
+  // With `readBack` (and on every FUSE volume) the copy is read back from
+  // the destination and compared: kSyncCopyDiffers when it differs; a copy
+  // that differs or can't be read back is removed.
+  // `betweenChunks` runs after every chunk written or read back (the engine
+  // lets window messages through there). 0 or an errno; ENOENT when the
+  // destination's folder is missing. On success `result` (may be null) tells
+  // of the new destination file. A read-only destination (no write
+  // permission for its owner) is not replaced: EACCES.
   virtual int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,
-                       const SyncFileFacts* destinationSeen, const std::function<void()>& betweenChunks,
-                       SyncFileId* written) = 0;
+                       const SyncFileFacts* destinationSeen, bool readBack,
+                       const std::function<void()>& betweenChunks, SyncCopyResult* result) = 0;
+  // Whether the volume that holds `folder` keeps the write times given to
+  // its files (within its steps). Asked of FUSE volumes only, with a probe
+  // file made and removed again when `mayWriteProbe`; other volumes, and
+  // one that can't be asked, are taken to keep them.
+  virtual bool keepsWriteTimes(const std::string& folder, bool mayWriteProbe) = 0;
   // Removes a file. 0 or an errno; EACCES for a read-only file (no write
   // permission for its owner), which is kept as the owner marked it.
   virtual int removeFile(const std::string& path) = 0;
@@ -128,17 +160,15 @@ class SyncFileSystem {
   virtual void forgetCopiedSources() = 0;
 };
 
-// Whether a name is that of a copy's temporary file.
-bool isSyncTemporaryName(const std::string& name);
-
 class PosixSyncFileSystem : public SyncFileSystem {
  public:
   int listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) override;
   int probe(const std::string& path, SyncFileFacts* facts, SyncFileId* id) override;
   int probeFolder(const std::string& path, bool* isFolder, SyncFileId* id) override;
   int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,
-               const SyncFileFacts* destinationSeen, const std::function<void()>& betweenChunks,
-               SyncFileId* written) override;
+               const SyncFileFacts* destinationSeen, bool readBack, const std::function<void()>& betweenChunks,
+               SyncCopyResult* result) override;
+  bool keepsWriteTimes(const std::string& folder, bool mayWriteProbe) override;
   int removeFile(const std::string& path) override;
   int makeFolders(const std::string& path) override;
   std::string resolvedPath(const std::string& path) override;
@@ -151,6 +181,11 @@ class PosixSyncFileSystem : public SyncFileSystem {
 
   // The file of mount points read by isUnmountedMountPoint (for tests).
   void setMountTableFile(std::string path) { mountTableFile_ = std::move(path); }
+
+ protected:
+  // Runs right after a copy was renamed over `destination`, before its times
+  // are set again and it is read back (tests put a driver's faults here).
+  virtual void afterRename(const std::string& /*destination*/) {}
 
  private:
   std::string mountTableFile_ = "/etc/fstab";

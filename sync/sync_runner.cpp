@@ -64,6 +64,8 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
     return result;
   }
   RunningMark mark;
+  // A worker's box during the run must not hold it (it shows modeless).
+  const MainThreadLongWork longWork;
   WaitCursor busy;
   const bool preview = request.preview;
   result.logPath = !request.logPath.empty() ? request.logPath : preview ? getSyncPreviewPath() : getSyncLogPath();

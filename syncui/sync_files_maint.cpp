@@ -343,7 +343,10 @@ void CSyncFilesMaint::OnOK() {
     return;
   }
   if (isBusy()) return;
-  if (!savePairs()) return;  // told in a box; the pairs stay to be saved again
+  // A save that fails (a full disk, say) is told in a box, once: the file
+  // keeps its previous contents and the dialog closes all the same, as
+  // another close would only fail again.
+  savePairs();
   EndDialog(1);
 }
 
@@ -406,7 +409,7 @@ void CSyncFilesMaint::onGridKey(wxKeyEvent& event) {
     clickFocusCell();
     return;
   }
-  if (event.GetKeyCode() == WXK_MENU || (event.GetKeyCode() == WXK_F10 && event.ShiftDown())) {
+  if (isMenuKey(event)) {
     showPairMenu();
     return;
   }
@@ -428,4 +431,11 @@ void CSyncFilesMaint::showPairMenu() {
   } else if (chosen == MenuSaveAndClose) {
     OnOK();
   }
+}
+
+wxWindow* CSyncFilesMaint::initialFocus() {
+  // The pairs, or the button that adds the first one.
+  WGridReport* report = grid();
+  if (report && report->GetNumberRows() > 0) return report;
+  return FindWindow(Add);
 }

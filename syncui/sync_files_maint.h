@@ -98,6 +98,8 @@ class CSyncFilesMaint : public CBVDialog {
  protected:
   bool OnInitDialog() override;
   void layoutControls() override;
+  // The keys start where the work is.
+  wxWindow* initialFocus() override;
 
  private:
   void setUpGrid();

@@ -10,6 +10,7 @@
 #include "syncui/sync_pair_editing.h"
 #include "sync/sync_pair.h"
 #include "kit/lang_window.h"
+#include "kit/skin.h"
 #include "kit/wbutton.h"
 #include "wlib/langstring.h"
 
@@ -112,6 +113,11 @@ void SyncWizDlg::setToolTips() {
 }
 
 void SyncWizDlg::layoutControls() {
+  // The kinds' texts line up whatever the width of their pictures.
+  int pictureColumn = 0;
+  for (const Kind& kind : kKinds) pictureColumn = std::max(pictureColumn, Skin::image(kind.normal).GetWidth());
+  for (const Kind& kind : kKinds)
+    if (auto* button = control<WButton>(kind.id)) button->SetPictureColumn(pictureColumn);
   int y = 30, widest = 0;
   for (int id : {Exchange, ToDevice, ToComputer, Manually}) {
     auto* button = control<WButton>(id);
@@ -130,6 +136,8 @@ void SyncWizDlg::layoutControls() {
     manually->Move(manually->GetPosition().x, page.y - 10 - manually->GetSize().y);
   if (auto* close = control<WButton>(kCloseBoxId)) close->Move(page.x - 10 - close->GetSize().x, 1);
 }
+
+wxWindow* SyncWizDlg::initialFocus() { return FindWindow(Exchange); }
 
 // ---- Page 2 ----
 
@@ -347,7 +355,8 @@ std::unique_ptr<SyncFileRecord> runPairWizard(CSyncFilesMaint& dialog) {
     SyncWizDlg kinds(&dialog);
     runPage(dialog, kinds);
     const int choice = kinds.getChoice();
-    if (choice == ClosedByBox || dialog.isClosing()) return nullptr;
+    // The close box and Escape (0) end the wizard.
+    if (choice == ClosedByBox || choice == 0 || dialog.isClosing()) return nullptr;
     if (choice == Exchange || choice == ToDevice || choice == ToComputer) {
       SyncWiz3Dlg folders(&dialog);
       folders.setup(syncWizardPageSetup(choice));
@@ -367,7 +376,7 @@ std::unique_ptr<SyncFileRecord> runPairWizard(CSyncFilesMaint& dialog) {
       if (dialog.isClosing()) return nullptr;
       return pair;
     }
-    // Escape (0) or the hidden Briefcase: page 1 again.
+    // The hidden Briefcase: page 1 again.
   }
   return nullptr;
 }

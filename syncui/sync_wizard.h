@@ -50,6 +50,8 @@ class SyncWizDlg : public CBVDialog {
  protected:
   bool OnInitDialog() override;
   void layoutControls() override;
+  // The keys start on the first kind of pair.
+  wxWindow* initialFocus() override;
 
  private:
   int choice_ = 0;

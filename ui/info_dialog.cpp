@@ -123,9 +123,11 @@ void CInfoDlg::setTexts() {
   button(UpdateNow)->SetFlatBitmapsAlt(439, 441, -1, kMagentaKey, 440, 442, -1);
   button(AutoUpdate)->SetFlatBitmaps(autoUpdate_ ? 218 : 217, kGreenKey);
   button(BuildYear)->SetFlatBitmaps(554, kGreenKey);
+  // The title and the lines about the build only tell: no Tab stops.
   for (int id : {Title, Subtitle, BuildYear, Version}) {
     button(id)->SetFlat();
     button(id)->SetHotLook(false);
+    button(id)->SetTakesFocus(false);
   }
   for (int id : {kCloseBoxId, FaqPage, HomePage, Manual, UpdateNow, AutoUpdate}) {
     button(id)->SetFlat();
@@ -143,6 +145,11 @@ void CInfoDlg::setTexts() {
   button(AutoUpdate)->SetText(text(759));
   button(BuildYear)->SetText(fillTextArgument(text(752), buildYearOf(__DATE__)));
   button(Version)->SetText(text(758) + ":  " + theApp.getVersionText());
+  // The texts of the stack beside their pictures start on one line.
+  int pictureColumn = 0;
+  for (int id : {FaqPage, HomePage, Manual, UpdateNow, AutoUpdate, BuildYear})
+    pictureColumn = std::max(pictureColumn, Skin::image(button(id)->drawnBitmapId()).GetWidth());
+  for (int id : {FaqPage, HomePage, Manual, UpdateNow, AutoUpdate, BuildYear}) button(id)->SetPictureColumn(pictureColumn);
   for (int id : {Title, Subtitle, HomePage, Manual, UpdateNow, FaqPage, AutoUpdate, BuildYear, Version}) {
     button(id)->SizeToContent(true);
   }
@@ -236,3 +243,5 @@ void CInfoDlg::OnAutoUpdate() {
     actions().pauseUpdateCheck();
   }
 }
+
+wxWindow* CInfoDlg::initialFocus() { return FindWindow(FaqPage); }

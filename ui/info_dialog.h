@@ -55,6 +55,8 @@ class CInfoDlg : public CBVDialog {
   void setToolTips() override;
   void layoutControls() override;
   void initControls() override;
+  // The keys start where the work is.
+  wxWindow* initialFocus() override;
 
   // The commands of the buttons.
   void OnHomePage();

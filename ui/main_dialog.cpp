@@ -240,7 +240,7 @@ void CBrisvaneDlg::loadDataSourceList() {
 
 void CBrisvaneDlg::startIndexWork() {
   theIndexThread.start(getSourceListPath(), getLocalIndexBase());
-  // "Index now" of the options deleted the index for this window to build.
+  // A rebuild deleted the index for this window to build.
   if (rebuildRequested.exchange(false)) startIndexThread(nullptr);
   startIndexScheduleThread(theApp.settings.getIsIndexBuiltAuto()
                                ? static_cast<int32_t>(theApp.settings.getIndexBuildHour())
@@ -384,7 +384,7 @@ int CBrisvaneDlg::runChildDialog(CBVDialog& child) {
 }
 
 int CBrisvaneDlg::showBoxAsChild(int kind, int message1Id, int message2Id, const char* message1,
-                                 const char* message2) {
+                                 const char* message2, CWarningDlg** running) {
   // A closing window opens no box: the answer is the one that changes
   // nothing.
   if (closing_) return defaultWarningAnswer(kind);
@@ -392,7 +392,10 @@ int CBrisvaneDlg::showBoxAsChild(int kind, int message1Id, int message2Id, const
   box.setKind(kind);
   box.setTextIds(message1Id, kNoTextId, message2Id);
   if (message1 || message2) box.setTextPointers(message1, message2, nullptr);
-  return runChildDialog(box);
+  if (running) *running = &box;
+  const int answer = runChildDialog(box);
+  if (running) *running = nullptr;
+  return answer;
 }
 
 void CBrisvaneDlg::closeOpenChildren() {

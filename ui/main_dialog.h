@@ -34,6 +34,7 @@
 #include <wx/imaglist.h>
 #include <wx/timer.h>
 #include <wx/treebase.h>
+#include <wx/weakref.h>
 
 #include "core/list_file_keeper.h"
 #include "core/main_window_services.h"
@@ -130,6 +131,13 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   bool isMaximised() const { return maximised_; }
   void OnMinimizeToTray();
   void OnRestoreFromTray();
+  // The first index is being built (no local index yet): the window waits
+  // for it in the tray.
+  bool isFirstIndexBuilding() const;
+  // The end of an index build, whatever its outcome: the window that went
+  // to the tray for the first index comes back, and a box that asked the
+  // user to wait for it closes.
+  void onIndexBuildEnded();
   // Applies the minimum size of the current state (advanced panel, page,
   // maximised).
   void applyMinimumSize();
@@ -167,8 +175,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
     Dialog dialog(std::forward<Args>(args)...);
     return runChildDialog(dialog);
   }
+  // `running`, when given, names the box while it shows.
   int showBoxAsChild(int kind, int message1Id, int message2Id, const char* message1 = nullptr,
-                     const char* message2 = nullptr);
+                     const char* message2 = nullptr, CWarningDlg** running = nullptr);
   void closeOpenChildren();
   const std::vector<CBVDialog*>& openChildren() const { return openChildren_; }
 
@@ -276,6 +285,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // The run shows the window, or hides it in the tray for a start with
   // "-minimize".
   void showAtRunStart() override;
+  // A maximised window keeps its size.
+  bool resizesByEdges() const override { return !maximised_; }
   // Adds `step` to the progress of the stop on status line 1.
   void appendStatusProgress(const char* step);
 
@@ -305,20 +316,25 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // What the skinned controls show under them: the window's background.
   void paintSurface(wxDC& dc, const wxRect& client) const override;
   void onSize(wxSizeEvent& event);
-  void onLeftDown(wxMouseEvent& event);
   void onMotion(wxMouseEvent& event);
-  void onLeftUp(wxMouseEvent& event);
-  void onCaptureLost(wxMouseCaptureLostEvent& event);
+  // Gives the keys back to the control that had them once the window comes
+  // back from the tray or from an icon.
+  void bindFocusKeeping();
   void onCharHook(wxKeyEvent& event);
   void onCommand(wxCommandEvent& event);
   void onSizerMoved(bool dragging, wxWindow* left, wxWindow* right);
   void refreshGridAfterSize();
   wxRect gridRect() const;
   wxRect statusStripGrid() const;
-  int resizeEdgesAt(wxPoint point) const;
   void setStatusControlText(int line, const std::string& text);
+  // The box (text `textId`) that asks the user to wait for the first index;
+  // the window comes back once the index is there.
+  void waitForFirstIndex(int textId);
 
   // Texts (main_dialog_texts.cpp).
+  // The page picture and the view mode that the local index calls for (the
+  // build page without one), with the header row placed for them.
+  void showPageOfIndex();
   void alignHeaderButtons();
   void centrePanelTitle();
   void setTrayFrame(int frame);
@@ -374,6 +390,10 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // right-click menu at `at` (grid coordinates) for row `row` (-1: below
   // the rows) and the start of a drag of row `row`.
   void OnResultsRClick(int row, const wxPoint& at);
+  // The results menu opened by the keys, at the current row.
+  void openResultsMenuFromKeys();
+  // The Delete key: asks to delete the selected rows' files.
+  void deleteSelectedResults();
   void OnResultsBeginDrag(int row);
   // What shows the results menu and returns the chosen command (0 none);
   // tests put their own, an empty one restores the popup.
@@ -494,6 +514,11 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // it and the grid in the rest.
   void placeTreePane(wxTreeCtrl& tree, int width);
   // Widens a shown pane that cuts its root folder's name.
+  // A window made narrower takes the width from a widened tree pane
+  // before the grid goes below its least width.
+  void keepGridWidthBesideTree();
+  // Places the language list and its label beside the trees' buttons.
+  void placeLanguageLabel();
   void widenTreePaneForRoot(wxTreeCtrl& tree);
   void onTreeLeftDown(wxMouseEvent& event);
   void onTreeLeftUp(wxMouseEvent& event);
@@ -566,12 +591,10 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   bool maximised_ = false;
   wxRect normalRect_;
   wxRect startupRect_;
-  // An edge resize: the edges being dragged (ControlAnchor flags), the
-  // window and the pointer at its start.
-  int resizeEdges_ = 0;
-  wxRect resizeStartRect_;
-  wxPoint resizeStartPointer_;
   bool gridRefreshQueued_ = false;
+  wxWeakRef<wxWindow> lastFocus_;
+  wxWeakRef<wxWindow> focusBeforeHiding_;
+  bool focusToGiveBack_ = false;
   platform::WindowHandle hooksHandle_ = 0;  // lent to the index engine
   // What the hooks lent to the index engine read. A worker may hold a copy
   // of the hooks after the window has gone, so this outlives the window.
@@ -582,6 +605,10 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   std::shared_ptr<IndexHookState> hookState_ = std::make_shared<IndexHookState>();
   bool stopping_ = false;
   bool closing_ = false;
+  // The window went to the tray while the first index is built, and comes
+  // back at the build's end; the box that asks to wait for it meanwhile.
+  bool backAfterFirstIndex_ = false;
+  CWarningDlg* firstIndexBox_ = nullptr;
   // What the next activation shows on status line 1 in place of the version
   // (a failure told there by a dialog that has just gone).
   std::string statusLine1OnActivation_;

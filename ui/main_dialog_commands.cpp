@@ -51,6 +51,10 @@ std::chrono::milliseconds forceQuitDelay() {
 constexpr std::int64_t kUpdateNoticeInterval = 60 * 60;
 // Idle indexing waits this long for no input when the setting has none.
 constexpr std::int32_t kDefaultIdleTime = 5000;
+// "Version", before the version on status line 1.
+constexpr int kTextVersion = 758;
+
+bool isBlankStatusLine(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 std::int64_t systemSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -156,6 +160,8 @@ void CBrisvaneDlg::OnBuildIndex() {
   if (showBoxAsChild(4, question, 293) != IDOK) return;
   startIndexThread(nullptr);
   refreshBuildIndexButton();
+  // The window waits in the tray and comes back once the build has ended.
+  backAfterFirstIndex_ = true;
   CSystemTray::MinimizeToTray(this, false);
 }
 
@@ -220,7 +226,13 @@ void CBrisvaneDlg::OnActivate() {
     }
   }
   const std::string told = std::exchange(statusLine1OnActivation_, {});
-  OnUpdateStatusLine(1, told.empty() ? theApp.getVersionText() : told, {});
+  if (!told.empty()) {
+    OnUpdateStatusLine(1, told, {});
+  } else if (isBlankStatusLine(statusTexts_[1])) {
+    // The version says what it is, and never takes the place of what the
+    // line has to say (a search, a stop, dates that exclude each other).
+    OnUpdateStatusLine(1, LangString().Get(kTextVersion) + ": " + theApp.getVersionText(), {});
+  }
 }
 
 void CBrisvaneDlg::onRightUp(wxMouseEvent& event) {

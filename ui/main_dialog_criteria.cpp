@@ -63,7 +63,7 @@ void CBrisvaneDlg::setUpCriteriaControls() {
     edit->ChangeValue(wxString::FromUTF8(text));
     // The tip follows the text when the pointer comes over the box, never
     // while the user types.
-    edit->Bind(wxEVT_MOTION, [this, id = id](wxMouseEvent& event) {
+    edit->wxTextCtrl::Bind(wxEVT_MOTION, [this, id = id](wxMouseEvent& event) {
       updateTextToolTip(id);
       event.Skip();
     });
@@ -317,9 +317,12 @@ void CBrisvaneDlg::refreshSearchButton() {
 }
 
 void CBrisvaneDlg::OnAllWordsChanged() {
-  // Two letters start nothing, not even a search asked for before this key;
-  // from the third, each key restarts the half second before the search.
-  const bool searchWanted = characterCount(criteria_.AllWords) >= 3;
+  // Two letters typed start nothing, not even a search asked for before
+  // this key; from the third, each key restarts the half second before the
+  // search. Enter asks for the search whatever the length, as the search
+  // button does.
+  auto* edit = control<WEdit>(AllWords);
+  const bool searchWanted = (edit && edit->isEnterPressed()) || characterCount(criteria_.AllWords) >= 3;
   if (searchWanted) {
     removeDelayedMessages(UWM_RUN_SEARCH);  // the countdown's search follows
   } else {

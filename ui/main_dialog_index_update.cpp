@@ -79,11 +79,15 @@ void CBrisvaneDlg::OnUpdateIndex(std::uint64_t wParam, std::int64_t lParam) {
 
   indexUpdateInFunction_ = true;
   std::vector<WorkQueue*> lists = {&theUpdateThread.getPendingChanges(), &theRefreshThread.params.changes};
-  const std::string label = LangString().Get(kTextApplyingChanges);
-  char status[256];
-  std::snprintf(status, sizeof status, "%s: %d+%d", label.c_str(), queuedRecords(*lists[0]),
-                queuedRecords(*lists[1]));
-  setStatusLine(status, 2);
+  // Line 2 tells of changes only when some wait: after most searches none
+  // do, and the update finds nothing to apply.
+  const int watched = queuedRecords(*lists[0]), found = queuedRecords(*lists[1]);
+  if (watched + found > 0) {
+    const std::string label = LangString().Get(kTextApplyingChanges);
+    char status[256];
+    std::snprintf(status, sizeof status, "%s: %d+%d", label.c_str(), watched, found);
+    setStatusLine(status, 2);
+  }
   if (!startIndexThread(&lists)) postDelayedMessage(UWM_UPDATE_INDEX, wParam, lParam, kIndexRetryTicks);
   indexUpdateInFunction_ = false;
 }

@@ -320,7 +320,17 @@ void CBrisvaneDlg::layoutStatusLines(const wxRect& grid) {
     if (needed[line] > r.width && r.height >= 2 * lineHeight) {
       wxMemoryDC dc;
       dc.SetFont(control->GetFont());
-      const std::vector<wxString> wrapped = wrapTextLines(dc, texts[line], std::max(1, r.width - 4));
+      // Words stay whole: the lines break at blanks only, and a slash
+      // between blanks ("1.03 / 4218") binds its neighbours. A word wider
+      // than the line leaves the text on one line, its end cut with an
+      // ellipsis.
+      wxString bound = texts[line];
+      bound.Replace(" / ", wxString::FromUTF8("\u00A0/\u00A0"));
+      bool wordsFit = true;
+      for (const wxString& word : wxSplit(bound, ' ', '\0'))
+        wordsFit = wordsFit && dc.GetTextExtent(word).x <= r.width - 4;
+      const std::vector<wxString> wrapped =
+          wordsFit ? wrapTextLines(dc, bound, std::max(1, r.width - 4)) : std::vector<wxString>{};
       if (wrapped.size() >= 2) {
         lines = 2;
         shown = wrapped[0] + "\n" + wrapped[1];

@@ -9,6 +9,7 @@
 #include "core/message_pump.h"
 #include "core/registered_messages.h"
 #include "core/status_line.h"
+#include "core/update_check_thread.h"
 #include "index/live/program_workers.h"
 #include "index/live/index_starters.h"
 #include "index/live/index_thread.h"
@@ -71,8 +72,10 @@ void CBrisvaneDlg::OnAreYouMe(std::uint64_t wParam, std::int64_t) {
     CallAfter([this] { OnCancel(); });
     return;
   }
-  if (isIndexBuildRunning()) {
-    CallAfter([this] { showBoxAsChild(3, 112, 51); });
+  // Only the first index keeps the window away: while an index is rebuilt
+  // or refreshed, the searches use the one there is.
+  if (isFirstIndexBuilding()) {
+    CallAfter([this] { waitForFirstIndex(112); });
     return;
   }
   OnRestoreFromTray();
@@ -158,12 +161,15 @@ void CBrisvaneDlg::setTrayFrame(int frame) {
 }
 
 void CBrisvaneDlg::OnTrayIconUpdate(std::uint64_t wParam, std::int64_t lParam) {
-  // The index work tells its progress here, and its end.
+  // The index work tells its progress here, and its end: a build that
+  // failed or was called off sends no end message of its own.
   refreshBuildIndexButton();
+  onIndexBuildEnded();
   if (!tray_) return;
   const LangString texts;
   tray_->SetTooltipText(trayTipText(theApp.progress.getText(), theApp.progress.filesDone,
-                                    theApp.progress.filesTotal, theIndexThread.control.isBusy(), texts));
+                                    theApp.progress.filesTotal, theApp.progress.filesIndexed,
+                                    theIndexThread.control.isBusy(), texts));
   if (wParam == 0) {
     buildTrayFrames();
     const TrayFrameChoice choice = trayFrameChooser_.choose(lParam, trayIconHeight_);
@@ -185,6 +191,9 @@ void applyProgress(CBrisvaneDlg& window, const std::vector<UpdateProgressStep>& 
   for (const UpdateProgressStep& step : steps) {
     if (step.kind == UpdateProgressStep::Kind::Box) {
       window.showBoxAsChild(3, step.titleId, step.messageId);
+    } else if (step.kind == UpdateProgressStep::Kind::CheckOver) {
+      // The line says what else it may have come to say meanwhile.
+      if (window.statusLineText(1).starts_with(kUpdateCheckStatusText)) setStatusLine("", 1);
     } else {
       setStatusLine(step.text.c_str(), 1);
       pumpMessages(false);
@@ -204,12 +213,15 @@ void CBrisvaneDlg::OnUpdateCheckProgress(std::uint64_t state, std::int64_t value
 
 void CBrisvaneDlg::OnIndexingDoneBalloon() {
   refreshBuildIndexButton();
-  setTexts();
+  // The page follows the new index; the status lines keep what they say
+  // (the results shown, the build's end).
+  showPageOfIndex();
   const LangString texts;
   if (tray_) {
-    tray_->ShowBalloon(indexingDoneText(theApp.progress.filesTotal, texts),
+    tray_->ShowBalloon(indexingDoneText(theApp.progress.filesIndexed, texts),
                        cutAtCharacter(trayText(1, texts), 31).c_str(), NIIF_INFO, 4);
   }
+  onIndexBuildEnded();
 }
 
 void CBrisvaneDlg::OnWorkerError(const std::string& first, const std::string& second) {

@@ -12,7 +12,9 @@
 #include <wx/dnd.h>
 #include <wx/menu.h>
 
+#include "core/brisvane_app.h"
 #include "core/error_report.h"
+#include "core/status_line.h"
 #include "core/warning_box.h"
 #include "index/text/utf8_text.h"
 #include "platform/content_types.h"
@@ -27,6 +29,7 @@
 #include "kit/wgridreport.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
+#include "ui/main_window_texts.h"
 #include "ui/result_cell.h"
 #include "ui/result_clipboard_text.h"
 #include "ui/result_file_jobs.h"
@@ -219,6 +222,35 @@ void CBrisvaneDlg::OnResultsRClick(int row, const wxPoint& at) {
   runResultsCommand(command, selection);
 }
 
+void CBrisvaneDlg::openResultsMenuFromKeys() {
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_) return;
+  const int row = grid->GetGridCursorRow();
+  if (row < 0 || row >= resultsTable_->rowCount()) {
+    // No row: the sort part, at the grid's top left.
+    OnResultsRClick(-1, wxPoint(10, 10));
+    return;
+  }
+  // At the row's top left, as far into the row as a pointer would be.
+  grid->MakeCellVisible(row, 0);
+  const wxRect cell = grid->CellToRect(row, 0);
+  const wxPoint inRow = grid->CalcScrolledPosition(cell.GetTopLeft()) + wxPoint(20, std::min(cell.height / 2, 16));
+  OnResultsRClick(row, grid->ScreenToClient(grid->GetGridWindow()->ClientToScreen(inRow)));
+}
+
+void CBrisvaneDlg::deleteSelectedResults() {
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_) return;
+  const std::vector<int> rows = selectResultsForAction(grid->GetGridCursorRow());
+  // As the results menu offers it: only while every file is at hand (a
+  // file on a medium that is out stays).
+  for (int r : rows) {
+    const ResultRow* cell = resultsTable_->row(r);
+    if (!cell || !cell->item || !cell->item->fullPath(false, false)) return;
+  }
+  deleteResults(rows);
+}
+
 void CBrisvaneDlg::runResultsCommand(int command, ResultSelection& selection) {
   auto* grid = control<WGridReport>(Grid);
   if (!grid || !resultsTable_ || command <= 0) return;
@@ -366,8 +398,13 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
           ? fillPlaceholder(LangString().Get(kTextDeleteOneQuestion), "%s", lastName(only->item->fullPathText()))
           : fillPlaceholder(LangString().Get(kTextDeleteQuestion), "%d", std::to_string(rows.size()));
   if (showBoxAsChild(5, kNoTextId, kNoTextId, question.c_str()) != IDYES) return;
-  // The feed adds no more rows: its count of rows would no longer hold.
+  // The feed adds no more rows: its count of rows would no longer hold. A
+  // search whose rows are all in stops nothing a user would call a search
+  // (at most the snippets still read): line 1 keeps what it said.
+  const bool rowsToCome = searchThread_.control().isBusy() || resultsTable_->fedRows() < results_.GetCount();
+  const std::string line1 = statusTexts_[1];
   StopSearch();
+  if (!rowsToCome) setStatusLine(line1.c_str(), 1);
   // The rows are known by their items: the grid may be sorted meanwhile.
   struct Doomed {
     const ResultItem* item;
@@ -405,6 +442,10 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
           if (trashed.count(resultsTable_->row(r)->item)) gone.push_back(r);
         grid->ClearSelection();
         resultsTable_->removeRows(gone);
+        // Line 0 counts the rows that are left.
+        resultCount_ = resultsTable_->rowCount();
+        setStatusLine(
+            resultCountText(resultCount_, theApp.settings.getMaxNumResultFiles(), LangString()).c_str(), 0);
       }
       if (grid) {
         grid->refreshRows();

@@ -105,10 +105,16 @@ void CBrisvaneDlg::setUpResultsGrid() {
   report->Bind(wxEVT_GRID_CELL_BEGIN_DRAG, [this](wxGridEvent& event) { OnResultsBeginDrag(event.GetRow()); });
   // The keyboard: Enter opens the current row as a double click does, the
   // space bar asks for its snippet as a click on the sign does; Ctrl+A
-  // selects every row and Ctrl+C copies the selected files.
+  // selects every row and Ctrl+C copies the selected files. The menu key
+  // and Shift+F10 open the results menu at the current row, Delete asks to
+  // delete the selected files, as in a file manager.
   report->Bind(wxEVT_KEY_DOWN, [this, report](wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    if (event.GetModifiers() == wxMOD_CONTROL && (key == 'A' || key == 'C')) {
+    if (isMenuKey(event)) {
+      openResultsMenuFromKeys();
+    } else if (key == WXK_DELETE && !event.HasAnyModifiers()) {
+      deleteSelectedResults();
+    } else if (event.GetModifiers() == wxMOD_CONTROL && (key == 'A' || key == 'C')) {
       if (key == 'A') {
         report->SelectAll();
       } else {
@@ -187,7 +193,8 @@ void CBrisvaneDlg::stopForNewResults() {
   viewMode_ = 1;
   SetViewMode();
   post(UWM_UPDATE_SEARCH_BTN, 0, 351);
-  cancelIndexThread(false);
+  // A full build goes on: the search reads the open index meanwhile.
+  pauseIndexWorkForSearch();
   post(UWM_HOLD_UPDATE_INDEX, 1, 0);
   StopSearch();
 }
@@ -200,7 +207,7 @@ void CBrisvaneDlg::DoSearch() {
     postDelayedMessage(UWM_RUN_SEARCH, 0, 0, kSearchRetryTicks);
     return;
   }
-  if (isIndexWorkRunning()) {
+  if (isIndexWorkInSearchWay()) {
     setStatusLine("Waiting...", 1);
     searchWaitsForIndexWork_ = true;
     postDelayedMessage(UWM_RUN_SEARCH, 0, 0, 1);
@@ -276,7 +283,7 @@ bool CBrisvaneDlg::AddToResultsGrid(const char* text) {
   // Nothing is emptied while a search or the index work still runs: the
   // caller stops and the user asks again.
   if (!isSearchStopped(false)) return false;
-  if (isIndexWorkRunning()) {
+  if (isIndexWorkInSearchWay()) {
     setStatusLine("Waiting...", 1);
     return false;
   }

@@ -59,16 +59,8 @@ void CBrisvaneDlg::setTexts() {
   // 2: the trees' root folders.
   setTreeRootTexts();
 
-  // 3: the page picture and the view mode.
-  int mode = viewMode_;
-  const int pictureId = theApp.getMainPictureBmp(&mode);
-  mainPicture_ = Skin::bitmap(pictureId);
-  viewMode_ = mode;
-  if (!mainPicture_.IsOk()) showBoxAsChild(3, 147, 146);
-
-  // 4-6: the header row, the view mode, the panel title.
-  alignHeaderButtons();
-  SetViewMode();
+  // 3-6: the page picture, the header row, the view mode, the panel title.
+  showPageOfIndex();
   centrePanelTitle();
 
   // 7: the status lines start empty.
@@ -78,6 +70,17 @@ void CBrisvaneDlg::setTexts() {
   anchor().refreshRects();
   Refresh();
   Update();
+}
+
+void CBrisvaneDlg::showPageOfIndex() {
+  int mode = viewMode_;
+  const int pictureId = theApp.getMainPictureBmp(&mode);
+  mainPicture_ = Skin::bitmap(pictureId);
+  viewMode_ = mode;
+  if (!mainPicture_.IsOk()) showBoxAsChild(3, 147, 146);
+  alignHeaderButtons();
+  placeLanguageLabel();
+  SetViewMode();
 }
 
 void CBrisvaneDlg::alignHeaderButtons() {

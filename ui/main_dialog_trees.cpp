@@ -35,10 +35,15 @@ constexpr int kFixedSelectionHoverTimer = 3457;
 constexpr int kHoverDelayMs = 500;
 constexpr int kTreeSizerWidth = 5;
 // A pane opens at least wide enough for its root folder's name, with this
-// much room after it, and never leaves the grid narrower than the checks of
-// a stored width allow.
+// much room after it, as far as the grid keeps the width it has beside a
+// pane of the first width at the window's least size; a narrower window
+// takes the width from the pane first, down to that first width.
 constexpr int kRootTextMargin = 6;
-constexpr int kMinimumGridWidth = 30;
+constexpr int kMinimumGridWidth = 140;
+constexpr int kFirstTreeWidth = 130;
+// The header row's language list: its width and its gap to the window's
+// right edge; its label's width, and the gap between the row's controls.
+constexpr int kLanguageListWidth = 120, kLanguageListRightGap = 66, kLanguageLabelWidth = 140, kHeaderGap = 5;
 
 // Whether a hit test's flags are on an item's picture or text.
 bool isOnItem(int flags) {
@@ -271,6 +276,18 @@ void CBrisvaneDlg::placeTreePane(wxTreeCtrl& tree, int width) {
                   gridRect.height);
 }
 
+void CBrisvaneDlg::keepGridWidthBesideTree() {
+  auto* report = control<WGridReport>(Grid);
+  if (!report || report->GetSize().x >= kMinimumGridWidth) return;
+  for (int id : {SavedSearchTree, FixedSelectionTree}) {
+    auto* tree = control<wxTreeCtrl>(id);
+    if (!tree || !tree->IsShown() || tree->GetSize().x <= kFirstTreeWidth) continue;
+    const int width = std::max(kFirstTreeWidth, tree->GetSize().x - (kMinimumGridWidth - report->GetSize().x));
+    placeTreePane(*tree, width);
+    anchor().refreshRects();
+  }
+}
+
 void CBrisvaneDlg::widenTreePaneForRoot(wxTreeCtrl& tree) {
   const wxTreeItemId root = tree.GetId() == SavedSearchTree ? savedSearchRoot_ : fixedSelectionRoot_;
   auto* report = control<WGridReport>(Grid);
@@ -286,6 +303,36 @@ void CBrisvaneDlg::widenTreePaneForRoot(wxTreeCtrl& tree) {
   placeTreePane(tree, width);
   anchor().refreshRects();
   Refresh();
+}
+
+void CBrisvaneDlg::placeLanguageLabel() {
+  auto* label = control<WButton>(LanguageLabel);
+  wxWindow* language = FindWindow(Language);
+  if (!label || !language) return;
+  // The header row under the close box: the trees' buttons from the left,
+  // the language list at the right, its label between them. A narrow
+  // window gives the list only the room the buttons leave, and leaves the
+  // label out where its words would not show whole.
+  int buttonsRight = -1;
+  for (int id : {NewSearchFolder, DeleteSavedSearch, RenameSavedSearch, NewFixedFolder, DeleteFixed, RenameFixed,
+                 AddFixedFiles}) {
+    if (const wxWindow* button = FindWindow(id); button && button->IsShown())
+      buttonsRight = std::max(buttonsRight, button->GetRect().GetRight());
+  }
+  const int cw = GetClientSize().x;
+  const int listLeft = std::max(cw - kLanguageListRightGap - kLanguageListWidth, buttonsRight + kHeaderGap);
+  const int listWidth = std::max(0, cw - kLanguageListRightGap - listLeft);
+  const wxRect list(listLeft, language->GetPosition().y, listWidth, language->GetSize().y);
+  if (language->GetRect() != list) language->SetSize(list);
+  const int labelRight = listLeft - kHeaderGap;
+  const int labelLeft = std::max(labelRight - kLanguageLabelWidth, buttonsRight + kHeaderGap);
+  const int words = label->CaptionExtent(1 << 20).x + 8;
+  const bool fits = labelRight - labelLeft >= words;
+  if (fits) {
+    const wxRect place(labelLeft, label->GetPosition().y, labelRight - labelLeft, label->GetSize().y);
+    if (label->GetRect() != place) label->SetSize(place);
+  }
+  if (label->IsShown() != fits) label->Show(fits);
 }
 
 void CBrisvaneDlg::updateTreeButtons() {
@@ -308,6 +355,8 @@ void CBrisvaneDlg::updateTreeButtons() {
   show(AddFixedFiles, fixedSelectionsShown_ && changeable);
   show(DeleteFixed, fixedSelectionsShown_ && changeable && !fixedRoot);
   show(RenameFixed, fixedSelectionsShown_ && changeable && !fixedRoot && !fixedFile);
+  placeLanguageLabel();
+  Refresh();
 }
 
 // Drag and drop inside a tree.

@@ -8,6 +8,7 @@
 #include <wx/treectrl.h>
 
 #include "core/app_paths.h"
+#include "kit/warning_dlg.h"
 #include "core/run_mode.h"
 #include "index/live/index_thread.h"
 #include "kit/lang_window.h"
@@ -17,15 +18,13 @@
 #include "kit/wgridreport.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
+#include "kit/date_picker.h"
 #include "ui/main_window_texts.h"
 #include "ui/view_modes.h"
 
 using namespace mainids;
 
 namespace {
-
-// How near an edge of the window a press starts a resize.
-constexpr int kResizeBorder = 5;
 
 wxRect workArea(const wxWindow* window) {
   const int display = wxDisplay::GetFromWindow(window);
@@ -47,10 +46,8 @@ void CBrisvaneDlg::bindWindowEvents() {
   Bind(wxEVT_PAINT, &CBrisvaneDlg::onPaint, this);
   Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
   Bind(wxEVT_SIZE, &CBrisvaneDlg::onSize, this);
-  Bind(wxEVT_LEFT_DOWN, &CBrisvaneDlg::onLeftDown, this);
   Bind(wxEVT_MOTION, &CBrisvaneDlg::onMotion, this);
-  Bind(wxEVT_LEFT_UP, &CBrisvaneDlg::onLeftUp, this);
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, &CBrisvaneDlg::onCaptureLost, this);
+  bindFocusKeeping();
   Bind(wxEVT_CHAR_HOOK, &CBrisvaneDlg::onCharHook, this);
   Bind(wxEVT_BUTTON, &CBrisvaneDlg::onCommand, this);
   Bind(wxEVT_MENU, &CBrisvaneDlg::onCommand, this);
@@ -140,6 +137,8 @@ void CBrisvaneDlg::onSize(wxSizeEvent&) {
   // places now are where the anchoring starts from.
   anchor().refreshRects();
   anchor().resize(true);
+  keepGridWidthBesideTree();
+  placeLanguageLabel();
   if (WGridReport* report = grid(); report && report->GetNumberRows() > 0) {
     report->ExpandColumnsToFit();
     // The rows' snippets are brought up to date once the size has settled.
@@ -178,6 +177,10 @@ wxRect CBrisvaneDlg::statusStripGrid() const {
       strip.x = tree->GetPosition().x;
     }
   }
+  // The index button at the bottom right stands beside the lines, not over
+  // the last one.
+  if (const wxWindow* button = FindWindow(ForceIndexUpdate); button && button->IsShown())
+    strip.width = std::max(0, std::min(strip.GetRight(), button->GetPosition().x - 4) - strip.x + 1);
   return strip;
 }
 
@@ -201,88 +204,59 @@ void CBrisvaneDlg::applyMinimumSize() {
   if (now.x < least.x || now.y < least.y) SetSize(std::max(now.x, least.x), std::max(now.y, least.y));
 }
 
-int CBrisvaneDlg::resizeEdgesAt(wxPoint point) const {
-  const wxSize size = GetClientSize();
-  int edges = 0;
-  if (point.x < kResizeBorder) edges |= ControlAnchor::Left;
-  if (point.x >= size.x - kResizeBorder) edges |= ControlAnchor::Right;
-  if (point.y < kResizeBorder) edges |= ControlAnchor::Top;
-  if (point.y >= size.y - kResizeBorder) edges |= ControlAnchor::Bottom;
-  return edges;
-}
-
-void CBrisvaneDlg::onLeftDown(wxMouseEvent& event) {
-  const int edges = maximised_ ? 0 : resizeEdgesAt(event.GetPosition());
-  if (edges == 0) {
+void CBrisvaneDlg::bindFocusKeeping() {
+  // The control that has the keys, as long as the window shows.
+  Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& event) {
     event.Skip();
-    return;
-  }
-  resizeEdges_ = edges;
-  resizeStartRect_ = GetScreenRect();
-  resizeStartPointer_ = ClientToScreen(event.GetPosition());
-  if (!HasCapture()) CaptureMouse();
+    if (!focusToGiveBack_) lastFocus_ = event.GetWindow();
+  });
+  // Sent to the tray or iconised: the control keeps its claim.
+  const auto leaving = [this] {
+    if (focusToGiveBack_) return;
+    focusToGiveBack_ = true;
+    focusBeforeHiding_ = lastFocus_;
+  };
+  Bind(wxEVT_SHOW, [leaving](wxShowEvent& event) {
+    event.Skip();
+    if (!event.IsShown()) leaving();
+  });
+  Bind(wxEVT_ICONIZE, [leaving](wxIconizeEvent& event) {
+    event.Skip();
+    if (event.IsIconized()) leaving();
+  });
+  // Back on the desktop: the keys go where they were, not to whatever
+  // control the toolkit picks when the window is activated again.
+  // The toolkit settles the focus of a window coming back in more than one
+  // step: the control is given the keys at the activation and once more
+  // when the events queued then have been handled.
+  Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+    event.Skip();
+    if (!event.GetActive() || !focusToGiveBack_ || !IsShown() || IsIconized()) return;
+    focusToGiveBack_ = false;
+    wxWeakRef<wxWindow> control = focusBeforeHiding_;
+    const auto giveBack = [control] {
+      wxWindow* window = control.get();
+      if (window && window->IsShownOnScreen() && window->IsEnabled() && wxWindow::FindFocus() != window)
+        window->SetFocus();
+    };
+    giveBack();
+    CallAfter(giveBack);
+  });
 }
 
 void CBrisvaneDlg::onMotion(wxMouseEvent& event) {
-  if (resizeEdges_ != 0) {
-    if (!event.LeftIsDown()) {
-      wxMouseEvent up(wxEVT_LEFT_UP);
-      onLeftUp(up);
-      return;
-    }
-    const wxPoint shift = ClientToScreen(event.GetPosition()) - resizeStartPointer_;
-    const wxSize least = GetMinSize();
-    wxRect r = resizeStartRect_;
-    // A rectangle smaller than the least size grows back on the dragged
-    // side.
-    if (resizeEdges_ & ControlAnchor::Left) {
-      const int right = r.GetRight();
-      r.width = std::max(least.x, r.width - shift.x);
-      r.x = right - r.width + 1;
-    } else if (resizeEdges_ & ControlAnchor::Right) {
-      r.width = std::max(least.x, r.width + shift.x);
-    }
-    if (resizeEdges_ & ControlAnchor::Top) {
-      const int bottom = r.GetBottom();
-      r.height = std::max(least.y, r.height - shift.y);
-      r.y = bottom - r.height + 1;
-    } else if (resizeEdges_ & ControlAnchor::Bottom) {
-      r.height = std::max(least.y, r.height + shift.y);
-    }
-    SetSize(r);
-    return;
-  }
-  if (!event.LeftIsDown()) {
-    const int edges = maximised_ ? 0 : resizeEdgesAt(event.GetPosition());
-    const bool horizontal = edges & (ControlAnchor::Left | ControlAnchor::Right);
-    const bool vertical = edges & (ControlAnchor::Top | ControlAnchor::Bottom);
-    SetCursor(horizontal && vertical ? wxCursor(wxCURSOR_SIZING)
-              : horizontal           ? wxCursor(wxCURSOR_SIZEWE)
-              : vertical             ? wxCursor(wxCURSOR_SIZENS)
-                                     : wxNullCursor);
-  }
   // No window drag while maximised.
   if (maximised_ && event.LeftIsDown()) return;
   event.Skip();
 }
 
-void CBrisvaneDlg::onLeftUp(wxMouseEvent& event) {
-  if (resizeEdges_ == 0) {
-    event.Skip();
+void CBrisvaneDlg::onCharHook(wxKeyEvent& event) {
+  // Escape never closes the main window; it closes an open calendar.
+  if (event.GetKeyCode() == WXK_ESCAPE) {
+    for (int id : {DateFrom, DateTo})
+      if (auto* picker = control<WDatePicker>(id); picker && picker->IsPopupShown()) picker->HidePopup();
     return;
   }
-  resizeEdges_ = 0;
-  if (HasCapture()) ReleaseMouse();
-}
-
-void CBrisvaneDlg::onCaptureLost(wxMouseCaptureLostEvent& event) {
-  resizeEdges_ = 0;
-  event.Skip();
-}
-
-void CBrisvaneDlg::onCharHook(wxKeyEvent& event) {
-  // Escape never closes the main window.
-  if (event.GetKeyCode() == WXK_ESCAPE) return;
   event.Skip();
 }
 
@@ -350,11 +324,35 @@ void CBrisvaneDlg::OnMinimizeToTray() {
 }
 
 void CBrisvaneDlg::OnRestoreFromTray() {
-  if (!theIndexThread.control.isBusy() || indexFileExists(false)) {
+  if (!isFirstIndexBuilding()) {
     CSystemTray::RestoreFromTray(this, false);
     return;
   }
-  showBoxAsChild(3, 121, 51);
+  waitForFirstIndex(121);
+}
+
+bool CBrisvaneDlg::isFirstIndexBuilding() const {
+  return theIndexThread.control.isBusy() && !indexFileExists(false);
+}
+
+void CBrisvaneDlg::waitForFirstIndex(int textId) {
+  // The box promises the window back once the index is complete.
+  backAfterFirstIndex_ = true;
+  if (firstIndexBox_) return;
+  showBoxAsChild(3, textId, 51, nullptr, nullptr, &firstIndexBox_);
+  // Put away by the build's end, or by the user after it.
+  if (!isFirstIndexBuilding()) onIndexBuildEnded();
+}
+
+void CBrisvaneDlg::onIndexBuildEnded() {
+  if (!backAfterFirstIndex_ || closing_ || isFirstIndexBuilding()) return;
+  // The box's run returns first; the window comes back after it.
+  if (firstIndexBox_) {
+    firstIndexBox_->OnCancel();
+    return;
+  }
+  backAfterFirstIndex_ = false;
+  CSystemTray::RestoreFromTray(this, false);
 }
 
 void CBrisvaneDlg::SetViewMode() {

@@ -41,19 +41,19 @@ std::string resultCountText(std::int32_t count, std::int32_t maxResults, const L
 }
 
 std::string trayTipText(const std::string& statusText, std::int32_t filesDone, std::int32_t filesTotal,
-                        bool indexThreadBusy, const LangString& texts) {
+                        std::int32_t filesIndexed, bool indexThreadBusy, const LangString& texts) {
   if (!statusText.empty()) return cutAtCharacter(statusText, 127);
   if (filesTotal < 1) return trayText(113, texts);
   if (indexThreadBusy) {
     const std::int64_t percent = static_cast<std::int64_t>(filesDone) * 100 / filesTotal;
     return fillTextArgument(texts.Get(110), std::to_string(percent));
   }
-  return indexingDoneText(filesTotal, texts);
+  return indexingDoneText(filesIndexed, texts);
 }
 
-std::string indexingDoneText(std::int32_t filesTotal, const LangString& texts) {
+std::string indexingDoneText(std::int32_t filesIndexed, const LangString& texts) {
   const std::string text = texts.Get(111);
-  return text.empty() ? "??" : fillTextArgument(text, std::to_string(filesTotal));
+  return text.empty() ? "??" : fillTextArgument(text, std::to_string(filesIndexed));
 }
 
 std::string trayText(std::uint32_t id, const LangString& texts) {

@@ -19,13 +19,14 @@ int resultCountStringId(std::int32_t count, std::int32_t maxResults);
 std::string resultCountText(std::int32_t count, std::int32_t maxResults, const LangString& texts);
 
 // The tray tip: the index build's status text when there is one (at most
-// 127 bytes), else 113 while no file is counted, else 110 with the percent
-// done while the index thread is busy, else 111 with the number of files.
+// 127 bytes), else 113 while no entry is counted, else 110 with the percent
+// of the entries done while the index thread is busy, else 111 with the
+// number of files indexed (the entries less the folders).
 std::string trayTipText(const std::string& statusText, std::int32_t filesDone, std::int32_t filesTotal,
-                        bool indexThreadBusy, const LangString& texts);
+                        std::int32_t filesIndexed, bool indexThreadBusy, const LangString& texts);
 
 // The text of the balloon after an index build: 111 with the number of files.
-std::string indexingDoneText(std::int32_t filesTotal, const LangString& texts);
+std::string indexingDoneText(std::int32_t filesIndexed, const LangString& texts);
 
 // A language text for the tray, "??" when the module lacks it.
 std::string trayText(std::uint32_t id, const LangString& texts);

@@ -3,6 +3,7 @@
 #include <wx/artprov.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/wfstream.h>
 
 #ifdef __WXGTK__
 #include <glib-object.h>
@@ -14,6 +15,7 @@
 #include "core/drive_list.h"
 #include "core/send_to_drives.h"
 #include "platform/launchers.h"
+#include "platform/regular_file.h"
 #include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
 
@@ -43,10 +45,15 @@ wxBitmapBundle themeIcon(const std::vector<std::string>& names, const std::strin
 
 wxBitmapBundle launcherIcon(const platform::Launcher& launcher) {
   if (launcher.iconNames.empty() && !launcher.iconFile.empty()) {
-    wxImage picture;
-    if (wxImage::CanRead(launcher.iconFile) && picture.LoadFile(launcher.iconFile)) {
-      const wxSize size = wxArtProvider::GetSizeHint(wxART_MENU);
-      return wxBitmap(picture.Rescale(size.x, size.y, wxIMAGE_QUALITY_HIGH));
+    // Only a regular file is read, opened without waiting (this is the
+    // window's thread).
+    if (const int fd = platform::openRegularFile(launcher.iconFile); fd >= 0) {
+      wxFileInputStream stream(fd);  // closes the descriptor
+      wxImage picture;
+      if (stream.IsOk() && wxImage::CanRead(stream) && picture.LoadFile(stream)) {
+        const wxSize size = wxArtProvider::GetSizeHint(wxART_MENU);
+        return wxBitmap(picture.Rescale(size.x, size.y, wxIMAGE_QUALITY_HIGH));
+      }
     }
   }
   return themeIcon(launcher.iconNames, kLauncherFallbackIcon);

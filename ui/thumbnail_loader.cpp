@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include <wx/log.h>
 #include <wx/wfstream.h>
+
+#include "platform/regular_file.h"
 
 bool isThumbnailPicture(const std::string& path) {
   const std::size_t dot = path.rfind('.');
@@ -22,10 +23,12 @@ bool isThumbnailPicture(const std::string& path) {
 }
 
 wxImage makeThumbnail(const std::string& path, int height) {
-  // Only a regular file is read: a pipe or a device named like a picture
-  // would keep the reader waiting for ever.
-  std::error_code error;
-  if (height <= 0 || !std::filesystem::is_regular_file(path, error)) return {};
+  // Only a regular file is read, opened without waiting: a pipe or a device
+  // named like a picture would keep the reader waiting for ever.
+  if (height <= 0) return {};
+  const int fd = platform::openRegularFile(path);
+  if (fd < 0) return {};
+  wxFileInputStream stream(fd);  // closes the descriptor
   wxLogNull quiet;  // an unreadable picture is no error worth a message
   wxImage image;
   // A JPEG is scaled while it is decoded: no more pixels than needed. The
@@ -33,7 +36,6 @@ wxImage makeThumbnail(const std::string& path, int height) {
   // these bounds afterwards, to a width of 0 for a very narrow one.
   image.SetOption(wxIMAGE_OPTION_MAX_WIDTH, 4 * height);
   image.SetOption(wxIMAGE_OPTION_MAX_HEIGHT, 2 * height);
-  wxFileInputStream stream(wxString::FromUTF8(path));
   if (!stream.IsOk()) return {};
   bool loaded = false;
   for (wxObject* object : wxImage::GetHandlers()) {

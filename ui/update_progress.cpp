@@ -7,6 +7,7 @@ namespace {
 
 UpdateProgressStep status(std::string text) { return {UpdateProgressStep::Kind::StatusLine, std::move(text)}; }
 UpdateProgressStep box(int first, int second) { return {UpdateProgressStep::Kind::Box, {}, first, second}; }
+UpdateProgressStep checkOver() { return {UpdateProgressStep::Kind::CheckOver}; }
 
 }  // namespace
 
@@ -16,12 +17,13 @@ std::vector<UpdateProgressStep> UpdateProgressReport::apply(std::uint64_t state,
   switch (state) {
     case 0:
       if (download_) return {box(124, 765), status(" ")};
-      return {status(texts.Get(124))};
+      // No network is no news: the check tries again another day.
+      return {checkOver()};
     case 1:
       return {status(texts.Get(761) + " " + versionText)};
     case 2:
       if (download_) return {status(" "), box(763, 764)};
-      return {status(" "), status(texts.Get(763))};
+      return {checkOver()};
     case 3:
       value_ = value;
       return {};

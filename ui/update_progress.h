@@ -12,7 +12,9 @@
 class LangString;
 
 struct UpdateProgressStep {
-  enum class Kind { StatusLine, Box } kind = Kind::StatusLine;
+  // CheckOver: the automatic check ended without news (no newer version,
+  // or no server reached): status line 1 no longer shows the check.
+  enum class Kind { StatusLine, Box, CheckOver } kind = Kind::StatusLine;
   std::string text;      // status line 1
   int titleId = 0;       // box (kind 3, Ok): first and second text id
   int messageId = 0;
@@ -21,8 +23,10 @@ struct UpdateProgressStep {
 
 class UpdateProgressReport {
  public:
-  // `download`: the program-update download, which shows boxes; otherwise
-  // the update check, which writes everything into status line 1.
+  // `download`: the program-update download that the user asked for,
+  // which shows boxes; otherwise the automatic update check, which writes
+  // into status line 1 only what is news (a newer version and its
+  // download).
   explicit UpdateProgressReport(bool download) : download_(download) {}
 
   // The steps of one report, in the order they are shown.

@@ -14,10 +14,11 @@ using namespace std::chrono_literals;
 // counts: the mail program it starts inherits that output and may keep it
 // open for as long as its window is open.
 platform::ChildRunResult runHelper(const std::string& program, std::vector<std::string> arguments,
-                                  std::chrono::milliseconds limit, bool readOutput) {
+                                  std::chrono::milliseconds limit, bool readOutput, std::stop_token stop = {}) {
   arguments.insert(arguments.begin(), program);
   platform::ChildRunOptions options;
   options.timeLimit = limit;
+  options.stop = std::move(stop);
   options.maxOutputBytes = 1 << 16;
   options.ownProcessGroup = false;
   options.collectOutput = readOutput;
@@ -72,6 +73,7 @@ bool SimpleMapiMailer::AddRecipients(std::string_view addresses) {
     if (!isPlainAddress(part)) {
       error_ = kRecipientRefused;
       recipientRefused_ = true;
+      if (refusedRecipient_.empty()) refusedRecipient_ = part;
       allTaken = false;
       continue;
     }
@@ -95,11 +97,38 @@ std::vector<std::string> SimpleMapiMailer::commandArguments() const {
 }
 
 bool SimpleMapiMailer::Send(uint32_t /*flags*/) {
-  if (recipientRefused_) return false;
+  failure_.clear();
+  if (recipientRefused_) {
+    failure_ = "\"" + refusedRecipient_ + "\" is not a plain mail address";
+    return false;
+  }
   const std::string program = platform::findProgramOnPath("xdg-email");
   if (program.empty()) {
     error_ = kNoMailProgram;
+    failure_ = "xdg-email, which hands a mail to the desktop's mail program, is not installed";
     return false;
   }
-  return runHelper(program, commandArguments(), timeLimit_, false).succeeded();
+  const platform::ChildRunResult run = runHelper(program, commandArguments(), timeLimit_, false, stop_);
+  using Outcome = platform::ChildRunResult::Outcome;
+  switch (run.outcome) {
+    case Outcome::Exited:
+      // xdg-email's code 3: a tool it needs, the mail program, was not found.
+      if (run.exitCode == 3) failure_ = "xdg-email found no mail program on this desktop";
+      else if (run.exitCode != 0) failure_ = "xdg-email ended with the code " + std::to_string(run.exitCode);
+      break;
+    case Outcome::Signalled:
+      failure_ = "xdg-email was ended by the signal " + std::to_string(run.signal);
+      break;
+    case Outcome::TimedOut:
+      failure_ = "xdg-email did not end within " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeLimit_).count()) + " s";
+      break;
+    case Outcome::Stopped:
+      failure_ = "cancelled";
+      break;
+    case Outcome::NotStarted:
+      failure_ = "xdg-email could not be started: " + run.error;
+      break;
+  }
+  return run.succeeded();
 }

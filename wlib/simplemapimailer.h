@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,12 @@ class SimpleMapiMailer {
   // The arguments xdg-email gets (after the program name).
   std::vector<std::string> commandArguments() const;
   void setTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
+  // A stop requested here ends the wait for xdg-email at once (it is
+  // killed; a mail program it started lives on).
+  void setStopToken(std::stop_token stop) { stop_ = std::move(stop); }
+  // Why the last Send failed, in one line for the user; empty after a mail
+  // xdg-email took.
+  const std::string& failureReason() const { return failure_; }
 
  private:
   uint32_t error_ = kNoError;
@@ -64,4 +71,7 @@ class SimpleMapiMailer {
   std::string senderName_;
   std::string body_;
   std::chrono::milliseconds timeLimit_{std::chrono::seconds(60)};
+  std::stop_token stop_;
+  std::string refusedRecipient_;
+  std::string failure_;
 };

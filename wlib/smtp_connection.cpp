@@ -20,6 +20,7 @@ namespace {
 constexpr size_t kMaxReplyBytes = 64 * 1024;
 constexpr size_t kChunk = 16 * 1024;
 constexpr int kSendBufferBytes = 128 * 1024;
+constexpr long kStopCheckMs = 50;
 
 std::string openSslErrorText() {
   std::string text;
@@ -59,17 +60,24 @@ std::string SmtpReply::text() const {
   return joined;
 }
 
-SmtpConnection::SmtpConnection(std::chrono::milliseconds stepTimeout) : stepTimeout_(stepTimeout) {}
+SmtpConnection::SmtpConnection(std::chrono::milliseconds stepTimeout, std::stop_token stop)
+    : stepTimeout_(stepTimeout), stop_(std::move(stop)) {}
 
 SmtpConnection::~SmtpConnection() { close(); }
 
 bool SmtpConnection::waitFor(short events, Clock::time_point deadline, std::string* error) {
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (stop_.stop_requested()) {
+      *error = "cancelled";
+      return false;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       *error = "the server did not answer in time";
       return false;
     }
+    // A wait that a stop can end looks at it this often.
+    if (stop_.stop_possible() && left > kStopCheckMs) left = kStopCheckMs;
     pollfd descriptor{socket_, events, 0};
     const int ready = poll(&descriptor, 1, static_cast<int>(left));
     if (ready > 0) return true;

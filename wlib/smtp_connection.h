@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,9 @@ class SmtpConnection {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit SmtpConnection(std::chrono::milliseconds stepTimeout);
+  // A stop requested through `stop` ends the step at hand at once (with
+  // the error "cancelled").
+  explicit SmtpConnection(std::chrono::milliseconds stepTimeout, std::stop_token stop = {});
   ~SmtpConnection();
   SmtpConnection(const SmtpConnection&) = delete;
   SmtpConnection& operator=(const SmtpConnection&) = delete;
@@ -68,6 +71,7 @@ class SmtpConnection {
   void freeTls();
 
   std::chrono::milliseconds stepTimeout_;
+  std::stop_token stop_;
   int socket_ = -1;
   std::string received_;  // bytes received and not yet taken as lines
   struct ssl_ctx_st* context_ = nullptr;

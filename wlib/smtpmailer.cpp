@@ -124,6 +124,20 @@ std::string dataText(const std::string& body) {
   return text;
 }
 
+// A server's reply or an error as one line: its line ends become " / ".
+std::string oneLine(const std::string& text) {
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (i + 1 < text.size()) line += " / ";
+      continue;
+    }
+    line += text[i];
+  }
+  return line;
+}
+
 std::string withoutLineEnd(std::string line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   return line;
@@ -159,6 +173,10 @@ SmtpMailer::SmtpMailer(std::string server, std::string port, std::string user, s
 
 SmtpMailer::~SmtpMailer() { OPENSSL_cleanse(password_.data(), password_.size()); }
 
+void SmtpMailer::noteFailure(const std::string& reason) {
+  if (failure_.empty()) failure_ = oneLine(reason);
+}
+
 void SmtpMailer::diagnose(const std::string& text) const {
   if (diagnostics_) {
     diagnostics_(text);
@@ -173,16 +191,19 @@ bool SmtpMailer::send_command(SmtpConnection& connection, const std::string& lin
   std::string error;
   if (!connection.sendAll(line, &error)) {
     diagnose("Could not send command string " + shown + " to server: " + error + "\n");
+    noteFailure("could not send " + shown + ": " + error);
     return false;
   }
   SmtpReply reply;
   if (!connection.readReply(&reply, &error)) {
     diagnose("command: -->" + shown + "<--\nno response: " + error + "\n");
+    noteFailure("no answer to " + shown + ": " + error);
     return false;
   }
   if (answer) *answer = reply;
   if (reply.code != expectedCode) {
     diagnose("command: -->" + shown + "<--\nresponse: -->" + reply.text() + "<--\n");
+    noteFailure("the server answered " + shown + " with " + reply.text());
     return false;
   }
   return true;
@@ -199,11 +220,13 @@ bool SmtpMailer::hello(SmtpConnection& connection, std::string* offeredAuth, boo
 
 int SmtpMailer::send_mail(const std::string& from, const std::string& replyTo, const std::string& to,
                           const std::string& subject, const std::string& body, const std::string& /*unused*/) {
+  failure_.clear();
   // A line break in an address or a header would let the text speak SMTP
   // or add headers of its own.
   for (const std::string* field : {&from, &replyTo, &to, &subject}) {
     if (holdsLineBreak(*field)) {
       diagnose("an address or the subject holds a line break; nothing sent\n");
+      noteFailure("an address or the subject holds a line break");
       return kCommandFailed;
     }
   }
@@ -211,18 +234,21 @@ int SmtpMailer::send_mail(const std::string& from, const std::string& replyTo, c
   uint16_t port = 0;
   if (!parsePort(port_, &port)) {
     diagnose("'" + port_ + "' is not a port number\n");
+    noteFailure("'" + port_ + "' is not a port number");
     return kConnectionFailed;
   }
 
-  SmtpConnection connection(options_.stepTimeout);
+  SmtpConnection connection(options_.stepTimeout, options_.stop);
   std::string error;
   if (!connection.connect(server_, port, &error)) {
     diagnose(error + "\nconnect_to_server('" + server_ + "') failed\n");
+    noteFailure(error);
     return kConnectionFailed;
   }
   SmtpReply greeting;
   if (!connection.readReply(&greeting, &error)) {
     diagnose("no greeting: " + error + "\nconnect_to_server('" + server_ + "') failed\n");
+    noteFailure("no greeting from " + server_ + ": " + error);
     return kConnectionFailed;
   }
 
@@ -239,6 +265,7 @@ int SmtpMailer::send_mail(const std::string& from, const std::string& replyTo, c
     }
     if (!connection.startTls(server_, options_.trustedCertificates, &error)) {
       diagnose("TLS with " + server_ + " failed: " + error + "\n");
+      noteFailure("TLS with " + server_ + " failed: " + error);
       return kConnectionFailed;
     }
     if (!hello(connection, &offeredAuth, &offersTls)) {
@@ -273,6 +300,7 @@ int SmtpMailer::send_mail(const std::string& from, const std::string& replyTo, c
   // The message is accepted: whatever QUIT and close say, the mail is sent.
   if (!send_command(connection, "QUIT\r\n", 221)) diagnose("'QUIT' command failed\n");
   if (!connection.close()) diagnose("Could not close socket.\n");
+  failure_.clear();
   return kSent;
 }
 
@@ -365,19 +393,23 @@ bool SmtpMailer::send_mail_message(SmtpConnection& connection, const std::string
   std::string error;
   if (!connection.sendAll(header, &error)) {
     diagnose("Could not send message header: " + error + "\n");
+    noteFailure("could not send the message: " + error);
     return false;
   }
   if (!connection.sendAll(dataText(encoded ? encodeQuotedPrintable(body) : body), &error)) {
     diagnose("Could not send the message " + error + "\n");
+    noteFailure("could not send the message: " + error);
     return false;
   }
   SmtpReply reply;
   if (!connection.readReply(&reply, &error)) {
     diagnose("no response to the message: " + error + "\n");
+    noteFailure("no answer to the message: " + error);
     return false;
   }
   if (reply.code != 250) {
     diagnose("the server refused the message: -->" + reply.text() + "<--\n");
+    noteFailure("the server refused the message: " + reply.text());
     return false;
   }
   return true;

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,9 @@ struct SmtpMailerOptions {
   std::chrono::milliseconds stepTimeout{std::chrono::seconds(60)};
   // Certificates (PEM) trusted for the server; empty: the system's authorities.
   std::string trustedCertificates;
+  // A stop requested here ends the dialogue at its step at hand (nothing
+  // sent, unless the server took the message already).
+  std::stop_token stop;
 };
 
 class SmtpMailer {
@@ -57,10 +61,17 @@ class SmtpMailer {
   using DiagnosticSink = std::function<void(const std::string& line)>;
   void setDiagnosticSink(DiagnosticSink sink) { diagnostics_ = std::move(sink); }
 
+  // Why the last send_mail sent nothing, in one line for the user (the
+  // step that failed and the server's answer or the error); empty after a
+  // mail that was sent. Holds no credentials.
+  const std::string& failureReason() const { return failure_; }
+
  private:
   enum class Secret { kNone, kCredentials };
 
   void diagnose(const std::string& text) const;
+  // Keeps `reason` as the failure's reason unless an earlier step gave one.
+  void noteFailure(const std::string& reason);
   bool send_command(SmtpConnection& connection, const std::string& line, int expectedCode,
                     SmtpReply* reply = nullptr, Secret secret = Secret::kNone);
   bool hello(SmtpConnection& connection, std::string* offeredAuth, bool* offersTls);
@@ -77,4 +88,5 @@ class SmtpMailer {
   std::string password_;
   SmtpMailerOptions options_;
   DiagnosticSink diagnostics_;
+  std::string failure_;
 };

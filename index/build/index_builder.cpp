@@ -12,6 +12,7 @@
 
 #include "core/data_source_list.h"
 #include "core/status_line.h"
+#include "core/volume_id.h"
 #include "core/wait_cursor.h"
 #include "index/build/walk_priority.h"
 #include "index/store/file_line.h"
@@ -19,11 +20,13 @@
 #include "index/text/text_file.h"
 #include "index/text/text_front_source.h"
 #include "platform/files.h"
+#include "platform/volumes.h"
 #include "wlib/langstring.h"
 
 namespace {
 
 constexpr uint32_t kTextScanningFolders = 1050;
+constexpr uint32_t kTextMediumGone = 1076;
 
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
@@ -44,24 +47,50 @@ OwnedFile openWorkFile(const char* path, std::string* error) {
 
 // A folder's entries by name; the directory is read whole before any of
 // them is looked at, so the walk holds one descriptor per level only while
-// it reads.
-bool readFolder(const std::string& folder, int* fd, std::vector<std::string>* names) {
+// it reads. Returns 0, or the error that stopped the reading: *fd stays -1
+// when the folder could not be opened, and the names read before a failed
+// listing are kept.
+int readFolder(const std::string& folder, int* fd, std::vector<std::string>* names) {
   *fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (*fd < 0) return false;
+  if (*fd < 0) return errno;
   const int listFd = ::dup(*fd);
   DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
   if (!dir) {
+    const int error = errno;
     if (listFd >= 0) ::close(listFd);
     ::close(*fd);
     *fd = -1;
-    return false;
+    return error;
   }
-  while (const dirent* entry = ::readdir(dir)) {
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      error = errno;
+      break;
+    }
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     names->emplace_back(entry->d_name);
   }
   ::closedir(dir);
-  return true;
+  return error;
+}
+
+// Errors with which a medium's folders fail when the medium failed or went
+// (the device gone, its FUSE driver ended), not the folder itself.
+bool isMediumFailure(int error) {
+  switch (error) {
+    case EIO:
+    case ENOTCONN:
+    case ENODEV:
+    case ENXIO:
+    case ESTALE:
+    case ENOMEDIUM:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -106,14 +135,31 @@ int32_t IndexBuilder::makeFileList(const char* listPath, const char* wordPath, S
     if (!extensions) continue;
     // The root itself may be a link the user chose; below it none is followed.
     const std::string root(withoutTrailingSlash(source->getPath()));
-    struct stat status;
-    if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
-    // A medium is walked on its own file system only.
+    const bool onMedium = source->getType() == 'E';
     walkDevice_.reset();
-    if (source->getType() == 'E') walkDevice_ = status.st_dev;
+    medium_.reset();
+    struct stat status;
+    if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+      // The medium that was asked for has gone before its walk.
+      if (onMedium && mediumIdentity) return failMediumWalk(root);
+      continue;
+    }
+    // A medium is walked on its own file system only, and while it stays.
+    std::string identity;
+    if (onMedium) {
+      walkDevice_ = status.st_dev;
+      medium_ = WalkedMedium{root, platform::mountIdOfPath(root)};
+      identity = getVolumeId(root);
+      if (mediumIdentity && identity != *mediumIdentity) return failMediumWalk(root);
+    }
     if (!enterFolder(root, status)) continue;
-    if (scanFolder(true, root, *extensions, listFile.get(), wordFile.get(), callback, data)) return 0;
+    const bool stopped = scanFolder(true, root, *extensions, listFile.get(), wordFile.get(), callback, data);
+    // What is in the drive at the end must be the medium of the start.
+    if (medium_ && !stopped && !mediumGone() && getVolumeId(root) != identity) medium_->gone = true;
+    if (medium_ && medium_->gone) return failMediumWalk(root);
+    if (stopped) return 0;
   }
+  medium_.reset();
 
   if (listFile && std::fflush(listFile.get()) != 0) {
     lastError_ = std::string("cannot write the work file ") + listPath + ": " + platform::errnoText(errno);
@@ -136,25 +182,58 @@ bool IndexBuilder::enterFolder(const std::string& path, const struct stat& statu
   return true;
 }
 
+int32_t IndexBuilder::failMediumWalk(const std::string& root) {
+  medium_.reset();
+  lastError_ = LangString().Get(kTextMediumGone);
+  traceIndex("the medium went away or changed during its walk: " + root);
+  return -1;
+}
+
+bool IndexBuilder::mediumGone() {
+  if (medium_ && !medium_->gone && medium_->mountId)
+    medium_->gone = platform::mountIdOfPath(medium_->root) != medium_->mountId;
+  return medium_ && medium_->gone;
+}
+
+// A folder of a medium that fails because the medium failed ends the walk;
+// one that can't be read for its own sake (no right to read it, removed
+// meanwhile) is passed over, as on a local disk.
+bool IndexBuilder::mediumFailed(int folderError) {
+  if (!medium_) return false;
+  if (isMediumFailure(folderError)) medium_->gone = true;
+  return mediumGone();
+}
+
 bool IndexBuilder::scanFolder(bool recurse, const std::string& folder, const std::string& extensions,
                               FILE* listFile, FILE* wordFile, ScanCallback callback, void* data) {
   if (listFile && reportsToProgram) setStatusLine(folder.c_str(), 2);
   int fd = -1;
   std::vector<std::string> names;
-  if (!readFolder(folder, &fd, &names)) return false;
+  const int readError = readFolder(folder, &fd, &names);
+  if (readError != 0 && mediumFailed(readError)) {
+    if (fd >= 0) ::close(fd);
+    return true;
+  }
+  if (fd < 0) return false;
   std::this_thread::yield();
 
   bool cancelled = false;
   for (const std::string& name : names) {
     std::this_thread::yield();
-    if (callback && callback(data, nullptr)) {
+    if ((callback && callback(data, nullptr)) || mediumGone()) {
       cancelled = true;
       break;
     }
     struct stat status;
     // A link is looked at, never through; an entry gone since the folder was
     // read is passed over.
-    if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (mediumFailed(errno)) {
+        cancelled = true;
+        break;
+      }
+      continue;
+    }
     const bool isFolder = S_ISDIR(status.st_mode);
     if (!isFolder && !S_ISREG(status.st_mode)) continue;
     if (isFolder && !recurse) continue;

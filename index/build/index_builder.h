@@ -11,6 +11,12 @@
 // cannot hold (tab, carriage return, line feed) with a trace line. It runs
 // at low CPU and I/O priority.
 //
+// A medium (an external source) must stay in its drive through its walk:
+// when the mount its root lay on at the start goes, when one of its folders
+// fails as a medium that went fails (an I/O error, a driver gone), or when
+// the medium found there at the end has another identity, the walk fails
+// and says so, so that nothing is built from a part of the medium.
+//
 // A builder is made for one job and used by one thread at a time.
 #pragma once
 
@@ -85,8 +91,8 @@ class IndexBuilder {
   // Walks the sources of the builder's key. Each path, the callback and the
   // text-kilobyte out value may be null. Old work files are removed first.
   // Returns the entries counted (files taken and folders entered); 0 when
-  // cancelled; -1 when a work file that was asked for cannot be written
-  // (lastError() says why).
+  // cancelled; -1 when a work file that was asked for cannot be written or
+  // a medium went away or changed during its walk (lastError() says why).
   int32_t makeFileList(const char* listPath, const char* wordPath, ScanCallback callback, void* data,
                        int64_t* textKilobytes);
   // Walks one folder; true when cancelled.
@@ -142,6 +148,10 @@ class IndexBuilder {
   // Files the walk passes over whatever their type: an index made inside
   // the folder it covers never takes itself.
   std::set<std::string> leftOutFiles;
+  // The volume identity the medium of an external source must have through
+  // its walk (the one its new record carries); unset, the identity its root
+  // has when the walk begins.
+  std::optional<std::string> mediumIdentity;
   // The walk and the fill show their progress in the main window (status
   // line, tray icon, the shared progress figures), hold the live updates of
   // the local index while they fill, and announce the index ready. A build
@@ -154,6 +164,11 @@ class IndexBuilder {
 
  private:
   bool enterFolder(const std::string& path, const struct stat& status);
+  // Whether the medium being walked has gone; notes it for the walk.
+  bool mediumGone();
+  bool mediumFailed(int folderError);
+  // Ends a walk whose medium went or changed: says why, gives -1.
+  int32_t failMediumWalk(const std::string& root);
   void writeStatisticsFile(const std::string& indexPath);
 
   std::string lastError_;
@@ -166,4 +181,12 @@ class IndexBuilder {
   std::set<std::string> sourceRoots_;
   std::set<std::pair<dev_t, ino_t>> foldersEntered_;
   std::optional<dev_t> walkDevice_;
+  // The medium being walked: its root and the mount that held it at the
+  // start, and whether it has gone.
+  struct WalkedMedium {
+    std::string root;
+    std::optional<uint64_t> mountId;
+    bool gone = false;
+  };
+  std::optional<WalkedMedium> medium_;
 };

@@ -285,6 +285,7 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
 
   bool failed = false;
   int32_t done = 0;
+  int32_t files = 0;  // the entries that are no folders
   {
     IndexDatabase db;
     GrowingIndexFile growing = growingIndexFile(indexPath);
@@ -332,7 +333,8 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
         if (tooLong) fail("the work file of the build is damaged: a line is too long");
         break;
       }
-      status(line.c_str());
+      // The file's path, without the work line's time and size.
+      status(std::string(linePath(line)).c_str());
       const Clock::time_point fileStart = Clock::now();
       if (trace) {
         trace.write("================\n" + line + "\n================\n");
@@ -340,6 +342,7 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
       }
 
       Int64Value textBytes;
+      bool leftOut = false;
       try {
         const std::string stored = storedPaths.make(line);
         int attempt = 0;
@@ -369,6 +372,7 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
         reportErrorWithoutWaiting(__FILE__, __LINE__, (std::string(exception.what()) + ": " + line).c_str(), &text,
                                   0);
         traceIndex("file left out after an error (" + std::string(exception.what()) + "): " + line);
+        leftOut = true;
         if (wordFile) skipToEntryEnd(wordFile.get());
       }
       if (failed) break;
@@ -383,6 +387,7 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
       }
 
       ++done;
+      if (!leftOut && !linePath(line).ends_with('/')) ++files;
       const double elapsed =
           static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - progressStart).count());
       const double ratio = static_cast<double>(done) / filesTotal;
@@ -422,6 +427,7 @@ bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const c
   if (!failed && isTraceEnabled()) writeStatisticsFile(indexPath);
   tell(UWM_HOLD_UPDATE_INDEX, 0, 0);
   if (!failed && reports) {
+    theApp.progress.filesIndexed = files;
     const std::string ready = LangString().Get(kTextIndexReady);
     setStatusLine(ready.c_str(), 2);
     setStatusBalloon(LangString().Get(kTextIndexReadyTitle).c_str(), ready.c_str());

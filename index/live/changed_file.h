@@ -19,9 +19,14 @@ inline constexpr int32_t kFileActionRenamedNewName = 5;
 
 class ChangedFile : public ListNode {
  public:
-  ChangedFile(std::string path, int32_t action) : path(std::move(path)), action(action) {}
+  ChangedFile(std::string path, int32_t action, bool folderMoved = false)
+      : path(std::move(path)), action(action), folderMoved(folderMoved) {}
   ~ChangedFile() override = default;
 
   std::string path;
   int32_t action;
+  // The path was a folder that was renamed or moved away (perhaps back again
+  // since): the files it held are still indexed below it, and no change of
+  // their own tells that they went along. The update looks at each of them.
+  bool folderMoved;
 };

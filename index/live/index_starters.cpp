@@ -18,9 +18,11 @@
 #include "core/warning_box.h"
 #include "index/live/index_thread.h"
 #include "index/live/index_update_state.h"
+#include "index/live/local_index.h"
 #include "index/live/refresh_thread.h"
 #include "index/live/update_thread.h"
 #include "index/store/index_database.h"
+#include "index/store/rollback_journal.h"
 #include "platform/files.h"
 #include "platform/message_bus.h"
 #include "wlib/langstring.h"
@@ -36,11 +38,31 @@ bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+// What the integrity check found, in the engine's words.
+std::string integrityFaults(int faults) {
+  std::string text = "the integrity check found";
+  const char* separator = " ";
+  const auto add = [&](int fault, const char* what) {
+    if (!(faults & fault)) return;
+    text += separator;
+    text += what;
+    separator = "; ";
+  };
+  add(1, "a list heap or a word head that cannot be what it tells");
+  add(2, "a word hash or word list that cannot be read or holds values out of range");
+  add(4, "a word's list that does not hold what its head tells");
+  return text + " (integrity.txt in the temporary folder)";
+}
+
 // The integrity check of the open local index, with its report appended to
 // "integrity.txt". It holds the index exclusively, so no update writes it
-// meanwhile and no search reads it half-checked.
-bool isLocalIndexSound(IndexDatabase* index) {
-  if (!index) return false;
+// meanwhile and no search reads it half-checked. What is wrong goes to
+// `why`: the check's findings, or why the file could not be opened.
+bool isLocalIndexSound(IndexDatabase* index, std::string* why) {
+  if (!index) {
+    *why = localIndexOpenError();
+    return false;
+  }
   FILE* report = std::fopen(getTempPath("integrity.txt").c_str(), "ae");
   int faults = 0;
   {
@@ -48,7 +70,20 @@ bool isLocalIndexSound(IndexDatabase* index) {
     faults = index->isOpen() ? index->checkIntegrity(report, 3) : 1;
   }
   if (report) std::fclose(report);
+  if (faults != 0) *why = integrityFaults(faults);
   return faults == 0;
+}
+
+// Tells the user that the local index was damaged, set aside and will be
+// built again, and why on a line of its own.
+void tellIndexSetAside(const std::string& why) {
+  WarningRequest request;
+  request.kind = 3;
+  request.firstLine = LangString().Get(kTextIndexSetAside);
+  if (!why.empty()) request.secondLine = why;
+  request.title = getProductName();
+  request.waitForAnswer = false;
+  showWarningBox(request, nullptr);
 }
 
 }  // namespace
@@ -79,9 +114,25 @@ void cancelIndexThread(bool wait) {
   theIndexThread.control.pause(wait);
 }
 
-bool isIndexBuildRunning() {
-  return (theIndexThread.control.isBusy() && !theIndexThread.params.updateMode) ||
-         theRefreshThread.control.isBusy();
+bool isIndexBuildRunning() { return isFullIndexBuildRunning() || theRefreshThread.control.isBusy(); }
+
+bool isFullIndexBuildRunning() {
+  return theIndexThread.control.isBusy() && !theIndexThread.params.updateMode;
+}
+
+bool startIndexRebuild() {
+  // A refresh would queue changes found in the index that goes.
+  theRefreshThread.control.pause(true);
+  return startIndexThread(nullptr);
+}
+
+void pauseIndexWorkForSearch() {
+  theRefreshThread.control.pause(false);
+  if (!isFullIndexBuildRunning()) theIndexThread.control.pause(false);
+}
+
+bool isIndexWorkInSearchWay() {
+  return theRefreshThread.control.isBusy() || (theIndexThread.control.isBusy() && theIndexThread.params.updateMode);
 }
 
 bool isIndexWorkRunning() { return theIndexThread.control.isBusy() || theRefreshThread.control.isBusy(); }
@@ -96,7 +147,8 @@ void startIndexRefresh(bool rebuild) {
   // No local index yet is no damage, and one that could not be set aside
   // has been reported already: neither is moved, reported or restarted for.
   if (!rebuild && !index && (isLocalIndexRefused() || !fileExists(getIndexFilePath(getLocalIndexBase())))) return;
-  if (!rebuild && isLocalIndexSound(index.get())) {
+  std::string why;
+  if (!rebuild && isLocalIndexSound(index.get(), &why)) {
     showText(kTextIndexSound);
     theRefreshThread.start(getSourceListPath(), getLocalIndexBase(), index);
     theRefreshThread.control.resume(true);
@@ -105,11 +157,13 @@ void startIndexRefresh(bool rebuild) {
   // Stopping the main window's work waits for the worker threads, the
   // schedule thread among them: it is done on the main thread.
   const IndexWindowHooks hooks = indexWindowHooks();
-  if (!isMainThread() && hooks.runOnMainThread) hooks.runOnMainThread([rebuild] { setAsideLocalIndex(rebuild); });
-  else setAsideLocalIndex(rebuild);
+  if (!isMainThread() && hooks.runOnMainThread)
+    hooks.runOnMainThread([rebuild, why] { setAsideLocalIndex(rebuild, why); });
+  else
+    setAsideLocalIndex(rebuild, why);
 }
 
-void setAsideLocalIndex(bool rebuild) {
+void setAsideLocalIndex(bool rebuild, const std::string& why) {
   showText(kTextIndexDamaged);
   const IndexWindowHooks hooks = indexWindowHooks();
   if (hooks.stopAllThreads) hooks.stopAllThreads();
@@ -124,7 +178,12 @@ void setAsideLocalIndex(bool rebuild) {
     rebuildRequested = true;
   } else {
     std::string error;
-    if (!platform::replaceFile(indexPath, oldPath, &error)) {
+    if (platform::replaceFile(indexPath, oldPath, &error)) {
+      // The window made again builds the index anew, and the copy set
+      // aside goes once it is built.
+      rebuildRequested = true;
+      tellIndexSetAside(why);
+    } else {
       const int code = errno != 0 ? errno : EIO;
       std::string text;
       int answer = 0;
@@ -132,6 +191,8 @@ void setAsideLocalIndex(bool rebuild) {
       localIndexRefused = true;
     }
   }
+  // A journal left by an unfinished update belongs to the file set aside.
+  ::unlink(RollbackJournal::pathFor(indexPath).c_str());
   restartRequested = true;
   if (hooks.mainWindow != 0) platform::postMessage(hooks.mainWindow, platform::WM_COMMAND, IDCANCEL, 0);
 }

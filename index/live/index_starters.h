@@ -12,6 +12,8 @@ class WorkQueue;
 
 inline constexpr uint32_t kTextIndexDamaged = 1058;
 inline constexpr uint32_t kTextIndexSound = 1059;
+// "The index was damaged and has been set aside. It will be built again."
+inline constexpr uint32_t kTextIndexSetAside = 1074;
 
 // Starts a full build (null) or an update from the given queues. False when
 // queues are given while the index thread is busy, or while an external
@@ -22,6 +24,20 @@ bool startIndexThread(const std::vector<WorkQueue*>* queues);
 void cancelIndexThread(bool wait);
 // A full build or a refresh runs.
 bool isIndexBuildRunning();
+// The index thread builds the local index from scratch. It writes a file of
+// its own: the searches read the open index until the new one replaces it.
+bool isFullIndexBuildRunning();
+// Builds the local index again from scratch beside the open one ("Index
+// now"), which the searches go on using until the new one replaces it.
+// False while an external source's wizard is indexing.
+bool startIndexRebuild();
+// What a search that starts asks of the index work: the refresh thread and
+// an update of the local index pause (not waited for); a full build goes
+// on.
+void pauseIndexWorkForSearch();
+// The index work that a search waits for: a refresh or an update of the
+// local index (not a full build).
+bool isIndexWorkInSearchWay();
 // The index thread or the refresh thread is busy, in any mode.
 bool isIndexWorkRunning();
 // The index thread is busy while a pause or stop has been asked of it.
@@ -31,17 +47,21 @@ bool isIndexThreadStopping();
 // "integrity.txt" in the temp folder, never while an update writes it).
 // Sound and no rebuild asked: the refresh thread compares it with the
 // folders. Otherwise it is set aside on the main thread (see
-// setAsideLocalIndex). Without rebuild nothing happens while the index
-// thread is busy, when there is no local index file (no index yet is no
-// damage), and when the local index is refused (its failed move aside was
-// reported already).
+// setAsideLocalIndex), with what the check found or why the file could not
+// be opened. Without rebuild nothing happens while the index thread is
+// busy, when there is no local index file (no index yet is no damage), and
+// when the local index is refused (its failed move aside was reported
+// already).
 void startIndexRefresh(bool rebuild);
 // Stops all work of the main window, deletes the local index (rebuild) or
 // moves it to "index.old" in the data folder, and has the main window built
-// again. A move that fails is reported, and the damaged file is not opened
-// again in this run of the program, so the new main window starts without a
-// local index. Runs on the main thread.
-void setAsideLocalIndex(bool rebuild);
+// again, which builds a new index. A damaged index moved aside is told to
+// the user in the interface language, with `why` on a line of its own; the
+// copy set aside is removed once the new index is built. A move that fails
+// is reported, and the damaged file is not opened again in this run of the
+// program, so the new main window starts without a local index. Runs on the
+// main thread.
+void setAsideLocalIndex(bool rebuild, const std::string& why = {});
 // Whether the local index file must not be opened: a damaged one that could
 // not be moved aside. A full build that puts a new file in place clears it.
 bool isLocalIndexRefused();

@@ -1,5 +1,7 @@
 #include "index/live/index_thread.h"
 
+#include <unistd.h>
+
 #include "core/brisvane_app.h"
 #include "core/icon_thread.h"
 #include "core/message_pump.h"
@@ -50,11 +52,9 @@ bool runFullBuild(IndexThread& thread, IndexBuilder& builder) {
   options.pathMode = isU3Mode() || isPortableMode() ? StoredPathMode::DevicePlaceholder : StoredPathMode::AsWalked;
   options.cancel = indexCancelCheck;
   options.cancelData = &thread;
-  // The open index is taken from the application before the new file
-  // replaces it; searches and the refresh thread that hold it keep it until
-  // they let go.
-  std::shared_ptr<IndexDatabase> replaced;
-  options.releaseIndex = [&replaced] { replaced = theApp.theMainIndex.reset(); };
+  // The open index stays the application's until the new one is open in
+  // its place, so that a search meanwhile ("Index now") finds what it held;
+  // searches and the refresh thread that hold it keep it until they let go.
   const IndexBuildResult result = buildIndexFile(builder, files, options);
   theApp.progress.setText({});
 
@@ -66,7 +66,6 @@ bool runFullBuild(IndexThread& thread, IndexBuilder& builder) {
       showText(kTextBuildCancelled, false);
       return false;
     case IndexBuildResult::Outcome::Failed:
-      if (replaced) theApp.theMainIndex.reset(std::move(replaced));
       traceIndex("the index build failed: " + result.error);
       showText(kTextBuildFailed, false);
       return false;
@@ -82,7 +81,8 @@ bool runFullBuild(IndexThread& thread, IndexBuilder& builder) {
     return false;
   }
   theApp.theMainIndex.reset(std::move(built));
-  replaced.reset();
+  // A damaged index set aside is of no more use once a new one is built.
+  ::unlink(getOldIndexPath().c_str());
 
   if (theApp.settings.getIsIndexBuiltAutoOnChangedFiles()) {
     broadcast(UWM_HOLD_UPDATE_INDEX, 0, 0);
@@ -114,10 +114,19 @@ bool runUpdatePass(IndexThread& thread, IndexBuilder& builder) {
   const std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
   if (!index) return false;
   const std::vector<WorkQueue*>& queues = thread.params.changeQueues;
+  bool hadChanges = false;
+  for (WorkQueue* queue : queues) hadChanges = hadChanges || queueHasRecords(*queue);
   size_t stoppedAt = 0;
   for (; stoppedAt < queues.size() && !control.isInterrupted(); ++stoppedAt)
     if (updateHTable(builder, queues[stoppedAt], index.get(), &control)) break;
   thread.lastUpdatePass = IndexThread::Clock::now();
+  // Damage the update met (and reported) takes the damaged-index path: the
+  // index is set aside, the user told, and a new one built.
+  if (index->isDamaged()) {
+    const IndexWindowHooks hooks = indexWindowHooks();
+    const std::string why = index->lastError();
+    if (hooks.runOnMainThread) hooks.runOnMainThread([why] { setAsideLocalIndex(false, why); });
+  }
   broadcast(UWM_UPDATE_FORCE_IDX_ICON, 0, 1);
   if (stoppedAt >= queues.size() || !queueHasRecords(*queues[stoppedAt])) setForceIndexUpdate(false);
 
@@ -125,10 +134,13 @@ bool runUpdatePass(IndexThread& thread, IndexBuilder& builder) {
   for (WorkQueue* queue : queues) remain = remain || queueHasRecords(*queue);
   thread.params.changesRemain = remain;
   if (remain) postDelayedMessage(UWM_UPDATE_INDEX, 0, 0, kUpdateAgainTicks);
+  // The changes it told of are applied: line 2 no longer speaks of them
+  // (one that waits on is told again by its update).
+  if (hadChanges) setStatusLine("", 2);
   return true;
 }
 
-// One pass; true when it ends with its end text.
+// One pass; true when it ran to its end.
 bool runIndexPass(IndexThread& thread) {
   IndexThreadParams& params = thread.params;
   params.idleMs = indexIdleMsFromSettings();
@@ -166,9 +178,10 @@ std::thread::id IndexThread::start(const std::string& sourceListPath, const std:
 }
 
 void indexThread(IndexThread* thread) {
-  runPassLoop(thread->control, [thread] {
-    if (runIndexPass(*thread)) setStatusLine("**", 2);
-  });
+  // A pass that ran to its end leaves line 2 to what it said last (the
+  // index ready after a build): a mark of the pass's end would tell a user
+  // nothing.
+  runPassLoop(thread->control, [thread] { runIndexPass(*thread); });
 }
 
 int32_t indexIdleMsFromSettings() {

@@ -26,6 +26,7 @@
 #include "index/build/index_builder.h"
 #include "index/live/changed_file.h"
 #include "index/live/index_update_state.h"
+#include "index/live/moved_folder_files.h"
 #include "index/store/file_line.h"
 #include "index/store/index_database.h"
 #include "index/store/index_error.h"
@@ -52,7 +53,7 @@ uint64_t requiredIdleMs() {
 }
 
 // What became of one record.
-enum class RecordResult { Applied, NoRoom, IndexLost };
+enum class RecordResult { Applied, NoRoom, IndexLost, IndexDamaged };
 
 // "The index has no room for the changes of %s and cannot be enlarged. The
 // change stays queued and is applied once the index can grow."
@@ -157,7 +158,6 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
   }
   if (!held) {
     setIndexUpdateRunning(false);
-    setStatusLine("***", 2);
     return cancelled;
   }
   if (trace) trace.write("open - Count(" + std::to_string(queue->GetCount()) + ")");
@@ -169,10 +169,13 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
   }
 
   ListNode* node = queue->GetHead();
+  // Line 3 names the file being applied while the run lasts.
+  bool named = false;
   while (node) {
     auto* record = static_cast<ChangedFile*>(node);
     trace.stamped("");
     setStatusLine(record->path.c_str(), 3);
+    named = true;
     const Clock::time_point start = Clock::now();
     if (trace) trace.write("================\n" + record->path + "\n================\n");
 
@@ -232,11 +235,21 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
       std::vector<std::string> whyNoRoom;
       {
         auto lock = index->writeLock();
-        index->deleteFile(record->path.c_str());
         for (int attempt = 0;; ++attempt) {
+          const IndexDatabase::RemovedFile before = index->removeFile(record->path.c_str());
           index->clearRoomNeed();
           if (index->addFile(nullptr, nullptr, 0, line.c_str(), storedLine.c_str(), nullptr, words.file(), open))
             break;
+          // The new entry goes with the words it got so far, and the file's
+          // entry as it was comes back: an enlargement writes the tables as
+          // they are now, and every file must stand there whole, as it was
+          // or as it is. The new text is added, anew, once the index grew.
+          index->deleteFile(record->path.c_str());
+          index->restoreFile(before);
+          if (index->isDamaged()) {
+            result = RecordResult::IndexDamaged;
+            break;
+          }
           writeIntegrityReport(*index);
           // The file's words counted, the enlargement makes room for all of
           // them; one that fails ends the run (the next run tries again).
@@ -251,9 +264,6 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
             break;
           }
           if (!grown) {
-            // Not a word of the file may look indexed while the change
-            // waits: its entry goes until the change is applied whole.
-            index->deleteFile(record->path.c_str());
             result = RecordResult::NoRoom;
             break;
           }
@@ -278,6 +288,8 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
         index->deleteFile(stored.c_str());
       }
     }
+    // The files a moved folder took along leave their old place with it.
+    if (result == RecordResult::Applied && record->folderMoved) removeFilesGoneFromFolder(*index, record->path);
     if (trace) {
       if (!errorText.empty()) trace.write("==== " + errorText + " ====\n");
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -295,12 +307,19 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
   if (index->isOpen()) {
     auto lock = index->writeLock();
     index->flush();
+    // The room the growth steps of updates took is given back while the
+    // user stays idle, once it is more than the index needs.
+    const bool idle = isForceIndexUpdate() || getUserIdleTime() >= requiredIdleMs();
+    if (!cancelled && idle && !index->isDamaged() && isIndexBloated(*index)) {
+      compactIndex(*index, growing);
+      if (!index->isOpen()) cancelled = true;
+    }
   }
   if (trace)
     trace.write("end - unprocessed(" + std::to_string(queue->GetCount()) + "), cancelled(" +
                 (cancelled ? "true" : "false") + ")\n");
   queue->unlock();
   setIndexUpdateRunning(false);
-  setStatusLine("***", 2);
+  if (named) setStatusLine("", 3);
   return cancelled;
 }

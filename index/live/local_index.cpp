@@ -1,8 +1,23 @@
 #include "index/live/local_index.h"
 
+#include <mutex>
+
 #include "core/app_paths.h"
 #include "index/live/index_starters.h"
 #include "index/store/index_database.h"
+#include "index/store/index_error.h"
+
+namespace {
+
+std::mutex openErrorMutex;
+std::string openError;
+
+void noteOpenError(const std::string& error) {
+  std::lock_guard lock(openErrorMutex);
+  openError = error;
+}
+
+}  // namespace
 
 std::shared_ptr<IndexDatabase> openLocalIndex(const std::string& path, std::string* error) {
   if (isLocalIndexRefused() && path == getIndexFilePath(getLocalIndexBase())) {
@@ -10,11 +25,23 @@ std::shared_ptr<IndexDatabase> openLocalIndex(const std::string& path, std::stri
     return nullptr;
   }
   auto index = std::make_shared<IndexDatabase>();
+  index->setJournaled(true);
   // The word look-ups of searches bring their own collectors, so no shared
   // callback is installed.
-  if (!index->open(path, false, nullptr, nullptr, nullptr, kLocalIndexKeyLength, true)) {
+  bool opened = false;
+  {
+    const IndexErrorsKept kept;
+    opened = index->open(path, false, nullptr, nullptr, nullptr, kLocalIndexKeyLength, true);
+  }
+  noteOpenError(opened ? std::string() : index->lastError());
+  if (!opened) {
     if (error) *error = index->lastError();
     return nullptr;
   }
   return index;
+}
+
+std::string localIndexOpenError() {
+  std::lock_guard lock(openErrorMutex);
+  return openError;
 }

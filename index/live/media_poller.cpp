@@ -112,7 +112,7 @@ void MediaPollThread(MediaPoller::Params* params) {
           if (!volumeId.empty()) {
             DataSourceList sources;
             sources.load(std::nullopt, std::nullopt, true);
-            if (const DataSourceBase* source = sources.findById(volumeId)) {
+            if (const DataSourceBase* source = sources.findByMedium(volumeId)) {
               key = source->getSourceKey();
               id = source->getId();
               found = true;

@@ -6,10 +6,6 @@
 
 namespace {
 
-int samePath(const ListNode* node, const void* path) {
-  return static_cast<const ChangedFile*>(node)->path == *static_cast<const std::string*>(path) ? 0 : 1;
-}
-
 int byPath(const ListNode* a, const ListNode* b) {
   return static_cast<const ChangedFile*>(a)->path.compare(static_cast<const ChangedFile*>(b)->path);
 }
@@ -18,18 +14,42 @@ int byPath(const ListNode* a, const ListNode* b) {
 
 PendingChangeList::~PendingChangeList() = default;
 
+PendingChangeList::RecordsByPath& PendingChangeList::listedRecords() {
+  if (listedAfter_ != holdingCount()) {
+    listed_.clear();
+    // The first of two records of one path is the one a change merges into.
+    for (ListNode* node = GetHead(); node; node = node->GetNext()) {
+      auto* record = static_cast<ChangedFile*>(node);
+      listed_.emplace(record->path, record);
+    }
+    listedAfter_ = holdingCount();
+  }
+  return listed_;
+}
+
+PendingChangeList::RecordsByPath& PendingChangeList::arrivedRecords() {
+  // The overflow is merged into the list as each holding ends.
+  if (arrivedDuring_ != holdingCount()) {
+    arrived_.clear();
+    arrivedDuring_ = holdingCount();
+  }
+  return arrived_;
+}
+
 ChangedFile* PendingChangeList::addOrReplace(ChangedFile* record) {
   std::lock_guard lock(innerMutex());
-  ListNode* queued = overflow().Find(samePath, &record->path);
-  if (!queued && !isLocked()) queued = Find(samePath, &record->path);
-  if (queued) {
-    auto* waiting = static_cast<ChangedFile*>(queued);
+  const bool held = isLocked();
+  RecordsByPath& records = held ? arrivedRecords() : listedRecords();
+  if (const auto queued = records.find(record->path); queued != records.end()) {
+    ChangedFile* waiting = queued->second;
     waiting->action = record->action;
+    waiting->folderMoved = waiting->folderMoved || record->folderMoved;
     delete record;
     return waiting;
   }
-  if (isLocked()) overflow().Insert(nullptr, record);
+  if (held) overflow().Insert(nullptr, record);
   else InsertSorted(record);
+  records.emplace(record->path, record);
   return record;
 }
 
@@ -41,6 +61,15 @@ void PendingChangeList::Sort() {
   SortedList::Sort();
   SetOrder(nullptr);
   unlock();
+}
+
+void PendingChangeList::RemoveAll() {
+  std::lock_guard lock(innerMutex());
+  SortedList::RemoveAll();
+  overflow().RemoveAll();
+  listed_.clear();
+  arrived_.clear();
+  listedAfter_ = arrivedDuring_ = kNever;
 }
 
 bool PendingChangeList::hasChanges() {

@@ -80,6 +80,11 @@ void runRefreshPass(RefreshThread& thread) {
   const std::string text = LangString().Get(kTextRefreshingIndex);
   setStatusLine(text.c_str(), 2);
   theApp.progress.setText(text);
+  // Once the looking is over line 2 no longer says it goes on; changes it
+  // found are told by the update that applies them.
+  struct LookingTold {
+    ~LookingTold() { setStatusLine("", 2); }
+  } told;
   if (RefreshThread::removeMissing(thread.sources, &params)) {
     theApp.progress.setText({});
     return;
@@ -120,7 +125,6 @@ void refreshThread(RefreshThread* thread) {
     // The index is let go after each pass (start hands the next pass its
     // own): one that a full build replaces meanwhile is not kept open.
     thread->params.index.reset();
-    setStatusLine("*", 2);
   });
   thread->params.index.reset();
 }

@@ -16,6 +16,7 @@
 #include "core/registered_messages.h"
 #include "core/run_mode.h"
 #include "core/special_folders.h"
+#include "core/sync_temporary_name.h"
 #include "index/store/file_line.h"
 #include "platform/folder_watch.h"
 #include "platform/message_bus.h"
@@ -221,6 +222,8 @@ bool UpdateThread::isSkippedPath(const std::string& path) const {
 bool UpdateThread::queueChange(const platform::FolderChange& change) {
   const std::string& path = change.path;
   if (isSkippedPath(path)) return false;
+  // A sync's copy under way: only the file it is renamed to is the user's.
+  if (isSyncTemporaryPath(path)) return false;
   // The index keeps a file as a line "path TAB time size": such a name can't
   // be indexed (the builder passes over it too).
   if (path.find_first_of("\t\r\n") != std::string::npos) return false;
@@ -246,11 +249,13 @@ bool UpdateThread::queueChange(const platform::FolderChange& change) {
   const std::optional<std::string>& extensions = owner->getExtensionListUpper();
   if (!extensions || extensions->empty()) return false;
   // The walk's own test: a name without an extension, or ending in '.', is
-  // taken only by a source of all types.
-  if (!extensionListTakes(*extensions, extensionKey(path))) return false;
+  // taken only by a source of all types. The walk enters every folder,
+  // whatever its name.
+  if (!change.isFolder && !extensionListTakes(*extensions, extensionKey(path))) return false;
 
   std::string stored = path;
   replaceDeviceDrive(stored, false);
-  pendingChanges.addOrReplace(new ChangedFile(std::move(stored), change.action));
+  const bool folderMoved = change.isFolder && change.action == kFileActionRenamedOldName;
+  pendingChanges.addOrReplace(new ChangedFile(std::move(stored), change.action, folderMoved));
   return true;
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "index/text/text_file.h"
 #include "index/text/text_folds.h"
@@ -39,6 +40,47 @@ bool foldedTextHolds(char* buffer, const std::string& phrase) {
   collapseSpaces(buffer + 1);
   normalizeWordChars(buffer + 1);
   return std::strstr(buffer, phrase.c_str()) != nullptr;
+}
+
+// Whether the file's text, folded as the phrase was, holds the phrase. The
+// text comes piece by piece (a line, or a part of a long line); each piece
+// is folded on its own and the pieces are searched as one text, so that a
+// line end is a blank like any other and a phrase whose words stand on two
+// lines is found. Of the text searched so far only its end is kept in front
+// of the next piece: one byte less than the phrase, the most of it that an
+// occurrence still to come can begin in.
+bool textHoldsPhrase(TextFile& file, const std::string& phrase) {
+  if (phrase.empty()) return true;
+  const size_t keep = phrase.size() - 1;
+  // The kept end (at first a single blank) and a blank joining the next
+  // piece, then the piece.
+  const size_t room = std::max<size_t>(keep, 1) + 1;
+  std::vector<char> buffer(room + kPhrasePieceLength + 1);
+  char* const piece = buffer.data() + room;
+  // The text begins with a blank, so that a phrase beginning with one (a
+  // punctuation mark typed first) is found at the start of a line too.
+  std::string kept = " ";
+  // Whether the blank fold of the text so far ended in a blank: the fold of
+  // the whole text would drop the next piece's leading blanks then, and
+  // else keep one of them.
+  bool endedInBlank = true;
+  while (fileReadLine(piece, kPhrasePieceLength, file)) {
+    const bool startsWithBlank = piece[0] != '\0' && static_cast<unsigned char>(piece[0]) <= ' ';
+    char* end = collapseSpaces(piece);
+    const bool joiningBlank = startsWithBlank && !endedInBlank;
+    if (end > piece) endedInBlank = end[-1] == ' ';
+    else if (joiningBlank) endedInBlank = true;
+    if (end == piece && !joiningBlank) continue;
+    end = normalizeWordChars(piece);
+    char* start = piece;
+    if (joiningBlank) *--start = ' ';
+    start -= kept.size();
+    std::memcpy(start, kept.data(), kept.size());
+    if (std::strstr(start, phrase.c_str())) return true;
+    const size_t length = static_cast<size_t>(end - start);
+    kept.assign(end - std::min(length, keep), std::min(length, keep));
+  }
+  return false;
 }
 
 }  // namespace
@@ -130,15 +172,9 @@ bool SearchRequest::containsPhrase(const std::string& path, bool acceptUnreadabl
   std::unique_ptr<TextFile> text = fileOpen(path);
   if (!text) return acceptUnreadable;
   const std::string& phrase = *exactPhrase;
-  // A blank, then the path (or a piece of the text) and a blank.
+  // A blank, then the path and a blank.
   std::string buffer = " " + path + " ";
-  bool found = foldedTextHolds(buffer.data(), phrase);
-  if (!found) {
-    buffer.assign(1 + kPhrasePieceLength + 1, '\0');
-    buffer[0] = ' ';
-    while (!found && fileReadLine(buffer.data() + 1, kPhrasePieceLength, *text))
-      found = foldedTextHolds(buffer.data(), phrase);
-  }
+  const bool found = foldedTextHolds(buffer.data(), phrase) || textHoldsPhrase(*text, phrase);
   fileClose(std::move(text));
   return found;
 }

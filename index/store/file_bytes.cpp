@@ -4,10 +4,54 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <iterator>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace filebytes {
+
+namespace {
+
+std::mutex journalsMutex;
+std::vector<std::pair<int, WriteJournal*>> journals;
+std::atomic<int> journalCount{0};
+std::atomic<StepHook> stepHook{nullptr};
+
+WriteJournal* journalOf(int fd) {
+  if (journalCount.load(std::memory_order_acquire) == 0) return nullptr;
+  std::lock_guard lock(journalsMutex);
+  for (const auto& [journaled, journal] : journals)
+    if (journaled == fd) return journal;
+  return nullptr;
+}
+
+}  // namespace
+
+void attachJournal(int fd, WriteJournal* journal) {
+  std::lock_guard lock(journalsMutex);
+  for (auto& entry : journals)
+    if (entry.first == fd) {
+      entry.second = journal;
+      return;
+    }
+  journals.emplace_back(fd, journal);
+  journalCount.store(static_cast<int>(journals.size()), std::memory_order_release);
+}
+
+void detachJournal(int fd) {
+  std::lock_guard lock(journalsMutex);
+  std::erase_if(journals, [fd](const auto& entry) { return entry.first == fd; });
+  journalCount.store(static_cast<int>(journals.size()), std::memory_order_release);
+}
+
+void setStepHook(StepHook hook) { stepHook.store(hook); }
+
+void step() {
+  if (const StepHook hook = stepHook.load()) hook();
+}
 
 size_t readUpTo(int fd, uint64_t pos, void* buffer, size_t n) {
   auto* out = static_cast<uint8_t*>(buffer);
@@ -27,6 +71,13 @@ bool readAt(int fd, uint64_t pos, void* buffer, size_t n) {
 }
 
 bool writeAt(int fd, uint64_t pos, const void* data, size_t n) {
+  if (WriteJournal* journal = journalOf(fd)) return journal->write(pos, data, n);
+  const bool written = writeDirect(fd, pos, data, n);
+  step();
+  return written;
+}
+
+bool writeDirect(int fd, uint64_t pos, const void* data, size_t n) {
   if (pos > static_cast<uint64_t>(INT64_MAX) - n) return false;
   const auto* in = static_cast<const uint8_t*>(data);
   size_t done = 0;
@@ -51,15 +102,42 @@ bool fill(int fd, uint64_t pos, uint8_t byte, uint64_t n) {
   return true;
 }
 
+namespace {
+
+bool resize(int fd, uint64_t size) {
+  if (WriteJournal* journal = journalOf(fd)) return journal->resize(size);
+  const bool resized = resizeDirect(fd, size);
+  step();
+  return resized;
+}
+
+}  // namespace
+
+bool resizeDirect(int fd, uint64_t size) {
+  if (size > static_cast<uint64_t>(INT64_MAX)) return false;
+  return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
 bool extendTo(int fd, uint64_t end) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
   if (static_cast<uint64_t>(st.st_size) >= end) return true;
-  if (end > static_cast<uint64_t>(INT64_MAX)) return false;
-  return ::ftruncate(fd, static_cast<off_t>(end)) == 0;
+  return resize(fd, end);
 }
 
-bool sync(int fd) { return ::fdatasync(fd) == 0; }
+bool cutTo(int fd, uint64_t end) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  if (static_cast<uint64_t>(st.st_size) <= end) return true;
+  return resize(fd, end);
+}
+
+bool sync(int fd) {
+  if (WriteJournal* journal = journalOf(fd)) return journal->sync();
+  const bool synced = ::fdatasync(fd) == 0;
+  step();
+  return synced;
+}
 
 uint64_t sizeOf(int fd) {
   struct stat st {};

@@ -1,6 +1,11 @@
 // Positioned reads and writes on an index file descriptor, and the
 // little-endian words the index file is made of. Index files are always
 // written field by field through these, never by copying structures.
+//
+// Every change of an index file passes here: a write, a cut or extension of
+// its length and a flush. A descriptor with a journal attached hands them to
+// the journal instead (the rollback journal of a live index, which keeps
+// what they overwrite until they are committed).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +13,33 @@
 #include <cstring>
 
 namespace filebytes {
+
+// What the writes of one descriptor go through (see attachJournal).
+class WriteJournal {
+ public:
+  virtual ~WriteJournal() = default;
+  virtual bool write(uint64_t pos, const void* data, size_t n) = 0;
+  // Sets the file's length (shorter or longer).
+  virtual bool resize(uint64_t size) = 0;
+  virtual bool sync() = 0;
+};
+
+// From now on the writes, resizes and flushes of `fd` go to `journal`
+// (until detachJournal); one journal per descriptor.
+void attachJournal(int fd, WriteJournal* journal);
+void detachJournal(int fd);
+
+// The same operations straight on the file, past any journal: for the
+// journal itself.
+bool writeDirect(int fd, uint64_t pos, const void* data, size_t n);
+bool resizeDirect(int fd, uint64_t size);
+
+// Called after every write, resize and flush of an index file and every
+// step of a journal, on the thread that made it: a test stops a process
+// there at a chosen moment. None by default.
+using StepHook = void (*)();
+void setStepHook(StepHook hook);
+void step();
 
 // Reads exactly `n` bytes at `pos`; false on an error or a short read.
 bool readAt(int fd, uint64_t pos, void* buffer, size_t n);
@@ -19,6 +51,8 @@ bool writeAt(int fd, uint64_t pos, const void* data, size_t n);
 bool fill(int fd, uint64_t pos, uint8_t byte, uint64_t n);
 // Extends the file to `end` bytes when it is shorter.
 bool extendTo(int fd, uint64_t end);
+// Cuts the file to `end` bytes when it is longer.
+bool cutTo(int fd, uint64_t end);
 // Flushes the file's data to the device.
 bool sync(int fd);
 // The file's size, or 0 when it cannot be read.

@@ -170,13 +170,8 @@ bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTrace
       newSizes[8] > BVlist::kMaxSize)
     return fail(__LINE__, "the index file " + path_ + " cannot grow further: a table would exceed its format");
 
-  const int fd = ::open(workPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(__LINE__, "cannot create " + workPath + ": " + platform::errnoText(errno));
-  if (!expandTables(fd, newSizes)) {
-    ::close(fd);
-    ::unlink(workPath.c_str());
-    return false;
-  }
+  const int fd = copyIntoNewFile(workPath, newSizes);
+  if (fd < 0) return false;
   // Growing the word list or the file-name table, and rebuilding a hash
   // table from one of them, hold that table and the new hash whole besides
   // what the copy loads: the copy's budget leaves room for the largest.
@@ -243,6 +238,110 @@ bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTrace
   }
   roomNeed_ = RoomNeed();
   return true;
+}
+
+IndexDatabase::SizeEstimate IndexDatabase::estimateCompactedSize() {
+  SizeEstimate estimate;
+  if (!isOpen() || !openForWork(IndexTable::bvWL) || !openForWork(IndexTable::bvWord) ||
+      !openForWork(IndexTable::bvHead) || !openForWork(IndexTable::bvArr) || !openForWork(IndexTable::bvFN))
+    return estimate;
+  std::array<uint64_t, kIndexTableCount> sizes{};
+  estimate.fileSize = sectionSizes(&sizes, nullptr);
+  auto compacted = sizes;
+
+  // The steps of close(true): the word list keeps 10 spare entries and up to
+  // 100 spare bytes, an oversized word hash goes to 5/4 of the words, the
+  // heaps keep their blocks cut to their content and a 100-byte tail.
+  uint32_t capacity = 0, count = 0, freeText = 0;
+  Int64Value tableSize;
+  bvWL_.statistics(&capacity, &count, nullptr, nullptr, &tableSize, &freeText);
+  const uint64_t next = tableSize.U64() - 1 - freeText;
+  uint64_t spareText = freeText;
+  if (uint64_t{capacity} >= uint64_t{count} + 10) {
+    const uint64_t kept = next - uint64_t{4} * (capacity - count - 10);
+    spareText = std::min<uint64_t>(100, sizes[4] > kept ? sizes[4] - kept : 0);
+    compacted[4] = kept + spareText;
+    capacity = count + 10;
+  }
+  const uint64_t words = count;
+  uint64_t wordSlots = bvWord_.slotCount().U64();
+  const uint64_t smallerSlots = std::max<uint64_t>(words * 5 / 4, words + 16);
+  if (wordSlots > words * 3 / 2 && smallerSlots < wordSlots) {
+    wordSlots = smallerSlots;
+    compacted[5] = HashIndex::kHeaderSize + uint64_t{bvWord_.slotSize()} * wordSlots;
+  }
+  WordHeadList heads(bvHead_);
+  heads.rewind();
+  WordHead head;
+  uint64_t headCount = 0, postings = 0;
+  while (heads.nextHead(&head)) {
+    ++headCount;
+    postings += static_cast<uint64_t>(head.used);
+  }
+  compacted[7] = std::min<uint64_t>(sizes[7], BVlist::kHeaderSize + WordHead::kSize * headCount + BVlist::kTailReserve);
+  compacted[8] = std::min<uint64_t>(sizes[8], BVlist::kHeaderSize + postings + BVlist::kTailReserve);
+  estimate.compactedSize = positions_[0].U64();
+  for (const uint64_t size : compacted) estimate.compactedSize += size;
+
+  CapacityMeasures measures;
+  measures.wordCapacity = capacity;
+  measures.wordCount = count;
+  measures.wordFreeText = static_cast<uint32_t>(spareText);
+  const double area = double(compacted[4]) - double(StringTable::headerSize()) - 4.0 * capacity;
+  measures.wordPercentUsed = area <= 20000 ? 99.9 : (area - double(spareText)) / area * 100.0;
+  measures.wordTableSize = compacted[4];
+  Int64Value nameTableSize;
+  fileNameStats(&measures.nameCapacity, &measures.nameCount, &measures.namePercentUsed, &nameTableSize);
+  bvFN_.statistics(nullptr, nullptr, nullptr, nullptr, nullptr, &measures.nameFreeText);
+  measures.nameTableSize = nameTableSize.U64();
+  measures.wordSlots = wordSlots;
+  measures.headLargestFree = BVlist::kTailReserve;
+  measures.headSize = static_cast<uint32_t>(compacted[7]);
+  measures.postingLargestFree = BVlist::kTailReserve;
+  measures.postingSize = static_cast<uint32_t>(compacted[8]);
+  const CapacityGrowth growth = planGrowth(measures, RoomNeed());
+  estimate.firstGrowth = 8 * growth.moreNameEntries + growth.moreNameText + 4 * growth.moreWordEntries +
+                         growth.moreWordText + uint64_t{bvWord_.slotSize()} * growth.moreWordSlots + growth.headGrowth +
+                         growth.postingGrowth;
+  return estimate;
+}
+
+bool IndexDatabase::writeCompactedCopy(const std::string& workPath, uint64_t memoryBudget) {
+  if (!isOpen() || readOnly_ || !flush()) return false;
+  const HashMatchFn wordMatch = bvWord_.matchFn();
+  void* const wordData = bvWord_.matchData();
+  std::array<uint64_t, kIndexTableCount> sizes{};
+  sectionSizes(&sizes, nullptr);
+  const int fd = copyIntoNewFile(workPath, sizes);
+  if (fd < 0) return false;
+  IndexDatabase work;
+  work.path_ = workPath;
+  work.setMemoryBudget(memoryBudget);
+  // The copy is compacted whole, as a build leaves its index: its tables
+  // count as changed (their lists and words sorted and cut to size).
+  const bool opened = work.openWithMemoryBudget(fd, false, nullptr, wordMatch, wordData, 30, memoryBudget);
+  work.wordsChanged_ = true;
+  if (!opened || !work.close(true)) {
+    const std::string why = work.lastError();
+    work.abandon();
+    ::unlink(workPath.c_str());
+    return fail(__LINE__, "the compacted copy " + workPath + " could not be written: " + why);
+  }
+  return true;
+}
+
+int IndexDatabase::copyIntoNewFile(const std::string& workPath, const std::array<uint64_t, kIndexTableCount>& sizes) {
+  const int fd = ::open(workPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    fail(__LINE__, "cannot create " + workPath + ": " + platform::errnoText(errno));
+    return -1;
+  }
+  if (!expandTables(fd, sizes)) {
+    ::close(fd);
+    ::unlink(workPath.c_str());
+    return -1;
+  }
+  return fd;
 }
 
 bool IndexDatabase::expandTables(int targetFd, const std::array<uint64_t, kIndexTableCount>& newSizes) {
@@ -490,7 +589,7 @@ bool IndexDatabase::close(bool compact) {
     ok &= closeAtTarget(bvHead_, target[7], bvHead_.size()).U64() != 0;
     const uint64_t heapEnd = target[8].U64() + (packedEnd - packedAt);
     if (packed && !direct) ok &= moveSection(packedAt, target[8].U64(), packedEnd - packedAt);
-    if (ok && filebytes::sizeOf(fd_) > heapEnd) ok &= ::ftruncate(fd_, static_cast<off_t>(heapEnd)) == 0;
+    if (ok) ok &= filebytes::cutTo(fd_, heapEnd);
     if (ok && hashDelta > 0) {
       // The tables behind the smaller word hash move down to meet it.
       positions_ = target;
@@ -499,13 +598,13 @@ bool IndexDatabase::close(bool compact) {
       moved[5] -= uint64_t(hashDelta);
       ok &= relocateTables(moved);
       target = positions_;
-      ok &= ::ftruncate(fd_, static_cast<off_t>(target[8].U64() + moved[8])) == 0;
+      ok &= filebytes::cutTo(fd_, target[8].U64() + moved[8]);
     }
   } else if (heapsChanged && bvHead_.isInMemory() && bvArr_.isInMemory()) {
     target[8] = bvHead_.closeAt(fd_, target[7]);
     const FilePos heapEnd = bvArr_.closeAt(fd_, target[8]);
     ok &= target[8].U64() != 0 && heapEnd.U64() != 0;
-    if (ok && filebytes::sizeOf(fd_) > heapEnd.U64()) ok &= ::ftruncate(fd_, static_cast<off_t>(heapEnd.U64())) == 0;
+    if (ok) ok &= filebytes::cutTo(fd_, heapEnd.U64());
   } else {
     if (bvHead_.isOpen() || bvHead_.isInMemory()) ok &= closeAtTarget(bvHead_, target[7], bvHead_.size()).U64() != 0;
     if (bvArr_.isOpen() || bvArr_.isInMemory()) ok &= closeAtTarget(bvArr_, target[8], bvArr_.size()).U64() != 0;
@@ -515,6 +614,7 @@ bool IndexDatabase::close(bool compact) {
     ok &= writeTablePositions(fd_, positions_);
   }
   if (!readOnly_) ok &= filebytes::sync(fd_);
+  if (ok) ok = commit();
   wordsChanged_ = false;
   roomNeed_ = RoomNeed();
   closeFile();

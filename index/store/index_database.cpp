@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 #include "index/store/file_bytes.h"
 #include "index/store/index_error.h"
+#include "index/store/index_trace.h"
 #include "platform/files.h"
 
 namespace {
@@ -55,11 +57,21 @@ IndexDatabase::~IndexDatabase() {
 }
 
 int IndexDatabase::openIndexFile(const std::string& path, bool readOnly, std::string* error) {
-  const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  // Opened without waiting and kept only when it is a regular file: a FIFO
+  // named like an index (on a medium, or given to the CD viewer) would hold
+  // the open for good.
+  const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (error) *error = "cannot open " + path + ": " + platform::errnoText(errno);
     return -1;
   }
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    if (error) *error = "cannot open " + path + ": it is not a regular file";
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // No sharing: one opener at a time, in this process or another.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;
@@ -77,6 +89,11 @@ bool IndexDatabase::fail(int line, std::string text) {
   reportIndexError(line, text);
   lastError_ = std::move(text);
   return false;
+}
+
+bool IndexDatabase::damaged(int line, const std::string& what) {
+  damaged_.store(true);
+  return fail(line, "the index file " + path_ + " is damaged: " + what);
 }
 
 bool IndexDatabase::writeTablePositions(int fd, const std::array<FilePos, kIndexTableCount>& positions) {
@@ -161,8 +178,31 @@ bool IndexDatabase::create(const std::string& path, const IndexOrigin& origin, I
   if (!writeTablePositions(fd, positions) || !filebytes::sync(fd))
     return abandonFile(__LINE__, "cannot write the table positions");
   closeDescriptor(fd);
+  // The journal of a file this one replaces is void.
+  ::unlink(RollbackJournal::pathFor(path).c_str());
   return true;
 }
+
+namespace {
+
+// Applies a journal left beside the file by an update that did not finish.
+// A file opened for reading only is written through a descriptor of its
+// own for that (the lock on `fd` keeps other openers out).
+RollbackJournal::Recovery undoUnfinishedUpdate(int fd, const std::string& path, bool readOnly, std::string* why) {
+  if (!readOnly) return RollbackJournal::recover(fd, path, why);
+  struct stat journal {};
+  if (::stat(RollbackJournal::pathFor(path).c_str(), &journal) != 0) return RollbackJournal::Recovery::None;
+  const int writable = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (writable < 0) {
+    *why = "an update did not finish, and the file cannot be written to undo it: " + platform::errnoText(errno);
+    return RollbackJournal::Recovery::Failed;
+  }
+  const RollbackJournal::Recovery recovery = RollbackJournal::recover(writable, path, why);
+  ::close(writable);
+  return recovery;
+}
+
+}  // namespace
 
 bool IndexDatabase::openFile(const std::string& path, bool readOnly) {
   if (isOpen()) {
@@ -174,7 +214,20 @@ bool IndexDatabase::openFile(const std::string& path, bool readOnly) {
   if (fd < 0) return fail(__LINE__, error);
   path_ = path;
   readOnly_ = readOnly;
-  return readHeader(fd);
+  std::string why;
+  switch (undoUnfinishedUpdate(fd, path, readOnly, &why)) {
+    case RollbackJournal::Recovery::Failed:
+      closeDescriptor(fd);
+      return fail(__LINE__, "the index file " + path + " is damaged: " + why);
+    case RollbackJournal::Recovery::RolledBack:
+      traceIndex("an update of " + path + " that did not finish was undone");
+      break;
+    case RollbackJournal::Recovery::None:
+      break;
+  }
+  if (!readHeader(fd)) return false;
+  if (journaled_ && !readOnly_) journal_ = std::make_unique<RollbackJournal>(fd_, path_);
+  return true;
 }
 
 bool IndexDatabase::readHeader(int fd) {
@@ -210,6 +263,7 @@ bool IndexDatabase::readHeader(int fd) {
   positions_ = positions;
   lastError_.clear();
   closed_.store(false);
+  damaged_.store(false);
   return true;
 }
 
@@ -343,12 +397,22 @@ bool IndexDatabase::flush() {
   written &= bvWord_.flush();
   written &= bvHead_.flush();
   written &= bvArr_.flush();
-  if (!written) lastError_ = "the index file " + path_ + " cannot be written";
-  return written;
+  if (!written) {
+    lastError_ = "the index file " + path_ + " cannot be written";
+    return false;
+  }
+  return commit();
+}
+
+bool IndexDatabase::commit() {
+  if (!journal_ || journal_->commit()) return true;
+  lastError_ = journal_->lastError();
+  return false;
 }
 
 void IndexDatabase::abandon() {
   closed_.store(true);
+  if (journal_) journal_->rollBack();
   bvInd_.discard();
   bvIndUpd_.discard();
   bvFNind_.discard();
@@ -383,10 +447,12 @@ bool IndexDatabase::unloadTables() {
   if (!isOpen()) return false;
   bool unloaded = true;
   for (int i = 0; i < kIndexTableCount; ++i) unloaded &= unloadTable(IndexTable(i));
-  return unloaded;
+  return unloaded && commit();
 }
 
 void IndexDatabase::closeFile() {
+  // The journal lets go of the descriptor before its number can be reused.
+  journal_.reset();
   closeDescriptor(fd_);
   fd_ = -1;
   spareBlocks_.clear();

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -34,6 +35,7 @@
 #include "index/store/hash_index.h"
 #include "index/store/index_header.h"
 #include "index/store/posting_list.h"
+#include "index/store/rollback_journal.h"
 #include "index/store/string_table.h"
 #include "index/text/text_line_source.h"
 #include "wlib/int64value.h"
@@ -103,7 +105,10 @@ class IndexDatabase {
   static bool writeTablePositions(int fd, const std::array<FilePos, kIndexTableCount>& positions);
 
   // Opens the file and reads its header and positions; no table is opened.
-  // False when this database is already open.
+  // False when this database is already open. A journal left beside the
+  // file by an update that did not finish is applied first (the file is
+  // again as its last commit left it); one that cannot be applied makes the
+  // file count as damaged.
   bool openFile(const std::string& path, bool readOnly);
   // Adopts an open descriptor and reads header and positions; on failure
   // the descriptor is closed.
@@ -130,6 +135,14 @@ class IndexDatabase {
   // rebuilding a hash table, growing a string table) still loads that
   // table, once the others it does not need are written back.
   void setMemoryBudget(uint64_t bytes) { memoryBudget_ = bytes; }
+  // Changes the file in place only undoably (see RollbackJournal): what a
+  // write overwrites is kept until the next commit, which flush(), close()
+  // and unloadTables() make once all their writes succeeded. The caller
+  // commits only where the tables hold a whole state (every file with all
+  // its words). Set before the database is opened for writing; it stays
+  // set when it is closed and opened again.
+  void setJournaled(bool journaled) { journaled_ = journaled; }
+  bool isJournaled() const { return journaled_; }
   uint64_t memoryBudget() const { return memoryBudget_; }
   // The bytes the tables of this database hold in memory.
   uint64_t bytesInMemory();
@@ -138,6 +151,10 @@ class IndexDatabase {
   bool unloadTables();
 
   bool isOpen() const { return fd_ >= 0; }
+  // Damage met while the index was worked (a word's list that does not hold
+  // what its head tells): reported when met, and counted by checkIntegrity
+  // from then on, so that the index is set aside and built again.
+  bool isDamaged() const { return damaged_.load(); }
   // Writes every table back (the word list sorted) and closes the file;
   // false when a write failed. With `compact` (after a full build) the
   // spare room is given back first: the word list keeps 10 spare entries
@@ -146,9 +163,10 @@ class IndexDatabase {
   // keep 100 free bytes.
   bool close(bool compact = false);
   // Writes the dirty images of bvFNind, bvFN, bvWL, bvWord, bvHead and
-  // bvArr back; all stay open.
+  // bvArr back (and commits them); all stay open.
   bool flush();
-  // Drops every table without writing and closes the file.
+  // Drops every table without writing (undoing what was written since the
+  // last commit) and closes the file.
   void abandon();
 
   // The size of each table's place in the file and their positions; returns
@@ -218,6 +236,15 @@ class IndexDatabase {
   // the paths below them are built from them.
   void deleteFile(const char* path);
   void deleteFileEntry(int entry);
+  // A file's entry deleted so that it can be put back as it was: what an
+  // update keeps while it adds the file's new text, for when it does not
+  // fit (restoreFile). No entry (-1) when the path had no live file entry.
+  struct RemovedFile {
+    int entry = -1;
+    std::array<uint8_t, 2> bytes{};
+  };
+  RemovedFile removeFile(const char* path);
+  void restoreFile(const RemovedFile& removed);
   // The file id of a stored path (cut at its TAB), -1 when none is live.
   int findFile(const char* path);
 
@@ -235,10 +262,27 @@ class IndexDatabase {
   const RoomNeed& roomNeed() const { return roomNeed_; }
   void clearRoomNeed() { roomNeed_ = RoomNeed(); }
 
+  // What the file takes now, what a compacting close would leave of it, and
+  // what the first enlargement of that compacted file would add (by the
+  // fill rules). All 0 when the tables cannot be read.
+  struct SizeEstimate {
+    uint64_t fileSize = 0;
+    uint64_t compactedSize = 0;
+    uint64_t firstGrowth = 0;
+  };
+  SizeEstimate estimateCompactedSize();
+  // Writes a compacted copy of the index (as the compacting close after a
+  // full build leaves it) into the new file `workPath`; false, with no file
+  // left, when it cannot be written. The database itself is flushed, not
+  // changed.
+  bool writeCompactedCopy(const std::string& workPath, uint64_t memoryBudget = UINT64_MAX);
+
   // --- Statistics and integrity ---
   std::string statistics(const char* path = nullptr);
-  // 1: a heap's free list is corrupt; 2: the word hash or list cannot be
-  // opened or holds a value out of range; their sum, 0 when sound.
+  // 1: a heap's free list is corrupt or a word head cannot be what it
+  // tells; 2: the word hash or list cannot be opened or holds a value out of
+  // range; 4: damage was met while the index was worked (isDamaged); their
+  // sum, 0 when sound.
   int checkIntegrity(FILE* report, int level = 3);
   bool checkHeadIntegrity(FILE* report);
   bool checkArrIntegrity(FILE* report);
@@ -306,6 +350,8 @@ class IndexDatabase {
 
  private:
   bool fail(int line, std::string text);
+  // Fails as fail() does, noting the damage (isDamaged).
+  bool damaged(int line, const std::string& what);
   PostingHeap postingHeap() { return PostingHeap(bvArr_, filling_ ? &spareBlocks_ : nullptr); }
   // Calls f with the table object.
   template <typename F>
@@ -327,8 +373,13 @@ class IndexDatabase {
   int registerFileName(const char* storedName);
   bool addNameWords(int fileId, std::string_view name, Int64Value* textSize);
   void traceReport(const IndexTraceFolders& folders, const char* title);
+  // A new file at `workPath` holding a copy of the index with tables of
+  // `sizes` (expandTables); its descriptor, or -1 with no file left.
+  int copyIntoNewFile(const std::string& workPath, const std::array<uint64_t, kIndexTableCount>& sizes);
   FilePos sectionEnd(int table) const;
   bool openTableAt(int table, bool load, int keyLength);
+  // Makes what was written the file's committed state; true without a journal.
+  bool commit();
   void closeFile();
 
   HashIndex bvInd_, bvIndUpd_, bvFNind_;
@@ -347,6 +398,8 @@ class IndexDatabase {
   void* wordMatchData_ = nullptr;
   bool loadTables_ = false;
   uint64_t memoryBudget_ = UINT64_MAX;
+  bool journaled_ = false;
+  std::unique_ptr<RollbackJournal> journal_;
   bool filling_ = false;
   SpareBlocks spareBlocks_;  // of bvArr as it is open now
   bool wordsChanged_ = false;
@@ -355,6 +408,7 @@ class IndexDatabase {
 
   mutable std::shared_mutex mutex_;
   std::atomic<bool> closed_{false};
+  std::atomic<bool> damaged_{false};
   std::atomic<bool> cancelled_{false};
   std::atomic<int> searching_{0};
   std::atomic<bool> busy_{false};

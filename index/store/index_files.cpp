@@ -74,6 +74,22 @@ void IndexDatabase::deleteFileEntry(int entry) {
   bvFN_.setByte(entry, 0, 1);
 }
 
+IndexDatabase::RemovedFile IndexDatabase::removeFile(const char* path) {
+  RemovedFile removed;
+  const int entry = findFile(path);
+  if (entry < 0 || !bvFN_.getByte(entry, 0, &removed.bytes[0]) || !bvFN_.getByte(entry, 1, &removed.bytes[1]))
+    return removed;
+  deleteFileEntry(entry);
+  removed.entry = entry;
+  return removed;
+}
+
+void IndexDatabase::restoreFile(const RemovedFile& removed) {
+  if (removed.entry < 0 || removed.entry >= fileEntryCount()) return;
+  bvFN_.setByte(removed.entry, removed.bytes[0], 0);
+  bvFN_.setByte(removed.entry, removed.bytes[1], 1);
+}
+
 void IndexDatabase::deleteFile(const char* path) {
   if (!path) return;
   HashKey key;

@@ -7,29 +7,58 @@
 #include "index/store/index_trace.h"
 #include "platform/files.h"
 
-bool enlargeIndex(IndexDatabase& db, const GrowingIndexFile& file) {
+namespace {
+
+// Closes the database, puts the copy written into the work file (when
+// `copied`) in place of the index file and opens the database again on
+// whichever file is there then. The copy goes in only over a file closed
+// whole: a journaled file whose close failed is rolled back by the
+// reopening, and its journal must not meet the copy. Returns whether the
+// copy is in place; false also when the reopening failed (the database is
+// then closed).
+bool reopenOnCopy(IndexDatabase& db, const GrowingIndexFile& file, bool copied, const std::string& what) {
   const int filesInList = db.filesInList();
   const bool filling = db.isFilling();
-  // The tables are written back and worked on disk while the enlarged copy
-  // is made, so that memory never holds them and the copy's at once.
-  db.unloadTables();
+  const uint64_t before = db.sectionSizes(nullptr, nullptr);
+  const bool closed = db.close(false);
   bool replaced = false;
-  const bool copied = db.ensureCapacity(file.workPath, file.traceFolders, file.memoryBudget);
-  db.close(false);
-  if (copied) {
+  if (copied && closed) {
     std::string error;
     replaced = platform::replaceFile(file.workPath, file.path, &error);
-    if (!replaced) {
-      traceIndex("cannot put the enlarged index in place: " + error);
-      ::unlink(file.workPath.c_str());
-    }
+    if (!replaced) traceIndex("cannot put the " + what + " index in place: " + error);
   }
-  // The index is open again in either case, enlarged or as it was.
+  if (copied && !replaced) ::unlink(file.workPath.c_str());
   if (!db.open(file.path, false, file.indMatch, file.wordMatch, file.matchData, file.keyLength, true)) return false;
   db.setFilesInList(filesInList);
   db.setFilling(filling);
-  if (replaced) traceIndex("index enlarged: " + file.path);
+  if (replaced)
+    traceIndex("index " + what + ": " + file.path + " (" + std::to_string(before) + " to " +
+               std::to_string(db.sectionSizes(nullptr, nullptr)) + " bytes)");
   return replaced;
+}
+
+}  // namespace
+
+bool enlargeIndex(IndexDatabase& db, const GrowingIndexFile& file) {
+  // The tables are written back and worked on disk while the enlarged copy
+  // is made, so that memory never holds them and the copy's at once.
+  db.unloadTables();
+  const bool copied = db.ensureCapacity(file.workPath, file.traceFolders, file.memoryBudget);
+  return reopenOnCopy(db, file, copied, "enlarged");
+}
+
+bool isIndexBloated(IndexDatabase& db) {
+  const IndexDatabase::SizeEstimate estimate = db.estimateCompactedSize();
+  if (estimate.compactedSize == 0 || estimate.fileSize <= estimate.compactedSize) return false;
+  const uint64_t spare = estimate.fileSize - estimate.compactedSize;
+  return spare > estimate.compactedSize && spare > 2 * estimate.firstGrowth;
+}
+
+bool compactIndex(IndexDatabase& db, const GrowingIndexFile& file) {
+  // As for an enlargement, memory holds the tables or the copy's, not both.
+  db.unloadTables();
+  const bool copied = db.writeCompactedCopy(file.workPath, file.memoryBudget);
+  return reopenOnCopy(db, file, copied, "compacted");
 }
 
 AddOutcome addFileGrowing(IndexDatabase& db, const GrowingIndexFile& file, IndexProgressFn progress,

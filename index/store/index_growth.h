@@ -30,8 +30,23 @@ inline constexpr int kMaxFileRetries = 3;
 // copy failed or could not be put in place of the index file (the database
 // is open again as it was), and also when the reopening failed (then it is
 // closed: see db.isOpen()). While the copy is made the database's tables
-// are worked on disk, so that memory never holds them and the copy's.
+// are worked on disk, so that memory never holds them and the copy's. A
+// journaled database is committed first: the caller makes its tables whole
+// (a file that did not fit taken out again) before it enlarges.
 bool enlargeIndex(IndexDatabase& db, const GrowingIndexFile& file);
+
+// An index whose room beyond what a compaction would leave of it is more
+// than the compacted index itself (it is past twice its size) and more than
+// twice the room that compacted index's first enlargement takes (which
+// alone is several times a small index). Live updates grow by fixed steps
+// and by 300 bytes for every new word; only a compaction gives that back.
+bool isIndexBloated(IndexDatabase& db);
+// Writes a compacted copy of the index into the work file, puts it in place
+// of the index file and opens the database on it again, as enlargeIndex
+// does. False when the copy could not be made or put in place (the
+// database is open again as it was) or the reopening failed (then it is
+// closed). The database is committed first: its tables must be whole.
+bool compactIndex(IndexDatabase& db, const GrowingIndexFile& file);
 
 // IndexDatabase::addFile with up to kMaxFileRetries enlargements. A skipped
 // file's lines in the word file are passed over.

@@ -130,14 +130,23 @@ bool IndexDatabase::checkWordHeads(FILE* report) {
   WordHeadList heads(bvHead_);
   heads.rewind();
   WordHead head;
-  long count = 0, used = 0, allocated = 0;
-  while (heads.nextHead(&head)) {
+  uint32_t offset = 0;
+  long count = 0, used = 0, allocated = 0, impossible = 0;
+  while (heads.nextHead(&head, &offset)) {
     ++count;
     used += head.used;
     allocated += head.allocated;
+    // A head whose block cannot lie in the posting heap or hold its bytes,
+    // or whose last id is below 0, would have an update write past its
+    // block or code nonsense.
+    if (head.blockOffset <= 0 || head.allocated < head.used || head.lastId < 0 ||
+        uint64_t(head.blockOffset) + uint64_t(head.allocated) > bvArr_.size()) {
+      if (report && impossible == 0) std::fprintf(report, "damaged word head at %lu\n", static_cast<unsigned long>(offset));
+      ++impossible;
+    }
   }
   if (report) std::fprintf(report, "bvHead count, used, max=(%ld, %ld, %ld)\n", count, used, allocated);
-  return false;
+  return impossible > 0;
 }
 
 int IndexDatabase::checkIntegrity(FILE* report, int /*level*/) {
@@ -148,6 +157,7 @@ int IndexDatabase::checkIntegrity(FILE* report, int /*level*/) {
   const bool arrFault = checkArrIntegrity(report);
   const bool wordHeadFault = checkWordHeads(report);
   if (headFault || arrFault || wordHeadFault) result += 1;
+  if (isDamaged()) result += 4;
   const bool wordTablesOpen = (bvWord_.isOpen() || openTable(IndexTable::bvWord, loadTables_)) &&
                               (bvWL_.isOpen() || openTable(IndexTable::bvWL, true));
   if (!wordTablesOpen) return result + 2;

@@ -136,13 +136,15 @@ uint32_t IndexDatabase::newWordHead(uint32_t crc) {
 bool IndexDatabase::appendPosting(uint32_t wordId, int32_t fileId) {
   WordHeadList heads(bvHead_);
   WordHead head;
-  if (!heads.readHead(wordId, &head)) return fail(__LINE__, "the index file " + path_ + " has a damaged word head");
+  if (!heads.readHead(wordId, &head)) return damaged(__LINE__, "a word head lies outside its table");
   PostingHeap postings = postingHeap();
   PostingCursor::Append result = postings.append(head, fileId);
   if (result == PostingCursor::Append::NoRoom) {
-    const uint32_t newSize = filling_ ? PostingHeap::grownSize(static_cast<uint32_t>(head.allocated), 0, 0)
-                                      : PostingHeap::grownSize(static_cast<uint32_t>(head.allocated), filesInList(),
-                                                               filesDone());
+    // An id put among the others needs at most one code more.
+    const uint32_t newSize = std::max<uint32_t>(
+        filling_ ? PostingHeap::grownSize(static_cast<uint32_t>(head.allocated), 0, 0)
+                 : PostingHeap::grownSize(static_cast<uint32_t>(head.allocated), filesInList(), filesDone()),
+        static_cast<uint32_t>(head.used) + PackedNumber::kMaxBytes + 1);
     const uint32_t moved = postings.growBlock(head, newSize);
     if (moved == 0) {
       growNeed(roomNeed_.postingBytes, uint64_t{newSize} + 100);
@@ -152,9 +154,10 @@ bool IndexDatabase::appendPosting(uint32_t wordId, int32_t fileId) {
     head.allocated = static_cast<int32_t>(newSize);
     result = postings.append(head, fileId);
   }
+  if (result == PostingCursor::Append::Damaged)
+    return damaged(__LINE__, "the list of a word does not hold what its head tells");
   if (result == PostingCursor::Append::Refused)
-    return fail(__LINE__, "the file id " + std::to_string(fileId) + " cannot be stored after " +
-                              std::to_string(head.lastId) + " in " + path_);
+    return fail(__LINE__, "the file id " + std::to_string(fileId) + " cannot be stored in the lists of " + path_);
   if (result != PostingCursor::Append::Stored) return false;
   wordsChanged_ = true;
   return heads.writeHead(wordId, head);
@@ -221,8 +224,12 @@ void IndexDatabase::tallyWordNeed(int fileId, char* line, WordNeedTally& tally) 
     }
     WordHead head;
     if (!WordHeadList(bvHead_).readHead(id, &head) || (head.used > 0 && head.lastId == fileId)) return true;
+    // An id put among the others (or after a damaged last id) counts as the
+    // longest code.
     uint8_t code[PackedNumber::kMaxBytes];
-    const size_t length = PackedNumber::encode(static_cast<uint32_t>(fileId - head.lastId), code);
+    const size_t length = head.lastId >= 0 && fileId > head.lastId
+                              ? PackedNumber::encode(static_cast<uint32_t>(int64_t{fileId} - head.lastId), code)
+                              : PackedNumber::kMaxBytes;
     if (int64_t{head.used} + int64_t(length) >= int64_t{head.allocated})
       tally.postingBytes += PostingHeap::grownSize(static_cast<uint32_t>(head.allocated), filesInList(), filesDone());
     return true;

@@ -1,7 +1,9 @@
 #include "index/store/posting_list.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "index/store/file_bytes.h"
 #include "index/store/packed_number.h"
@@ -71,7 +73,8 @@ int32_t PostingCursor::next() {
   uint32_t difference = 0;
   const size_t length =
       PackedNumber::decode(block_.data() + read_, static_cast<size_t>(used_ - read_), &difference);
-  if (length == 0) {  // a damaged block ends inside a code
+  // A damaged block ends inside a code, or climbs past the largest id.
+  if (length == 0 || int64_t{runningId_} + difference > INT32_MAX) {
     read_ = used_;
     return runningId_;
   }
@@ -81,9 +84,10 @@ int32_t PostingCursor::next() {
 }
 
 PostingCursor::Append PostingCursor::append(int32_t id) {
+  if (lastId_ < 0) return Append::Damaged;
   if (id < lastId_ || id < 0) return Append::Refused;
   uint8_t code[PackedNumber::kMaxBytes];
-  const size_t length = PackedNumber::encode(static_cast<uint32_t>(id - lastId_), code);
+  const size_t length = PackedNumber::encode(static_cast<uint32_t>(int64_t{id} - lastId_), code);
   if (length == 0) return Append::Refused;
   if (int64_t{used_} + int64_t(length) >= int64_t(block_.size())) return Append::NoRoom;
   std::copy(code, code + length, block_.data() + used_);
@@ -94,11 +98,14 @@ PostingCursor::Append PostingCursor::append(int32_t id) {
 }
 
 PostingCursor::Append PostingHeap::append(WordHead& head, int32_t id) {
+  if (id < 0) return PostingCursor::Append::Refused;
+  if (head.allocated <= 0 || head.blockOffset <= 0 || head.used < 0 || head.used > head.allocated ||
+      (head.used > 0 && head.lastId < 0))
+    return PostingCursor::Append::Damaged;
   if (head.used > 0 && id == head.lastId) return PostingCursor::Append::Stored;
-  if (head.used > 0 && id < head.lastId) return PostingCursor::Append::Refused;
-  if (head.allocated <= 0 || head.blockOffset <= 0) return PostingCursor::Append::Refused;
   BVlist::Block block = heap_.read(static_cast<uint32_t>(head.blockOffset), static_cast<uint32_t>(head.allocated));
-  if (!block) return PostingCursor::Append::Refused;
+  if (!block) return PostingCursor::Append::Damaged;
+  if (head.used > 0 && id < head.lastId) return insert(head, block, id);
   PostingCursor cursor;
   cursor.attach(block.bytes(), head.used, head.used > 0 ? head.lastId : 0);
   const PostingCursor::Append result = cursor.append(id);
@@ -108,6 +115,40 @@ PostingCursor::Append PostingHeap::append(WordHead& head, int32_t id) {
   head.used = cursor.used();
   head.lastId = cursor.lastId();
   return result;
+}
+
+PostingCursor::Append PostingHeap::insert(WordHead& head, BVlist::Block& block, int32_t id) {
+  // The list is read whole, the id put in its place and the list coded
+  // again: the difference after it shrinks, its own is new. Rare (a folder
+  // given its words again), so the cost of a rewrite does not matter.
+  std::vector<int32_t> ids;
+  PostingCursor cursor;
+  cursor.attach(block.bytes(), head.used, head.lastId);
+  int32_t previous = 0;
+  while (!cursor.atEnd()) {
+    const int32_t next = cursor.next();
+    if (next < previous || (ids.size() > 0 && next == previous)) return PostingCursor::Append::Damaged;
+    ids.push_back(previous = next);
+  }
+  if (ids.empty() || ids.back() != head.lastId) return PostingCursor::Append::Damaged;
+  const auto place = std::lower_bound(ids.begin(), ids.end(), id);
+  if (place != ids.end() && *place == id) return PostingCursor::Append::Stored;
+  ids.insert(place, id);
+  std::vector<uint8_t> coded;
+  coded.reserve(static_cast<size_t>(head.used) + PackedNumber::kMaxBytes);
+  previous = 0;
+  for (const int32_t each : ids) {
+    uint8_t code[PackedNumber::kMaxBytes];
+    const size_t length = PackedNumber::encode(static_cast<uint32_t>(each - previous), code);
+    if (length == 0) return PostingCursor::Append::Refused;
+    coded.insert(coded.end(), code, code + length);
+    previous = each;
+  }
+  if (coded.size() >= block.bytes().size()) return PostingCursor::Append::NoRoom;
+  std::copy(coded.begin(), coded.end(), block.bytes().begin());
+  if (!heap_.write(static_cast<uint32_t>(head.blockOffset), block.bytes())) return PostingCursor::Append::Refused;
+  head.used = static_cast<int32_t>(coded.size());
+  return PostingCursor::Append::Stored;
 }
 
 uint32_t SpareBlocks::take(uint32_t size) {

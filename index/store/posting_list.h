@@ -7,10 +7,12 @@
 //   8 i32 last file id (0 while empty)   12 i32 bytes used   16 i32 bytes allocated
 //
 // A posting block stores each id as its difference to the id before it (the
-// first to 0) in the PackedNumber code. An append is made only while
-// used + its length < allocated, so the last byte of a block is never
-// written. Ids only ever ascend: a smaller id, or a difference beyond the
-// code, is refused without writing.
+// first to 0) in the PackedNumber code, the ids ascending. An append is made
+// only while used + its length < allocated, so the last byte of a block is
+// never written. An id below the last one (a folder's entry given its
+// words again after files below it were added) is put in its place. A
+// difference beyond the code is refused without writing, and a head or
+// block that cannot hold what it claims is refused as damage.
 //
 // Cursors belong to one call: reading and appending threads never share one.
 #pragma once
@@ -61,7 +63,7 @@ class WordHeadList {
 // One walk over, or appends to, one word's posting block.
 class PostingCursor {
  public:
-  enum class Append { Stored, NoRoom, Refused };
+  enum class Append { Stored, NoRoom, Refused, Damaged };
 
   void attach(std::span<uint8_t> block, int32_t used, int32_t lastId);
   void detach() { *this = PostingCursor(); }
@@ -69,7 +71,8 @@ class PostingCursor {
   bool atEnd() const { return read_ >= used_; }
   // The next file id; at the end the id read last.
   int32_t next();
-  // Encodes one id's difference (see the file comment).
+  // Encodes one id's difference (see the file comment); a last id below 0
+  // is damage.
   Append append(int32_t id);
 
   int32_t used() const { return used_; }
@@ -118,8 +121,9 @@ class PostingHeap {
   uint32_t allocateBlock(uint32_t size);
   // Gives a block back: to the spares, or to the heap's free list.
   void releaseBlock(uint32_t offset, uint32_t size);
-  // Appends one id to the head's block and updates the head's counters. An
-  // id equal to the head's last id is stored once only.
+  // Adds one id to the head's list and updates the head's counters: after
+  // the last id, or in its place among the ids when it is smaller. An id
+  // the list holds is stored once only.
   PostingCursor::Append append(WordHead& head, int32_t id);
   // Moves the head's block into a new block of `newSize` bytes and gives
   // the old one back; the new offset, or 0 when there is no room. The head
@@ -136,6 +140,8 @@ class PostingHeap {
   static uint32_t grownSize(uint32_t allocated, int filesInList, int filesDone);
 
  private:
+  PostingCursor::Append insert(WordHead& head, BVlist::Block& block, int32_t id);
+
   BVlist& heap_;
   SpareBlocks* spares_;
 };

@@ -235,6 +235,14 @@ bool StringTable::setByte(int index, uint8_t byte, uint32_t position) {
   return true;
 }
 
+bool StringTable::getByte(int index, uint32_t position, uint8_t* byte) const {
+  uint8_t scratch[8];
+  const std::span<const uint8_t> raw = index >= 0 ? rawEntry(static_cast<uint32_t>(index), scratch) : std::span<const uint8_t>();
+  if (position >= raw.size()) return false;
+  *byte = raw[position];
+  return true;
+}
+
 void StringTable::sort() {
   if (!inMemory_ || count_ < 2) return;
   std::vector<uint32_t> offsets(count_);

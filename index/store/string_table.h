@@ -71,6 +71,8 @@ class StringTable : private SectionImage {
   // chain or a path that does not fit.
   char* getPath(int index, char* buffer, size_t size) const;
   bool setByte(int index, uint8_t byte, uint32_t position);
+  // The byte at `position` of an entry; false when it cannot be read.
+  bool getByte(int index, uint32_t position, uint8_t* byte) const;
 
   // Orders the entry offsets by their texts (byte order; in memory only).
   void sort();

@@ -144,6 +144,8 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
       const ssize_t n = ::read(fd, buffer.get() + carried, kPiece - carried);
       if (n < 0 && errno == EINTR) continue;
       got = n > 0 ? size_t(n) : 0;
+      // A NUL byte is a blank, as the text handlers hand it out.
+      std::replace(buffer.get() + carried, buffer.get() + carried + got, '\0', ' ');
     } else {
       // The handler's lines are gathered into one piece while each ends at
       // a separator: the words come out as they would line by line, and the

@@ -1,5 +1,6 @@
 #include "index/text/text_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -28,6 +29,8 @@ size_t pieceCutLength(std::string_view text, size_t room) {
 
 void copyPiece(std::string_view piece, char* buffer) {
   std::memcpy(buffer, piece.data(), piece.size());
+  // A NUL in the text is a blank: the piece ends only at its own NUL.
+  std::replace(buffer, buffer + piece.size(), '\0', ' ');
   buffer[piece.size()] = '\0';
 }
 

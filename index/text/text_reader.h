@@ -47,5 +47,6 @@ class ChunkTextReader : public TextReader {
 size_t pieceCutLength(std::string_view text, size_t room);
 
 // Copies `piece` and a terminating NUL into buffer (the caller made sure it
-// fits).
+// fits); a NUL byte of the piece is copied as a blank, so that the text
+// after it is not lost to a reader that stops at the first NUL.
 void copyPiece(std::string_view piece, char* buffer);

@@ -81,6 +81,18 @@ class DesktopProgramTest : public ProgramTest {
         << dataFolder() << "/local</SourceKey>\n<Name>Local</Name>\n<ID></ID>\n<FileTypes>.*</FileTypes>\n<Path>"
         << folder << "</Path>\n<IndexPath/>\n</DataSource>\n</DataSourceList>\n";
   }
+  // "Build the index now" on the welcome page, its question answered with
+  // OK: the window waits in the tray (a tray host runs) while the first
+  // index is built, until the index is in place (within `bound`).
+  void buildFirstIndexInTheTray(std::chrono::milliseconds bound) {
+    ASSERT_TRUE(clickPicture(*main_, picture::BuildIndex));
+    const auto question = waitForNewWindow(pid(), {*main_});
+    ASSERT_TRUE(question) << "no question before the build";
+    ASSERT_TRUE(clickPicture(*question, picture::BoxOk));
+    ASSERT_TRUE(waitUntilNotShown(pid(), main_->id)) << "the window did not go to the tray";
+    ASSERT_TRUE(testdesktop::waitFor([&] { return std::filesystem::exists(localIndexPath()); }, bound))
+        << "the build did not end";
+  }
   // The index is whole and no build set it aside.
   void expectLocalIndexSound() {
     IndexDatabase index;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/app/desktop_fixture.h"
+#include "tests/real_volumes.h"
 
 namespace {
 
@@ -53,6 +54,25 @@ class ExtSourceDesktopTest : public DesktopProgramTest {
     const std::string text = contentOf(converted_);
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   }
+  // Opens "New external source..." from the tray menu, the fourth item
+  // from the bottom (counted from the top, the keys would skip Open, which
+  // is off while the window shows, and land on the CD/DVD wizard, whose
+  // Build looks the same), presses Build and waits until the build has
+  // reached the files. The wizard's window; nothing after a failure.
+  std::optional<ShownWindow> startBuildInTheWizard() {
+    const auto failed = [](const char* why) {
+      ADD_FAILURE() << why;
+      return std::optional<ShownWindow>();
+    };
+    if (!chooseFromTrayMenu(pid(), {"Up", "Up", "Up", "Up", "Return"})) return failed("the tray menu took no keys");
+    const auto wizard = waitForNewWindow(pid(), {*main_});
+    if (!wizard) return failed("no wizard");
+    // The stick is offered: the button shows Build (not the no-medium look).
+    if (!clickPicture(*wizard, picture::BuildIndex)) return failed("no Build button");
+    if (!testdesktop::waitFor([&] { return conversions() > 0; }, 60s))
+      return failed("the build did not reach the files");
+    return wizard;
+  }
   bool anyExternalIndex() const {
     for (const auto& entry : fs::directory_iterator(dataFolder()))
       if (entry.path().filename().string().starts_with("ext{")) return true;
@@ -69,16 +89,8 @@ TEST_F(ExtSourceDesktopTest, TheBuildButtonsStopEndsTheBuildAndKeepsNothing) {
   startTrayHost();
   startProgram();
   const std::string listBefore = contentOf(dataFolder() + "/sourcelist.xml");
-
-  // "New external source...": the fourth item from the bottom (counted
-  // from the top, the keys would skip Open, which is off while the window
-  // shows, and land on the CD/DVD wizard, whose Build looks the same).
-  ASSERT_TRUE(chooseFromTrayMenu(pid(), {"Up", "Up", "Up", "Up", "Return"}));
-  const auto wizard = waitForNewWindow(pid(), {*main_});
-  ASSERT_TRUE(wizard) << "no wizard";
-  // The stick is offered: the button shows Build (not the no-medium look).
-  ASSERT_TRUE(clickPicture(*wizard, picture::BuildIndex)) << "no Build button";
-  ASSERT_TRUE(testdesktop::waitFor([&] { return conversions() > 0; }, 60s)) << "the build did not reach the files";
+  const auto wizard = startBuildInTheWizard();
+  ASSERT_TRUE(wizard);
 
   // The button shows its own picture with the pointer off it (over it, it
   // lights up).
@@ -95,6 +107,44 @@ TEST_F(ExtSourceDesktopTest, TheBuildButtonsStopEndsTheBuildAndKeepsNothing) {
   // The wizard ends by its close box, and the program goes on.
   ASSERT_TRUE(clickPicture(*wizard, picture::CloseBox));
   EXPECT_TRUE(waitUntilNotShown(pid(), wizard->id));
+  EXPECT_FALSE(program_->waitForEnd(0ms)) << "the program ended";
+}
+
+// The same wizard with a real stick: exFAT through exfat-fuse on a loop
+// device marked removable, as a desktop mounts a USB stick, found through
+// the system's mount table.
+class RealStickDesktopTest : public ExtSourceDesktopTest {
+ protected:
+  void SetUp() override {
+    ExtSourceDesktopTest::SetUp();
+    env_.set("BRISVANE_VOLUMES", std::nullopt);
+    if (!realStick_.whyNot().empty()) GTEST_SKIP() << realStick_.whyNot();
+    const std::string why = realStick_.mount(mountPoint_);
+    if (!why.empty()) GTEST_SKIP() << why;
+    for (int i = 0; i < kDocuments; ++i) std::ofstream(mountPoint_ + "/doc" + std::to_string(i) + ".pdf") << "%PDF-1.4\n";
+  }
+
+  const std::string mountPoint_ = dir_ + "/media/ann/MYSTICK";
+  realvolumes::ExfatStick realStick_{dir_, "MYSTICK"};
+};
+
+// Pulled out while its files are listed: the build fails, a box says so,
+// and nothing of it is kept.
+TEST_F(RealStickDesktopTest, AStickPulledWhileItsFilesAreListedKeepsNothing) {
+  startTrayHost();
+  startProgram();
+  const std::string listBefore = contentOf(dataFolder() + "/sourcelist.xml");
+  const auto wizard = startBuildInTheWizard();
+  ASSERT_TRUE(wizard);
+
+  realStick_.pull();
+  const auto box = waitForNewWindow(pid(), {*main_, *wizard});
+  ASSERT_TRUE(box) << "no box says that the index could not be built";
+  EXPECT_LT(conversions(), kDocuments) << "the build ran to its end";
+  ASSERT_TRUE(clickPicture(*box, picture::BoxOk));
+  EXPECT_TRUE(waitUntilNotShown(pid(), box->id));
+  EXPECT_FALSE(anyExternalIndex()) << "an index of the build was left";
+  EXPECT_EQ(contentOf(dataFolder() + "/sourcelist.xml"), listBefore) << "a source was recorded";
   EXPECT_FALSE(program_->waitForEnd(0ms)) << "the program ended";
 }
 

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -103,11 +104,17 @@ TEST_F(OneShotOptionsTest, StopWithNothingRunningEndsAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
-TEST_F(OneShotOptionsTest, CdViewerWithAMissingIndexSaysSoAndEnds) {
-  const std::string path = dir_ + "/cd/BVindex.bvt";
-  const platform::ChildRunResult result = run({path});
-  EXPECT_TRUE(result.succeeded()) << result.output;
-  EXPECT_NE(result.output.find("ERROR - Cannot open: " + path), std::string::npos) << result.output;
+// A missing index, and a FIFO named like one (which an open would wait on
+// for good), both get the box and the program ends.
+TEST_F(OneShotOptionsTest, CdViewerWithAMissingOrSpecialIndexSaysSoAndEnds) {
+  std::filesystem::create_directories(dir_ + "/cd");
+  const std::string fifo = dir_ + "/cd/fifo.bvt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {dir_ + "/cd/BVindex.bvt", fifo}) {
+    const platform::ChildRunResult result = run({path});
+    EXPECT_TRUE(result.succeeded()) << result.output;
+    EXPECT_NE(result.output.find("ERROR - Cannot open: " + path), std::string::npos) << result.output;
+  }
 }
 
 TEST_F(OneShotOptionsTest, WindowsWithoutADisplaySaySoAndEndWithOne) {

@@ -1,7 +1,6 @@
 // The real program with its windows: the main window comes after the splash,
-// a second start brings it forward, "-stop" and the end signals end it
-// cleanly, and a damaged local index is set aside while the window comes
-// back without it.
+// a second start brings it forward, and "-stop" and the end signals end it
+// cleanly (a damaged local index: damaged_index_desktop_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -120,25 +119,6 @@ TEST_F(ProgramWindowTest, ClosingTheWindowEndsTheProgramWithZero) {
   ASSERT_TRUE(status) << "the program did not end";
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
-}
-
-TEST_F(ProgramWindowTest, ADamagedLocalIndexIsSetAsideAndTheWindowComesBackWithoutIt) {
-  std::ofstream(localIndexPath()) << std::string(4096, 'x');
-  RunningProgram running({}, dir_);
-  ASSERT_TRUE(running.started());
-
-  // The failed open is reported in a box; the user closes it (and the
-  // splash beside it), and the program goes on.
-  EXPECT_TRUE(testsupport::waitUntil(
-      [&] {
-        for (Window box : windows_.mapped("Brisvane"))
-          if (windows_.width(box) < kMainWindowMinWidth) windows_.requestClose(box);
-        return std::filesystem::exists(dataFolder() + "/index.old");
-      },
-      60s));
-  EXPECT_FALSE(std::filesystem::exists(localIndexPath()));
-  EXPECT_NE(waitForMainWindow(), 0u);
-  EXPECT_FALSE(running.waitForEnd(0ms)) << "the program ended instead of showing its window again";
 }
 
 // A FIFO, or a device, in the place of the files the program reads whole

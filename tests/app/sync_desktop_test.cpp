@@ -1,6 +1,13 @@
 // The sync windows that live beside the pairs dialog take the user's mouse
-// while that dialog runs modally: the progress window's Cancel stops a run,
-// and the report window's filters, Save a copy and close box work.
+// while that dialog runs modally: the progress window's Cancel stops a run
+// and the mail of its log, and the report window's filters, Save a copy and
+// close box work.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,6 +134,60 @@ TEST_F(SyncDesktopTest, TheProgressWindowsCancelStopsASyncRun) {
   EXPECT_LT(copied, kFiles) << "every file was copied";
   const auto still = view_.window(pid(), pairs->id);
   EXPECT_TRUE(still && still->viewable) << "the pairs dialog went";
+}
+
+// The log's mail goes to a server that takes the connection and never
+// says a word: meanwhile its progress window shows, and its Cancel ends the
+// mail at once (not after the minute each step may take); the log then
+// counts the mail that was not sent and says why.
+TEST_F(SyncDesktopTest, TheProgressWindowsCancelEndsAMailTheServerNeverAnswers) {
+  const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  ASSERT_EQ(::listen(server, 4), 0);
+  std::ofstream(dataFolder() + "/UserPars.xml")
+      << "<?xml version=\"1.0\"?>\n<Settings>\n<Section name=\"Config\">\n"
+         "<Entry name=\"IsUpdatedAutomatically\" value=\"false\" default=\"true\"/>\n</Section>\n"
+         "<Section name=\"IndexConfig\">\n<Entry name=\"IsIndexBuiltAuto\" value=\"false\" default=\"true\"/>\n"
+         "</Section>\n<Section name=\"SyncConfig\">\n"
+         "<Entry name=\"IsAutoSMTPEmailSyncLogs\" value=\"true\" default=\"false\"/>\n"
+         "<Entry name=\"SMTPEmailSyncLogRecipients\" value=\"you@there\" default=\"\"/>\n"
+         "<Entry name=\"SMTPEmailSyncServer\" value=\"127.0.0.1\" default=\"\"/>\n"
+         "<Entry name=\"SMTPEmailSyncPort\" value=\""
+      << ntohs(address.sin_port)
+      << "\" default=\"25\"/>\n<Entry name=\"SMTPFrom\" value=\"me@here\" default=\"\"/>\n</Section>\n</Settings>\n";
+  std::ofstream(source_ + "/report.txt") << "a report\n";
+  writePair();
+  startProgram();
+  const auto pairs = openPairsDialog();
+  ASSERT_TRUE(pairs) << "no pairs dialog";
+
+  ASSERT_TRUE(clickPicture(*pairs, kSyncNowPicture));
+  // The mail has connected: its connection waits to be taken.
+  pollfd connection{server, POLLIN, 0};
+  ASSERT_TRUE(testdesktop::waitFor([&] { return ::poll(&connection, 1, 0) == 1; }, 60s)) << "the mail never came";
+  const auto progress = waitForWindowShowing(picture::ProgressCancel, {*main_, *pairs});
+  ASSERT_TRUE(progress) << "no progress window while the mail waits";
+  const auto clicked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(clickPicture(*progress, picture::ProgressCancel));
+
+  EXPECT_TRUE(testdesktop::waitFor(
+      [&] { return contentOf(runtimeFile("syncLog.txt")).find("cancelled by the user") != std::string::npos; }, 60s))
+      << "the mail was not cancelled:\n" << contentOf(runtimeFile("syncLog.txt"));
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 45s) << "the mail waited for its time-out";
+  const std::string log = contentOf(runtimeFile("syncLog.txt"));
+  EXPECT_NE(log.find("ERR:The sync log was not mailed to you@there through 127.0.0.1: cancelled by the user"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("SUM:Errors: 1"), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(target_ + "/report.txt")) << "the run did not copy";
+  const auto still = view_.window(pid(), pairs->id);
+  EXPECT_TRUE(still && still->viewable) << "the pairs dialog went";
+  ::close(server);
 }
 
 }  // namespace

@@ -8,6 +8,30 @@ namespace {
 
 class TrayDesktopTest : public DesktopProgramTest {
  protected:
+  void SetUp() override {
+    // A window manager and a tray, and no notification service (no session
+    // bus), as many users run: the balloons are the program's own windows.
+    env_.set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    DesktopProgramTest::SetUp();
+  }
+  // The balloon shows by the tray icon: above it, as the tray lies at the
+  // bottom of the screen, and within its width's reach.
+  ::testing::AssertionResult balloonByTheIcon(pid_t pid) {
+    std::optional<ScreenRect> balloon;
+    if (!testdesktop::waitFor([&] { return (balloon = view_.shownNotification()).has_value(); }, 60s))
+      return ::testing::AssertionFailure() << "no balloon";
+    const auto icon = view_.dockedIcon(pid);
+    if (!icon) return ::testing::AssertionFailure() << "no icon in the tray";
+    const ScreenRect& at = icon->rect;
+    if (balloon->y + balloon->height > at.y || balloon->x > at.x + at.width || balloon->x + balloon->width < at.x)
+      return ::testing::AssertionFailure() << "the balloon at " << balloon->x << "," << balloon->y << " ("
+                                           << balloon->width << "x" << balloon->height << ") is not by the icon at "
+                                           << at.x << "," << at.y;
+    return ::testing::AssertionSuccess();
+  }
+  bool waitUntilNoBalloon() {
+    return testdesktop::waitFor([&] { return !view_.shownNotification().has_value(); }, 60s);
+  }
   // With a tray host and the program started: the options, opened from
   // the data-sources popup (popup_, options_).
   void openOptions() {
@@ -51,8 +75,10 @@ TEST_F(TrayDesktopTest, MinimizeWithATrayHostWaitsInTheTrayUntilASecondStartShow
   expectLocalIndexSound();
 }
 
-// "To the tray" hides the window, the program goes on, and the tray menu's
-// Open brings the same window back where it was.
+// "To the tray" hides the window, the program goes on and says so in a
+// balloon by the icon (no notification service runs: the balloon is the
+// program's own window, which goes by itself), and the tray menu's Open
+// brings the same window back where it was.
 TEST_F(TrayDesktopTest, TheTrayButtonHidesTheWindowAndTheMenusOpenBringsItBack) {
   startTrayHost();
   putLocalIndex();
@@ -62,6 +88,8 @@ TEST_F(TrayDesktopTest, TheTrayButtonHidesTheWindowAndTheMenusOpenBringsItBack) 
   ASSERT_TRUE(clickPicture(*main_, picture::TrayButton));
   ASSERT_TRUE(waitUntilNotShown(pid(), main_->id)) << "the window stayed";
   EXPECT_FALSE(program_->waitForEnd(0ms)) << "the program ended";
+  EXPECT_TRUE(balloonByTheIcon(pid()));
+  EXPECT_TRUE(waitUntilNoBalloon()) << "the balloon stayed";
 
   ASSERT_TRUE(chooseFromTrayMenu(pid(), {"Down", "Return"}));  // Open is the first item
   const auto back = waitForMainWindow(pid());
@@ -187,8 +215,9 @@ TEST_F(TrayDesktopTest, ADialogFromTheTrayMenuOpensAboveTheOptionsAndTakesTheMou
 }
 
 // "Build the index now" hides the window in the tray while the first index
-// is built; the build runs to its end, and the window that comes back shows
-// the search page.
+// is built; the build runs to its end, and the window comes back by itself
+// with the search page, the balloon by the icon says the index is ready,
+// and the keyboard stays with the window.
 TEST_F(TrayDesktopTest, BuildTheIndexNowRunsToItsEndInTheTrayAndTheWindowComesBackToSearch) {
   startTrayHost();
   const std::string docs = dir_ + "/docs";
@@ -197,19 +226,15 @@ TEST_F(TrayDesktopTest, BuildTheIndexNowRunsToItsEndInTheTrayAndTheWindowComesBa
   writeLocalSource(docs);
   startProgram();
 
-  ASSERT_TRUE(clickPicture(*main_, picture::BuildIndex));
-  const auto question = waitForNewWindow(pid(), {*main_});
-  ASSERT_TRUE(question) << "no question before the build";
-  ASSERT_TRUE(clickPicture(*question, picture::BoxOk));
-  ASSERT_TRUE(waitUntilNotShown(pid(), main_->id)) << "the window did not go to the tray";
-  ASSERT_TRUE(testdesktop::waitFor([&] { return std::filesystem::exists(localIndexPath()); }, 120s))
-      << "the build did not end";
+  ASSERT_NO_FATAL_FAILURE(buildFirstIndexInTheTray(120s));
   EXPECT_FALSE(program_->waitForEnd(0ms)) << "the program ended";
 
-  // A click on the icon opens the window (the menu's default command).
-  ASSERT_TRUE(clickTrayIconUntil(pid(), 1, [&] { return shownMainWindow(pid()).has_value(); }));
   const auto back = waitForMainWindow(pid());
   ASSERT_TRUE(back) << "the window did not come back";
+  EXPECT_EQ(back->id, main_->id);
+  EXPECT_TRUE(balloonByTheIcon(pid()));
+  EXPECT_TRUE(testdesktop::waitFor([&] { return view_.hasFocus(back->id); }, 60s))
+      << "the balloon took the keys from the window";
 
   // The window has taken the new index: the criteria panel shows in place
   // of the build page (the build's end may reach the window after the file
@@ -267,6 +292,89 @@ TEST_F(TrayDesktopTest, WithoutATrayHostTheWindowIconifiesAndTheHeaderBandHoldsT
   ASSERT_TRUE(chooseFromOpenMenu({"Up", "Return"}));  // Quit
   EXPECT_EQ(waitForCleanEnd(*program_), 0);
   expectLocalIndexSound();
+}
+
+}  // namespace
+
+namespace {
+
+// The first build, a search, the tray's balloon and "Index now" in each
+// language, photographed for a person to look at: PNG files into the
+// folder BRISVANE_SHOTS names. Run with --gtest_also_run_disabled_tests.
+TEST_F(TrayDesktopTest, DISABLED_ScreenshotsOfTheFirstBuildTheBalloonsAndIndexNow) {
+  const char* folder = std::getenv("BRISVANE_SHOTS");
+  ASSERT_NE(folder, nullptr);
+  startTrayHost();
+  const std::string docs = dir_ + "/docs";
+  std::filesystem::create_directories(docs + "/letters");
+  for (int i = 0; i < 40; ++i)
+    std::ofstream(docs + "/letters/note" + std::to_string(i) + ".txt") << "a note about tea number " << i << "\n";
+  const auto shot = [&](const std::string& language, const std::string& name) {
+    EXPECT_TRUE(photographScreen(std::string(folder) + "/" + language + "-" + name + ".png"));
+  };
+  for (const char* language : {"EN", "ES", "FR"}) {
+    SCOPED_TRACE(language);
+    std::filesystem::remove_all(dataFolder());
+    std::filesystem::create_directories(dataFolder());
+    std::ofstream(dataFolder() + "/UserPars.xml")
+        << "<?xml version=\"1.0\"?>\n<Settings>\n<Section name=\"Config\">\n"
+           "<Entry name=\"IsUpdatedAutomatically\" value=\"false\" default=\"true\"/>\n"
+           "<Entry name=\"UserLanguage\" value=\""
+        << language
+        << "\" default=\"\"/>\n</Section>\n<Section name=\"IndexConfig\">\n"
+           "<Entry name=\"IsIndexBuiltAuto\" value=\"false\" default=\"true\"/>\n</Section>\n</Settings>\n";
+    writeLocalSource(docs);
+    startProgram();
+    ASSERT_TRUE(clickPicture(*main_, picture::BuildIndex));
+    const auto question = waitForNewWindow(pid(), {*main_});
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(clickPicture(*question, picture::BoxOk));
+    ASSERT_TRUE(waitUntilNotShown(pid(), main_->id));
+    const auto back = waitForMainWindow(pid());
+    ASSERT_TRUE(back) << "the window did not come back";
+    EXPECT_TRUE(balloonByTheIcon(pid()));
+    shot(language, "1-first-build-back");
+
+    // The words box (the criteria panel's first box).
+    view_.click(back->rect.x + 144, back->rect.y + 130);
+    EXPECT_TRUE(waitUntilNoBalloon());
+    view_.type("note");
+    // The results grid takes its pale green when a search starts, and the
+    // rows cover it.
+    const auto paleGreen = [&] { return view_.countPixels(back->rect, 0xC3, 0xE6, 0xD7, 4); };
+    EXPECT_TRUE(testdesktop::waitFor([&] { return paleGreen() > 5000; }, 60s));
+    EXPECT_TRUE(testdesktop::waitFor([&] { return paleGreen() < 5000; }, 60s));
+    shot(language, "2-search");
+
+    ASSERT_TRUE(clickPicture(*back, picture::TrayButton));
+    ASSERT_TRUE(waitUntilNotShown(pid(), back->id));
+    EXPECT_TRUE(balloonByTheIcon(pid()));
+    shot(language, "3-to-the-tray");
+    ASSERT_TRUE(chooseFromTrayMenu(pid(), {"Down", "Return"}));
+    const auto again = waitForMainWindow(pid());
+    ASSERT_TRUE(again);
+
+    ASSERT_TRUE(clickPicture(*again, picture::SourcesMenu));
+    const auto popup = waitForNewWindow(pid(), {*again});
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(clickPicture(*popup, picture::Options));
+    const auto options = waitForNewWindow(pid(), {*again, *popup});
+    ASSERT_TRUE(options);
+    ASSERT_TRUE(clickPicture(*options, picture::BuildIndex));  // "Index now" wears the build's picture
+    const auto ask = waitForNewWindow(pid(), {*again, *popup, *options});
+    ASSERT_TRUE(ask);
+    shot(language, "4-index-now-question");
+    ASSERT_TRUE(clickPicture(*ask, picture::BoxOk));
+    ASSERT_TRUE(waitUntilNotShown(pid(), options->id));
+    shot(language, "5-index-now-running");
+    EXPECT_TRUE(balloonByTheIcon(pid()));
+    shot(language, "6-index-now-done");
+
+    const platform::ChildRunResult stop = run({"-stop"});
+    EXPECT_TRUE(stop.succeeded()) << stop.output;
+    EXPECT_EQ(waitForCleanEnd(*program_), 0);
+    program_.reset();
+  }
 }
 
 }  // namespace

@@ -70,6 +70,33 @@ TEST(LanguageForms, NumbersAndDatesOfEachLanguage) {
   LangString::SetDefaultName(previous);
 }
 
+TEST(LanguageDate, ATypedDateIsReadInTheLanguagesOrder) {
+  const struct {
+    const char* code;
+    const char* text;
+    std::optional<CalendarDay> date;
+  } cases[] = {
+      {"EN", "03/05/2026", CalendarDay{2026, 3, 5}},
+      {"ES", "03/05/2026", CalendarDay{2026, 5, 3}},
+      {"FR", "3.5.2026", CalendarDay{2026, 5, 3}},
+      {"EN", " 12-31-99 ", CalendarDay{1999, 12, 31}},
+      {"FR", "1 1 26", CalendarDay{2026, 1, 1}},
+      {"EN", "02/29/2024", CalendarDay{2024, 2, 29}},
+      {"EN", "02/29/2026", std::nullopt},  // no such day
+      {"ES", "31/04/2026", std::nullopt},
+      {"EN", "13/01/2026", std::nullopt},
+      {"EN", "03/05", std::nullopt},
+      {"EN", "03/05/2026/1", std::nullopt},
+      {"EN", "3/5/202", std::nullopt},
+      {"EN", "March 5 2026", std::nullopt},
+      {"EN", "", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseLanguageDate(c.code, c.text), c.date) << c.code << " " << c.text;
+  // What the box writes reads back.
+  for (const char* code : {"EN", "ES", "FR"})
+    EXPECT_EQ(parseLanguageDate(code, languageDateText(code, 2025, 11, 7)), (CalendarDay{2025, 11, 7})) << code;
+}
+
 TEST(ProcessLocale, NumbersKeepTheirPointWhateverTheLanguage) {
   // The French module's locale where the system has it; numbers stay "C" either way.
   initProcessLocale("fr_FR.UTF-8");

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "../platform/peer_process.h"
 #include "core/registered_messages.h"
+#include "platform/named_mutex.h"
 #include "message_recorder.h"
 
 namespace {
@@ -139,6 +141,42 @@ TEST_F(InstanceSearchTest, FindsAnInstanceInAnotherProcessOfTheSameUserOnly) {
     peer::wait(other);
     ::unlink(socket.c_str());
   }
+}
+
+// The second start's patient search: an instance slow to take the request
+// gets it once and its answer is waited for; one that holds the lock and
+// never answers is a failure once the patience is over; without a lock
+// there is no instance at once.
+TEST(InstanceSearchPatience, WaitsForASlowInstanceAndTellsOneThatNeverAnswers) {
+  registerProgramMessages();
+  peer::TempFolder folder;
+  const std::string name = kInstalled + "-PATIENCE";
+  setAreYouMeParams(0, 0);
+  using Outcome = InstanceSearch::Outcome;
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(askRunningInstance(folder.path(), name, 60s).outcome, Outcome::NoInstance);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+
+  platform::NamedMutex lock;
+  ASSERT_EQ(lock.create(name, folder.path()), platform::NamedMutex::Outcome::Created);
+  const auto waited = std::chrono::steady_clock::now();
+  EXPECT_EQ(askRunningInstance(folder.path(), name, 1s).outcome, Outcome::NoAnswer);
+  EXPECT_GE(std::chrono::steady_clock::now() - waited, 1s);
+
+  // Slow: it answers well after the single search's fifth of a second.
+  std::atomic<int> asked{0};
+  platform::InstanceListener slow;
+  ASSERT_TRUE(slow.start(folder.path(), name, [&](const platform::WindowMessage& message) -> std::uint64_t {
+    ++asked;
+    std::this_thread::sleep_for(4 * kAreYouMeTimeout);
+    return message.message;
+  }));
+  const InstanceSearch found = askRunningInstance(folder.path(), name, 60s);
+  slow.stop();
+  EXPECT_EQ(found.outcome, Outcome::Answered);
+  EXPECT_EQ(found.pid, ::getpid());
+  EXPECT_EQ(asked.load(), 1);
 }
 
 }  // namespace

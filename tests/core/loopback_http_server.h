@@ -1,6 +1,11 @@
 // A static HTTP server on 127.0.0.1 for tests: Python's http.server serving
 // one folder on a free port. It ends by itself after two minutes and is
 // killed when the test is done.
+//
+// Three first path parts make it misbehave, as a broken or hostile server
+// does: each sends the file "<mode>.head" of the folder (when there is one)
+// and then "stall" sends nothing more, "drip" one byte every tenth of a
+// second, and "endless" lines without end, each until the client goes.
 #pragma once
 
 #include <signal.h>
@@ -24,13 +29,37 @@ class LoopbackHttpServer {
   explicit LoopbackHttpServer(const std::string& folder) {
     const std::string portFile = folder + ".port";
     static const char kScript[] = R"(
-import http.server, os, sys, threading
+import http.server, os, sys, threading, time
 folder, port_file = sys.argv[1], sys.argv[2]
 class Handler(http.server.SimpleHTTPRequestHandler):
     def __init__(self, *args, **kwargs):
         super().__init__(*args, directory=folder, **kwargs)
     def log_message(self, *args):
         pass
+    def do_GET(self):
+        mode = self.path.lstrip('/').split('/')[0]
+        if mode not in ('stall', 'drip', 'endless'):
+            return super().do_GET()
+        self.send_response(200)
+        self.send_header('Content-Type', 'text/html')
+        self.end_headers()
+        head = os.path.join(folder, mode + '.head')
+        try:
+            if os.path.exists(head):
+                with open(head, 'rb') as f:
+                    self.wfile.write(f.read())
+                self.wfile.flush()
+            while True:
+                if mode == 'stall':
+                    time.sleep(1)
+                elif mode == 'drip':
+                    self.wfile.write(b'x')
+                    self.wfile.flush()
+                    time.sleep(0.1)
+                else:
+                    self.wfile.write(b'a line that never ends the page\n' * 1000)
+        except OSError:
+            pass
 server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
 threading.Timer(120, server.shutdown).start()
 with open(port_file + '.tmp', 'w') as f:

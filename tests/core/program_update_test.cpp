@@ -313,6 +313,7 @@ TEST_F(ProgramUpdate, BrokenDownloadsInstallNothing) {
     serveOwnPage(lines);
     EXPECT_EQ(runProgramUpdate(UWM_UPDATE_CHECK_PROGRESS), ProgramUpdateOutcome::DownloadFailed);
     EXPECT_EQ(readFile(installer()), "old installer");
+    EXPECT_FALSE(fs::exists(temporary())) << "the partial installer stayed";
     EXPECT_FALSE(fs::exists(marker()));
     const auto seen = states();
     ASSERT_GE(seen.size(), 2u);
@@ -320,6 +321,52 @@ TEST_F(ProgramUpdate, BrokenDownloadsInstallNothing) {
     EXPECT_EQ(seen.back(), kUpdateFailed);
   }
   EXPECT_FALSE(fs::exists(dir_ + "/installer-ran"));
+}
+
+// A server that stalls, drips its bytes, sends without end or announces
+// more than any installer holds ends the run within the limits, and no
+// partial installer stays behind.
+TEST_F(ProgramUpdate, ASlowEndlessOrOversizedDownloadEndsWithinItsLimits) {
+  const std::string newInstaller = recordingInstaller() + std::string(300, '#');
+  const auto page = updatePageLines(1040000, newInstaller, publisher_.sign(newInstaller));
+  // The page up to its size line and first data line, then the server's way.
+  const std::string head = joinLines({page.begin(), page.begin() + 6});
+  for (const char* mode : {"stall", "drip"}) servePage(std::string(mode) + ".head", head);
+  UpdateTransferLimits limits;
+  limits.stall = std::chrono::seconds(2);
+  limits.whole = std::chrono::seconds(6);
+  // A page may then be a little longer than what the reader holds at once.
+  limits.largestInstaller = 100000;
+  struct Case {
+    const char* name;
+    const char* folder;  // the server's base path: its behaviour
+    ProgramUpdateOutcome outcome;
+    std::vector<std::string> lines;  // a page served as it is
+  };
+  const std::string tooLarge(limits.largestInstaller + 1, 'x');
+  const Case cases[] = {
+      {"stalls", "/stall", ProgramUpdateOutcome::DownloadFailed, {}},
+      {"drips", "/drip", ProgramUpdateOutcome::DownloadFailed, {}},
+      // No version line ever comes: every page counts as naming none.
+      {"endless", "/endless", ProgramUpdateOutcome::NotNewer, {}},
+      {"larger than any installer", "/big", ProgramUpdateOutcome::DownloadFailed,
+       updatePageLines(1040000, tooLarge, publisher_.sign(tooLarge))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.lines.empty()) {
+      fs::create_directories(site_ + c.folder);
+      servePage(std::string(c.folder + 1) + "/EN_v1034218.htm", joinLines(c.lines));
+    }
+    theApp.settings.textValue(Setting::UpdateServerUrl).Set(server_->baseUrl() + c.folder);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runProgramUpdate(UWM_UPDATE_CHECK_PROGRESS, limits), c.outcome);
+    // Each of the (at most three) pages has its whole time; a machine whose
+    // cores are busy adds to it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3 * limits.whole + std::chrono::seconds(30));
+    EXPECT_FALSE(fs::exists(temporary())) << "the partial installer stayed";
+    EXPECT_EQ(readFile(installer()), "old installer");
+  }
 }
 
 TEST_F(ProgramUpdate, InstallerThatFailsTheSignatureCheckIsDeleted) {

@@ -1,10 +1,15 @@
 #include "core/thread_control.h"
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
+
+#include "tests/test_support.h"
 
 namespace {
 
@@ -244,6 +249,31 @@ TEST(ThreadControlTest, QuickResumesAndPausesWithoutWaitingHoldAndWake) {
     control.stop(true);
     EXPECT_FALSE(control.isRunning());
     EXPECT_EQ(worker.stepsWhileHeld, 0);
+  }
+}
+
+// A background worker takes the idle class, a user-facing one keeps the
+// normal class; BRISVANE_WORKER_PRIORITY=normal (which the tests run with)
+// keeps every worker in the normal class.
+TEST(ThreadControlTest, EachWorkerTakesTheClassOfItsPriority) {
+  struct Case {
+    WorkerPriority priority;
+    std::optional<std::string> setting;
+    int policy;
+  };
+  for (const Case& c : {Case{WorkerPriority::Background, std::nullopt, SCHED_IDLE},
+                        Case{WorkerPriority::UserFacing, std::nullopt, SCHED_OTHER},
+                        Case{WorkerPriority::Background, "normal", SCHED_OTHER},
+                        Case{WorkerPriority::UserFacing, "normal", SCHED_OTHER}}) {
+    SCOPED_TRACE(testing::Message() << (c.priority == WorkerPriority::Background ? "background" : "user-facing")
+                                    << " with the setting " << c.setting.value_or("unset"));
+    testsupport::EnvironmentOverride environment;
+    environment.set("BRISVANE_WORKER_PRIORITY", c.setting);
+    ThreadControl control(c.priority);
+    CountingWorker worker;
+    control.start(countingRoutine, &worker, 1234);
+    EXPECT_EQ(control.startPolicy(), c.policy);
+    control.stop(true);
   }
 }
 

@@ -167,23 +167,10 @@ class DesktopView {
   }
 
   // A tooltip that shows on the screen, anyone's.
-  std::optional<ScreenRect> shownTooltip() {
-    std::optional<ScreenRect> found;
-    withErrorsIgnored([&] {
-      Window root = 0, parent = 0, *children = nullptr;
-      unsigned count = 0;
-      if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return;
-      const Atom tooltip = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
-      for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-        if (static_cast<Atom>(cardinal(children[i], "_NET_WM_WINDOW_TYPE", 0)) != tooltip) continue;
-        found = ScreenRect{attributes.x, attributes.y, attributes.width, attributes.height};
-      }
-      if (children) XFree(children);
-    });
-    return found;
-  }
+  std::optional<ScreenRect> shownTooltip() { return shownWindowOfType("_NET_WM_WINDOW_TYPE_TOOLTIP"); }
+  // A notification window that shows on the screen (a balloon a program
+  // draws itself), anyone's.
+  std::optional<ScreenRect> shownNotification() { return shownWindowOfType("_NET_WM_WINDOW_TYPE_NOTIFICATION"); }
 
   // How many pixels inside `within` show the colour (r, g, b), each channel
   // within `tolerance`.
@@ -267,6 +254,57 @@ class DesktopView {
     if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
     XSync(display_, False);
   }
+  // A key pressed while `modifier` ("Shift_L", "Alt_L", "Control_L") is
+  // held: Shift+Tab, Shift+F10.
+  void pressKeyWith(const std::string& modifier, const std::string& name) {
+    const KeyCode held = XKeysymToKeycode(display_, XStringToKeysym(modifier.c_str()));
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name.c_str()));
+    if (held == 0 || code == 0) return;
+    XTestFakeKeyEvent(display_, held, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XTestFakeKeyEvent(display_, held, False, CurrentTime);
+    XSync(display_, False);
+  }
+  // A drag with `button` held from one place to another, at a hand's
+  // pace, while `modifier` is held when one is named (the window
+  // manager's Alt+right-button drag resizes).
+  void drag(int fromX, int fromY, int toX, int toY, unsigned button = 1, const std::string& modifier = {}) {
+    const KeyCode held = modifier.empty() ? 0 : XKeysymToKeycode(display_, XStringToKeysym(modifier.c_str()));
+    moveTo(fromX, fromY);
+    if (held) XTestFakeKeyEvent(display_, held, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XSync(display_, False);
+    constexpr int kSteps = 24;
+    constexpr unsigned long kStepMs = 15;
+    // A hand rests a moment on the press before it moves (the window
+    // manager's click-to-focus grab holds the pointer at a press).
+    constexpr unsigned long kRestMs = 150;
+    for (int step = 1; step <= kSteps; ++step)
+      XTestFakeMotionEvent(display_, DefaultScreen(display_), fromX + (toX - fromX) * step / kSteps,
+                           fromY + (toY - fromY) * step / kSteps, step == 1 ? kRestMs : kStepMs);
+    XTestFakeButtonEvent(display_, button, False, kStepMs);
+    if (held) XTestFakeKeyEvent(display_, held, False, CurrentTime);
+    XSync(display_, False);
+  }
+  // The pixels inside `within` as they show now (empty when off the screen).
+  std::vector<std::uint32_t> pixels(const ScreenRect& within) {
+    std::vector<std::uint32_t> values;
+    const ScreenRect area = clipToScreen(within);
+    if (area.width <= 0 || area.height <= 0) return values;
+    XImage* image = nullptr;
+    withErrorsIgnored([&] {
+      image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, static_cast<unsigned>(area.width),
+                        static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+    });
+    if (!image) return values;
+    values.reserve(static_cast<std::size_t>(area.width * area.height));
+    for (int y = 0; y < area.height; ++y)
+      for (int x = 0; x < area.width; ++x) values.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
+    XDestroyImage(image);
+    return values;
+  }
+
   // Types printable ASCII text.
   void type(const std::string& text) {
     for (char c : text) {
@@ -299,6 +337,24 @@ class DesktopView {
     work();
     XSync(display_, False);
     XSetErrorHandler(previous);
+  }
+  // A top-level window of the window type `type` that shows, anyone's.
+  std::optional<ScreenRect> shownWindowOfType(const char* type) {
+    std::optional<ScreenRect> found;
+    withErrorsIgnored([&] {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return;
+      const Atom wanted = XInternAtom(display_, type, False);
+      for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        if (static_cast<Atom>(cardinal(children[i], "_NET_WM_WINDOW_TYPE", 0)) != wanted) continue;
+        found = ScreenRect{attributes.x, attributes.y, attributes.width, attributes.height};
+      }
+      if (children) XFree(children);
+    });
+    return found;
   }
   ScreenRect clipToScreen(const ScreenRect& rect) {
     const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));

@@ -9,6 +9,7 @@
 
 #include <wx/dateevt.h>
 #include <wx/frame.h>
+#include <wx/textctrl.h>
 
 #include "kit/date_picker.h"
 #include "tests/kit/gui_test_support.h"
@@ -148,6 +149,67 @@ TEST_F(DatePickerTest, ADayPickedByMouseOrKeysIsShownInTheLanguagesForm) {
   useLanguage("en_US.UTF-8");
   picker->setDate(wxDateTime(5, wxDateTime::Mar, 2024));
   EXPECT_EQ(picker->GetValue(), "03/05/2024");
+}
+
+// The calendar takes the keys even when another control had them as it
+// was clicked open.
+TEST_F(DatePickerTest, TheCalendarTakesTheKeysWhateverHadThem) {
+  useLanguage("en_US.UTF-8");
+  auto* other = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(10, 200), wxSize(120, -1));
+  other->SetFocus();
+  ASSERT_TRUE(pumpUntil([&] { return wxWindow::FindFocus() == other; }));
+  picker->setDate(wxDateTime(20, wxDateTime::Mar, 2024));
+  ASSERT_TRUE(openByMouse());
+  wxUIActionSimulator keys;
+  keys.Char(WXK_ESCAPE);
+  ASSERT_TRUE(pumpUntil([&] { return !picker->IsPopupShown(); })) << "Escape left the calendar open";
+  EXPECT_TRUE(told.empty());
+  ASSERT_TRUE(openByMouse());
+  keys.Char(WXK_PAGEUP);
+  keys.Char(WXK_PAGEUP);
+  ASSERT_TRUE(pumpUntil([&] { return picker->shownMonth().GetMonth() == wxDateTime::Jan; }));
+  keys.Char(WXK_RETURN);
+  ASSERT_TRUE(pumpUntil([&] { return told.size() == 1; }));
+  EXPECT_EQ(picker->date(), wxDateTime(20, wxDateTime::Jan, 2024));
+}
+
+// A date typed in the language's order is taken by Enter (or by leaving the
+// box); a text that is no date gives the date shown back, an emptied box
+// no date.
+TEST_F(DatePickerTest, ADateCanBeTyped) {
+  useLanguage("fr_FR.UTF-8");
+  auto* other = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(10, 200), wxSize(120, -1));
+  picker->setDate(wxDateTime(20, wxDateTime::Mar, 2024));
+  const auto typeInto = [&](const char* text, int endKey) {
+    picker->SetFocus();
+    ASSERT_TRUE(pumpUntil([&] {
+      wxWindow* focus = wxWindow::FindFocus();
+      return focus && (focus == picker || focus->GetParent() == picker);
+    }));
+    picker->GetTextCtrl()->SelectAll();
+    wxUIActionSimulator keys;
+    if (*text) keys.Text(text);
+    else keys.Char(WXK_BACK);
+    if (endKey) keys.Char(endKey);
+    else other->SetFocus();
+    settle();
+  };
+  typeInto("1/2/2027", WXK_RETURN);
+  ASSERT_TRUE(pumpUntil([&] { return told.size() == 1; }));
+  EXPECT_EQ(picker->date(), wxDateTime(1, wxDateTime::Feb, 2027));
+  EXPECT_EQ(picker->GetValue(), "01/02/2027");
+
+  typeInto("3.4.25", WXK_RETURN);
+  ASSERT_TRUE(pumpUntil([&] { return told.size() == 2; }));
+  EXPECT_EQ(picker->date(), wxDateTime(3, wxDateTime::Apr, 2025));
+
+  typeInto("31/2/2025", WXK_RETURN);
+  ASSERT_TRUE(pumpUntil([&] { return picker->GetValue() == "03/04/2025"; })) << "the wrong date stayed";
+  EXPECT_EQ(told.size(), 2u);
+
+  typeInto("", WXK_RETURN);
+  ASSERT_TRUE(pumpUntil([&] { return told.size() == 3; }));
+  EXPECT_FALSE(picker->date().IsValid());
 }
 
 }  // namespace

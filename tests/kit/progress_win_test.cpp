@@ -6,14 +6,28 @@
 #include <wx/gauge.h>
 
 #include "tests/kit/gui_test_support.h"
+#include "core/tick_count.h"
 #include "kit/progress_win.h"
 #include "kit/wbutton.h"
 
 namespace {
 
+// The clock of the window's draws, moved on by the test.
+class TestTicks {
+ public:
+  TestTicks() {
+    installTickSource([this] { return now; });
+  }
+  ~TestTicks() { installTickSource(nullptr); }
+  std::uint32_t now = 1000;
+};
+
 class ProgressTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Unless a test holds the clock, every position comes a whole draw
+    // interval after the one before: only the step decides.
+    installTickSource([this] { return ticks_ += kProgressDrawInterval; });
     window = new ProgressWin(nullptr);
     ASSERT_TRUE(window->Create());
     window->Show();
@@ -22,8 +36,10 @@ class ProgressTest : public ::testing::Test {
   void TearDown() override {
     window->Destroy();
     settle();
+    installTickSource(nullptr);
   }
   ProgressWin* window = nullptr;
+  std::uint32_t ticks_ = 0;
 };
 
 TEST_F(ProgressTest, RedrawsOnlyWhenMovedByTheStep) {
@@ -36,6 +52,35 @@ TEST_F(ProgressTest, RedrawsOnlyWhenMovedByTheStep) {
   window->setRange("Copying", 0, 100, 1);
   for (int pos = 1; pos <= 5; ++pos) window->setPos(pos);
   EXPECT_EQ(window->redrawCount(), 6);
+}
+
+TEST_F(ProgressTest, DrawsAtMostOncePerIntervalAndTheLastPositionAfterIt) {
+  TestTicks ticks;
+  auto* bar = window->control<wxGauge>(kProgressBarId);
+  window->setRange("Copying", 0, 10000, 1);
+  // A run steps the bar once per file, thousands of times within one
+  // interval: one draw.
+  for (int file = 0; file < 5000; ++file) window->setPos(-1);
+  EXPECT_EQ(window->redrawCount(), 1);
+  EXPECT_EQ(bar->GetValue(), 1);
+  // The position that came last shows once the interval is over, also
+  // when no further position comes.
+  ticks.now += kProgressDrawInterval;
+  ASSERT_TRUE(pumpUntil([&] { return bar->GetValue() == 5000; }));
+  EXPECT_EQ(window->redrawCount(), 2);
+  // After the interval a position is drawn at once.
+  ticks.now += kProgressDrawInterval;
+  window->setPos(6000);
+  EXPECT_EQ(bar->GetValue(), 6000);
+  EXPECT_EQ(window->redrawCount(), 3);
+  // A position held back is not drawn after a cancel.
+  window->setPos(7000);
+  window->OnCancel();
+  ticks.now += kProgressDrawInterval;
+  window->setPos(8000);
+  settle();
+  EXPECT_EQ(bar->GetValue(), 6000);
+  EXPECT_EQ(window->redrawCount(), 3);
 }
 
 TEST_F(ProgressTest, NegativePositionAdvances) {

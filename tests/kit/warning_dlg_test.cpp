@@ -7,12 +7,18 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <wx/timer.h>
 
 #include <wx/display.h>
 
 #include "core/brisvane_app.h"
+#include "core/error_report.h"
+#include "core/message_pump.h"
 #include "core/registered_messages.h"
 #include "tests/kit/gui_test_support.h"
+#include "kit/toolkit_pump.h"
 #include "kit/warning_dlg.h"
 #include "kit/wbutton.h"
 
@@ -369,6 +375,72 @@ TEST(WarningBox, AWorkerStillWaitingWhenTheMainThreadWaitsForItTakesTheDefault) 
   EXPECT_TRUE(answeredWhileWaiting);
   EXPECT_EQ(answer.get(), IDNO);
   EXPECT_FALSE(late.done());
+}
+
+// The boxes of the warning kind shown now.
+std::vector<CWarningDlg*> shownBoxes() {
+  std::vector<CWarningDlg*> boxes;
+  for (wxWindow* top : wxTopLevelWindows)
+    if (auto* box = dynamic_cast<CWarningDlg*>(top); box && box->IsShown()) boxes.push_back(box);
+  return boxes;
+}
+
+// A worker meets one error again and again (the live index, during a sync
+// into an indexed folder) while the main thread does long work that lets
+// messages through: one box shows, and the work goes on under it.
+TEST(WarningBox, ARepeatedWorkerErrorShowsOneBoxAndNeverHoldsLongWorkUnderIt) {
+  settle();
+  MessagePump* before = installedMessagePump();
+  ToolkitPump pump;
+  installMessagePump(&pump);
+  const auto reportFromWorker = [](int times) {
+    std::thread worker([times] {
+      for (int i = 0; i < times; ++i)
+        reportErrorWithoutWaiting(__FILE__, __LINE__, "the index file", nullptr, EIO);
+    });
+    worker.join();
+  };
+  // Should a box run modally in the work's pump, the work would stop under
+  // it: a guard closes such a box and tells.
+  bool held = false;
+  wxTimer guard;
+  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (CWarningDlg* box : shownBoxes()) {
+      if (box->IsModal()) {
+        held = true;
+        box->EndDialog(IDOK);
+      }
+    }
+  });
+  guard.Start(kStateBoundMs / 4);
+  std::set<CWarningDlg*> seen;
+  {
+    const MainThreadLongWork work;
+    reportFromWorker(30);
+    for (int step = 0; step < 200 || shownBoxes().empty(); ++step) {
+      pumpMessages(false);
+      for (CWarningDlg* box : shownBoxes()) seen.insert(box);
+      if (step == 100) reportFromWorker(30);  // while the box shows
+      if (held || step > 100000) break;
+    }
+  }
+  guard.Stop();
+  EXPECT_FALSE(held);
+  ASSERT_EQ(seen.size(), 1u);
+  CWarningDlg* box = *seen.begin();
+  ASSERT_EQ(shownBoxes(), std::vector<CWarningDlg*>{box});
+  EXPECT_FALSE(box->IsModal());
+  installMessagePump(before);
+
+  // Answered, it goes; the error met again shows one box again.
+  clickControl(*box, kWarnOkId);
+  ASSERT_TRUE(pumpUntil([] { return shownBoxes().empty(); }));
+  reportFromWorker(5);
+  WhenShown<CWarningDlg> again([](CWarningDlg& shown) { clickControl(shown, kWarnOkId); });
+  ASSERT_TRUE(pumpUntil([&] { return again.done(); }));
+  ASSERT_TRUE(pumpUntil([] { return shownBoxes().empty(); }));
+  settle();
+  EXPECT_TRUE(shownBoxes().empty());
 }
 
 TEST(WarningBox, CloseChildDialogMessageCancels) {

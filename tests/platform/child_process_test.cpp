@@ -1,6 +1,8 @@
 #include "platform/child_process.h"
 
 #include <chrono>
+#include <filesystem>
+#include <stop_token>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,30 @@ TEST(ChildProcess, KillsAChildThatOverrunsItsTimeAndWhatItStarted) {
   ChildRunResult r = runChildProcess({sh, "-c", "printf partial; sleep 60 & wait"}, options);
   EXPECT_EQ(r.outcome, ChildRunResult::Outcome::TimedOut);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A stop from another thread ends the wait at once, read output or not.
+TEST(ChildProcess, AStopEndsTheWaitAndTheChild) {
+  std::string sh = platform::findProgramOnPath("sh");
+  for (const bool collect : {true, false}) {
+    SCOPED_TRACE(collect ? "output read" : "output not read");
+    std::stop_source stop;
+    ChildRunOptions options;
+    options.collectOutput = collect;
+    options.stop = stop.get_token();
+    const auto start = std::chrono::steady_clock::now();
+    testsupport::TempFolder folder;
+    const std::string started = folder / "started";
+    // Stopped once the child runs.
+    std::thread stopper([&] {
+      testsupport::waitUntil([&] { return std::filesystem::exists(started); });
+      stop.request_stop();
+    });
+    ChildRunResult r = runChildProcess({sh, "-c", "touch \"$0\"; sleep 60", started}, options);
+    stopper.join();
+    EXPECT_EQ(r.outcome, ChildRunResult::Outcome::Stopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  }
 }
 
 TEST(ChildProcess, BoundsTheOutputWithoutBlockingTheChild) {

@@ -154,6 +154,30 @@ TEST_F(FilesTest, PrivateTempDirIsOwnedAndClosed) {
   unsetenv("XDG_RUNTIME_DIR");
 }
 
+// A runtime folder that is missing or not this user's (after `su`, say)
+// gives way to one in the temp folder; when neither can be had, the error
+// names both.
+TEST_F(FilesTest, PrivateTempDirFallsBackWhenTheRuntimeFolderCannotBeUsed) {
+  testsupport::EnvironmentOverride env;
+  env.set("TMPDIR", dir_ + "/tmp");
+  fs::create_directories(dir_ + "/tmp");
+  const std::string fallback = dir_ + "/tmp/brisvane-" + std::to_string(::getuid());
+  std::ofstream(dir_ + "/file") << "not a folder";
+  for (const std::string& runtime : {dir_ + "/missing", dir_ + "/file", std::string("relative")}) {
+    SCOPED_TRACE(runtime);
+    env.set("XDG_RUNTIME_DIR", runtime);
+    std::string error;
+    EXPECT_EQ(platform::privateTempDir(&error), fallback) << error;
+  }
+  fs::remove_all(fallback);
+  std::ofstream(fallback) << "not a folder";
+  env.set("XDG_RUNTIME_DIR", dir_ + "/missing");
+  std::string error;
+  EXPECT_EQ(platform::privateTempDir(&error), "");
+  EXPECT_NE(error.find(dir_ + "/missing/brisvane"), std::string::npos) << error;
+  EXPECT_NE(error.find(fallback), std::string::npos) << error;
+}
+
 // Large work files go to a private folder on disk, never to the runtime
 // folder, which lives in memory.
 TEST_F(FilesTest, PrivateWorkDirIsInTheCacheHome) {

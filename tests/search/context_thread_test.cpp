@@ -1,6 +1,8 @@
 #include "search/context_thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -114,6 +116,23 @@ TEST_F(ContextThreadTest, TheSecondPassComputesEverySnippet) {
   EXPECT_TRUE(messages.waitFor(UWM_UPDATE_CONTEXT, 3, 60s));
 }
 
+// A FIFO put in the place of a found file gets its message; the snippets
+// of the other rows come, and the walk ends.
+TEST_F(ContextThreadTest, AFifoInPlaceOfAFoundFileStopsNothing) {
+  fill(4);
+  const std::string fifo = dir_ + "/f1.txt";
+  ASSERT_EQ(::unlink(fifo.c_str()), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  walk(nullptr, 10, true);
+  for (ListNode* n = results_.GetHead(); n; n = n->GetNext()) {
+    auto* item = static_cast<ResultItem*>(n);
+    const auto shown = item->context.shown();
+    ASSERT_TRUE(shown) << item->row;
+    if (item->row == 1) EXPECT_TRUE(shown->message);
+    else EXPECT_NE(shown->snippet.find("target"), std::string::npos) << item->row;
+  }
+}
+
 TEST_F(ContextThreadTest, RequestedRowsComeFirstAndLonger) {
   EXPECT_EQ(requestedContextLength(100), 500);
   EXPECT_EQ(requestedContextLength(400), 800);
@@ -171,6 +190,34 @@ TEST_F(ContextThreadTest, ARequestOfAnEarlierListIsDropped) {
   waitForEnd();
   EXPECT_FALSE(results_.itemAt(1)->context.hasContext());
   EXPECT_EQ(batchRows(messages), (std::vector<int>{0, 0}));
+}
+
+// A row whose file is gone from a medium that is in its drive gets the
+// file's own error, as a local row does; only a medium that is not in any
+// drive gets the medium's text.
+TEST_F(ContextThreadTest, AFileGoneFromAMediumInItsDriveGetsItsOwnError) {
+  std::ofstream(stickRoot() + "/docs/kept.txt") << "the target word\n";
+  const struct {
+    const char* path;
+    std::string volumeId;
+    const char* shows;
+    bool message;
+  } rows[] = {{"/docs/kept.txt", stickId(), "target", false},
+              {"/docs/deleted.txt", stickId(), "No such file or directory", true},
+              {"/docs/deleted.txt", goneId(), "The medium of this file is not in a drive.", true}};
+  for (const auto& row : rows) {
+    auto* item = new ResultItem;
+    item->set(row.path, row.path, "name", "/docs", 0, 10, false, row.volumeId, "Stick", "STICK", &highlight_, true);
+    results_.Insert(nullptr, item);
+  }
+  walk(nullptr, 10, true);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    const auto shown = results_.itemAt(static_cast<int>(i))->context.shown();
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown->snippet.find(rows[i].shows), std::string::npos) << shown->snippet;
+    EXPECT_EQ(shown->message, rows[i].message);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/run_mode.h"
 #include "core/warning_box.h"
 #include "search/result_list.h"
 #include "search_fixture.h"
@@ -68,6 +69,24 @@ TEST_F(ResultItems, AnAbsentMediumGivesNoPathAndAsksOnlyWhenAllowed) {
   EXPECT_EQ(questions_, 0);
   EXPECT_FALSE(item.fullPath(false, true).has_value());
   EXPECT_EQ(questions_, 1);
+}
+
+// In the CD viewer the files lie under the folder of the index it shows,
+// the disc's root: they are found there without asking for a medium, also
+// though the index's identity is that of the folder it was made in.
+TEST_F(ResultItems, TheViewersFilesLieUnderItsIndexFolder) {
+  initRunMode(ProgramStart{program_ + "/brisvane", {"brisvane", media_ + "/DISC/BVindex.bvt"}});
+  ASSERT_TRUE(isCDViewerMode());
+  theApp.viewerIndexFolder = media_ + "/DISC";
+  std::filesystem::create_directories(media_ + "/DISC/letters");
+  std::ofstream(media_ + "/DISC/letters/found.txt") << "x";
+  ResultItem item;
+  setOnMedium(item, "/letters/found.txt", formatVolumeId(0x77778888, 0x01D0000000000002ull, false));
+  EXPECT_EQ(item.fullPath(false, true), media_ + "/DISC/letters/found.txt");
+  EXPECT_EQ(item.fullPath(true, true), media_ + "/DISC/letters");
+  EXPECT_EQ(item.mediumPath(), media_ + "/DISC/letters/found.txt");
+  EXPECT_EQ(item.locationKind(), 2);  // on the disc's drive, not an absent medium
+  EXPECT_EQ(questions_, 0);
 }
 
 TEST_F(ResultItems, ALocalFileIsNotOnAMedium) {

@@ -1,6 +1,7 @@
 #include "search/word_context.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "search_fixture.h"
 #include "wlib/langstring.h"
@@ -142,6 +143,14 @@ TEST_F(Snippets, MessagesForAbsentMediaAndUnreadableFiles) {
   calcContext(folder, dir_, "folder <1/1/2026 10:00:00>", false, &list, 100);
   EXPECT_EQ(folder.shown()->snippet, "...");
   EXPECT_FALSE(folder.shown()->message);
+
+  // A FIFO in the place of an indexed file is told, never opened for good.
+  const std::string fifo = dir_ + "/fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  WordContext special;
+  calcContext(special, fifo, "fifo.txt", true, &list, 100);
+  EXPECT_TRUE(special.shown()->message);
+  EXPECT_EQ(special.shown()->snippet, LangString().Get(9303));
 }
 
 TEST_F(Snippets, AFileWithoutTextGivesTheSixDots) {

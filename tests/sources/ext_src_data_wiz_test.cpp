@@ -25,7 +25,11 @@
 #include "platform/volumes.h"
 #include "tests/core/list_file_test_support.h"
 #include "tests/sources/build_gate.h"
+#include "tests/real_volumes.h"
+#include "tests/kit/test_wave.h"
 #include "tests/sources/sources_fixture.h"
+#include "kit/media_preview_player.h"
+#include "kit/sound_playback.h"
 #include "kit/wbutton.h"
 #include "kit/wcombo.h"
 #include "kit/wedit.h"
@@ -402,6 +406,25 @@ TEST_F(WizardTest, DoneActionsActOnTheMediumBuilt) {
   EXPECT_EQ(ejector_->ejected(), std::vector<std::string>{root(cd_)});
 }
 
+// The done sound plays through the media player (the toolkit's own sound
+// has no backend here and played nothing), and plays on after the wizard
+// closed itself when done.
+TEST_F(WizardTest, TheDoneSoundPlaysOnAfterTheWizardClosedItself) {
+  CExtSrcDataWiz::setSoundPlayer({});
+  const std::string sound = dir_ + "/bell.wav";
+  testwave::writeWav(sound);
+  theApp.settings.setIndexingDoneSoundFile(sound);
+  theApp.settings.setIsPlaySoundWhenIndexDone(true);
+  theApp.settings.setIsCloseWhenIndexDone(true);
+  EXPECT_EQ(run([&](CExtSrcDataWiz& wizard) { wizard.OnBuildIndex(); }), IDOK);
+  EXPECT_TRUE(pumpUntil([&] {
+    const MediaPreviewPlayer* player = soundPlayback();
+    return player && player->path() == sound && player->isReady() && player->isPlaying();
+  }));
+  stopSounds();
+  EXPECT_EQ(soundPlayback(), nullptr);
+}
+
 TEST_F(WizardTest, ADoneSoundThatCannotPlayIsPassedOverQuietly) {
   // The program's own player (no stand-in), on a file that is missing, no
   // wave or a pipe (which the sound dialog lists among the ".wav" files):
@@ -606,4 +629,106 @@ TEST_F(WizardTest, ACancelledSoundDialogKeepsTheSoundAndSwitchesItOn) {
   });
   EXPECT_EQ(theApp.settings.getIndexingDoneSoundFile(), sound);
   EXPECT_TRUE(theApp.settings.getIsPlaySoundWhenIndexDone());
+}
+
+namespace {
+
+// The wizard with a real stick: exFAT through exfat-fuse on a loop device
+// marked removable, found through the system's mount table.
+class RealStickWizard : public WizardTest {
+ protected:
+  void SetUp() override {
+    WizardTest::SetUp();
+    env_.set("BRISVANE_VOLUMES", std::nullopt);
+    if (!realStick_.whyNot().empty()) GTEST_SKIP() << realStick_.whyNot();
+    const std::string why = realStick_.mount(mountPoint_);
+    if (!why.empty()) GTEST_SKIP() << why;
+    for (const char* folder : {"docs", "photos"}) {
+      fs::create_directories(mountPoint_ + "/" + folder);
+      for (int i = 0; i < 20; ++i)
+        std::ofstream(mountPoint_ + "/" + folder + "/note" + std::to_string(i) + ".txt") << "wombat " << i << "\n";
+    }
+    // Plugged in with its files, as a user brings it.
+    realStick_.pull();
+    ASSERT_EQ(realStick_.mount(mountPoint_), "");
+  }
+  std::string stickRoot() const { return mountPoint_ + "/"; }
+  std::vector<const DataSourceBase*> externalSources(DataSourceList& list) {
+    list.load(getSourceListPath());
+    return externals(list);
+  }
+
+  const std::string mountPoint_ = dir_ + "/media/ann/MYSTICK";
+  realvolumes::ExfatStick realStick_{dir_, "MYSTICK"};
+};
+
+}  // namespace
+
+TEST_F(RealStickWizard, TheStickIsKnownAfterItsTopFolderChangedAndItWasPutBack) {
+  run([&](CExtSrcDataWiz& wizard) {
+    EXPECT_EQ(wizard.offeredRoots(), std::vector<std::string>{stickRoot()});
+    EXPECT_FALSE(wizard.isKnownMedium());
+    // The driver gives the root no time: the line shows no date.
+    const std::string line = wizard.control<WButton>(DriveText)->GetText();
+    EXPECT_TRUE(line.starts_with("[" + stickRoot() + "] MYSTICK -   [")) << line;
+    wizard.control<WEdit>(Name)->SetText("Stick One");
+    buildAndWait(wizard);
+    wizard.OnCloseButton();
+  });
+  EXPECT_TRUE(boxes.empty());
+  DataSourceList first;
+  ASSERT_EQ(externalSources(first).size(), 1u);
+  const std::string key = externalSources(first)[0]->getSourceKey();
+
+  // Files added, renamed and removed in its top folder.
+  std::ofstream(mountPoint_ + "/new_notes.txt") << "walrus\n";
+  fs::rename(mountPoint_ + "/docs/note1.txt", mountPoint_ + "/note1.txt");
+  fs::remove(mountPoint_ + "/note1.txt");
+  run([&](CExtSrcDataWiz& wizard) {
+    EXPECT_TRUE(wizard.isKnownMedium());
+    wizard.OnCloseButton();
+  });
+  // Pulled, and put back.
+  realStick_.pull();
+  ASSERT_EQ(realStick_.mount(mountPoint_), "");
+
+  answers = {IDYES};
+  run([&](CExtSrcDataWiz& wizard) {
+    EXPECT_TRUE(wizard.isKnownMedium());
+    EXPECT_TRUE(shown(wizard, KnownSign));
+    EXPECT_EQ(wizard.nameText(), "Stick One");
+    buildAndWait(wizard);
+    wizard.OnCloseButton();
+  });
+  EXPECT_EQ(boxes, std::vector<std::string>{text(278)});
+  DataSourceList second;
+  const std::vector<const DataSourceBase*> found = externalSources(second);
+  ASSERT_EQ(found.size(), 1u);  // the old one replaced, no second source of the same stick
+  EXPECT_NE(found[0]->getSourceKey(), key);
+  EXPECT_EQ(found[0]->getId(), getVolumeId(stickRoot()));
+}
+
+TEST_F(RealStickWizard, AStickPulledDuringTheWalkFailsTheBuildAndSavesNothing) {
+  const std::string listBefore = fs::exists(getSourceListPath()) ? readBytes(getSourceListPath()) : "";
+  const std::set<std::string> filesBefore = dataFiles();
+  // Held a few steps into the walk, when files are being listed.
+  testsupport::WorkerGate gate;
+  int steps = 0;
+  ExtSourceBuild::setStepHook([&](ExtSourceBuild::Phase phase) {
+    if (phase == ExtSourceBuild::Phase::Listing && ++steps == 5) gate.holdHere(std::chrono::seconds(20));
+  });
+  run([&](CExtSrcDataWiz& wizard) {
+    wizard.control<WEdit>(Name)->SetText("Stick One");
+    wizard.OnBuildIndex();
+    ASSERT_TRUE(pumpUntil([&] { return gate.reached(); }));
+    realStick_.pull();
+    gate.release();
+    ASSERT_TRUE(pumpUntil([&] { return !wizard.isBuilding(); }));
+    EXPECT_EQ(wizard.control<WButton>(Status)->GetText(), text(1055));
+    wizard.OnCloseButton();
+  });
+  ExtSourceBuild::setStepHook({});
+  EXPECT_EQ(boxes, std::vector<std::string>{text(1055) + "\n" + text(1076)});
+  EXPECT_EQ(fs::exists(getSourceListPath()) ? readBytes(getSourceListPath()) : "", listBefore);
+  EXPECT_EQ(dataFiles(), filesBefore);
 }

@@ -8,6 +8,7 @@
 
 #include <wx/dateevt.h>
 #include <wx/timectrl.h>
+#include <wx/weakref.h>
 
 #include "core/registered_messages.h"
 #include "core/restart_request.h"
@@ -278,9 +279,11 @@ TEST_F(IndexOptions, SpaceTicksTheCheckBoxThatHasTheFocus) {
   EXPECT_EQ(bitmap(HideWarning), 218);
 }
 
-// "Index now" deletes hours of work: only after the user said OK, and then
-// the index goes, to be built by the main window made again.
-TEST_F(IndexOptions, IndexNowAsksBeforeTheIndexGoes) {
+// "Index now" replaces hours of work: only after the user said OK. The
+// index there is stays, and the searches with it, until the new one takes
+// its place: nothing is deleted and no window is made again; the dialog
+// goes so that the main window shows the build.
+TEST_F(IndexOptions, IndexNowAsksAndKeepsTheIndexUntilTheNewOneIsBuilt) {
   ASSERT_TRUE(startInstalled());
   const std::string index = getIndexFilePath(getLocalIndexBase());
   for (const int answer : {IDCANCEL, IDOK}) {
@@ -291,13 +294,16 @@ TEST_F(IndexOptions, IndexNowAsksBeforeTheIndexGoes) {
       return answer;
     });
     open<IndexOptionsDlg>();
+    const wxWeakRef<CBVDialog> shown(dialog_);
     click(IndexNow);
     ASSERT_TRUE(pumpUntil([&] { return !asked.empty(); })) << answer;
     settle();
     EXPECT_EQ(asked, std::vector<int>{9341}) << answer;
-    EXPECT_EQ(std::filesystem::exists(index), answer != IDOK) << answer;
-    EXPECT_EQ(restartRequested.exchange(false), answer == IDOK) << answer;
-    EXPECT_EQ(rebuildRequested.exchange(false), answer == IDOK) << answer;
+    EXPECT_TRUE(std::filesystem::exists(index)) << answer;
+    EXPECT_FALSE(restartRequested.exchange(false)) << answer;
+    EXPECT_FALSE(rebuildRequested.exchange(false)) << answer;
+    EXPECT_EQ(shown.get() != nullptr, answer != IDOK) << answer;
+    if (!shown) dialog_ = nullptr;
     closeDialog();
   }
 }

@@ -462,8 +462,13 @@ TEST(SyncCopyFile, OnlyItsOwnTemporaryFilesAreTakenForLeftovers) {
     const char* name;
     bool temporary;
   } cases[] = {{".~bvsync-a1b2c3d4.tmp", true}, {".~bvsync-A1B2C3D4.tmp", false}, {".~bvsync-a1b2.3d4.tmp", false},
-               {".~bvsync-a1b2c3d.tmp", false}, {"~bvsync-a1b2c3d4.tmp", false},  {".~bvsync-a1b2c3d4.tmp~", false}};
+               {".~bvsync-a1b2c3d.tmp", false}, {"~bvsync-a1b2c3d4.tmp", false},  {".~bvsync-a1b2c3d4.tmp~", false},
+               // The short form, as a FAT volume may show it in either case.
+               {"~BVA1B2C.TMP", true},          {"~bva1b2c.tmp", true},            {"~BVA1B2.TMP", false},
+               {"~BVA1B2CD.TMP", false},        {"~BVA1-2C.TMP", false},           {"BVA1B2C.TMP", false}};
   for (const auto& c : cases) EXPECT_EQ(isSyncTemporaryName(c.name), c.temporary) << c.name;
+  for (const bool shortForm : {false, true})
+    EXPECT_TRUE(isSyncTemporaryName(makeSyncTemporaryName(shortForm, [] { return 12345u; })));
   // A file of the pattern that has another name too is the user's.
   testsupport::TempFolder folder;
   writeFile(folder / "mine", "user data", 100);
@@ -552,12 +557,64 @@ TEST(SyncCopyFile, AWriteThatFailsMidwayLeavesTheOldFileAndNoTemporary) {
   limit.rlim_cur = 1 << 20;
   limit.rlim_max = saved.rlim_max;
   setrlimit(RLIMIT_FSIZE, &limit);
-  const int error = files.copyFile(folder / "big", folder / "dest", facts, &destinationFacts, nullptr, nullptr);
+  const int error = files.copyFile(folder / "big", folder / "dest", facts, &destinationFacts, false, nullptr, nullptr);
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &old, nullptr);
   EXPECT_EQ(error, EFBIG);
   EXPECT_EQ(readFile(folder / "dest"), "old content");
   EXPECT_TRUE(temporaries(folder.path()).empty());
+}
+
+TEST_F(SyncFaults, ACopyTheVolumeDoesNotHoldAsWrittenIsRemovedAndItsSourceKept) {
+  // The driver damages what lands under the name (as a FUSE FAT driver's
+  // rename did): the copy read back differs.
+  writeFile(a_ + "/moved.bin", std::string(3 << 20, 'M'), 200);
+  writeFile(a_ + "/fine.txt", "fine", 200);
+  writeFile(b_ + "/moved.bin", "the old file", 100);
+  files_.renamed = [&](const std::string& destination) {
+    if (destination.ends_with("/moved.bin")) std::ofstream(destination, std::ios::in | std::ios::out) << "garbage";
+  };
+  addPair(a_, b_, "S1-S2", "M");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(snapshot(a_), (std::map<std::string, std::string>{{"moved.bin", std::string(3 << 20, 'M')}}));
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"fine.txt", "fine"}}));
+  EXPECT_TRUE(hasLine(lines("ERR"), "<" + b_ + "/moved.bin> the copy read back from the destination differs from "
+                                          "the source, removed (the source is kept)"))
+      << logText();
+  EXPECT_EQ(summary(), "1 copied, 2 total, 1 deleted, 1 errors");
+  EXPECT_TRUE(temporaries(b_).empty());
+}
+
+TEST_F(SyncFaults, WhereAVolumeKeepsNoTimesFilesAreJudgedBySizeAndNoneIsNewer) {
+  // b/ keeps no write times: its files carry the time of their copy, later
+  // than the edits made meanwhile on the other side.
+  files_.timelessVolumes = {b_};
+  writeFile(a_ + "/edited.txt", "edited on this computer", 200);
+  writeFile(b_ + "/edited.txt", "older copy", 300);
+  writeFile(a_ + "/same.txt", "same", 200);
+  writeFile(b_ + "/same.txt", "same", 300);
+  writeFile(a_ + "/sub/new.txt", "new", 200);
+  addPair(a_, b_, "Newest", "S");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  // Neither side of a pair of files counts as newer: nothing overwritten.
+  EXPECT_EQ(readFile(a_ + "/edited.txt"), "edited on this computer");
+  EXPECT_EQ(readFile(b_ + "/edited.txt"), "older copy");
+  EXPECT_EQ(readFile(b_ + "/sub/new.txt"), "new");
+  EXPECT_EQ(syncRunState().filesCopied, 1);
+  // Said once in the run, for the volume, not per folder or file.
+  const std::string told = "<" + b_ + "> its volume does not keep the write times given to files";
+  const std::vector<std::string> errors = lines("ERR");
+  EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                          [&](const std::string& line) { return line.find(told) != std::string::npos; }),
+            1)
+      << logText();
+
+  // One way, a file of the same size is the same; another size is copied.
+  pairs_.RemoveAll();
+  addPair(a_, b_, "S1-S2", "S");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(readFile(b_ + "/edited.txt"), "edited on this computer");
+  EXPECT_EQ(summary(), "1 copied, 3 total, 0 deleted, 0 errors");
 }
 
 TEST_F(SyncFaults, CancelAtEachCheckPointLosesNothing) {
@@ -639,7 +696,7 @@ TEST_F(SyncFaults, ARunKilledMidCopyLeavesTheOldFileWholeAndTheNextRunNoTemporar
     SyncFileFacts old;
     files.probe(b_ + "/big.bin", &old, nullptr);
     files.copyFile(
-        a_ + "/big.bin", b_ + "/big.bin", facts, &old,
+        a_ + "/big.bin", b_ + "/big.bin", facts, &old, false,
         [&] {
           const char byte = 1;
           (void)!write(ready[1], &byte, 1);

@@ -133,7 +133,10 @@ class ProgressFactory {
 //   mounted below a folder;
 // - `unrecognisedVolumes`: folders on real volumes whose folding the
 //   engine is not to find out (they are taken to tell case apart), as for a
-//   volume that can't be asked.
+//   volume that can't be asked;
+// - `renamed`: runs as a copy has just been renamed into place (a driver
+//   that damages it there), `timelessVolumes`: folders whose volume keeps no
+//   write times.
 class FaultyFileSystem : public PosixSyncFileSystem {
  public:
   std::map<std::string, int> listFaults;
@@ -144,6 +147,19 @@ class FaultyFileSystem : public PosixSyncFileSystem {
   std::map<std::string, std::string> sameFile;
   std::vector<std::string> foldingVolumes;
   std::vector<std::string> unrecognisedVolumes;
+  // Runs right after a copy is renamed into place (a driver that damages it).
+  std::function<void(const std::string& destination)> renamed;
+  // Folders whose volume keeps no write times given to its files.
+  std::vector<std::string> timelessVolumes;
+
+  bool keepsWriteTimes(const std::string& folder, bool mayWriteProbe) override {
+    return !isTimeless(folder) && PosixSyncFileSystem::keepsWriteTimes(folder, mayWriteProbe);
+  }
+  bool isTimeless(const std::string& folder) const {
+    for (const std::string& volume : timelessVolumes)
+      if (folder == volume || folder.starts_with(volume + "/")) return true;
+    return false;
+  }
 
   int listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) override {
     if (const auto it = listFaults.find(folder); it != listFaults.end()) return it->second;
@@ -155,6 +171,8 @@ class FaultyFileSystem : public PosixSyncFileSystem {
   int probeFolder(const std::string& path, bool* isFolder, SyncFileId* id) override {
     const int error = PosixSyncFileSystem::probeFolder(path, isFolder, id);
     if (error == 0 && id && foldingVolumeOf(path)) id->device += 1000 + foldingVolumeOf(path);
+    // A volume of its own: what the engine learns of it holds for it alone.
+    if (error == 0 && id && isTimeless(path)) id->device += 2000;
     return error;
   }
   bool tellsCaseApart(const std::string& folder, bool mayWriteProbe, bool* wholeDevice) override {
@@ -164,12 +182,12 @@ class FaultyFileSystem : public PosixSyncFileSystem {
     return !foldingVolumeOf(folder) && tellsApart;
   }
   int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,
-               const SyncFileFacts* destinationSeen, const std::function<void()>& betweenChunks,
-               SyncFileId* written) override {
+               const SyncFileFacts* destinationSeen, bool readBack, const std::function<void()>& betweenChunks,
+               SyncCopyResult* result) override {
     if (const auto it = copyFaults.find(destination); it != copyFaults.end()) return it->second;
     bool hooked = false;
     return PosixSyncFileSystem::copyFile(
-        source, realPath(destination), expected, destinationSeen,
+        source, realPath(destination), expected, destinationSeen, readBack,
         [&] {
           if (duringCopy && !hooked) {
             hooked = true;
@@ -177,7 +195,10 @@ class FaultyFileSystem : public PosixSyncFileSystem {
           }
           if (betweenChunks) betweenChunks();
         },
-        written);
+        result);
+  }
+  void afterRename(const std::string& destination) override {
+    if (renamed) renamed(destination);
   }
   int removeFile(const std::string& path) override {
     if (const auto it = removeFaults.find(path); it != removeFaults.end()) return it->second;

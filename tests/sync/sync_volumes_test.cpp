@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -91,6 +92,59 @@ TEST_F(SyncRealVolumes, FuseFatAndExfatSticksLoseNoFileToLetterCase) {
                   inA.count("NOTES/two.txt"),
               4u);
     EXPECT_EQ(lines("ERR").size(), exfat ? 6u : 4u) << logText();
+  }
+}
+
+// Bytes of no pattern, the same for the same seed.
+std::string noise(unsigned seed, size_t size) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  return bytes;
+}
+
+TEST_F(SyncRealVolumes, AMoveOfHundredsOfFilesOntoAStickKeepsEveryFileWholeWithItsTime) {
+  // The FUSE FAT driver's rename of long names once gave a file bytes of no
+  // source and left a stray entry, while the source was deleted.
+  for (const auto kind : {synctest::FuseVolume::Kind::Fat, synctest::FuseVolume::Kind::ExFat}) {
+    SCOPED_TRACE(kind == synctest::FuseVolume::Kind::Fat ? "FAT" : "exFAT");
+    for (const std::string& folder : {a_, b_}) {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+    }
+    pairs_.RemoveAll();
+    synctest::FuseVolume stick(kind, temp_.path(), b_);
+    if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
+    std::map<std::string, std::string> originals;
+    std::map<std::string, int64_t> times;
+    for (int folder = 0; folder < 4; ++folder) {
+      for (int file = 0; file < 60; ++file) {
+        const std::string name = "d" + std::to_string(folder) + "/file" + std::to_string(file) + ".bin";
+        originals[name] = noise(folder * 100 + file, 12000 + 97 * file);
+        times[name] = 1000 + 7 * file + folder;  // odd seconds too: FAT keeps two-second steps
+        writeFile(a_ + "/" + name, originals[name], times[name]);
+      }
+    }
+    addPair(a_, b_, "S1-S2", "MS");
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    EXPECT_EQ(summary(), "240 copied, 240 total, 240 deleted, 0 errors") << logText();
+    // Every file whole on the stick, nothing else there (no stray entry, no
+    // temporary file), each with its source's time.
+    EXPECT_TRUE(snapshot(a_).empty());
+    const auto onStick = snapshot(b_);
+    EXPECT_EQ(onStick.size(), originals.size());
+    for (const auto& [name, content] : originals) {
+      ASSERT_TRUE(onStick.count(name)) << name;
+      EXPECT_TRUE(onStick.at(name) == content) << name;
+      EXPECT_LE(std::abs(synctest::secondsOf(b_ + "/" + name) - times[name]), 2) << name;
+    }
+    // The same files back on the computer, with their times: a second run
+    // both ways finds every pair of files the same.
+    for (const auto& [name, content] : originals) writeFile(a_ + "/" + name, content, times[name]);
+    pairs_.RemoveAll();
+    addPair(a_, b_, "Newest", "S");
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    EXPECT_EQ(summary(), "0 copied, 480 total, 0 deleted, 0 errors") << logText();
   }
 }
 

@@ -1,6 +1,10 @@
 // The sync pairs dialog over a real pairs file: cells clicked by the mouse
 // change their pair and its pictures and write the file; Remove, the close
 // button and Escape; foreign pairs in portable mode; the layout's limits.
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <wx/dcclient.h>
 #include <wx/listctrl.h>
 
@@ -138,22 +142,44 @@ TEST_F(SyncMaint, TheMenuRemovesAndSavesAndClosesAndNoFocusRemovesNothing) {
   EXPECT_EQ(saved()->GetCount(), 0);
 }
 
-TEST_F(SyncMaint, AFailedSaveOnCloseIsToldAndTheDialogKeepsThePairs) {
+// While it lives, no file that this process writes can grow beyond a few
+// bytes: every write beyond fails (with EFBIG, the signal it would raise
+// being ignored), as it fails on a full disk.
+class FullDisk {
+ public:
+  FullDisk() {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit tiny = previous_;
+    tiny.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+  }
+  ~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
+
+TEST_F(SyncMaint, AFailedSaveOnCloseIsToldOnceAndTheDialogCloses) {
   writePairs(pairElement("/dev/a", "/pc/a", "S1-S2"));
+  const std::string before = readFile(pairsFile_);
   CSyncFilesMaint& dialog = open();
-  // A folder in the file's place: no file can be renamed over it.
-  std::filesystem::remove(pairsFile_);
-  std::filesystem::create_directory(pairsFile_);
+  // From here on writes fail, as on a full disk.
+  const FullDisk full;
   clickCell(0, 0);
   click(dialog, kCloseBoxId);
   ASSERT_EQ(boxes_.size(), 2u);  // the cell's save and the close button's
   EXPECT_NE(boxes_.back().find("could not be saved"), std::string::npos) << boxes_.back();
-  EXPECT_TRUE(dialog.IsShown());
-  EXPECT_EQ(dialog.table().rowCount(), 1);
-  std::filesystem::remove(pairsFile_);
-  click(dialog, kCloseBoxId);
+  EXPECT_NE(boxes_.back().find("keeps its previous contents"), std::string::npos) << boxes_.back();
   EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); })) << topLevelWindowsLeft();
-  EXPECT_FALSE(saved()->pairAt(0)->isSelected());
+  EXPECT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(readFile(pairsFile_), before);
 }
 
 TEST_F(SyncMaint, TheDialogKeepsItsLeastSizeAndItsButtonsBottomLeft) {

@@ -92,15 +92,35 @@ TEST_F(SyncWizard, EachKindMakesItsPairAsTheLastRowAndWritesTheFile) {
   }
 }
 
-TEST_F(SyncWizard, BackAndEscapeShowPageOneAgainAndItsCloseBoxAddsNothing) {
+TEST_F(SyncWizard, BackAndEscapeOnPageTwoShowPageOneAgainAndItsCloseBoxAddsNothing) {
   CSyncFilesMaint& dialog = open();
   Script user({on<SyncWizDlg>([](SyncWizDlg& page) { click(page, Exchange); }),
-               on<SyncWiz3Dlg>([](SyncWiz3Dlg& page) { click(page, Back); }), escape(),
+               on<SyncWiz3Dlg>([](SyncWiz3Dlg& page) { click(page, Back); }),
+               on<SyncWizDlg>([](SyncWizDlg& page) { click(page, ToDevice); }), escape(),
                on<SyncWizDlg>([](SyncWizDlg& page) {
                  EXPECT_FALSE(findControl(page.listControls(), Briefcase)->shown);
                  click(page, kCloseBoxId);
                })});
   add(user);
+  EXPECT_EQ(dialog.table().rowCount(), 1);
+  EXPECT_EQ(saved()->GetCount(), 1);
+}
+
+TEST_F(SyncWizard, EscapeOnPageOneEndsAddWithoutAPair) {
+  CSyncFilesMaint& dialog = open();
+  int pagesOne = 0;
+  Script user({on<SyncWizDlg>([&](SyncWizDlg&) {
+                 ++pagesOne;
+                 wxUIActionSimulator().Char(WXK_ESCAPE);
+                 settle();
+               }),
+               on<SyncWizDlg>([&](SyncWizDlg& page) {
+                 ++pagesOne;
+                 click(page, kCloseBoxId);
+               })});
+  dialog.OnAddPair();
+  settle();
+  EXPECT_EQ(pagesOne, 1) << "page one came again";
   EXPECT_EQ(dialog.table().rowCount(), 1);
   EXPECT_EQ(saved()->GetCount(), 1);
 }

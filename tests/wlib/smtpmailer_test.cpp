@@ -157,7 +157,7 @@ TEST_F(SmtpMailerTest, EveryMailHasAMessageIdOfItsOwn) {
   };
   const char* senders[] = {"me@example.org", "me@example.org", "me@mail.example.org", "me"};
   for (const char* sender : senders) {
-    SmtpMailer mailer("127.0.0.1", server.port(), "", "", {5s, ""});
+    SmtpMailer mailer("127.0.0.1", server.port(), "", "", {5s, "", {}});
     Diagnostics diagnostics;
     mailer.setDiagnosticSink(diagnostics.sink());
     ASSERT_EQ(mailer.send_mail(sender, sender, "you@there", "Sync", "log"), SmtpMailer::kSent) << diagnostics.text;

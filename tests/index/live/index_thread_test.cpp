@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -22,6 +24,7 @@
 #include "index/live/index_thread.h"
 #include "index/live/refresh_thread.h"
 #include "index/live/update_thread.h"
+#include "index/store/index_error.h"
 #include "index/text/text_front_source.h"
 #include "tests/index/live_index_fixture.h"
 #include "wlib/langstring.h"
@@ -94,7 +97,9 @@ class IndexThreadTest : public LiveIndexTest {
 TEST_F(IndexThreadTest, WatchedChangesReachTheQueriesOnceTheUserIsIdle) {
   runIndexThread(nullptr);
   EXPECT_EQ(filesWith(mainIndex(), "COMMON"), (std::set<std::string>{a_, b_, c_}));
-  EXPECT_EQ(getStatusLine(2), "**");
+  // Line 2 says what is so once the pass is over: the index is ready.
+  EXPECT_EQ(getStatusLine(2), LangString().Get(1056));
+  EXPECT_EQ(theApp.progress.filesIndexed, 3);
   EXPECT_TRUE(messages_.waitFor(UWM_HOLD_UPDATE_INDEX, 1, std::chrono::minutes(1)));
   EXPECT_EQ(messages_.of(UWM_UPDATE_INDEX).at(0).lParam, 0);
   const auto finished = messages_.of(platform::WM_COMMAND);
@@ -123,7 +128,11 @@ TEST_F(IndexThreadTest, WatchedChangesReachTheQueriesOnceTheUserIsIdle) {
   EXPECT_TRUE(messages_.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, std::chrono::minutes(1)));
 
   idleMs_ = 60000;
+  setStatusLine("Applying changes: 5+0", 2);
   runIndexThread(&queues);
+  // The changes applied, neither their count nor the last file stays told.
+  EXPECT_EQ(getStatusLine(2), "");
+  EXPECT_EQ(getStatusLine(3), "");
   IndexDatabase& index = mainIndex();
   EXPECT_EQ(filesWith(index, "DELTA"), std::set<std::string>{d});
   EXPECT_EQ(filesWith(index, "ECHO"), std::set<std::string>{a_});
@@ -132,6 +141,55 @@ TEST_F(IndexThreadTest, WatchedChangesReachTheQueriesOnceTheUserIsIdle) {
   EXPECT_EQ(filesWith(index, "COMMON"), std::set<std::string>{renamed});
   EXPECT_FALSE(theIndexThread.params.changesRemain);
   EXPECT_FALSE(isForceIndexUpdate());
+}
+
+// Folders moved as a file manager moves them (the `mv` program): the files
+// below a folder renamed, moved into another indexed folder or out of the
+// indexed tree leave their old place with the next update, and those of a
+// folder moved in arrive, as files do. A folder moved away and back before
+// the update keeps its files.
+TEST_F(IndexThreadTest, TheFilesOfAMovedFolderGoWithIt) {
+  const std::string outside = dir_ + "/home/outside";
+  for (const char* folder : {"/old/sub", "/other", "/leaving", "/back"})
+    std::filesystem::create_directories(docs_ + folder);
+  std::filesystem::create_directories(outside + "/incoming");
+  put("old/sub/w1.txt", "wombat\n");
+  put("old/w2.txt", "wombat\n");
+  put("leaving/e.txt", "echidna\n");
+  put("back/k.txt", "kiwi\n");
+  std::ofstream(outside + "/incoming/i.txt", std::ios::binary) << std::string("ibis\0nulword\n", 13);
+  runIndexThread(nullptr);
+  EXPECT_EQ(filesWith(mainIndex(), "WOMBAT"),
+            (std::set<std::string>{docs_ + "/old/sub/w1.txt", docs_ + "/old/w2.txt"}));
+  ASSERT_TRUE(waitUntil([] { return theUpdateThread.isWatching(); }));
+
+  const auto move = [](const std::string& from, const std::string& to) {
+    const std::string command = "mv '" + from + "' '" + to + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  };
+  move(docs_ + "/old", docs_ + "/renamed");
+  move(docs_ + "/renamed", docs_ + "/other/moved");
+  move(docs_ + "/leaving", outside + "/leaving");
+  move(outside + "/incoming", docs_ + "/incoming");
+  move(docs_ + "/back", outside + "/back");
+  move(outside + "/back", docs_ + "/back");
+  PendingChangeList& pending = theUpdateThread.getPendingChanges();
+  ASSERT_TRUE(waitUntil([&] {
+    const auto changes = queuedChanges(pending);
+    return changes.count(docs_ + "/other/moved/sub/w1.txt") && changes.count(docs_ + "/leaving") &&
+           changes.count(docs_ + "/incoming/i.txt") && changes.count(docs_ + "/back/k.txt");
+  }));
+  std::vector<WorkQueue*> queues{&pending, &theRefreshThread.params.changes};
+  runIndexThread(&queues);
+
+  IndexDatabase& index = mainIndex();
+  EXPECT_EQ(filesWith(index, "WOMBAT"),
+            (std::set<std::string>{docs_ + "/other/moved/sub/w1.txt", docs_ + "/other/moved/w2.txt"}));
+  EXPECT_TRUE(filesWith(index, "ECHIDNA").empty());
+  EXPECT_EQ(filesWith(index, "KIWI"), std::set<std::string>{docs_ + "/back/k.txt"});
+  // A NUL byte in a line is a blank: the word after it is indexed too.
+  EXPECT_EQ(filesWith(index, "NULWORD"), std::set<std::string>{docs_ + "/incoming/i.txt"});
+  EXPECT_FALSE(theIndexThread.params.changesRemain);
 }
 
 TEST_F(IndexThreadTest, TheRefreshFindsChangesMadeWhileNothingWatched) {
@@ -143,7 +201,8 @@ TEST_F(IndexThreadTest, TheRefreshFindsChangesMadeWhileNothingWatched) {
 
   startIndexRefresh(false);
   ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
-  EXPECT_EQ(getStatusLine(2), "*");
+  // The looking is over: line 2 no longer says it goes on.
+  EXPECT_EQ(getStatusLine(2), "");
   const auto changes = queuedChanges(theRefreshThread.params.changes);
   EXPECT_EQ(changes, (std::map<std::string, int32_t>{{a_, kFileActionModified}, {d, kFileActionAdded}}));
   EXPECT_EQ(mainIndex().findFile(c_.c_str()), -1);
@@ -251,7 +310,7 @@ TEST_F(IndexThreadTest, AnUnreadableSourceListEndsThePassPausedInsteadOfSpinning
   EXPECT_TRUE(theIndexThread.control.isInterrupted());
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_FALSE(theIndexThread.control.isBusy());
-  EXPECT_NE(getStatusLine(2), "**");
+  EXPECT_EQ(getStatusLine(2), "");
   EXPECT_FALSE(std::filesystem::exists(indexPath()));
 }
 
@@ -330,6 +389,111 @@ TEST_F(DamagedIndexTest, ADamagedIndexIsMovedToTheDataFolderAndTheWindowBuiltAga
   EXPECT_EQ(closes[0].wParam, uint64_t(IDCANCEL));
   EXPECT_FALSE(readText(integrity).empty()) << integrity;
   EXPECT_FALSE(theRefreshThread.control.isRunning());
+}
+
+// The user is told, in the interface language, that the index was damaged,
+// set aside and will be built again, with the reason on a line of its own
+// (what the integrity check found, or why the file could not be opened);
+// the window made again builds it, and the copy set aside goes once the new
+// index is built.
+TEST_F(DamagedIndexTest, TheUserIsToldInTheirLanguageAndTheIndexIsBuiltAgain) {
+  struct Case {
+    const char* language;
+    const char* told;
+    bool opens;  // the damage is found by the check, else by the open
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"EN", "The index was damaged and has been set aside. It will be built again.", true, "integrity check"},
+      {"ES", "El \xC3\xADndice estaba da\xC3\xB1" "ado y se ha apartado. Se crear\xC3\xA1 de nuevo.", false,
+       "cannot be used"},
+      {"FR", "L'index \xC3\xA9tait endommag\xC3\xA9 et a \xC3\xA9t\xC3\xA9 mis de c\xC3\xB4t\xC3\xA9. Il va \xC3\xAAtre reconstruit.",
+       true, "integrity check"},
+  };
+  std::vector<WarningRequest> boxes;
+  installWarningBox([&](const WarningRequest& request, bool*) {
+    boxes.push_back(request);
+    return IDOK;
+  });
+  static std::atomic<int> engineReports{0};
+  engineReports = 0;
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) { ++engineReports; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_EQ(setUILanguage(c.language), c.language);
+    boxes.clear();
+    restartRequested = false;
+    rebuildRequested = false;
+    buildLocalIndex();
+    if (c.opens) {
+      corruptWordHash();
+    } else {
+      theApp.theMainIndex.reset();
+      index_.reset();
+      std::ofstream(indexPath()) << std::string(4096, 'x');
+      EXPECT_FALSE(openLocalIndex(indexPath()));
+    }
+    startIndexRefresh(false);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].firstLine.value_or(""), c.told);
+    EXPECT_NE(boxes[0].secondLine.value_or("").find(c.reason), std::string::npos) << boxes[0].secondLine.value_or("");
+    EXPECT_EQ(boxes[0].kind, 3);
+    EXPECT_TRUE(std::filesystem::exists(getOldIndexPath()));
+    EXPECT_TRUE(restartRequested);
+    EXPECT_TRUE(rebuildRequested);
+  }
+  setUILanguage("EN");
+  EXPECT_EQ(engineReports, 0) << "the damage was told in engine words";
+  setIndexErrorHandler(previous);
+  installWarningBox(nullptr);
+
+  // The window made again builds the index; the copy set aside goes.
+  runIndexThread(nullptr);
+  EXPECT_EQ(filesWith(mainIndex(), "COMMON"), (std::set<std::string>{a_, b_, c_}));
+  EXPECT_FALSE(std::filesystem::exists(getOldIndexPath()));
+  rebuildRequested = false;
+}
+
+// Damage an update meets in a word's list (a head whose last id is far
+// below 0) is refused as damage, not written over, and takes the
+// damaged-index path.
+TEST_F(DamagedIndexTest, DamageMetByAnUpdateSetsTheIndexAside) {
+  buildLocalIndex();
+  {
+    IndexDatabase& db = mainIndex();
+    auto lock = db.writeLock();
+    const uint32_t word = db.findWord("COMMON");
+    ASSERT_NE(word, 0u);
+    WordHead head;
+    ASSERT_TRUE(WordHeadList(db.bvHead()).readHead(word, &head));
+    head.lastId = INT32_MIN;
+    ASSERT_TRUE(WordHeadList(db.bvHead()).writeHead(word, head));
+  }
+  std::vector<std::function<void()>> handedOver;
+  std::mutex handedMutex;
+  installIndexWindowHooks({nullptr, [this] { ++stops_; }, kMainWindow, [&](std::function<void()> call) {
+                             std::lock_guard lock(handedMutex);
+                             handedOver.push_back(std::move(call));
+                           }});
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) {});
+  std::ofstream(a_) << "alpha common more\n";
+  WorkQueue queue;
+  queue.insertSorted(new ChangedFile(a_, kFileActionModified));
+  setForceIndexUpdate(true);
+  const std::vector<WorkQueue*> queues{&queue};
+  runIndexThread(&queues);
+  setIndexErrorHandler(previous);
+  EXPECT_TRUE(mainIndex().isDamaged());
+  EXPECT_EQ(queue.GetCount(), 1);  // the change waits for the new index
+  {
+    std::lock_guard lock(handedMutex);
+    ASSERT_EQ(handedOver.size(), 1u);
+  }
+  handedOver[0]();
+  EXPECT_EQ(stops_, 1);
+  EXPECT_TRUE(std::filesystem::exists(getOldIndexPath()));
+  EXPECT_TRUE(restartRequested);
+  EXPECT_TRUE(rebuildRequested.exchange(false));
 }
 
 TEST_F(DamagedIndexTest, AFailedMoveIsReportedAndTheProgramStartsWithoutTheIndex) {

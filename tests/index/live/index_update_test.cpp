@@ -15,6 +15,7 @@
 #include "index/live/changed_file.h"
 #include "index/live/index_update.h"
 #include "index/live/pending_change_list.h"
+#include "index/live/update_thread.h"
 #include "index/store/file_line.h"
 #include "index/store/index_error.h"
 #include "index/text/text_front_source.h"
@@ -315,6 +316,91 @@ TEST_F(IndexUpdateTest, AChangeTheIndexCannotGrowForStaysQueuedAndIsToldOnce) {
   EXPECT_EQ(boxes.size(), 1u);
   setIndexErrorHandler(previous);
   installWarningBox(nullptr);
+}
+
+// A changed file whose new text the index cannot grow for keeps its entry
+// as it was, with its former words, until the change can be applied.
+TEST_F(IndexUpdateTest, AChangedFileTheIndexCannotGrowForKeepsItsFormerEntry) {
+  std::ofstream(a_) << "alpha changed\n" << textOf(newWords(200));
+  queue(a_);
+  const std::string workPath = expansionWorkPath(indexPath());
+  ASSERT_TRUE(std::filesystem::create_directory(workPath));  // no copy can be made there
+  installWarningBox([](const WarningRequest&, bool*) { return IDOK; });
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) {});
+  EXPECT_TRUE(update());
+  setIndexErrorHandler(previous);
+  installWarningBox(nullptr);
+  EXPECT_EQ(queued(), std::vector<std::string>{a_});
+  EXPECT_EQ(filesWith(*index_, "ALPHA"), std::set<std::string>{a_});
+  EXPECT_EQ(filesWith(*index_, "COMMON"), (std::set<std::string>{a_, b_}));
+  EXPECT_TRUE(filesWith(*index_, "CHANGED").empty());
+  EXPECT_EQ(index_->checkIntegrity(nullptr, 3), 0);
+}
+
+// A large folder of the indexed tree emptied and filled again, as a sync
+// run does, seen by the watcher and applied by the update: the folder's own
+// entry comes back with its words while the lists of those words already
+// hold the newer ids of its files. Nothing is refused, the queue empties and
+// every file of the folder is found.
+TEST_F(IndexUpdateTest, ALargeFolderEmptiedAndFilledAgainIsIndexedWhole) {
+  constexpr int kFiles = 3000;
+  // The home's source takes every type, folders included.
+  DataSourceList list;
+  list.load(getSourceListPath(), std::nullopt, true);
+  list.RemoveAll();
+  list.Insert(nullptr, new DataSourceBase('L', true, false, false, true, getLocalIndexBase(), "docs", "", ".*", docs_,
+                                          ""));
+  ASSERT_TRUE(list.save());
+  const std::string bulk = docs_ + "/bulk";
+  const auto fill = [&](const char* word) {
+    std::filesystem::create_directories(bulk);
+    for (int i = 0; i < kFiles; ++i)
+      std::ofstream(bulk + "/item" + std::to_string(i) + ".txt") << "bulk " << word << " item" << i << "\n";
+  };
+  fill("first");
+  theApp.theMainIndex.reset();
+  index_.reset();
+  buildLocalIndex();
+  index_ = theApp.theMainIndex.get();
+  // The files of the folder that hold a word.
+  const auto filesOfBulkWith = [&](const char* word) {
+    size_t files = 0;
+    for (const std::string& path : filesWith(*index_, word)) files += path.ends_with(".txt") && path.starts_with(bulk);
+    return files;
+  };
+  ASSERT_EQ(filesOfBulkWith("BULK"), size_t(kFiles));
+
+  static std::atomic<int> refused{0};
+  refused = 0;
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view text) {
+    ADD_FAILURE() << text;
+    ++refused;
+  });
+  UpdateThread watcher;
+  watcher.init();
+  ASSERT_TRUE(watcher.isRunning());
+  while (!watcher.isWatching() && !watcher.hasThreadEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::filesystem::remove_all(bulk);
+  fill("second");
+  // Written last: once it is queued, so is everything before it.
+  const std::string last = put("zzlast.txt", "lastword\n");
+  PendingChangeList& changes = watcher.getPendingChanges();
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    const ListNode* tail = changes.getTail();
+    return tail && static_cast<const ChangedFile*>(tail)->path == last;
+  }));
+
+  IndexBuilder builder(getLocalIndexBase(), nullptr);
+  EXPECT_FALSE(updateHTable(builder, &changes, index_.get()));
+  watcher.cancel(true);
+  setIndexErrorHandler(previous);
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(changes.GetCount(), 0);
+  EXPECT_EQ(filesOfBulkWith("SECOND"), size_t(kFiles));
+  EXPECT_TRUE(filesWith(*index_, "FIRST").empty());
+  EXPECT_EQ(filesOfBulkWith("BULK"), size_t(kFiles));
+  EXPECT_EQ(filesWith(*index_, "LASTWORD"), std::set<std::string>{last});
+  EXPECT_EQ(index_->checkIntegrity(nullptr, 3), 0);
 }
 
 // A text source that gives lines until it runs out (which the test never

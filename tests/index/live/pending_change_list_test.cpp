@@ -53,6 +53,37 @@ TEST(PendingChangeList, AChangeArrivingWhileTheQueueIsHeldIsKeptForTheNextRun) {
   EXPECT_EQ(records(list), (Records{{"/d/a.txt", 2}, {"/d/c.txt", 3}}));
 }
 
+// The holder applies and deletes records: a change that arrives after it
+// let go never merges into a record that is gone, and one whose record is
+// still waiting merges into it (under ASan a stale look-up would show).
+TEST(PendingChangeList, AChangeAfterARunMergesOnlyIntoRecordsStillWaiting) {
+  PendingChangeList list;
+  for (const char* path : {"/d/a.txt", "/d/b.txt", "/d/c.txt"})
+    list.addOrReplace(new ChangedFile(path, kFileActionAdded));
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(list.tryLock());
+    list.Remove(list.GetHead(), true);  // applied
+    list.unlock();
+  }
+  list.addOrReplace(new ChangedFile("/d/a.txt", kFileActionModified));
+  list.addOrReplace(new ChangedFile("/d/c.txt", kFileActionRemoved));
+  list.addOrReplace(new ChangedFile("/d/b.txt", kFileActionModified));
+  EXPECT_EQ(records(list), (Records{{"/d/c.txt", 2}, {"/d/a.txt", 3}, {"/d/b.txt", 3}}));
+  list.RemoveAll();
+  list.addOrReplace(new ChangedFile("/d/c.txt", kFileActionAdded));
+  EXPECT_EQ(records(list), (Records{{"/d/c.txt", 1}}));
+}
+
+// A folder renamed away stays so when its path changes again before the
+// update: the files it took along are still to be looked at.
+TEST(PendingChangeList, AFolderMovedAwayStaysToldWhenItsPathChangesAgain) {
+  PendingChangeList list;
+  list.addOrReplace(new ChangedFile("/d/folder", kFileActionRenamedOldName, true));
+  ChangedFile* merged = list.addOrReplace(new ChangedFile("/d/folder", kFileActionRenamedNewName));
+  EXPECT_EQ(merged->action, kFileActionRenamedNewName);
+  EXPECT_TRUE(merged->folderMoved);
+}
+
 TEST(PendingChangeList, SortOrdersByPathAndThenKeepsArrivalOrder) {
   PendingChangeList list;
   for (const char* path : {"/d/b", "/d/c", "/d/a"}) list.addOrReplace(new ChangedFile(path, kFileActionAdded));

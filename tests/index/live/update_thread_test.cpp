@@ -129,6 +129,26 @@ TEST_F(Watcher, AFileWrittenThreeTimesWaitsOnceWithTheLastAction) {
   EXPECT_EQ(pending()[1], (std::pair<std::string, int>{docs_ + "/b.txt", 2}));
 }
 
+TEST_F(Watcher, ASyncsCopyUnderWayIsNotTheUsersFileOnlyTheFileItBecomesIs) {
+  writeSources({{true, docs_, ".*"}});
+  startWatching();
+  // Both forms of the copies' temporary names (a FAT stick may show the
+  // short one in lower case), each written and renamed into place.
+  for (const char* temporary : {".~bvsync-a1b2c3d4.tmp", "~BVK3J2A.TMP", "~bv0z9y8.tmp"}) {
+    write(docs_ + "/" + temporary);
+    fs::rename(docs_ + "/" + temporary, docs_ + "/copied " + temporary + ".txt");
+  }
+  // Names only like theirs are the user's.
+  write(docs_ + "/.~bvsync-a1b2c3d4.tmp.txt");
+  write(docs_ + "/~BVK3J2AB.TMP");
+  ASSERT_TRUE(waitForPending(docs_ + "/~BVK3J2AB.TMP"));
+  EXPECT_EQ(pending(), (Records{{docs_ + "/copied .~bvsync-a1b2c3d4.tmp.txt", 5},
+                                {docs_ + "/copied ~BVK3J2A.TMP.txt", 5},
+                                {docs_ + "/copied ~bv0z9y8.tmp.txt", 5},
+                                {docs_ + "/.~bvsync-a1b2c3d4.tmp.txt", 3},
+                                {docs_ + "/~BVK3J2AB.TMP", 3}}));
+}
+
 TEST_F(Watcher, AFileOnTheProgramsOwnDeviceIsQueuedInStoredForm) {
   ASSERT_TRUE(startPortable());
   fs::create_directories(stick_ + "/Docs");

@@ -112,7 +112,7 @@ TEST(SearchRequest, PhraseIsCheckedInTheFilesText) {
   } cases[] = {
       {"chapter 1", true}, {"vitamin c", true}, {"notes", true},      // the path counts too
       {"red car", false},                                           // punctuation is a blank of its own
-      {"first line the", false},                                    // no phrase across lines
+      {"first line the", true},                                     // a line end is a blank
       {"line", true},
   };
   for (const auto& c : cases) {
@@ -131,6 +131,41 @@ TEST(SearchRequest, PhraseIsCheckedInTheFilesText) {
   SearchRequest any;
   EXPECT_TRUE(any.matchesFile("3:/docs/a.txt", "1 1", true));
   EXPECT_FALSE(any.matchesFile("3:/docs/a.txt", "1 1", false));
+}
+
+// The text is read piece by piece (a line, or a part of a long line): a
+// phrase whose words stand on both sides of a line end, or of a cut in a
+// long line, is found; punctuation between the words must still agree.
+TEST(SearchRequest, APhraseIsFoundAcrossLineEnds) {
+  ScratchFolder folder;
+  const std::string longLine = std::string(9990, 'x') + " Free Software Foundation\n";
+  const std::string nul("version 2 of\0the License", 24);
+  const struct {
+    std::string text;
+    const char* phrase;
+    bool passes;
+  } cases[] = {
+      {"as published by the Free\nSoftware Foundation\n", "the free software foundation", true},
+      {"as published by the Free   \r\n    Software Foundation\n", "free software", true},
+      {"the Free\n\n\nSoftware\n", "free software", true},
+      {"the Free,\nSoftware\n", "free software", false},
+      {"the Free,\nSoftware\n", "free, software", true},
+      {"the Free\n# Software\n", "free software", false},
+      {"the Free\nSoftware\n", "freesoftware", false},
+      {longLine, "free software foundation", true},
+      {std::string(9996, 'x') + "abc def\n", "xabc def", true},
+      {std::string(9996, 'x') + "abc def\n", "xa bc", false},
+      {nul, "of the license", true},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string file = folder.path("text" + std::to_string(number++) + ".txt");
+    std::ofstream(file, std::ios::binary) << c.text;
+    SearchRequest request;
+    request.exactPhrase.emplace(c.phrase);
+    request.normalize();
+    EXPECT_EQ(request.matchesFile(file, "1 1", true), c.passes) << c.phrase << " in " << c.text.substr(0, 60);
+  }
 }
 
 TEST(SearchRequest, NormalizeFoldsTheTextsAndSetsTheFlags) {

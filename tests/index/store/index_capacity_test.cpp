@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -177,16 +178,21 @@ TEST_F(CapacityTest, AFileThatCannotFitIsSkippedAfterBoundedRetries) {
   std::rewind(words);
   ASSERT_EQ(addFileGrowing(db, file, nullptr, nullptr, 1, "/a\t1 1", "/a\t1 1", nullptr, words), AddOutcome::Added);
   ASSERT_EQ(addFileGrowing(db, file, nullptr, nullptr, 2, "/b\t1 1", "/b\t1 1", nullptr, words), AddOutcome::Added);
-  // The older file again, with a word whose list already holds a newer id:
-  // its id cannot be stored, no growth helps, and the file is passed over.
+  // A file with a word whose head is damaged (its last id far below 0):
+  // the word is refused as damage, no growth helps, and the file is passed
+  // over.
+  WordHead head;
+  ASSERT_TRUE(WordHeadList(db.bvHead()).readHead(db.findWord("SHARED"), &head));
+  head.lastId = INT32_MIN;
+  ASSERT_TRUE(WordHeadList(db.bvHead()).writeHead(db.findWord("SHARED"), head));
   traced.clear();
   const IndexTraceSink previous = setIndexTraceSink(keepTrace);
-  EXPECT_EQ(addFileGrowing(db, file, nullptr, nullptr, 3, "/a\t1 1", "/a\t1 1", nullptr, words), AddOutcome::Skipped);
+  EXPECT_EQ(addFileGrowing(db, file, nullptr, nullptr, 3, "/d\t1 1", "/d\t1 1", nullptr, words), AddOutcome::Skipped);
   setIndexTraceSink(previous);
   // At most kMaxFileRetries enlargements, then one line for the skipped file.
   ASSERT_FALSE(traced.empty());
   EXPECT_LE(traced.size(), size_t(kMaxFileRetries) + 1);
-  EXPECT_EQ(traced.back(), "file skipped, the index has no room for it: /a\t1 1");
+  EXPECT_EQ(traced.back(), "file skipped, the index has no room for it: /d\t1 1");
   EXPECT_EQ(postings("SHARED"), (std::vector<int32_t>{db.findFile("/a"), db.findFile("/b")}));
   // The fill goes on with the next file's own lines.
   ASSERT_EQ(addFileGrowing(db, file, nullptr, nullptr, 4, "/c\t1 1", "/c\t1 1", nullptr, words), AddOutcome::Added);

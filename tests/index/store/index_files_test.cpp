@@ -234,6 +234,23 @@ TEST(ExtractFileWordsTest, WholeFileWordLines) {
   EXPECT_EQ(lines[4], "<>");
 }
 
+// A NUL byte in a line separates words: the text after it is indexed, read
+// through the text handlers as by a build's walk or a live update, and
+// read whole.
+TEST(ExtractFileWordsTest, ANulByteIsABlank) {
+  ScratchFolder folder;
+  const std::string path = folder.path("nul.txt");
+  std::ofstream(path, std::ios::binary) << std::string("alpha\0 betaword\0gammaword\nsecondline deltaword\n", 47);
+  for (const bool whole : {false, true}) {
+    FILE* out = std::tmpfile();
+    EXPECT_FALSE(extractFileWords(path, out, whole, nullptr, nullptr));
+    const std::string written = readAll(out);
+    std::fclose(out);
+    for (const char* word : {"ALPHA ", "BETAWORD ", "GAMMAWORD ", "DELTAWORD "})
+      EXPECT_NE(written.find(word), std::string::npos) << word << (whole ? " (whole)" : "") << "\n" << written;
+  }
+}
+
 TEST(ExtractFileWordsTest, UnreadableTinyAndOverlongInput) {
   ScratchFolder folder;
   FILE* out = std::tmpfile();

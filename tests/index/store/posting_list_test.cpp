@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -76,14 +78,83 @@ TEST(PostingCursorTest, SmallerIdsAndIdsBeyondTheCodeAreRefusedWithoutWriting) {
   EXPECT_EQ(block[1], 0xEE);
 }
 
-TEST_F(WordIndexTest, AppendingASmallerIdChangesNothing) {
+// A folder's entry given its words again after files below it were added
+// brings an id below the list's last: it goes in its place, once only, and
+// a block without room for it grows.
+TEST_F(WordIndexTest, ASmallerIdGoesInItsPlace) {
+  struct Case {
+    std::vector<int32_t> added;
+    std::vector<int32_t> listed;
+  };
+  const std::vector<Case> cases = {
+      {{10, 20, 30, 5}, {5, 10, 20, 30}},
+      {{10, 20, 30, 15}, {10, 15, 20, 30}},
+      {{10, 20, 30, 20, 10}, {10, 20, 30}},
+      {{200, 300, 100}, {100, 200, 300}},
+  };
+  for (const Case& c : cases) {
+    db.abandon();
+    openNew();
+    const uint32_t word = db.newWordHead(1);
+    for (const int32_t id : c.added) ASSERT_TRUE(db.appendPosting(word, id)) << id;
+    std::vector<int32_t> ids;
+    ASSERT_TRUE(db.readPostings(word, &ids));
+    EXPECT_EQ(ids, c.listed);
+    EXPECT_EQ(headOf(db, word).lastId, c.listed.back());
+    EXPECT_FALSE(db.isDamaged());
+  }
+  // A block cut to its content, as a full build leaves it.
+  db.abandon();
   openNew();
   const uint32_t word = db.newWordHead(1);
-  ASSERT_TRUE(db.appendPosting(word, 10));
-  EXPECT_FALSE(db.appendPosting(word, 9));
-  EXPECT_FALSE(db.roomNeed().any());  // no growth would help
-  EXPECT_EQ(blockBytes(db, word), std::vector<uint8_t>{10});
-  EXPECT_EQ(headOf(db, word).lastId, 10);
+  for (const int32_t id : {10000, 20000, 30000}) ASSERT_TRUE(db.appendPosting(word, id));
+  WordHead head = headOf(db, word);
+  head.allocated = head.used;
+  ASSERT_TRUE(WordHeadList(db.bvHead()).writeHead(word, head));
+  ASSERT_TRUE(db.appendPosting(word, 100));
+  std::vector<int32_t> ids;
+  ASSERT_TRUE(db.readPostings(word, &ids));
+  EXPECT_EQ(ids, (std::vector<int32_t>{100, 10000, 20000, 30000}));
+}
+
+// A head read from a damaged file (its last id far below 0, or more bytes
+// used than it has) is refused as damage: nothing is written, the damage
+// is noted and the integrity check finds it.
+TEST_F(WordIndexTest, ADamagedHeadIsRefusedAsDamage) {
+  struct Case {
+    const char* what;
+    int32_t lastId;
+    int32_t used;
+  };
+  for (const Case c : {Case{"last id INT_MIN", INT32_MIN, 1}, Case{"last id -1", -1, 1}, Case{"used > allocated", 10, 400}}) {
+    db.abandon();
+    openNew();
+    const uint32_t word = db.newWordHead(1);
+    ASSERT_TRUE(db.appendPosting(word, 10));
+    WordHead head = headOf(db, word);
+    head.lastId = c.lastId;
+    head.used = c.used;
+    ASSERT_TRUE(WordHeadList(db.bvHead()).writeHead(word, head));
+    EXPECT_EQ(db.checkIntegrity(nullptr, 3) & 1, 1) << c.what;
+    EXPECT_FALSE(db.appendPosting(word, 64)) << c.what;
+    EXPECT_TRUE(db.isDamaged()) << c.what;
+    EXPECT_FALSE(db.roomNeed().any()) << c.what;  // no growth would help
+    EXPECT_EQ(headOf(db, word).lastId, c.lastId) << c.what;
+    EXPECT_EQ(db.checkIntegrity(nullptr, 3) & 4, 4) << c.what;
+  }
+}
+
+TEST(PostingCursorTest, ADamagedBlockEndsItsListWithoutOverflow) {
+  // Differences that would climb past the largest id.
+  std::vector<uint8_t> block;
+  for (int i = 0; i < 6; ++i) block.insert(block.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+  PostingCursor cursor;
+  cursor.attach(block, static_cast<int32_t>(block.size()), 0);
+  std::vector<int32_t> ids;
+  while (!cursor.atEnd()) ids.push_back(cursor.next());
+  for (size_t i = 1; i < ids.size(); ++i) EXPECT_GE(ids[i], ids[i - 1]);
+  cursor.attach(block, 4, INT32_MIN);
+  EXPECT_EQ(cursor.append(5), PostingCursor::Append::Damaged);
 }
 
 TEST(PostingHeapTest, GrowthSizes) {

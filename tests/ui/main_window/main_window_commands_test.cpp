@@ -15,12 +15,14 @@
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
+#include "core/status_line.h"
 #include "core/update_check_thread.h"
 #include "index/text/text_line_source.h"
 #include "index/live/index_starters.h"
 #include "platform/child_process.h"
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "ui/info_dialog.h"
+#include "ui/main_window_texts.h"
 #include "kit/wbutton.h"
 #include "ui/sources_menu_placement.h"
 #include "ui/tray_menu.h"
@@ -202,7 +204,7 @@ TEST_F(MainWindowCommandsTest, UpdateNoticeAtMostOnceAnHour) {
   ASSERT_EQ(tray_->balloons.size(), 1u);
   const LangString texts;
   EXPECT_EQ(tray_->balloons[0], std::make_pair(texts.Get(127), texts.Get(126)));
-  EXPECT_EQ(window.statusLineText(1), theApp.getVersionText());
+  EXPECT_EQ(window.statusLineText(1), texts.Get(758) + ": " + theApp.getVersionText());
   now += 31 * 60;
   window.OnActivate();
   EXPECT_EQ(tray_->balloons.size(), 2u);
@@ -361,6 +363,55 @@ TEST_F(MainWindowCommandsTest, BuildIndexIsOffWhileTheBuildRuns) {
       << "the button stayed off after the build";
 }
 
+// The first build: the window waits in the tray, a click on the icon meanwhile
+// shows the box that promises the window back, and the build's end keeps
+// the promise: the box closes by itself and the window is there again,
+// told how many files (not folders) the index holds.
+TEST_F(MainWindowCommandsTest, TheFirstBuildsEndClosesTheWaitBoxAndBringsTheWindowBack) {
+  ASSERT_TRUE(startInstalled());
+  const std::string docs = dir_ + "/home/docs";
+  std::filesystem::create_directories(docs + "/sub");
+  std::ofstream(docs + "/note.txt") << "a note about tea\n";
+  std::ofstream(docs + "/sub/other.txt") << "another note\n";
+  sourceFolder(docs, ".TXT");
+  ASSERT_FALSE(HasFatalFailure());
+  // The build holds on the text of the first file until the test lets it go.
+  IndexBuildHold gate;
+  CBrisvaneDlg& window = open();
+  boxes_.Stop();
+  {
+    WhenShown<CWarningDlg> question([](CWarningDlg& box) { box.EndDialog(IDOK); });
+    command(BuildIndex);
+    ASSERT_TRUE(pumpUntilTrue([&] { return question.done() && gate.reached(); })) << "the build did not start";
+  }
+  ASSERT_FALSE(window.IsShown()) << "the window did not go to the tray";
+
+  // A click on the tray icon: the box, which the test leaves alone (a guard
+  // closes it should it stay, and the test fails).
+  std::string asked;
+  WhenShown<CWarningDlg> waiting([&](CWarningDlg& box) {
+    if (auto line = findControl(box.listControls(), kWarnLine1Id)) asked = line->text;
+    gate.release();
+  });
+  bool guardClosed = false;
+  wxTimer guard;
+  guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    guardClosed = !window.openChildren().empty();
+    for (CBVDialog* child : window.openChildren()) child->OnCancel();
+  });
+  guard.StartOnce(2 * kStateBoundMs);
+  command(RestoreFromTray, wxEVT_MENU);  // returns once the box has gone
+  guard.Stop();
+  boxes_.Start(30);
+  const LangString texts;
+  EXPECT_EQ(asked, texts.Get(121));
+  EXPECT_FALSE(guardClosed) << "the box stayed after the build";
+  EXPECT_TRUE(pumpUntilTrue([&] { return window.IsShown(); })) << "the window did not come back";
+  EXPECT_TRUE(window.openChildren().empty());
+  ASSERT_FALSE(tray_->balloons.empty());
+  EXPECT_EQ(tray_->balloons.back().second, fillTextArgument(texts.Get(111), "2"));
+}
+
 // A failed start of the update copy is still told when the window is
 // active again after the information dialog.
 TEST_F(MainWindowCommandsTest, AFailedUpdateStartOutlivesTheActivation) {
@@ -387,7 +438,13 @@ TEST_F(MainWindowCommandsTest, AFailedUpdateStartOutlivesTheActivation) {
   EXPECT_NE(window.statusLineText(1).find("No such file or directory"), std::string::npos)
       << window.statusLineText(1);
   settleEvents();
-  window.OnActivate();  // a later activation shows the version again
-  EXPECT_EQ(window.statusLineText(1), theApp.getVersionText());
+  window.OnActivate();  // a later activation leaves the failure where it is
+  EXPECT_NE(window.statusLineText(1).find("No such file or directory"), std::string::npos)
+      << window.statusLineText(1);
+  // Once the line has nothing to say, an activation shows the version.
+  setStatusLine("", 1);
+  settleEvents();
+  window.OnActivate();
+  EXPECT_EQ(window.statusLineText(1), LangString().Get(758) + ": " + theApp.getVersionText());
   CInfoDlg::setActions({});
 }

@@ -26,6 +26,7 @@
 #include "core/brisvane_app.h"
 #include "core/registered_messages.h"
 #include "index/live/index_thread.h"
+#include "index/text/text_front_source.h"
 #include "index/live/program_workers.h"
 #include "tests/core/app_start_fixture.h"
 #include "tests/kit/gui_test_support.h"
@@ -132,6 +133,31 @@ inline bool installHeaderSkinColours() {
   installSkinColours([=] { return colours; });
   return true;
 }
+
+// Holds the index thread's build on the text of a file (any file, or the
+// one whose path ends with `name`) until the test lets it go, or the bound
+// of the test's waits has long passed. The thread reads texts as usual
+// otherwise, and again once the hold has gone.
+class IndexBuildHold {
+ public:
+  explicit IndexBuildHold(std::string name = {}) {
+    theIndexThread.textOpener = [gate = gate_, reader = textFrontOpener(), name](const std::string& path) {
+      if (path.ends_with(name)) gate->holdHere(std::chrono::milliseconds(3 * kStateBoundMs));
+      return reader(path);
+    };
+  }
+  ~IndexBuildHold() {
+    gate_->release();
+    theIndexThread.textOpener = nullptr;
+  }
+  IndexBuildHold(const IndexBuildHold&) = delete;
+  IndexBuildHold& operator=(const IndexBuildHold&) = delete;
+  bool reached() { return gate_->reached(); }
+  void release() { gate_->release(); }
+
+ private:
+  std::shared_ptr<testsupport::WorkerGate> gate_ = std::make_shared<testsupport::WorkerGate>();
+};
 
 class MainWindowTest : public AppStart {
  protected:

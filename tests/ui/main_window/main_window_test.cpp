@@ -10,6 +10,7 @@
 #include "core/icon_thread.h"
 #include "core/restart_request.h"
 #include "core/status_line.h"
+#include "core/update_check_thread.h"
 #include "index/live/index_starters.h"
 #include "index/live/update_thread.h"
 #include "platform/message_bus.h"
@@ -158,8 +159,13 @@ TEST_F(MainWindowTest, UpdateProgressStatesShowTheirTextsAndBoxes) {
   EXPECT_EQ(static_cast<int>(boxes_.texts.size()), 2);
   send(UWM_PROGUPDATE_PROGRESS, 6, 0);
   EXPECT_EQ(window.statusLineText(1), texts.Get(766));
+  // The automatic check that reaches no server says nothing: the line
+  // keeps what another told, and loses the check's own text.
   EXPECT_EQ(send(UWM_UPDATE_CHECK_PROGRESS, 0, 0), UWM_UPDATE_CHECK_PROGRESS);
-  EXPECT_EQ(window.statusLineText(1), texts.Get(124));
+  EXPECT_EQ(window.statusLineText(1), texts.Get(766));
+  send(UWM_UPDATE_STATUS_LINE, 1, 0, kUpdateCheckStatusText);
+  send(UWM_UPDATE_CHECK_PROGRESS, 0, 0);
+  EXPECT_EQ(window.statusLineText(1), " ");
   EXPECT_EQ(static_cast<int>(boxes_.texts.size()), 2);
   EXPECT_TRUE(window.openChildren().empty());
 }
@@ -443,9 +449,8 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {
   EXPECT_TRUE(window.IsShown());
 }
 
-// "Index now" of the options deletes the local index and has the window
-// made again: the window that comes back builds the index, and shows what
-// it built.
+// A rebuild that deletes the local index has the window made again: the
+// window that comes back builds the index, and shows what it built.
 TEST_F(MainWindowTest, AfterIndexNowTheWindowComesBackAndBuildsTheIndex) {
   ASSERT_TRUE(startInstalled());
   putLocalIndex();

@@ -24,11 +24,12 @@ TEST(MainWindowTexts, ResultCountPicksOneOfThreeTexts) {
 TEST(MainWindowTexts, TrayTipFollowsTheIndexProgress) {
   TestLanguage language("110\tIndexing: %d%%\n111\t%d files indexed\n113\tBrisvane desktop search\n");
   const LangString texts = language.texts();
-  EXPECT_EQ(trayTipText("Reading folders", 5, 10, true, texts), "Reading folders");
-  EXPECT_EQ(trayTipText("", 0, 0, true, texts), "Brisvane desktop search");
-  EXPECT_EQ(trayTipText("", 1, 3, true, texts), "Indexing: 33%");
-  EXPECT_EQ(trayTipText("", 3, 3, false, texts), "3 files indexed");
-  EXPECT_EQ(trayTipText(std::string(300, 'a'), 0, 0, false, texts).size(), 127u);
+  EXPECT_EQ(trayTipText("Reading folders", 5, 10, 0, true, texts), "Reading folders");
+  EXPECT_EQ(trayTipText("", 0, 0, 0, true, texts), "Brisvane desktop search");
+  EXPECT_EQ(trayTipText("", 1, 3, 0, true, texts), "Indexing: 33%");
+  // The entries of a build count its folders; the files indexed do not.
+  EXPECT_EQ(trayTipText("", 5, 5, 3, false, texts), "3 files indexed");
+  EXPECT_EQ(trayTipText(std::string(300, 'a'), 0, 0, 0, false, texts).size(), 127u);
   TestLanguage empty("");
-  EXPECT_EQ(trayTipText("", 0, 0, false, empty.texts()), "??");
+  EXPECT_EQ(trayTipText("", 0, 0, 0, false, empty.texts()), "??");
 }

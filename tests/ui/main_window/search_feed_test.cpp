@@ -23,6 +23,7 @@
 #include "core/tick_count.h"
 #include "wlib/langstring.h"
 #include "index/live/index_starters.h"
+#include "index/live/index_thread.h"
 #include "index/live/index_update_state.h"
 #include "index/live/update_thread.h"
 #include "index/live/refresh_thread.h"
@@ -36,6 +37,7 @@
 #include "kit/wcombo.h"
 #include "kit/wedit.h"
 #include "kit/wgridreport.h"
+#include "ui/main_window_texts.h"
 #include "ui/period_list.h"
 #include "ui/result_cell.h"
 #include "ui/view_modes.h"
@@ -728,6 +730,49 @@ TEST_F(SearchFeedTest, TheCriteriaControlsTakeRealInput) {
   EXPECT_NE(period->GetToolTipText(), period->GetString(0));
 }
 
+// "Index now" of the options: the new index is built beside the one there
+// is, and searches typed meanwhile find what that one holds, without
+// waiting for the build and without stopping it. The window keeps its
+// search page, rows and counts, and once the new index has taken its place
+// the searches find what only it holds.
+TEST_F(SearchFeedTest, IndexNowKeepsSearchingTheIndexThereIsUntilTheNewOneIsThere) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments();
+  CBrisvaneDlg& window = openForSearch();
+  typeWords("kettle");
+  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() == 6; }));
+  write("fresh.txt", "a fresh kettle\n");
+  // The build holds on the new file's text until the test lets it go.
+  IndexBuildHold gate("/fresh.txt");
+  const std::shared_ptr<IndexDatabase> before = theApp.theMainIndex.get();
+
+  ASSERT_TRUE(startIndexRebuild());
+  ASSERT_TRUE(waitFor([&] { return gate.reached(); })) << "the build did not start";
+  settleEvents();
+  const LangString texts;
+  EXPECT_EQ(window.viewMode(), kSearchPage);
+  EXPECT_EQ(table().rowCount(), 6);
+  EXPECT_EQ(window.statusLineText(0), fillTextArgument(texts.Get(36), "6"));
+
+  // Typed while the build holds: the search runs on the index there is.
+  window.control<WEdit>(AllWords)->SetValue("");
+  typeWords("copper");
+  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() == 1; }));
+  EXPECT_EQ(rowNames(), std::set<std::string>{"kettle.txt"});
+  EXPECT_TRUE(isFullIndexBuildRunning()) << "the search stopped the build";
+  EXPECT_EQ(theApp.theMainIndex.get(), before);
+
+  gate.release();
+  ASSERT_TRUE(waitFor([&] { return !isFullIndexBuildRunning() && theApp.theMainIndex.get() != before; }));
+  ASSERT_TRUE(windowCaughtUp());
+  EXPECT_EQ(window.viewMode(), kSearchPage);
+  EXPECT_EQ(table().rowCount(), 1);
+  EXPECT_EQ(window.statusLineText(0), texts.Get(37));
+  window.control<WEdit>(AllWords)->SetValue("");
+  typeWords("fresh");
+  EXPECT_TRUE(waitFor([&] { return searchDone() && rowNames() == std::set<std::string>{"fresh.txt"}; }));
+}
+
 // The changed files reach the index only when the clock has passed the
 // idle rules: 20 s after a check, 10 s after input, 100 s after a search.
 // Idle indexing on, a settable clock and idle time, and a file changed
@@ -761,11 +806,11 @@ class IdleIndexingTest : public SearchFeedTest {
     EXPECT_TRUE(waitFor([] { return theUpdateThread.getPendingChanges().GetCount() > 0; }));
     return window;
   }
-  // The update started: its status line, or, on a quick machine, the end of
-  // the index thread's pass ("**") already.
+  // The update started: its status line, or, on a quick machine, its
+  // change applied already (the line then empty again).
   bool applied() {
     const std::string line = window_->statusLineText(2);
-    return line.starts_with(LangString().Get(1064)) || line == "**";
+    return line.starts_with(LangString().Get(1064)) || theUpdateThread.getPendingChanges().GetCount() == 0;
   }
   bool freshIsFound() {
     window_->control<WEdit>(AllWords)->SetText("fresh kettle");

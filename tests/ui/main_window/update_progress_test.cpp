@@ -28,10 +28,15 @@ TEST(UpdateProgress, DownloadShowsBoxesAndTheVersionItGot) {
   EXPECT_EQ(report.value(), 0);
 }
 
-TEST(UpdateProgress, CheckWritesOnlyStatusLines) {
-  TestLanguage language("124\tChecking\n763\tDone\n");
+// The automatic check writes only news into status line 1: a server that
+// cannot be reached and no newer version end the check quietly.
+TEST(UpdateProgress, CheckWritesOnlyNewsIntoTheStatusLine) {
+  TestLanguage language("124\tNot reached\n761\tNew version:\n763\tDone\n");
   const LangString texts = language.texts();
   UpdateProgressReport report(false);
-  EXPECT_EQ(report.apply(0, 0, texts), (std::vector<Step>{line("Checking")}));
-  EXPECT_EQ(report.apply(2, 0, texts), (std::vector<Step>{line(" "), line("Done")}));
+  const Step over{Step::Kind::CheckOver};
+  EXPECT_EQ(report.apply(0, 0, texts), std::vector<Step>{over});
+  EXPECT_EQ(report.apply(2, 0, texts), std::vector<Step>{over});
+  EXPECT_TRUE(report.apply(5, 1040001, texts).empty());
+  EXPECT_EQ(report.apply(1, 0, texts), (std::vector<Step>{line("New version: 1.04 / 0001")}));
 }

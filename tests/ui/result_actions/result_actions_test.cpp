@@ -16,14 +16,22 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include "core/run_mode.h"
+#include "core/volume_id.h"
+#include "index/live/index_starters.h"
+#include "index/store/index_database.h"
 #include "search/result_item.h"
 #include "search/result_list.h"
 #include "search/search_thread.h"
 #include "tests/core/list_file_test_support.h"
 #include "tests/test_support.h"
 #include "tests/ui/main_window/main_window_fixture.h"
+#include "kit/wedit.h"
 #include "kit/wgridreport.h"
+#include "ui/main_window_texts.h"
 #include "ui/result_cell.h"
+#include "ui/view_modes.h"
+#include "wlib/langstring.h"
 #include "ui/result_file_jobs.h"
 #include "ui/results_menu.h"
 
@@ -571,6 +579,47 @@ TEST_F(ResultActionsTest, DeletedFilesGoToTheTrashAndARefusedOneKeepsItsRow) {
   fs::remove_all(pattern);
 }
 
+// After a found file is deleted the status lines say what is so: line 0
+// counts the rows that are left, line 1 tells of no stopped search (the
+// search had ended), and once the index has dropped the file neither the
+// file nor the changes are named any more.
+TEST_F(ResultActionsTest, AfterADeleteTheStatusLinesMatchTheGrid) {
+  const std::string doomed = put("a.txt", "a kettle");
+  put("b.txt", "b kettle");
+  put("c.txt", "c kettle");
+  indexFolder(docs_, ".*");
+  ASSERT_FALSE(HasFatalFailure());
+  theApp.settings.setIsIndexBuiltAutoOnChangedFiles(true);
+  CBrisvaneDlg& window = open();
+  window.setViewMode(kSearchPage);
+  window.SetViewMode();
+  window.control<WEdit>(AllWords)->SetText("kettle");
+  const LangString texts;
+  ASSERT_TRUE(pumpUntilTrue([&] {
+    return window.isSearchStopped(false) && window.resultsTable()->rowCount() == 3 &&
+           window.statusLineText(0) == fillTextArgument(texts.Get(36), "3");
+  })) << window.statusLineText(0);
+
+  rightClick(rowOf(doomed), resultsmenu::Delete);
+  ASSERT_TRUE(pumpUntilTrue([&] { return !window.isWorkingOnResultFiles(); }));
+  ASSERT_FALSE(fs::exists(doomed));
+  EXPECT_EQ(window.resultsTable()->rowCount(), 2);
+  EXPECT_EQ(window.statusLineText(0), fillTextArgument(texts.Get(36), "2"));
+  EXPECT_NE(window.statusLineText(1), texts.Get(34));
+
+  // The folder watcher tells the index, whose update names the file while
+  // it applies the change.
+  ASSERT_TRUE(pumpUntilTrue([&] {
+    const std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
+    if (!index || isIndexWorkRunning()) return false;
+    auto lock = index->readLock();
+    return index->findFile(doomed.c_str()) == -1;
+  })) << "the index kept the deleted file";
+  settleEvents();
+  EXPECT_EQ(window.statusLineText(2), " ");
+  EXPECT_EQ(window.statusLineText(3), " ");
+}
+
 TEST_F(ResultActionsTest, TheRowsAreSortedByTheChosenKeyAndTheMenuTicksIt) {
   const std::string b = put("b.txt", std::string(30, 'b'));
   const std::string a = put("A.txt", std::string(10, 'a'));
@@ -636,6 +685,42 @@ TEST_F(ResultActionsTest, ADeleteWhileRowsAreFedAddsNoRowTwice) {
 }  // namespace
 
 namespace {
+
+// The CD viewer: the rows of the index it shows lie under that index's
+// folder (the disc's root), whatever medium identity the index carries (the
+// one of the folder it was made in): a double click opens the file there,
+// its path is copied from there, and no medium is asked for.
+TEST_F(ResultActionsTest, TheViewersRowsOpenAndCopyFromTheDisc) {
+  const std::string disc = dir_ + "/media/MYDISC";
+  fs::create_directories(disc + "/letters");
+  std::ofstream(disc + "/letters/found.txt") << "a note about wombats\n";
+  CBrisvaneDlg& window = showResults({});
+  initRunMode(ProgramStart{program_ + "/brisvane", {"brisvane", disc + "/BVindex.bvt"}});
+  ASSERT_TRUE(isCDViewerMode());
+  theApp.viewerIndexFolder = disc;
+  EXPECT_TRUE(window.AddToResultsGrid(nullptr));
+  SearchHitSink sink{&window.results(), true};
+  SearchThread::resUpdate(&sink, "/letters/found.txt\t133000000000000000 21", &window.highlightWords(), "My Disc",
+                          "MYDISC", formatVolumeId(0x77778888, 0x01D0000000000002ull, false).c_str());
+  window.results().itemAt(0)->row = 0;
+  platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_RESULTS, 0, 0);
+  ASSERT_TRUE(pumpUntilTrue([&] { return window.resultsTable()->rowCount() == 1; }));
+  settleEvents();
+
+  // A double click on the row's name, by the pointer.
+  const wxRect cell = grid().CellToRect(0, 0);
+  const wxRect icon = window.resultsTable()->row(0)->icon;
+  const wxPoint name = cell.GetTopLeft() + wxPoint(icon.GetRight() + 40, icon.GetTop() + icon.height / 2);
+  wxUIActionSimulator input;
+  movePointer(input, grid().GetGridWindow()->ClientToScreen(grid().CalcScrolledPosition(name)));
+  input.MouseDblClick();
+  EXPECT_EQ(launched("bvrecorder"), disc + "/letters/found.txt\n");
+  EXPECT_TRUE(window.resultsTable()->row(0)->opened);
+
+  rightClick(0, resultsmenu::CopyPaths);
+  EXPECT_EQ(clipboardText(), disc + "/letters/found.txt");
+  EXPECT_TRUE(answers_.texts.empty()) << answers_.texts.front();
+}
 
 // The real menu on the window in each language, photographed, then driven by
 // the keyboard: the first item below the rows sorts by date, Up from the top

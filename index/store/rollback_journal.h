@@ -1,0 +1,91 @@
+// The rollback journal of an index file that is changed in place (the local
+// index under live updates): before a byte of the file is overwritten or
+// cut off for the first time since the last commit, the page that holds it
+// is saved in the journal beside the file (".bvj" for ".bvt") and the
+// journal flushed to the device. A commit flushes the file and removes the
+// journal. An open that finds a journal puts the saved pages back and the
+// file's length as it was, so that the file is again what it was at the
+// last commit, whatever moment a kill, a crash or a power cut interrupted.
+//
+// The file's format is not touched: an index without a journal is read as
+// before. Only pages that really change are written (a table image written
+// back whole leaves its unchanged pages alone) and saved.
+//
+// Journal layout, little-endian:
+//   header (56 bytes): "BVJOURN1", u64 the file's length at the start,
+//     16 bytes the file's GUID (its header's), u64 device, u64 inode of the
+//     file, u32 CRC-32 of the bytes before it, u32 0
+//   then records: u64 position, u32 length, u32 CRC-32 of position, length
+//     and the bytes, then the saved bytes; a page of zeros (room an
+//     enlargement added) has the top bit of its length set and no bytes.
+// A record cut short or with a wrong CRC ends the journal: its pages were
+// never overwritten, as the journal is flushed before the file is written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "index/store/file_bytes.h"
+
+class RollbackJournal final : public filebytes::WriteJournal {
+ public:
+  static constexpr uint64_t kPageSize = 4096;
+
+  // Where the journal of an index file lies.
+  static std::string pathFor(const std::string& indexPath);
+
+  enum class Recovery {
+    None,        // no journal: the file is as it was committed
+    RolledBack,  // an unfinished change was undone
+    Failed,      // an unfinished change could not be undone: the file is damaged
+  };
+  // Run at the open of an index file, with `fd` open for reading and writing
+  // and held exclusively. A journal left by an unfinished change is applied
+  // and removed; one that belongs to another file (the index was replaced
+  // since) is removed. `error` tells why it failed.
+  static Recovery recover(int fd, const std::string& indexPath, std::string* error);
+
+  // Journals the changes of `fd`, the open index file at `indexPath`, from
+  // now on (attached to the descriptor through filebytes).
+  RollbackJournal(int fd, std::string indexPath);
+  ~RollbackJournal() override;
+  RollbackJournal(const RollbackJournal&) = delete;
+  RollbackJournal& operator=(const RollbackJournal&) = delete;
+
+  // Makes the changes since the last commit the file's state: flushes the
+  // file and removes the journal. False (the journal kept) on a failure.
+  bool commit();
+  // Undoes the changes since the last commit at once (the file is being
+  // dropped unwritten); false when that failed (the journal is kept for
+  // the next open).
+  bool rollBack();
+  bool hasChanges() const { return journalFd_ >= 0; }
+  const std::string& lastError() const { return error_; }
+
+  bool write(uint64_t pos, const void* data, size_t n) override;
+  bool resize(uint64_t size) override;
+  // The file's flushes wait for the commit, which makes all of them at once.
+  bool sync() override;
+
+ private:
+  bool begin();
+  bool savePage(uint64_t page);
+  // Writes the gathered records to the journal; flushRecords also flushes it.
+  bool writeRecords();
+  bool flushRecords();
+  bool fail(std::string text);
+
+  int fd_;
+  std::string indexPath_;
+  std::string path_;
+  int journalFd_ = -1;
+  uint64_t journalEnd_ = 0;
+  uint64_t startSize_ = 0;
+  std::unordered_set<uint64_t> saved_;  // pages saved since the last commit
+  std::vector<uint8_t> records_;        // saved pages not yet written to the journal
+  bool unsynced_ = false;
+  std::string error_;
+};

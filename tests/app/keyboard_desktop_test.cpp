@@ -1,0 +1,362 @@
+// The program's windows by the keys alone and at every size, on a desktop
+// with a window manager: Tab goes round every dialog and back (no control
+// holds the keys, each stop shows where they are), the results menu opens
+// from the keyboard and Delete asks to delete, the resizable dialogs resize
+// by their edges and by the window manager down to their least size, and
+// Enter searches for two letters.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/data_source_list.h"
+#include "index/build/index_build.h"
+#include "index/build/index_builder.h"
+#include "tests/app/desktop_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pictures of the skin: the main window's information button and the
+// advanced panel's opener.
+constexpr int kInfoPicture = 389;
+
+// The least sizes of the resizable dialogs.
+constexpr int kLocalSourcesMinWidth = 550, kSyncMinWidth = 765, kExternalMinWidth = 765, kDialogMinHeight = 220;
+
+class KeyboardDesktopTest : public DesktopProgramTest {
+ protected:
+  void SetUp() override {
+    DesktopProgramTest::SetUp();
+    // A still screen between two keys: no blinking caret, no fading.
+    fs::create_directories(home_ + "/.config/gtk-3.0");
+    std::ofstream(home_ + "/.config/gtk-3.0/settings.ini")
+        << "[Settings]\ngtk-cursor-blink = false\ngtk-enable-animations = false\n";
+  }
+
+  // A local index of `docs_`, as a full build leaves it.
+  void putIndexOfDocuments() {
+    fs::create_directories(docs_);
+    for (int i = 1; i <= 3; ++i) std::ofstream(docs_ + "/note" + std::to_string(i) + ".txt") << "a note about tea\n";
+    std::ofstream(docs_ + "/ab.txt") << "ab is short\n";
+    writeLocalSource(docs_);
+    const std::string base = dataFolder() + "/local";
+    DataSourceList sources;
+    ASSERT_TRUE(sources.load(dataFolder() + "/sourcelist.xml", base));
+    IndexBuilder builder(base, &sources);
+    ASSERT_TRUE(buildIndexFile(builder, indexBuildFiles(base)).built());
+  }
+
+  // The window's pixels once they have stopped changing: the same on
+  // several looks in a row (a repaint may come in pieces).
+  std::vector<std::uint32_t> stillPicture(const ScreenRect& rect) {
+    constexpr int kSameLooks = 5;
+    std::vector<std::uint32_t> last = view_.pixels(rect);
+    int same = 0;
+    testdesktop::waitFor(
+        [&] {
+          std::vector<std::uint32_t> now = view_.pixels(rect);
+          same = now == last ? same + 1 : 0;
+          last = std::move(now);
+          return same >= kSameLooks;
+        },
+        60s);
+    return last;
+  }
+  // Presses a key and returns the window's picture once it has changed
+  // and settled; empty when nothing changed.
+  std::vector<std::uint32_t> pressAndWatch(const ScreenRect& rect, const std::vector<std::uint32_t>& before,
+                                           const std::string& key, bool shifted = false) {
+    if (shifted) {
+      view_.pressKeyWith("Shift_L", key);
+    } else {
+      view_.pressKey(key);
+    }
+    if (!testdesktop::waitFor([&] { return view_.pixels(rect) != before; }, 30s)) return {};
+    return stillPicture(rect);
+  }
+
+  // Walks the window's Tab stops from where the keys are now: forward
+  // until the first picture shows again, then back with Shift+Tab through
+  // the same pictures in the other order. Every stop must show that it has
+  // the keys (the picture changes); the number of stops is returned, 0 on
+  // a failure (added to the test).
+  int tabRound(const ShownWindow& window, int most = 40) { return tabRound(window.rect, most); }
+  // The same within `rect` (a part of a window whose other parts change by
+  // themselves).
+  int tabRound(const ScreenRect& rect, int most) {
+    // The pointer off the window: no tip, no lit button.
+    view_.moveTo(0, view_.screen().height - 1);
+    std::vector<std::vector<std::uint32_t>> stops{stillPicture(rect)};
+    for (int step = 1; step <= most; ++step) {
+      const std::vector<std::uint32_t> next = pressAndWatch(rect, stops.back(), "Tab");
+      if (next.empty()) {
+        ADD_FAILURE() << "Tab " << step << " showed no change: the keys are held or their place does not show";
+        return 0;
+      }
+      if (next == stops.front()) break;
+      if (step == most) {
+        ADD_FAILURE() << "Tab never came back to the first stop";
+        return 0;
+      }
+      stops.push_back(next);
+    }
+    for (std::size_t back = stops.size(); back-- > 0;) {
+      const std::vector<std::uint32_t> previous = pressAndWatch(rect, back + 1 == stops.size() ? stops.front() : stops[back + 1], "Tab", true);
+      if (previous != stops[back]) {
+        ADD_FAILURE() << "Shift+Tab from stop " << (back + 1) % stops.size() << " did not go back to stop " << back;
+        return 0;
+      }
+    }
+    return static_cast<int>(stops.size());
+  }
+
+  // The window that `open` brings up over the windows that show now.
+  template <class Open>
+  std::optional<ShownWindow> openWindow(Open open) {
+    const std::vector<ShownWindow> before = view_.shownWindowsOf(pid());
+    open();
+    return waitForNewWindow(pid(), before);
+  }
+  // Waits until the window that was opened last has the keys.
+  bool waitForKeys(const ShownWindow& window) {
+    if (testdesktop::waitFor([&] { return view_.hasFocus(window.id); }, 10s)) return true;
+    // The window manager may leave a window it placed above another
+    // without the keys: the user clicks it, here through the manager.
+    view_.activate(window.id);
+    return testdesktop::waitFor([&] { return view_.hasFocus(window.id); }, 60s);
+  }
+  std::optional<ShownWindow> openSourcesPopup() {
+    return openWindow([&] { ASSERT_TRUE(clickPicture(*main_, picture::SourcesMenu)); });
+  }
+
+  // Drags the window's bottom-right corner by (dx, dy) with the pointer and
+  // waits until its size has changed; the window as it is then.
+  std::optional<ShownWindow> dragCorner(const ShownWindow& window, int dx, int dy, bool byWindowManager = false) {
+    const int x = window.rect.x + window.rect.width - 2, y = window.rect.y + window.rect.height - 2;
+    if (byWindowManager) {
+      // openbox: Alt and the right button drag the nearest corner.
+      const int fromX = window.rect.x + window.rect.width - 20, fromY = window.rect.y + window.rect.height - 20;
+      view_.drag(fromX, fromY, fromX + dx, fromY + dy, 3, "Alt_L");
+    } else {
+      view_.drag(x, y, x + dx, y + dy);
+    }
+    std::optional<ShownWindow> now;
+    testdesktop::waitFor(
+        [&] {
+          now = view_.window(pid(), window.id);
+          return now && (now->rect.width != window.rect.width || now->rect.height != window.rect.height);
+        },
+        30s);
+    // The last moves may still be on their way: the size is taken once it
+    // holds on several looks in a row.
+    int same = 0;
+    testdesktop::waitFor(
+        [&] {
+          const auto later = view_.window(pid(), window.id);
+          same = later && now && later->rect == now->rect ? same + 1 : 0;
+          now = later;
+          return same >= 10;
+        },
+        30s);
+    return now;
+  }
+
+  const std::string docs_ = dir_ + "/docs";
+};
+
+// Every dialog named: opened from the keyboard where it can be, Enter
+// does not close it, and Tab goes round it and back.
+TEST_F(KeyboardDesktopTest, TabGoesRoundEveryDialogAndBack) {
+  putIndexOfDocuments();
+  startProgram();
+
+  // The sources popup: the keys start on its first button.
+  const auto popup = openSourcesPopup();
+  ASSERT_TRUE(popup) << "no sources popup";
+  ASSERT_TRUE(waitForKeys(*popup));
+  EXPECT_GE(tabRound(*popup), 6) << "the sources popup";
+
+  // Space on its first button: the local-source editor, the keys in its
+  // grid; Enter leaves it open.
+  const auto editor = openWindow([&] { view_.pressKey("space"); });
+  ASSERT_TRUE(editor) << "no local-source editor";
+  ASSERT_TRUE(waitForKeys(*editor));
+  const auto editorStart = stillPicture(editor->rect);
+  view_.pressKey("Return");
+  EXPECT_FALSE(pressAndWatch(editor->rect, editorStart, "Tab").empty());
+  ASSERT_TRUE(view_.window(pid(), editor->id)) << "Enter closed the editor";
+  EXPECT_GE(tabRound(*editor), 4) << "the local-source editor";
+
+  // The file-type chooser from the grid's file-type cell (the keys are
+  // back in the grid): the arrows to the cell, Space.
+  const auto chooser = openWindow([&] {
+    for (int i = 0; i < 3; ++i) view_.pressKey("Right");
+    view_.pressKey("space");
+  });
+  ASSERT_TRUE(chooser) << "no file-type chooser from the keys";
+  ASSERT_TRUE(waitForKeys(*chooser));
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), chooser->id));
+  ASSERT_TRUE(waitForKeys(*editor));
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), editor->id)) << "Escape did not close the editor";
+  // The popup that opened it is still there: Escape closes it too.
+  ASSERT_TRUE(waitForKeys(*popup));
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), popup->id));
+
+  // External sources, from the popup's third button.
+  const auto popupAgain = openSourcesPopup();
+  ASSERT_TRUE(popupAgain);
+  ASSERT_TRUE(waitForKeys(*popupAgain));
+  const auto external = openWindow([&] {
+    view_.pressKey("Tab");
+    view_.pressKey("Tab");
+    view_.pressKey("space");
+  });
+  ASSERT_TRUE(external) << "no External sources";
+  ASSERT_TRUE(waitForKeys(*external));
+  EXPECT_GE(tabRound(*external), 3) << "External sources";
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), external->id));
+  ASSERT_TRUE(waitForKeys(*popupAgain));
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), popupAgain->id));
+
+  // Synchronise folders, without pairs: the keys start on Add, and reach
+  // every button.
+  const auto sync = openWindow([&] { ASSERT_TRUE(clickPicture(*main_, picture::SyncPairs)); });
+  ASSERT_TRUE(sync) << "no Synchronise folders";
+  ASSERT_TRUE(waitForKeys(*sync));
+  EXPECT_GE(tabRound(*sync), 7) << "Synchronise folders";
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), sync->id));
+
+  // Information: its four lines about the build are no stops.
+  const auto info = openWindow([&] { ASSERT_TRUE(clickPicture(*main_, kInfoPicture)); });
+  ASSERT_TRUE(info) << "no Information";
+  ASSERT_TRUE(waitForKeys(*info));
+  EXPECT_EQ(tabRound(*info), 6) << "Information: close box, four pages, the automatic update";
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), info->id));
+}
+
+// The results by the keys: Enter searches for two letters, the menu key
+// and Shift+F10 open the results menu on the selected row, Delete asks
+// before it deletes, and Tab leaves the grid.
+TEST_F(KeyboardDesktopTest, TheResultsTakeTheKeysOfAFileManager) {
+  putIndexOfDocuments();
+  startProgram();
+  ASSERT_TRUE(waitForKeys(*main_));
+  // The results show on the grid's right part: the words box has the keys
+  // at the start.
+  const ScreenRect grid{main_->rect.x + 330, main_->rect.y + 70, main_->rect.width - 350, 200};
+  stillPicture(grid);
+  // Into the words box, as a user starts.
+  view_.click(main_->rect.x + 140, main_->rect.y + 130);
+  view_.type("ab");
+  view_.pressKey("Return");
+  // The row shows once the found word's highlight does.
+  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.countPixels(grid, 255, 255, 136, 8) >= 20; }, 60s))
+      << "Enter found nothing for two letters";
+  const auto found = stillPicture(grid);
+
+  // A click on the row, then the menu key: the results menu.
+  view_.click(grid.x + 100, grid.y + 15);
+  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.pixels(grid) != found; }, 60s)) << "the row was not selected";
+  stillPicture(grid);
+  view_.pressKey("Menu");
+  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 60s)) << "the menu key opened no menu";
+  view_.pressKey("Escape");
+  ASSERT_TRUE(testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 60s));
+  view_.pressKeyWith("Shift_L", "F10");
+  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 60s)) << "Shift+F10 opened no menu";
+  view_.pressKey("Escape");
+  ASSERT_TRUE(testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 60s));
+
+  // Delete asks for the row the keys are on; No keeps the file.
+  view_.pressKeyWith("Control_L", "Home");
+  const auto question = openWindow([&] { view_.pressKey("Delete"); });
+  ASSERT_TRUE(question) << "Delete asked nothing";
+  ASSERT_TRUE(waitForKeys(*question));
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), question->id));
+  EXPECT_TRUE(fs::exists(docs_ + "/ab.txt"));
+
+  // Tab leaves the grid: its row loses the focus frame.
+  ASSERT_TRUE(waitForKeys(*main_));
+  view_.click(grid.x + 100, grid.y + 15);
+  view_.moveTo(0, view_.screen().height - 1);
+  const auto inGrid = stillPicture(grid);
+  view_.pressKey("Tab");
+  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.pixels(grid) != inGrid; }, 60s)) << "Tab stayed in the grid";
+}
+
+// The three resizable dialogs: their bottom-right corner dragged far in
+// stops at their least size, dragged out it grows; the window manager's own
+// resize (openbox: Alt and the right button) works on them too.
+TEST_F(KeyboardDesktopTest, TheResizableWindowsResizeByTheirEdgesAndByTheWindowManager) {
+  putIndexOfDocuments();
+  startProgram();
+  struct Case {
+    const char* name;
+    int leastWidth, leastHeight;
+    std::function<std::optional<ShownWindow>()> open;
+  };
+  const Case cases[] = {
+      {"the local-source editor", kLocalSourcesMinWidth, kDialogMinHeight,
+       [&] {
+         const auto popup = openSourcesPopup();
+         if (!popup || !waitForKeys(*popup)) return std::optional<ShownWindow>();
+         return openWindow([&] { view_.pressKey("space"); });
+       }},
+      {"External sources", kExternalMinWidth, kDialogMinHeight,
+       [&] {
+         const auto popup = openSourcesPopup();
+         if (!popup || !waitForKeys(*popup)) return std::optional<ShownWindow>();
+         return openWindow([&] {
+           view_.pressKey("Tab");
+           view_.pressKey("Tab");
+           view_.pressKey("space");
+         });
+       }},
+      {"Synchronise folders", kSyncMinWidth, kDialogMinHeight,
+       [&] { return openWindow([&] { ASSERT_TRUE(clickPicture(*main_, picture::SyncPairs)); }); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto dialog = c.open();
+    ASSERT_TRUE(dialog) << "it did not open";
+    ASSERT_TRUE(waitForKeys(*dialog));
+    // Dragged far in (again, as a hand would, where a busy desktop left it
+    // short of the pointer), it stops at its least size.
+    auto least = dragCorner(*dialog, -2000, -2000);
+    for (int again = 0; again < 3 && least && least->rect.width != c.leastWidth; ++again)
+      least = dragCorner(*least, -2000, -2000);
+    ASSERT_TRUE(least);
+    EXPECT_EQ(least->rect.width, c.leastWidth);
+    EXPECT_EQ(least->rect.height, c.leastHeight);
+    const auto wider = dragCorner(*least, 150, 100);
+    ASSERT_TRUE(wider);
+    EXPECT_GT(wider->rect.width, c.leastWidth);
+    EXPECT_GT(wider->rect.height, c.leastHeight);
+    if (&c == &cases[0]) {
+      const auto byManager = dragCorner(*wider, 60, 40, true);
+      ASSERT_TRUE(byManager) << "the window manager did not resize it";
+      EXPECT_GT(byManager->rect.width, wider->rect.width);
+    }
+    view_.pressKey("Escape");
+    ASSERT_TRUE(waitUntilNotShown(pid(), dialog->id));
+    // A dialog opened from the sources popup leaves the popup open.
+    for (const ShownWindow& left : view_.shownWindowsOf(pid())) {
+      if (left.id == main_->id || left.rect.width <= 100) continue;
+      ASSERT_TRUE(waitForKeys(left));
+      view_.pressKey("Escape");
+      ASSERT_TRUE(waitUntilNotShown(pid(), left.id));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The rollback journal of an index file changed in place: what was written
+// since the last commit is undone at the next open, whatever was written
+// (pages overwritten, the file made longer or shorter), also when the
+// journal's last record was cut short; a commit keeps the changes; a
+// journal that belongs to another file is never applied.
+#include "index/store/rollback_journal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "index/store/file_bytes.h"
+#include "index/store/index_error.h"
+#include "tests/index/scratch_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RollbackJournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = setIndexErrorHandler([](int, std::string_view) {});
+    // A file of three and a half pages; its bytes 16 to 31 stand for an
+    // index's GUID.
+    original_.resize(3 * RollbackJournal::kPageSize + 2000);
+    for (size_t i = 0; i < original_.size(); ++i) original_[i] = static_cast<uint8_t>(i * 7 + 3);
+    write(original_);
+  }
+  void TearDown() override {
+    if (fd_ >= 0) ::close(fd_);
+    setIndexErrorHandler(previous_);
+  }
+
+  void write(const std::vector<uint8_t>& bytes) {
+    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+  }
+  std::vector<uint8_t> content() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  int open() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    return fd_;
+  }
+  // Changes the file through a journal that is never committed: what a
+  // process killed at that moment leaves behind.
+  void changeUncommitted(const std::function<void(int fd)>& change) {
+    const int fd = open();
+    {
+      RollbackJournal journal(fd, path_);
+      change(fd);
+    }
+    ::close(fd_);
+    fd_ = -1;
+  }
+  std::string journalPath() const { return RollbackJournal::pathFor(path_); }
+
+  ScratchFolder folder_;
+  const std::string path_ = folder_.path("local.bvt");
+  std::vector<uint8_t> original_;
+  int fd_ = -1;
+  IndexErrorHandler previous_ = nullptr;
+};
+
+TEST_F(RollbackJournalTest, TheJournalLiesBesideTheIndex) {
+  EXPECT_EQ(RollbackJournal::pathFor("/data/local.bvt"), "/data/local.bvj");
+  EXPECT_EQ(RollbackJournal::pathFor("/data/index"), "/data/index.bvj");
+}
+
+TEST_F(RollbackJournalTest, ChangesNotCommittedAreUndoneAtTheNextOpen) {
+  const std::vector<uint8_t> page(RollbackJournal::kPageSize, 0xAB);
+  struct Case {
+    const char* what;
+    std::function<void(int)> change;
+  };
+  const std::vector<Case> cases = {
+      {"a few bytes", [&](int fd) { filebytes::writeAt(fd, 5000, page.data(), 10); }},
+      {"pages across a page's end", [&](int fd) { filebytes::writeAt(fd, 3000, page.data(), page.size()); }},
+      {"the same bytes twice",
+       [&](int fd) {
+         filebytes::writeAt(fd, 100, page.data(), 50);
+         filebytes::writeAt(fd, 120, page.data(), 50);
+       }},
+      {"longer", [&](int fd) {
+         filebytes::extendTo(fd, original_.size() + 50000);
+         filebytes::writeAt(fd, original_.size() + 100, page.data(), page.size());
+       }},
+      {"shorter, then longer again", [&](int fd) {
+         filebytes::cutTo(fd, 1000);
+         filebytes::writeAt(fd, 5000, page.data(), page.size());
+       }},
+  };
+  for (const Case& c : cases) {
+    changeUncommitted(c.change);
+    ASSERT_NE(content(), original_) << c.what;
+    ASSERT_TRUE(fs::exists(journalPath())) << c.what;
+    std::string why;
+    EXPECT_EQ(RollbackJournal::recover(open(), path_, &why), RollbackJournal::Recovery::RolledBack) << c.what << why;
+    EXPECT_EQ(content(), original_) << c.what;
+    EXPECT_FALSE(fs::exists(journalPath())) << c.what;
+    // Undone once, nothing is left to undo.
+    EXPECT_EQ(RollbackJournal::recover(open(), path_, &why), RollbackJournal::Recovery::None) << c.what;
+  }
+}
+
+TEST_F(RollbackJournalTest, ACommitKeepsTheChangesAndOnlyChangedPagesAreWritten) {
+  const std::vector<uint8_t> bytes(100, 0x11);
+  const int fd = open();
+  RollbackJournal journal(fd, path_);
+  // The bytes the file holds already change nothing: no journal begins.
+  ASSERT_TRUE(filebytes::writeAt(fd, 0, original_.data(), original_.size()));
+  EXPECT_FALSE(journal.hasChanges());
+  EXPECT_FALSE(fs::exists(journalPath()));
+
+  ASSERT_TRUE(filebytes::writeAt(fd, 6000, bytes.data(), bytes.size()));
+  EXPECT_TRUE(journal.hasChanges());
+  // One page saved: the header and one record of a page.
+  EXPECT_EQ(fs::file_size(journalPath()), 56u + 16u + RollbackJournal::kPageSize);
+  ASSERT_TRUE(journal.commit());
+  EXPECT_FALSE(fs::exists(journalPath()));
+  std::vector<uint8_t> expected = original_;
+  std::copy(bytes.begin(), bytes.end(), expected.begin() + 6000);
+  EXPECT_EQ(content(), expected);
+}
+
+TEST_F(RollbackJournalTest, ARecordCutShortEndsTheJournal) {
+  const std::vector<uint8_t> bytes(10, 0x22);
+  changeUncommitted([&](int fd) { filebytes::writeAt(fd, 2000, bytes.data(), bytes.size()); });
+  // A later record that never reached the device whole: its page was not
+  // written either.
+  std::ofstream(journalPath(), std::ios::binary | std::ios::app) << std::string(30, '\x05');
+  std::string why;
+  EXPECT_EQ(RollbackJournal::recover(open(), path_, &why), RollbackJournal::Recovery::RolledBack) << why;
+  EXPECT_EQ(content(), original_);
+}
+
+TEST_F(RollbackJournalTest, AJournalOfAnotherFileIsNeverApplied) {
+  const std::vector<uint8_t> bytes(10, 0x33);
+  changeUncommitted([&](int fd) { filebytes::writeAt(fd, 5000, bytes.data(), bytes.size()); });
+  const std::vector<uint8_t> changed = content();
+
+  // A copy of the file (the same GUID, another file): which state it holds
+  // cannot be told, so it counts as damaged and is left alone.
+  fs::copy_file(path_, path_ + ".copy");
+  fs::rename(path_ + ".copy", path_);
+  std::string why;
+  EXPECT_EQ(RollbackJournal::recover(open(), path_, &why), RollbackJournal::Recovery::Failed);
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(content(), changed);
+
+  // A new index in its place (another GUID): the journal is dropped.
+  std::vector<uint8_t> other = original_;
+  other[20] ^= 0xFF;
+  write(other);
+  EXPECT_EQ(RollbackJournal::recover(open(), path_, &why), RollbackJournal::Recovery::None);
+  EXPECT_FALSE(fs::exists(journalPath()));
+  EXPECT_EQ(content(), other);
+}
+
+// A file that was replaced while its journal was open is not written any
+// more: its journal would be taken for that of the new file.
+TEST_F(RollbackJournalTest, AReplacedFileIsNotWritten) {
+  const int fd = open();
+  RollbackJournal journal(fd, path_);
+  // A new file at the path.
+  fs::copy_file(path_, path_ + ".new");
+  fs::rename(path_ + ".new", path_);
+  const std::vector<uint8_t> bytes(10, 0x44);
+  EXPECT_FALSE(filebytes::writeAt(fd, 5000, bytes.data(), bytes.size()));
+  EXPECT_FALSE(fs::exists(journalPath()));
+}
+
+}  // namespace
