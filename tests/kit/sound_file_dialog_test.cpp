@@ -65,7 +65,7 @@ TEST_F(SoundFileDialogTest, ASoundChosenByTheKeyboardPlaysAndTheDialogReturnsIt)
     acted = true;
     whenShown.Stop();
     wxFileDialog& dialog = *open;
-    titled = dialog.GetTitle().utf8_string();
+    titled = dialog.GetMessage().utf8_string();  // the desktop dialog's title
     settle();
     wxUIActionSimulator input;
     // The dialog opens on the current sound, chosen but not played.
