@@ -189,8 +189,8 @@ void CBrisvaneDlg::namePeriodOfDates() {
   const int index = period->FindKey("00");
   if (index < 0) return;
   const bool byHand = std::string(criteria_.PeriodKey) == "00" && (criteria_.HasDateFrom || criteria_.HasDateTo);
-  const wxString text = wxString::FromUTF8(LangString().Get(byHand ? kTextDatesSetByHand : periodStringId(0)));
-  if (period->GetString(static_cast<unsigned>(index)) != text) period->SetString(static_cast<unsigned>(index), text);
+  const std::string text = LangString().Get(byHand ? kTextDatesSetByHand : periodStringId(0));
+  if (period->GetItemText(index) != text) period->SetItemText(index, text.c_str());
   updateTextToolTip(Period);
 }
 

@@ -559,6 +559,7 @@ TEST_F(SearchFeedTest, APeriodShowsItsDatesAndHandSetDatesAreNamedInTheList) {
   window.OnDateFromChange();
   EXPECT_EQ(std::string(window.criteria().PeriodKey), "00");
   EXPECT_EQ(period->GetSelectedText(), byHand);
+  EXPECT_EQ(period->GetValue().utf8_string(), byHand) << "the box still shows the old name";
   EXPECT_FALSE(to->shownDate().IsValid());
   EXPECT_EQ(period->FindText(anyDate.c_str()), -1);
 
@@ -566,6 +567,7 @@ TEST_F(SearchFeedTest, APeriodShowsItsDatesAndHandSetDatesAreNamedInTheList) {
   from->setDate(wxInvalidDateTime);
   window.OnDateFromChange();
   EXPECT_EQ(period->GetSelectedText(), anyDate);
+  EXPECT_EQ(period->GetValue().utf8_string(), anyDate);
   from->setDate(wxDateTime(1, wxDateTime::Mar, 2026));
   window.OnDateFromChange();
   window.OnNewSearch();
