@@ -251,6 +251,12 @@ WDatePicker::WDatePicker(wxWindow* parent, int id, const wxPoint& pos, const wxS
       // Not while the calendar takes over: it opens on the typed date.
       if (!IsPopupShown()) CallAfter([this] { takeTypedDate(); });
     });
+    // What the user types over a greyed date is no longer greyed.
+    text->Bind(wxEVT_TEXT, [this, text](wxCommandEvent& event) {
+      event.Skip();
+      if (!value_.IsValid() && unset_.IsValid() && text->GetValue() != shownText())
+        text->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+    });
   }
 }
 

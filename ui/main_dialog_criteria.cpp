@@ -418,11 +418,14 @@ void CBrisvaneDlg::OnPeriodChanged() {
     // none of their own.
     showPeriodDates();
   } else {
-    if (!datesSetByHand_ && !isLoadingSavedSearch()) criteria_.HasDateFrom = criteria_.HasDateTo = 0;
+    // Chosen in the list, "any date" drops the dates set by hand too: the
+    // pickers would otherwise show dates that bound nothing.
+    const bool anyDate = !datesSetByHand_ && !isLoadingSavedSearch();
+    if (anyDate) criteria_.HasDateFrom = criteria_.HasDateTo = 0;
     // No period: a picker without a date of its own shows none.
     for (int id : {DateFrom, DateTo}) {
       auto* picker = control<WDatePicker>(id);
-      if (picker && !picker->date().IsValid()) picker->setDate(wxInvalidDateTime);
+      if (picker && (anyDate || !picker->date().IsValid())) picker->setDate(wxInvalidDateTime);
     }
   }
   namePeriodOfDates();

@@ -568,6 +568,13 @@ TEST_F(SearchFeedTest, APeriodShowsItsDatesAndHandSetDatesAreNamedInTheList) {
   window.OnDateFromChange();
   EXPECT_EQ(period->GetSelectedText(), anyDate);
   EXPECT_EQ(period->GetValue().utf8_string(), anyDate);
+  // "Any date" chosen in the list drops the date set by hand, shown too.
+  from->setDate(wxDateTime(1, wxDateTime::Mar, 2026));
+  window.OnDateFromChange();
+  period->SelectKey("00");
+  EXPECT_FALSE(window.criteria().HasDateFrom);
+  EXPECT_FALSE(from->shownDate().IsValid());
+  EXPECT_EQ(period->GetValue().utf8_string(), anyDate);
   from->setDate(wxDateTime(1, wxDateTime::Mar, 2026));
   window.OnDateFromChange();
   window.OnNewSearch();

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -110,11 +111,13 @@ TEST_F(ThumbnailLoaderTest, APipeNamedLikeAPictureHoldsUpNothing) {
 // A GIF keeps its transparency as a mask colour: the thumbnail that reaches
 // the window is transparent there, not painted in the mask's colour.
 TEST_F(ThumbnailLoaderTest, AGifsTransparentPixelsStayTransparent) {
-  wxImage gif(20, 20);
-  gif.SetRGB(wxRect(0, 0, 20, 20), 255, 0, 255);  // the mask colour around
-  gif.SetRGB(wxRect(5, 5, 10, 10), 20, 120, 40);  // an opaque square
-  gif.SetMaskColour(255, 0, 255);
-  ASSERT_TRUE(gif.SaveFile(path("clear.gif"), wxBITMAP_TYPE_GIF));
+  // 8 x 8 pixels: a green square (20, 120, 40) from (2, 2) to (5, 5), the
+  // rest the palette's transparent colour.
+  const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x08, 0x00, 0x08, 0x00, 0xf0, 0x00, 0x00, 0x14,
+                               0x78, 0x28, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x01, 0x00, 0x2c,
+                               0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x08, 0x00, 0x00, 0x02, 0x0c, 0x8c, 0x8f, 0x79,
+                               0xc0, 0x80, 0xed, 0x56, 0x7b, 0x53, 0x59, 0x54, 0x00, 0x00, 0x3b};
+  std::ofstream(path("clear.gif"), std::ios::binary).write(reinterpret_cast<const char*>(gif), sizeof gif);
   ThumbnailLoader loader(poster(), delivery());
   loader.request(1, path("clear.gif"), 20);
   ASSERT_TRUE(waitForDeliveries(1));
