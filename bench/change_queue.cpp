@@ -45,9 +45,10 @@ ChangeQueueTimes timeChangeQueue(size_t changes) {
   times.whileHeld = secondsSince(start);
 
   start = Clock::now();
-  queue.tryLock();
-  for (ListNode* node = queue.GetHead(); node;) node = queue.Remove(node, true);
-  queue.unlock();
+  {
+    WorkQueue::Hold hold(queue);
+    for (ListNode* node = queue.GetHead(); node;) node = hold.remove(node);
+  }
   times.taken = secondsSince(start);
   return times;
 }

@@ -34,8 +34,9 @@ class DelayedMessageList : public WorkQueue {
   // For the holder of the queue: counts every item down by one tick and
   // takes out those that are due, in queue order.
   std::vector<platform::WindowMessage> takeDueMessages();
-  // For the holder of the queue: deletes every item of that message, in the
-  // queue and in the overflow list.
+  // Deletes every item of that message, in the queue and in the overflow
+  // list, in one step. Any thread may call it, holding the queue or not: the
+  // holder's walk (takeDueMessages) is one step as well.
   void removeMessages(std::uint32_t message);
   // Whether the queue (not the overflow list) holds an item.
   bool hasItems() const;

@@ -75,19 +75,6 @@ bool DriveList::isMediaPresent(const char* root) const {
   return false;
 }
 
-bool DriveList::setMediaPresent(const std::string& root, bool present, const std::string* text) {
-  std::lock_guard lock(mutex_);
-  auto changed = std::make_shared<Drives>(*drives_);
-  for (DriveInfo& drive : *changed) {
-    if (drive.root != root) continue;
-    drive.mediaPresent = present;
-    if (text) drive.text = *text;
-    drives_ = std::move(changed);
-    return true;
-  }
-  return false;
-}
-
 void DriveList::replace(Drives drives) {
   auto fresh = std::make_shared<Drives>(std::move(drives));
   std::lock_guard lock(mutex_);

@@ -53,9 +53,6 @@ class DriveList {
   // The media flag of the drive whose root is exactly `root`; false for a
   // null root or one not in the list.
   bool isMediaPresent(const char* root) const;
-  // Changes the media flag (and, when given, the text) of the drive with
-  // that root; false when it is not in the list.
-  bool setMediaPresent(const std::string& root, bool present, const std::string* text = nullptr);
   // Puts a whole new set of records in place.
   void replace(Drives drives);
 

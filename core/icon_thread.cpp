@@ -27,10 +27,10 @@ void IconThread::DelayedMessage(std::uint32_t message, std::uint64_t wParam, std
 }
 
 void IconThread::removeDelayedMessages(std::uint32_t message) {
-  DelayedMessageList& queue = params_.delayedMessages;
-  while (!queue.tryLock()) std::this_thread::sleep_for(kTick);
-  queue.removeMessages(message);
-  queue.unlock();
+  // No holding: the removal is one step under the queue's inner mutex, as is
+  // the icon thread's walk, so the caller (mostly the main window) never
+  // waits for the icon thread's step.
+  params_.delayedMessages.removeMessages(message);
 }
 
 bool IconThread::hasDelayedMessages() const { return params_.delayedMessages.hasItems(); }
@@ -46,9 +46,9 @@ void iconThreadStep(IconThread::Params* params) {
     }
   }
   DelayedMessageList& queue = params->delayedMessages;
-  if (!queue.hasItems() || !queue.tryLock()) return;
-  std::vector<platform::WindowMessage> due = queue.takeDueMessages();
-  queue.unlock();
+  if (!queue.hasItems()) return;
+  std::vector<platform::WindowMessage> due;
+  if (WorkQueue::Hold hold(queue); hold) due = queue.takeDueMessages();
   for (platform::WindowMessage& message : due) platform::postMessage(std::move(message));
 }
 

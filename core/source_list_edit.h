@@ -61,7 +61,6 @@ class SourceListEdit {
   bool save(std::string* error);
 
  private:
-  void takeSnapshot();
   bool isChangedAt(int position) const;
 
   std::string fileName_;

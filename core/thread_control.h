@@ -29,11 +29,12 @@ inline constexpr int kNotStartedThreadId = 9999;
 
 // How a worker shares the processors with the other programs of the
 // desktop. Background work (the index build and update, the refresh, the
-// schedule, the media poller, the update check) takes the idle scheduling
-// class: it runs when nothing else wants a processor. Work the user waits
-// for (the search, the snippets, the icon thread's delayed messages, the
-// search countdown) keeps the normal class, so that a busy desktop slows it
-// down as it slows any other program, and never starves it.
+// schedule, the media poller) takes the idle scheduling class: it runs when
+// nothing else wants a processor. Work the user waits for (the search, the
+// snippets, the icon thread's delayed messages, the search countdown), and
+// the update check, which starts processes that the user sees, keep the
+// normal class, so that a busy desktop slows them down as it slows any
+// other program, and never starves them.
 enum class WorkerPriority { Background, UserFacing };
 
 class ThreadControl {

@@ -66,7 +66,11 @@ class UpdateCheckThread {
   void setProcessStarter(ProcessStarter starter) { starter_ = std::move(starter); }
 
  private:
-  ThreadControl control_;
+  // The normal class, though it only waits: a process takes the class of
+  // the thread that starts it and, unprivileged, can never leave the idle
+  // class. The checking instance started from here starts the installer
+  // (shown to the user), and the installer the new program.
+  ThreadControl control_{WorkerPriority::UserFacing};
   Params params_;
   ProcessStarter starter_;
 };

@@ -1,7 +1,6 @@
 #include "core/work_queue.h"
 
 #include <chrono>
-#include <thread>
 
 WorkQueue::~WorkQueue() { WorkQueue::RemoveAll(); }
 
@@ -22,9 +21,12 @@ void WorkQueue::mergeOverflow() {
 }
 
 void WorkQueue::unlock() {
-  std::lock_guard lock(inner_);
-  mergeOverflow();
-  locked_ = false;
+  {
+    std::lock_guard lock(inner_);
+    mergeOverflow();
+    locked_ = false;
+  }
+  released_.notify_all();
 }
 
 void WorkQueue::insertSorted(ListNode* item) {
@@ -44,10 +46,14 @@ ListNode* WorkQueue::getTail() const {
   return GetTail();
 }
 
+bool WorkQueue::hasWork() const {
+  std::lock_guard lock(inner_);
+  return locked_ || !IsEmpty() || !overflow_.IsEmpty();
+}
+
 void WorkQueue::Sort() {
-  while (!tryLock()) std::this_thread::sleep_for(std::chrono::seconds(1));
+  const Hold hold(*this, std::chrono::seconds(1), [] { return false; });
   SortedList::Sort();
-  unlock();
 }
 
 void WorkQueue::RemoveAll() {
@@ -55,3 +61,21 @@ void WorkQueue::RemoveAll() {
   SortedList::RemoveAll();
   overflow_.RemoveAll();
 }
+
+WorkQueue::Hold::Hold(WorkQueue& queue) : queue_(queue), held_(queue.tryLock()) {}
+
+WorkQueue::Hold::Hold(WorkQueue& queue, std::chrono::milliseconds poll, const std::function<bool()>& giveUp)
+    : queue_(queue) {
+  while (!(held_ = queue_.tryLock()) && !giveUp()) {
+    std::unique_lock lock(queue_.inner_);
+    queue_.released_.wait_for(lock, poll, [this] { return !queue_.locked_; });
+  }
+}
+
+void WorkQueue::Hold::release() {
+  if (!held_) return;
+  held_ = false;
+  queue_.unlock();
+}
+
+ListNode* WorkQueue::Hold::remove(ListNode* item) { return queue_.SortedList::Remove(item, true); }

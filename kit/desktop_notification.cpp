@@ -33,10 +33,21 @@ namespace {
 
 using CallPtr = std::shared_ptr<DesktopNotification::Call>;
 
+void onWithdrawn(GObject* source, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error))
+    g_variant_unref(reply);
+  if (error) g_error_free(error);
+}
+
 void withdraw(DesktopNotification::Call& call) {
   if (!call.bus || call.id == 0) return;
+  // With an answer to wait for, the pending call keeps the connection until
+  // the service has it: a call without one is dropped unsent when the
+  // caller lets go of the last reference to the bus at once (as a new
+  // message in the place of the shown one does).
   g_dbus_connection_call(call.bus, kService, kPath, kService, "CloseNotification", g_variant_new("(u)", call.id),
-                         nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, kAnswerTimeoutMs, nullptr, onWithdrawn, nullptr);
   call.id = 0;
 }
 

@@ -107,7 +107,7 @@ class DesktopTray : public TrayBackend {
     // The program renews the tip while the menu shows (each tick of the
     // icon's animation, each click on the icon): it waits for the menu to
     // close.
-    return isAvailable() && icon_.SetIcon(shownIcon_, menusOpen_ > 0 ? wxString() : shownTip_);
+    return isAvailable() && icon_.SetIcon(shownIcon_, shownMenu() ? wxString() : shownTip_);
   }
   bool removeIcon() override { return icon_.RemoveIcon(); }
   bool showBalloon(const std::string& title, const std::string& text, int iconKind) override {
@@ -136,15 +136,12 @@ class DesktopTray : public TrayBackend {
     // The icon's tip (GTK's, over the icon's own window) would stay over
     // the open menu and cover an item: the icon has none while the menu
     // shows (the menu runs until it closes).
-    ++menusOpen_;
     if (icon_.IsIconInstalled()) icon_.SetIcon(shownIcon_, wxString());
-    shownMenu_ = &menu;
     menuOwner_->PopupMenu(&menu);
-    shownMenu_ = nullptr;
-    if (--menusOpen_ == 0 && icon_.IsIconInstalled()) icon_.SetIcon(shownIcon_, shownTip_);
+    if (icon_.IsIconInstalled()) icon_.SetIcon(shownIcon_, shownTip_);
   }
   void closeMenu() override {
-    if (shownMenu_ && shownMenu_->m_menu) gtk_menu_popdown(GTK_MENU(shownMenu_->m_menu));
+    if (wxMenu* menu = shownMenu(); menu && menu->m_menu) gtk_menu_popdown(GTK_MENU(menu->m_menu));
   }
 
  private:
@@ -179,16 +176,21 @@ class DesktopTray : public TrayBackend {
   DesktopNotification note_;
   BalloonWindow* balloon_ = nullptr;  // shown while no notification service took the balloon
   wxDialog* menuOwner_ = nullptr;  // never shown
-  wxMenu* shownMenu_ = nullptr;     // while the menu's run goes on
   wxBitmapBundle shownIcon_;
   wxString shownTip_;
   wxTimer releaseWatch_;
   std::int64_t pressedClick_ = 0;  // reported at its press, released since or not
   std::int64_t waitingClick_ = 0;  // to be reported once its button is up
-  int menusOpen_ = 0;  // a click may open the menu again from within its own run
 };
 
 }  // namespace
+
+void TrayBackend::showMenu(wxMenu& menu) {
+  // One menu at a time: the tray opens none while one shows.
+  shownMenu_ = &menu;
+  popupMenu(menu);
+  shownMenu_ = nullptr;
+}
 
 int menuItemId(int command) {
   if (command == 0xE141) return wxID_EXIT;
@@ -305,18 +307,16 @@ int CSystemTray::OnTrayNotification(std::uint64_t wParam, std::int64_t lParam) {
     // The desktop runs the menu until it closes, and a second click that
     // came in before it opened (a quick double click) is reported meanwhile:
     // the menu that shows stays the one shown, not freed under its run.
-    if (menuShowing_) return 1;
-    shownMenu_ = makeTemplateMenu();
-    CustomizeMenu(*shownMenu_);
+    if (backend_->shownMenu()) return 1;
+    menu_ = makeTemplateMenu();
+    CustomizeMenu(*menu_);
     // The desktop sends the chosen command to the tray; it goes on to the
     // target as the target's own menu command.
-    shownMenu_->Bind(wxEVT_MENU, [target](wxCommandEvent& event) {
+    menu_->Bind(wxEVT_MENU, [target](wxCommandEvent& event) {
       wxCommandEvent command(wxEVT_MENU, commandOfMenuItem(event.GetId()));
       wxPostEvent(target, command);
     });
-    menuShowing_ = true;
-    backend_->popupMenu(*shownMenu_);
-    menuShowing_ = false;
+    backend_->showMenu(*menu_);
   } else if (lParam == WM_LBUTTONUP) {
     auto menu = makeTemplateMenu();
     CustomizeMenu(*menu);
@@ -331,7 +331,7 @@ int CSystemTray::OnTrayNotification(std::uint64_t wParam, std::int64_t lParam) {
 void CSystemTray::CustomizeMenu(wxMenu&) {}
 
 void CSystemTray::CloseMenu() {
-  if (menuShowing_) backend_->closeMenu();
+  if (backend_->shownMenu()) backend_->closeMenu();
 }
 
 bool CSystemTray::isTrayAvailable() {

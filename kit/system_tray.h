@@ -51,11 +51,23 @@ class TrayBackend {
   virtual bool removeIcon() = 0;
   virtual bool showBalloon(const std::string& title, const std::string& text, int iconKind) = 0;
   virtual void withdrawBalloon() = 0;
-  virtual void popupMenu(wxMenu& menu) = 0;
-  // Closes the menu that popupMenu shows, whose run then returns.
+  // Runs the menu until it closes (popupMenu); it is the shown menu
+  // meanwhile.
+  void showMenu(wxMenu& menu);
+  // The menu whose run goes on, null when none shows: the one mark of an
+  // open tray menu, for the tray and for the backend.
+  wxMenu* shownMenu() const { return shownMenu_; }
+  // Closes the shown menu, whose run then returns.
   virtual void closeMenu() {}
   // Set by the tray: the backend reports WM_LBUTTONUP or WM_RBUTTONUP.
   std::function<void(std::int64_t mouseMessage)> onMouse;
+
+ protected:
+  // The desktop's run of the menu; returns once it has closed.
+  virtual void popupMenu(wxMenu& menu) = 0;
+
+ private:
+  wxMenu* shownMenu_ = nullptr;
 };
 
 // The desktop's tray, or null when the desktop has none.
@@ -131,6 +143,5 @@ class CSystemTray : public wxEvtHandler {
   bool defaultByPosition_ = true;
   bool balloonShown_ = false;
   wxTimer balloonTimer_;
-  std::unique_ptr<wxMenu> shownMenu_;  // kept while the desktop shows it
-  bool menuShowing_ = false;           // within the desktop's run of the menu
+  std::unique_ptr<wxMenu> menu_;  // the last menu made, kept while the desktop shows it
 };

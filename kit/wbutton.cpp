@@ -166,12 +166,6 @@ void WButton::SetFlat() {
   Refresh();
 }
 
-void WButton::SetEdges(int normalEdge, int downEdge) {
-  normalEdge_ = normalEdge;
-  downEdge_ = downEdge;
-  Refresh();
-}
-
 void WButton::SetHoverCursor(int cursorId) {
   hoverCursor_ = cursorId;
   SetCursor(cursorId == IDC_HAND ? wxCursor(wxCURSOR_HAND) : wxNullCursor);

@@ -68,7 +68,6 @@ class WButton : public wxControl, public ListedControl {
   void SetUseAlternate(bool on);
   // No edges in either state; the caption starts at its rectangle's left.
   void SetFlat();
-  void SetEdges(int normalEdge, int downEdge);
   void SetHoverCursor(int cursorId);
   // Returns the previous setting.
   bool SetHotLook(bool on);

@@ -97,6 +97,13 @@ WGridReport::WGridReport(wxWindow* parent, int id, const wxRect& rect, long styl
   // Tab goes on to the next control, Shift+Tab back: the arrows move
   // between the cells, and the grid's own Tab would hold the focus for good.
   Bind(wxEVT_GRID_TABBING, [this](wxGridEvent& event) { focusNextControl(*this, !event.ShiftDown()); });
+  // Tab from the control before the grid gives the keys to the grid
+  // itself, where its keys work but no cell shows them: they go on to the
+  // cells' window, which frames the focus cell.
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    if (wxWindow* cells = GetGridWindow()) cells->SetFocus();
+  });
   GetGridWindow()->Bind(wxEVT_MOTION, &WGridReport::onGridMotion, this);
 }
 

@@ -474,14 +474,25 @@ int64_t unixFromFileTime(uint64_t fileTime) {
   return static_cast<int64_t>(fileTime / 10000000ULL) - static_cast<int64_t>(kSecondsFrom1601To1970);
 }
 
+uint64_t creationTimeOn(uint32_t fileSystemMagic, std::optional<uint64_t> birthTime, uint64_t changeTime) {
+  // An ISO 9660 disc is written once: its folders carry the times recorded
+  // on it, and its root's is the disc's recording time. Its serial (from the
+  // volume's date, as blkid gives it) is the same for every disc of a day,
+  // so the root's time is what tells them apart.
+  constexpr uint32_t kIso9660 = 0x9660;
+  if (fileSystemMagic == kIso9660) return birthTime.value_or(changeTime);
+  return birthTime && keepsBirthTimes(fileSystemMagic) ? *birthTime : 0;
+}
+
 std::optional<uint64_t> folderTime(const std::string& path) {
-  const auto info = statFolder(path, STATX_BTIME);
+  const auto info = statFolder(path, STATX_BTIME | STATX_CTIME);
   if (!info) return std::nullopt;
   struct statfs fileSystem {};
-  if (!(info->stx_mask & STATX_BTIME) || ::statfs(path.c_str(), &fileSystem) != 0 ||
-      !keepsBirthTimes(static_cast<uint32_t>(fileSystem.f_type)))
-    return 0;
-  return fileTimeFromUnix(info->stx_btime.tv_sec, info->stx_btime.tv_nsec);
+  if (::statfs(path.c_str(), &fileSystem) != 0) return 0;
+  std::optional<uint64_t> birth;
+  if (info->stx_mask & STATX_BTIME) birth = fileTimeFromUnix(info->stx_btime.tv_sec, info->stx_btime.tv_nsec);
+  return creationTimeOn(static_cast<uint32_t>(fileSystem.f_type), birth,
+                        fileTimeFromUnix(info->stx_ctime.tv_sec, info->stx_ctime.tv_nsec));
 }
 
 std::optional<uint64_t> mountIdOfPath(const std::string& path) {

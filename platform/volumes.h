@@ -94,11 +94,17 @@ uint32_t driveTypeOf(std::string_view fsType, const std::string& device, const s
 
 // Creation time of a folder as a FILETIME (100 ns since 1601, UTC): its
 // birth time where its file system stores a real one (ext2/3/4, btrfs, XFS,
-// F2FS, the kernel's NTFS, bcachefs, ZFS), else 0. A change time moves with
-// every file added to the folder, FUSE drivers give no birth time, and the
-// kernel's FAT and exFAT drivers make one up at every mount, so none of them
-// can tell a medium again. Nothing when the folder can't be read.
+// F2FS, the kernel's NTFS, bcachefs, ZFS), the time recorded on an ISO 9660
+// disc, else 0. A change time moves with every file added to the folder,
+// FUSE drivers give no birth time, and the kernel's FAT and exFAT drivers
+// make one up at every mount, so none of them can tell a medium again.
+// Nothing when the folder can't be read.
 std::optional<uint64_t> folderTime(const std::string& path);
+
+// What folderTime gives for a folder of the file system whose statfs magic
+// number is `fileSystemMagic`, with these times as the system reports them
+// (FILETIMEs; no birth time where none is given).
+uint64_t creationTimeOn(uint32_t fileSystemMagic, std::optional<uint64_t> birthTime, uint64_t changeTime);
 
 // The mount a path lies on now, as the kernel numbers mounts: a number that
 // no later mount takes again where the kernel gives such numbers (Linux 6.8

@@ -7,10 +7,15 @@
 # timeout-*); mend the reader and add the input to fuzz/corpus/TARGET/, where
 # every later run reads it first. What a run learns (inputs that reach new
 # code) stays in build/clang/fuzz/findings/TARGET/corpus for the next run.
+# The mutations start from a fixed seed (BRISVANE_FUZZ_SEED, default 1), so a
+# run from the same seeds explores the same inputs on every machine: a finding
+# is reproducible, and a clean checkout never fails on an input another run
+# would not try. Set BRISVANE_FUZZ_SEED=0 for a fresh random seed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BRISVANE_FUZZ_BUILD:-$top/build/clang}
 seconds=${1:-45}
+seed=${BRISVANE_FUZZ_SEED:-1}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -29,7 +34,7 @@ for target in "${targets[@]}"; do
   out=$build/fuzz/findings/$target
   mkdir -p "$out/corpus"
   # The first folder takes what the run learns; the seeds are only read.
-  "$program" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$program" -seed="$seed" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$out/" "$out/corpus" "$top/fuzz/corpus/$target" >"$out/log" 2>&1 &
   pids+=($!)
 done

@@ -100,17 +100,15 @@ class Walk {
     while (!interrupted()) {
       // Held while it is served; the grid's new requests wait in the
       // overflow list, which joins the queue when it is released.
-      if (!queue.tryLock()) return;
-      if (!queue.GetHead()) {
-        queue.unlock();
-        return;
+      {
+        WorkQueue::Hold hold(queue);
+        if (!hold || !queue.GetHead()) return;
+        for (ListNode* node = queue.GetHead(); node;) {
+          auto* request = static_cast<ContextRequest*>(node);
+          if (request->generation == params_.results->generation()) serve(*request);
+          node = hold.remove(node);
+        }
       }
-      for (ListNode* node = queue.GetHead(); node;) {
-        auto* request = static_cast<ContextRequest*>(node);
-        if (request->generation == params_.results->generation()) serve(*request);
-        node = queue.Remove(node, true);
-      }
-      queue.unlock();
       post(UWM_UPDATE_CONTEXT, 0, 0);
     }
   }
@@ -170,10 +168,7 @@ ContextThread::~ContextThread() { control_.stop(true); }
 
 void ContextThread::start(ResultList* results, QueryWordList* highlight, bool contextMode) {
   control_.stop(true);
-  if (params_.requests.tryLock()) {
-    params_.requests.RemoveAll();
-    params_.requests.unlock();
-  }
+  if (const WorkQueue::Hold hold(params_.requests); hold) params_.requests.RemoveAll();
   params_.results = results;
   params_.highlight = highlight;
   params_.mode = contextMode;

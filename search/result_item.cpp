@@ -12,6 +12,7 @@
 #include "core/brisvane_app.h"
 #include "core/location_kind.h"
 #include "core/run_mode.h"
+#include "core/volume_id.h"
 #include "core/warning_box.h"
 #include "platform/volumes.h"
 #include "search/drive_list.h"
@@ -198,9 +199,11 @@ std::optional<std::string> findMountedSourceRoot(const DriveList& list, const st
   for (int pass = 0; pass < 2; ++pass) {
     for (const DriveInfo& drive : *drives) {
       if (!drive.mediaPresent) continue;
-      const bool matches = pass == 0 ? drive.text == volumeId
-                                     : volumeId.size() >= 8 && drive.text.size() >= 8 &&
-                                           drive.text.compare(0, 8, volumeId, 0, 8) == 0;
+      // Then the same medium under an identity made otherwise: the same
+      // serial, where one side has no creation time (isSameVolume). Two
+      // creation times that differ are two media of one serial (discs burnt
+      // on one day).
+      const bool matches = pass == 0 ? drive.text == volumeId : isSameVolume(volumeId, drive.text);
       if (!matches) continue;
       std::string root = drive.root;
       while (root.size() > 1 && root.back() == '/') root.pop_back();

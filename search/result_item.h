@@ -134,7 +134,8 @@ int compareResults(const ListNode* a, const ListNode* b);
 
 // The mount point (without a trailing '/') of the drive of `list` that holds
 // the medium of `volumeId`: first a drive whose identity equals it, then one
-// whose serial (the first 8 characters) does. With a relative path, only a
+// whose identity names the same medium (isSameVolume: the same serial, with
+// no creation time on one side). With a relative path, only a
 // drive on which root + path exists. None when nothing matches.
 std::optional<std::string> findMountedSourceRoot(const DriveList& list, const std::string& volumeId,
                                                  const char* relativePath);

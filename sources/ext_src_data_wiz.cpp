@@ -312,11 +312,6 @@ void CExtSrcDataWiz::OnMediaChanged() {
   Refresh();
 }
 
-void CExtSrcDataWiz::chooseDrive(const std::string& root) {
-  auto* combo = control<WCombo>(DriveCombo);
-  if (combo && combo->IsShown()) combo->SelectKey(root.c_str());
-}
-
 void CExtSrcDataWiz::onDriveChanged() {
   if (root_ == lastRoot_) return;
   lastRoot_ = root_;

@@ -73,8 +73,6 @@ class CExtSrcDataWiz : public CBVDialog {
   std::string nameText() const;
   // The roots offered, in the order shown.
   std::vector<std::string> offeredRoots() const;
-  // Chooses a drive as a pick in the combo does.
-  void chooseDrive(const std::string& root);
 
  protected:
   bool OnInitDialog() override;

@@ -113,7 +113,6 @@ class CSyncFilesMaint : public CBVDialog {
   // Ends the dialog when a close request came while a child ran; whether it did.
   bool endIfCloseRequested();
   bool isBusy() const;
-  void stopRunForClose();
 
   SyncFileListStore pairs_;
   SyncPairsTable table_;

@@ -45,15 +45,15 @@ class TempFolder {
   std::string path_;
 };
 
-// While it lives, no file of this process can grow beyond 0 bytes (a full
+// While it lives, no file of this process can grow beyond `bytes` (a full
 // disk, or a read-only folder also for root): writes fail with EFBIG.
 class NoRoomForFiles {
  public:
-  NoRoomForFiles() {
+  explicit NoRoomForFiles(rlim_t bytes = 0) {
     ::getrlimit(RLIMIT_FSIZE, &saved_);
     oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
     rlimit none = saved_;
-    none.rlim_cur = 0;
+    none.rlim_cur = bytes;
     ::setrlimit(RLIMIT_FSIZE, &none);
   }
   ~NoRoomForFiles() {

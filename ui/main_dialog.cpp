@@ -1,7 +1,6 @@
 #include "ui/main_dialog.h"
 
 #include <filesystem>
-#include <thread>
 
 #include <wx/app.h>
 #include <wx/datectrl.h>
@@ -27,6 +26,7 @@
 #include "search/result_item.h"
 #include "index/live/index_update_state.h"
 #include "index/live/local_index.h"
+#include "index/live/program_workers.h"
 #include "index/live/refresh_thread.h"
 #include "index/text/text_file.h"
 #include "index/live/update_thread.h"
@@ -303,40 +303,36 @@ void CBrisvaneDlg::stopAllThreads() {
   };
   purge();
 
-  theUpdateCheckThread.control().stop(false);
-  countdown_.control().stop(false);
-  theIndexScheduleThread.control().stop(false);
-  theUpdateThread.cancel(false);
-  theRefreshThread.control.stop(false);
-  contextThread_.control().stop(false);
-  // The search is stopped too: it reads the local index and fills the
-  // results, which go away after this.
-  searchThread_.stopSearch();
-  searchThread_.control().stop(false);
-  appendStatusProgress(" .");
-  purge();
-
-  theUpdateCheckThread.control().stop(true);
-  appendStatusProgress(".");
-  purge();
-  theIndexScheduleThread.control().stop(true);
-  appendStatusProgress(".");
-  purge();
-  setUpdateIndexDelay(kStopIndexWork);
-  while (isIndexUpdateRunning() && theIndexThread.control.isBusy()) std::this_thread::yield();
-  theIndexThread.control.stop(true);
-  appendStatusProgress(".");
-  purge();
-  theRefreshThread.control.stop(true);
-  appendStatusProgress(".");
-  purge();
-  theUpdateThread.cancel(true);
-  appendStatusProgress(".");
-  countdown_.control().stop(true);
-  appendStatusProgress(".");
-  searchThread_.control().stop(true);
-  contextThread_.control().stop(true);
-  appendStatusProgress("*");
+  // One end order for the window's workers and the program's
+  // (index/live/program_workers.cpp says why each has its place).
+  WindowWorkerStops window;
+  window.stop = [this](ProgramWorker worker, bool wait) {
+    switch (worker) {
+      case ProgramWorker::SearchCountdown:
+        countdown_.control().stop(wait);
+        break;
+      case ProgramWorker::Search:
+        // The search reads the local index and fills the results, which go
+        // away after this.
+        if (!wait) searchThread_.stopSearch();
+        searchThread_.control().stop(wait);
+        break;
+      case ProgramWorker::Context:
+        contextThread_.control().stop(wait);
+        break;
+      default:
+        break;
+    }
+  };
+  window.allAsked = [&] {
+    appendStatusProgress(" .");
+    purge();
+  };
+  window.stopped = [&](ProgramWorker worker) {
+    appendStatusProgress(worker == ProgramWorker::Context ? "*" : ".");
+    purge();
+  };
+  stopWindowWorkers(window);
   theApp.theMainIndex.reset();
   stopping_ = false;
 }

@@ -113,7 +113,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void OnIndexingDoneBalloon();
   void OnWorkerError(const std::string& first, const std::string& second);
 
-  // Stops the background work in its fixed order; status line 1 shows the
+  // Stops the background work in the program's end order (stopWindowWorkers,
+  // the same order as at the program's end); status line 1 shows the
   // progress. The search, context and countdown threads are stopped too, and
   // the local index is let go last.
   void stopAllThreads() override;

@@ -33,10 +33,8 @@ constexpr int kTextApplyingChanges = 1064;
 
 // The records of a change queue; 0 while its owner holds it.
 int queuedRecords(WorkQueue& queue) {
-  if (!queue.tryLock()) return 0;
-  const int count = queue.GetCount();
-  queue.unlock();
-  return count;
+  const WorkQueue::Hold hold(queue);
+  return hold ? queue.GetCount() : 0;
 }
 
 }  // namespace

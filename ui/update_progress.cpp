@@ -7,7 +7,11 @@ namespace {
 
 UpdateProgressStep status(std::string text) { return {UpdateProgressStep::Kind::StatusLine, std::move(text)}; }
 UpdateProgressStep box(int first, int second) { return {UpdateProgressStep::Kind::Box, {}, first, second}; }
-UpdateProgressStep checkOver() { return {UpdateProgressStep::Kind::CheckOver}; }
+UpdateProgressStep checkOver() {
+  UpdateProgressStep step;
+  step.kind = UpdateProgressStep::Kind::CheckOver;
+  return step;
+}
 
 }  // namespace
 

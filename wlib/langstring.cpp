@@ -141,6 +141,9 @@ std::string LangString::DefaultName() {
 void LangString::SetModuleFolder(std::string folder) {
   ProcessLanguage& state = processLanguage();
   std::lock_guard lock(state.mutex);
+  // A module of another folder is loaded anew under the same name: the one
+  // loaded (or not found) in the old folder is no longer the current one.
+  if (folder != state.moduleFolder) state.currentName.clear();
   state.moduleFolder = std::move(folder);
 }
 

@@ -203,11 +203,9 @@ bool indexFillCancelCheck(void* data) {
   return thread->control.isInterrupted();
 }
 
-bool queueHasRecords(WorkQueue& queue) {
+bool queueHasRecords(const WorkQueue& queue) {
   // A queue held by another thread is being worked on: it counts as holding
-  // records.
-  if (!queue.tryLock()) return true;
-  const bool records = !queue.IsEmpty();
-  queue.unlock();
-  return records || !queue.IsEmpty();
+  // records. Asked in one step under the queue's own mutex, so a producer
+  // that adds meanwhile is seen or comes after.
+  return queue.hasWork();
 }

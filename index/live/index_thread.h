@@ -87,5 +87,6 @@ bool indexFillCancelCheck(void* data);
 // IsIndexBuiltWhenIdle is on, else 0.
 int32_t indexIdleMsFromSettings();
 
-// Whether a queue holds records (waiting for a holder to let go).
-bool queueHasRecords(WorkQueue& queue);
+// Whether a queue holds records; one that another thread holds counts as
+// holding some (it is being worked on).
+bool queueHasRecords(const WorkQueue& queue);

@@ -147,16 +147,14 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
 
   // Held for the whole run: producers queue into the overflow meanwhile, and
   // no newer change is ever merged into a record while it is applied.
-  bool held = false;
-  while (!(held = queue->tryLock())) {
+  WorkQueue::Hold hold(*queue, kQueueWait, [&] {
     if (stopAsked(getUpdateIndexDelay())) {
       cancelled = true;
-      break;
+      return true;
     }
-    if (control && control->isInterrupted()) break;
-    std::this_thread::sleep_for(kQueueWait);
-  }
-  if (!held) {
+    return control && control->isInterrupted();
+  });
+  if (!hold) {
     setIndexUpdateRunning(false);
     return cancelled;
   }
@@ -301,7 +299,7 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
       cancelled = true;
       break;
     }
-    node = queue->Remove(record, true);
+    node = hold.remove(record);
   }
 
   if (index->isOpen()) {
@@ -318,7 +316,7 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
   if (trace)
     trace.write("end - unprocessed(" + std::to_string(queue->GetCount()) + "), cancelled(" +
                 (cancelled ? "true" : "false") + ")\n");
-  queue->unlock();
+  hold.release();
   setIndexUpdateRunning(false);
   if (named) setStatusLine("", 3);
   return cancelled;

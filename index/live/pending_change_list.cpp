@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -56,11 +55,10 @@ ChangedFile* PendingChangeList::addOrReplace(ChangedFile* record) {
 void PendingChangeList::Sort() {
   // The order is set and removed under the queue's lock, so no insertion
   // meanwhile sorts a record into a list that keeps arrival order.
-  while (!tryLock()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const Hold hold(*this, std::chrono::milliseconds(100), [] { return false; });
   SetOrder(byPath);
   SortedList::Sort();
   SetOrder(nullptr);
-  unlock();
 }
 
 void PendingChangeList::RemoveAll() {
@@ -70,9 +68,4 @@ void PendingChangeList::RemoveAll() {
   listed_.clear();
   arrived_.clear();
   listedAfter_ = arrivedDuring_ = kNever;
-}
-
-bool PendingChangeList::hasChanges() {
-  std::lock_guard lock(innerMutex());
-  return isLocked() || !IsEmpty() || !overflow().IsEmpty();
 }

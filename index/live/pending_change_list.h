@@ -36,8 +36,6 @@ class PendingChangeList : public WorkQueue {
   // keep their arrival order again.
   void Sort() override;
   void RemoveAll() override;
-  // Whether records wait; true while the index thread holds the queue.
-  bool hasChanges();
 
  private:
   using RecordsByPath = std::unordered_map<std::string_view, ChangedFile*>;

@@ -111,9 +111,10 @@ std::thread::id RefreshThread::start(const std::string& sourceListPath, const st
   params.reloadSources = true;
   // The findings of an earlier pass that the index thread has not taken are
   // found again by the next pass.
-  while (!params.changes.tryLock()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  params.changes.RemoveAll();
-  params.changes.unlock();
+  {
+    const WorkQueue::Hold hold(params.changes, std::chrono::milliseconds(50), [] { return false; });
+    params.changes.RemoveAll();
+  }
   params.builder = nullptr;
   params.pendingCount = 0;
   return control.startRoutine([this] { refreshThread(this); }, &params.control, kRefreshThreadId);

@@ -177,12 +177,13 @@ void UpdateThread::releaseAll() {
   // The index thread may be applying the pending changes: they are deleted
   // once it has let go of them, which it does at once when asked (it may
   // be waiting for the main window, which may be the caller).
-  while (!pendingChanges.tryLock()) {
-    pendingChanges.askToRelease();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  {
+    const WorkQueue::Hold hold(pendingChanges, std::chrono::milliseconds(10), [this] {
+      pendingChanges.askToRelease();  // again: a new holding clears the request
+      return false;
+    });
+    pendingChanges.RemoveAll();
   }
-  pendingChanges.RemoveAll();
-  pendingChanges.unlock();
   running_ = false;
   cancelling_ = false;
 }
@@ -198,7 +199,7 @@ void UpdateThread::watchChanges() {
       bool queued = false;
       for (const platform::FolderChange& change : changes) queued |= queueChange(change);
       if (watch_->takeChangesLost()) notifyChangesLost();
-      if (queued || pendingChanges.hasChanges()) {
+      if (queued || pendingChanges.hasWork()) {
         if (theApp.settings.getIsIndexBuiltAutoOnChangedFiles()) {
           platform::postMessage(platform::HWND_BROADCAST, UWM_HOLD_UPDATE_INDEX, 0, 0);
           platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_INDEX, 0, 0);

@@ -169,5 +169,3 @@ std::unique_ptr<TextReader> htmlOpen(const std::string& path) {
   if (fd < 0) return nullptr;
   return std::make_unique<HtmlTextReader>(fd);
 }
-
-double htmlEstimate(double size) { return size * 0.85; }

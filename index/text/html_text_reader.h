@@ -45,6 +45,3 @@ class HtmlTextReader : public TextReader {
 
 // `htmlOpen`: none when the file is not a readable regular file.
 std::unique_ptr<TextReader> htmlOpen(const std::string& path);
-
-// The HTML reader's estimate: size x 0.85.
-double htmlEstimate(double size);

@@ -28,24 +28,23 @@ uint32_t syncsafe32(const uint8_t* p) {
   return uint32_t{p[0] & 0x7Fu} << 21 | uint32_t{p[1] & 0x7Fu} << 14 | uint32_t{p[2] & 0x7Fu} << 7 | (p[3] & 0x7Fu);
 }
 
-// Whether the file starts with an ID3v2 tag that holds a compressed frame
-// (or, in version 2.2, is compressed whole). id3lib trusts the size such a
-// frame declares for its inflated data and, when the data does not inflate
-// to it, frees memory it never allocated: a damaged or hostile MP3 would
-// end the program. Compression is rare in real tags; the frames are walked
-// as id3lib walks them (version 2.3 undone from its unsynchronisation).
-bool hasCompressedId3v2Frame(int fd) {
-  uint8_t head[10];
-  if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) || std::memcmp(head, "ID3", 3) != 0)
-    return false;
+// Whether one ID3v2 tag, whose 10-byte header `head` stands at `offset`,
+// holds a compressed frame (or, in version 2.2, is compressed whole) or
+// cannot be what its header says (it runs past the file's end). id3lib
+// trusts the size a compressed frame declares for its inflated data: it
+// allocates it whole and, when the data does not inflate to it, frees
+// memory it never allocated, so a damaged or hostile MP3 would end the
+// program. Compression is rare in real tags; the frames are walked as
+// id3lib walks them (version 2.3 undone from its unsynchronisation).
+bool isUnsafeId3v2Tag(int fd, const uint8_t* head, off_t offset, off_t fileSize, uint64_t* tagSize) {
   const int version = head[3];
   const uint8_t flags = head[5];
+  *tagSize = syncsafe32(head + 6);
+  if (offset + 10 + static_cast<off_t>(*tagSize) > fileSize) return true;
   if (version == 2) return (flags & 0x40) != 0;
   if (version != 3 && version != 4) return false;
-  const off_t fileSize = ::lseek(fd, 0, SEEK_END);
-  if (fileSize <= static_cast<off_t>(sizeof head)) return false;
-  std::vector<uint8_t> tag(std::min<uint64_t>(syncsafe32(head + 6), uint64_t(fileSize) - sizeof head));
-  const ssize_t got = ::pread(fd, tag.data(), tag.size(), sizeof head);
+  std::vector<uint8_t> tag(*tagSize);
+  const ssize_t got = ::pread(fd, tag.data(), tag.size(), offset + 10);
   tag.resize(got > 0 ? static_cast<size_t>(got) : 0);
   if (version == 3 && (flags & 0x80)) {  // unsynchronised: every FF 00 stands for FF
     size_t kept = 0;
@@ -56,11 +55,30 @@ bool hasCompressedId3v2Frame(int fd) {
   uint64_t at = 0;
   if ((flags & 0x40) && tag.size() >= 4)  // an extended header comes first
     at = version == 3 ? 4 + uint64_t{bigEndian32(tag.data())} : syncsafe32(tag.data());
+  if (at > tag.size()) return true;
   const uint8_t compressed = version == 3 ? 0x80 : 0x88;
   for (; at + 10 <= tag.size() && tag[at] != 0; at += 10 + uint64_t{bigEndian32(&tag[at + 4])}) {
     if (tag[at + 9] & compressed) return true;
   }
+  if (version == 4 && (flags & 0x10)) *tagSize += 10;  // a footer follows
   return false;
+}
+
+// Whether the ID3v2 tags at the file's start (id3lib reads one after the
+// other) are unsafe to hand to id3lib; see isUnsafeId3v2Tag.
+bool hasUnsafeId3v2Tags(int fd) {
+  const off_t fileSize = ::lseek(fd, 0, SEEK_END);
+  off_t offset = 0;
+  for (int tags = 0; tags < 64; ++tags) {
+    uint8_t head[10];
+    if (::pread(fd, head, sizeof head, offset) != static_cast<ssize_t>(sizeof head) ||
+        std::memcmp(head, "ID3", 3) != 0)
+      return false;
+    uint64_t tagSize = 0;
+    if (isUnsafeId3v2Tag(fd, head, offset, fileSize, &tagSize)) return true;
+    offset += 10 + static_cast<off_t>(tagSize);
+  }
+  return true;  // more tags than any real file has
 }
 
 std::string latin1ToUtf8(const char* text) {
@@ -95,7 +113,7 @@ bool Mp3TagReader::open(const std::string& path) {
   path_ = path;
   flags_t tags = 0xFFFF;
   if (const int fd = platform::openRegularFile(path); fd >= 0) {
-    if (hasCompressedId3v2Frame(fd)) tags = ID3TT_APPENDED;  // the tags at the end still count
+    if (hasUnsafeId3v2Tags(fd)) tags = ID3TT_APPENDED;  // the tags at the end still count
     ::close(fd);
   }
   try {

@@ -224,5 +224,3 @@ std::unique_ptr<TextReader> rtfOpen(const std::string& path) {
   rtfParse(data, text);  // a damaged document gives the text read up to the damage
   return std::make_unique<ChunkTextReader>(ChunkTextReader::byLines(std::move(text)));
 }
-
-double rtfEstimate(double size) { return size * 0.85; }

@@ -29,6 +29,3 @@ RtfResult rtfParse(std::string_view rtf, std::string& text);
 // `rtfOpen`: the document's text handed out by lines; none when the file
 // is not a readable regular file.
 std::unique_ptr<TextReader> rtfOpen(const std::string& path);
-
-// The RTF handler's estimate: size x 0.85.
-double rtfEstimate(double size);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "core/status_line.h"
 #include "tests/test_support.h"
@@ -155,8 +157,11 @@ TEST_F(RunModes, OrdinaryTempFolderIsPrivate) {
 // A private folder that cannot be had gives empty paths, never bare names in
 // the current folder, and the user is told once.
 TEST_F(RunModes, MissingPrivateFoldersGiveEmptyPathsAndAreToldOnce) {
+  // Both the runtime folder and the temp folder it falls back to are taken.
   std::ofstream(dir_ + "/brisvane") << "a file in the folder's place";
+  std::ofstream(dir_ + "/brisvane-" + std::to_string(::getuid())) << "a file in the folder's place";
   env_.set("XDG_RUNTIME_DIR", dir_);
+  env_.set("TMPDIR", dir_);
   env_.set("XDG_CACHE_HOME", dir_);
   start(stick_ + "/BV/BVport", {"BVport"});
   ASSERT_TRUE(isPortableMode());

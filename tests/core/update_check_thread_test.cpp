@@ -1,6 +1,7 @@
 #include "core/update_check_thread.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "core/status_line.h"
 #include "platform/files.h"
 #include "tests/core/app_start_fixture.h"
+#include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -137,4 +139,21 @@ TEST_F(UpdateCheckThreadTest, TheStarterHandsARunningThreadItsNewValues) {
 
   pauseUpdateCheckThread(worker_);
   EXPECT_TRUE(worker_.control().isInterrupted());
+}
+
+// The checking instance, and the installer it starts, take the scheduling
+// class of the thread that starts them, for good: not the idle class of the
+// background workers (which BRISVANE_WORKER_PRIORITY, set for the tests,
+// would otherwise hide).
+TEST_F(UpdateCheckThreadTest, TheCheckingInstanceIsNotStartedInTheIdleClass) {
+  testsupport::EnvironmentOverride environment;
+  environment.set("BRISVANE_WORKER_PRIORITY", std::nullopt);
+  std::atomic<int> policy{-1};
+  worker_.setProcessStarter([&](const std::vector<std::string>&, std::string*) {
+    policy = ::sched_getscheduler(0);
+    return true;
+  });
+  startUpdateCheckThread(true, &done_, worker_);
+  ASSERT_TRUE(testsupport::waitUntil([&] { return done_.load(); }));
+  EXPECT_EQ(policy, SCHED_OTHER);
 }

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/data_source_list.h"
 #include "core/drive_list.h"
@@ -51,6 +52,34 @@ TEST(VolumeId, AStoredIdentityNamesTheMediumItWasMadeFor) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(isSameVolume(c.stored, c.current), c.same) << c.stored << " / " << c.current;
+}
+
+// The root's time in an identity: a birth time only where the file system
+// stores one; on an ISO 9660 disc the time recorded on it, since blkid gives
+// such a disc its date as its UUID and so every disc of one day one serial.
+TEST(VolumeId, TheRootTimeTellsMediaApartOnlyWhereTheVolumeRecordsIt) {
+  constexpr uint64_t kBirth = 0x01dd8d1fbcadeb00, kChange = 0x01dd8d2060979680;
+  const struct {
+    const char* name;
+    uint32_t magic;
+    std::optional<uint64_t> birth;
+    uint64_t time;
+  } cases[] = {
+      {"ext4", 0xEF53, kBirth, kBirth},
+      {"ext4 without a birth time", 0xEF53, std::nullopt, 0},
+      {"a FUSE driver", 0x65735546, std::nullopt, 0},
+      {"the kernel's exFAT (the mount's time)", 0x2011BAB0, kBirth, 0},
+      {"the kernel's FAT", 0x4d44, kBirth, 0},
+      {"ISO 9660", 0x9660, std::nullopt, kChange},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::creationTimeOn(c.magic, c.birth, kChange), c.time) << c.name;
+
+  const uint32_t serial = platform::serialFromUuid("2026-12-16-09-15-30-12");
+  ASSERT_EQ(serial, platform::serialFromUuid("2026-12-16-17-45-00-77"));
+  const std::string morning = formatVolumeId(serial, platform::creationTimeOn(0x9660, std::nullopt, kBirth), false);
+  const std::string evening = formatVolumeId(serial, platform::creationTimeOn(0x9660, std::nullopt, kChange), false);
+  EXPECT_FALSE(isSameVolume(morning, evening));
+  EXPECT_TRUE(isSameVolume(morning, morning));
 }
 
 TEST(VolumeId, AnOldIdentityOfAnExternalSourceStillFindsIt) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,7 +20,7 @@ int byName(const ListNode* a, const ListNode* b) {
   return static_cast<const Named*>(a)->name.compare(static_cast<const Named*>(b)->name);
 }
 
-std::string names(const SortedList& list) {
+std::string names(const WorkQueue& list) {
   std::string text;
   for (const ListNode* node = list.GetHead(); node; node = node->GetNext()) text += static_cast<const Named*>(node)->name;
   return text;
@@ -79,12 +81,12 @@ TEST(WorkQueueTest, WritersNeverWaitAndLoseNothingWhileAHolderWalks) {
   std::atomic<int> taken{0};
   std::thread holder([&] {
     while (taken < kWriters * kItemsEach) {
-      if (!queue.tryLock()) continue;
+      WorkQueue::Hold hold(queue);
+      if (!hold) continue;
       for (ListNode* node = queue.GetHead(); node;) {
-        node = queue.Remove(node, true);
+        node = hold.remove(node);
         ++taken;
       }
-      queue.unlock();
     }
   });
   std::vector<std::thread> writers;
@@ -103,6 +105,50 @@ TEST(WorkQueueTest, SortWaitsForTheHolder) {
   queue.SetOrder(byName);
   queue.Sort();
   EXPECT_EQ(names(queue), "ABC");
+  EXPECT_FALSE(queue.isLocked());
+}
+
+TEST(WorkQueueTest, AHoldGivesTheQueueBackWhenItEndsAndMergesWhatArrived) {
+  WorkQueue queue;
+  queue.insertSorted(new Named("A"));
+  for (int exit = 0; exit < 2; ++exit) {
+    {
+      WorkQueue::Hold hold(queue);
+      ASSERT_TRUE(hold);
+      EXPECT_FALSE(WorkQueue::Hold(queue));  // one holder at a time
+      EXPECT_TRUE(queue.hasWork());
+      queue.insertSorted(new Named("B"));
+      if (exit == 0) hold.release();  // an early release, and the end of the scope
+    }
+    EXPECT_FALSE(queue.isLocked());
+  }
+  EXPECT_EQ(names(queue), "ABB");
+  queue.RemoveAll();
+  EXPECT_FALSE(queue.hasWork());
+}
+
+TEST(WorkQueueTest, AWaitingHoldGetsTheQueueWhenTheHolderLetsGoOrGivesUp) {
+  WorkQueue queue;
+  auto holder = std::make_unique<WorkQueue::Hold>(queue);
+  ASSERT_TRUE(*holder);
+  // Giving up ends the wait without the queue.
+  int asked = 0;
+  EXPECT_FALSE(WorkQueue::Hold(queue, std::chrono::milliseconds(1), [&] { return ++asked == 3; }));
+  EXPECT_EQ(asked, 3);
+  // Without giving up, the waiter gets the queue once the holder lets go
+  // (the wait is long: it must end on the release, not on the poll).
+  std::atomic<bool> waiting{false}, got{false};
+  std::thread waiter([&] {
+    const WorkQueue::Hold hold(queue, std::chrono::hours(1), [&] {
+      waiting = true;
+      return false;
+    });
+    got = static_cast<bool>(hold);
+  });
+  while (!waiting) std::this_thread::yield();
+  holder.reset();
+  waiter.join();
+  EXPECT_TRUE(got);
   EXPECT_FALSE(queue.isLocked());
 }
 

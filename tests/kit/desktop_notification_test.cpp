@@ -114,10 +114,10 @@ TEST_F(PrivateBusTest, AServiceShowsTheMessageAndWithdrawsItWhenTold) {
               std::vector<std::string>{"Notify Brisvane|dialog-information|Brisvane|The index is ready"});
     // A second message takes the place of the first.
     EXPECT_EQ(show(note, "Brisvane desktop search"), true);
-    ASSERT_TRUE(pumpUntil([&] { return service.calls.size() == 3; }));
+    ASSERT_TRUE(pumpUntil([&] { return service.calls.size() == 3; })) << ::testing::PrintToString(service.calls);
     EXPECT_EQ(service.calls[1], "CloseNotification 7");
     note.close();
-    ASSERT_TRUE(pumpUntil([&] { return service.calls.size() == 4; }));
+    ASSERT_TRUE(pumpUntil([&] { return service.calls.size() == 4; })) << ::testing::PrintToString(service.calls);
     EXPECT_EQ(service.calls[3], "CloseNotification 8");
   }
   settle();

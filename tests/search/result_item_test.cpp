@@ -9,6 +9,7 @@
 #include "core/warning_box.h"
 #include "search/result_list.h"
 #include "search_fixture.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -116,6 +117,22 @@ TEST_F(ResultItems, TheExactIdentityWinsOverTheSerialAlone) {
 // The context thread classifies a row again while the grid draws it: the
 // grid reads whole classifications, never a torn one (the thread sanitizer
 // checks the sharing itself).
+// Discs burnt on one day share a serial (the volume's date): the recorded
+// times tell them apart, and a disc whose identity was stored without a time
+// (by an earlier version) is found by its serial.
+TEST(MountedSourceRoot, ADiscOfTheSameSerialAndAnotherTimeIsAnotherMedium) {
+  testsupport::TempFolder folder;
+  DriveList drives;
+  DriveInfo drive;
+  drive.root = folder.path() + "/";
+  drive.text = "20261216-01dd8d2060979680";  // the evening's disc
+  drive.mediaPresent = true;
+  drives.replace({drive});
+  EXPECT_EQ(findMountedSourceRoot(drives, "20261216-01dd8d2060979680", nullptr), folder.path());
+  EXPECT_EQ(findMountedSourceRoot(drives, "20261216-0000000000000000", nullptr), folder.path());
+  EXPECT_FALSE(findMountedSourceRoot(drives, "20261216-01dd8d1fbcadeb00", nullptr));  // the morning's
+}
+
 TEST_F(ResultItems, ClassifiedAgainWhileTheGridReadsIt) {
   std::ofstream(stickRoot() + "/docs/a.txt") << "x";
   ResultItem item;

@@ -60,7 +60,6 @@ TEST(WorkerPriority, TheProgramsBackgroundWorkersAreBackground) {
   EXPECT_EQ(theIndexThread.control.priority(), WorkerPriority::Background);
   EXPECT_EQ(theRefreshThread.control.priority(), WorkerPriority::Background);
   EXPECT_EQ(theIndexScheduleThread.control().priority(), WorkerPriority::Background);
-  EXPECT_EQ(theUpdateCheckThread.control().priority(), WorkerPriority::Background);
   MediaPoller poller;
   EXPECT_EQ(poller.control().priority(), WorkerPriority::Background);
 }

@@ -1,9 +1,6 @@
 // The sync pairs dialog over a real pairs file: cells clicked by the mouse
 // change their pair and its pictures and write the file; Remove, the close
 // button and Escape; foreign pairs in portable mode; the layout's limits.
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <wx/dcclient.h>
 #include <wx/listctrl.h>
@@ -14,6 +11,7 @@
 #include "syncui/sync_params_dlg.h"
 #include "sync/sync_grid_images.h"
 #include "tests/syncui/sync_maint_fixture.h"
+#include "tests/test_support.h"
 #include "wlib/fill_in_texts.h"
 
 using namespace syncmaint;
@@ -142,36 +140,12 @@ TEST_F(SyncMaint, TheMenuRemovesAndSavesAndClosesAndNoFocusRemovesNothing) {
   EXPECT_EQ(saved()->GetCount(), 0);
 }
 
-// While it lives, no file that this process writes can grow beyond a few
-// bytes: every write beyond fails (with EFBIG, the signal it would raise
-// being ignored), as it fails on a full disk.
-class FullDisk {
- public:
-  FullDisk() {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit tiny = previous_;
-    tiny.rlim_cur = 16;
-    ::setrlimit(RLIMIT_FSIZE, &tiny);
-  }
-  ~FullDisk() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  FullDisk(const FullDisk&) = delete;
-  FullDisk& operator=(const FullDisk&) = delete;
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = SIG_DFL;
-};
-
 TEST_F(SyncMaint, AFailedSaveOnCloseIsToldOnceAndTheDialogCloses) {
   writePairs(pairElement("/dev/a", "/pc/a", "S1-S2"));
   const std::string before = readFile(pairsFile_);
   CSyncFilesMaint& dialog = open();
   // From here on writes fail, as on a full disk.
-  const FullDisk full;
+  const testsupport::NoRoomForFiles full(16);
   clickCell(0, 0);
   click(dialog, kCloseBoxId);
   ASSERT_EQ(boxes_.size(), 2u);  // the cell's save and the close button's

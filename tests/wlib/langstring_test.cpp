@@ -134,6 +134,16 @@ TEST_F(LangStringTest, FailedLoadIsNotRetriedUntilAnotherName) {
   EXPECT_EQ(LangString("BVLangFR.lng").Get(2), "Fran\xC3\xA7" "ais");
 }
 
+// A module not found in one folder is looked for again, under the same name,
+// once the modules are taken from another folder.
+TEST_F(LangStringTest, AnotherFolderLoadsTheSameNameAnew) {
+  testsupport::TempFolder other;
+  LangString::SetModuleFolder(other.path());
+  EXPECT_EQ(LangString("BVLangEN.lng").Get(2), "");
+  LangString::SetModuleFolder(dir_);
+  EXPECT_EQ(LangString("BVLangEN.lng").Get(2), "English");
+}
+
 TEST_F(LangStringTest, DefaultNameAndSwitchWhileTextsAreHeld) {
   LangString::SetDefaultName("BVLangEN.lng");
   const LangString held;

@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "wlib/base64.h"
@@ -40,6 +41,13 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::Not;
+
+SmtpMailerOptions mailerOptions(std::chrono::milliseconds stepTimeout, std::string trustedCertificates) {
+  SmtpMailerOptions options;
+  options.stepTimeout = stepTimeout;
+  options.trustedCertificates = std::move(trustedCertificates);
+  return options;
+}
 
 class TempFolder {
  public:
@@ -104,7 +112,7 @@ struct Diagnostics {
 // Mails a short log to "you@there" through the server at 127.0.0.1:`port`.
 int mailTestLog(const std::string& port, const std::string& user, const std::string& password,
                 const std::string& trusted, Diagnostics* diagnostics) {
-  SmtpMailer mailer("127.0.0.1", port, user, password, {5s, trusted});
+  SmtpMailer mailer("127.0.0.1", port, user, password, mailerOptions(5s, trusted));
   mailer.setDiagnosticSink(diagnostics->sink());
   return mailer.send_mail("me@here", "me@here", "you@there", "Log", "text");
 }
@@ -119,7 +127,7 @@ class SmtpMailerTest : public ::testing::Test {
 TEST_F(SmtpMailerTest, DeliversTheLogWholeSoThatNoLineCanSpeakSmtp) {
   RealSmtpServer server({});
   ASSERT_TRUE(server.running());
-  SmtpMailer mailer("127.0.0.1", server.port(), "", "", {5s, ""});
+  SmtpMailer mailer("127.0.0.1", server.port(), "", "", mailerOptions(5s, ""));
   Diagnostics diagnostics;
   mailer.setDiagnosticSink(diagnostics.sink());
   const std::string body = "Sync log\n.\nQUIT\r\n..two dots\rRCPT To:<evil@x>\n.\r\nlast";
@@ -411,7 +419,7 @@ TEST(SmtpMailerScriptTest, FollowsTheRepliesOfTheServer) {
     std::vector<std::string> received;
     {
       ScriptedServer server(c.script);
-      SmtpMailer mailer("127.0.0.1", server.port(), c.user, "pw", {1s, ""});
+      SmtpMailer mailer("127.0.0.1", server.port(), c.user, "pw", mailerOptions(1s, ""));
       Diagnostics diagnostics;
       mailer.setDiagnosticSink(diagnostics.sink());
       const auto start = std::chrono::steady_clock::now();
@@ -430,7 +438,7 @@ TEST(SmtpMailerScriptTest, EhloNamesTheClientNotTheSender) {
   std::vector<std::string> received;
   {
     ScriptedServer server({});
-    SmtpMailer mailer("127.0.0.1", server.port(), "", "", {1s, ""});
+    SmtpMailer mailer("127.0.0.1", server.port(), "", "", mailerOptions(1s, ""));
     EXPECT_EQ(mailer.send_mail("me@here", "", "you@there", "s", "body"), SmtpMailer::kSent);
     received = server.received();
   }
@@ -489,7 +497,7 @@ TEST(SmtpMailerScriptTest, ALargeMessageOverASlowLinkIsSentWhileItMoves) {
   std::string body;
   const std::string line(99, 'x');
   while (body.size() < (4u << 20)) body += line + "\n";
-  SmtpMailer mailer("127.0.0.1", std::to_string(port), "", "", {1s, ""});
+  SmtpMailer mailer("127.0.0.1", std::to_string(port), "", "", mailerOptions(1s, ""));
   Diagnostics diagnostics;
   mailer.setDiagnosticSink(diagnostics.sink());
   const auto start = std::chrono::steady_clock::now();
@@ -506,7 +514,7 @@ TEST(SmtpMailerScriptTest, GivesUpOnAServerThatNeverAnswers) {
   uint16_t port = 0;
   const int listener = loopbackListener(&port);
   ASSERT_GE(listener, 0);
-  SmtpMailer mailer("127.0.0.1", std::to_string(port), "", "", {500ms, ""});
+  SmtpMailer mailer("127.0.0.1", std::to_string(port), "", "", mailerOptions(500ms, ""));
   Diagnostics diagnostics;
   mailer.setDiagnosticSink(diagnostics.sink());
   const auto start = std::chrono::steady_clock::now();
@@ -532,7 +540,7 @@ TEST(SmtpMailerScriptTest, SendsNothingForABadServerPortOrHeader) {
       {"127.0.0.1", "25", "you@there", "s\nBcc: other@x", SmtpMailer::kCommandFailed},
   };
   for (const auto& c : cases) {
-    SmtpMailer mailer(c.server, c.port, "", "", {1s, ""});
+    SmtpMailer mailer(c.server, c.port, "", "", mailerOptions(1s, ""));
     Diagnostics diagnostics;
     mailer.setDiagnosticSink(diagnostics.sink());
     EXPECT_EQ(mailer.send_mail("me@here", "", c.to, c.subject, "body"), c.result) << c.server << " " << c.port;

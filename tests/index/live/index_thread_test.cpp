@@ -46,12 +46,11 @@ std::string readText(const std::string& path) {
 // The paths a queue holds, with their actions.
 std::map<std::string, int32_t> queuedChanges(WorkQueue& queue) {
   std::map<std::string, int32_t> changes;
-  while (!queue.tryLock()) std::this_thread::sleep_for(milliseconds(10));
+  const WorkQueue::Hold hold(queue, milliseconds(10), [] { return false; });
   for (ListNode* node = queue.GetHead(); node; node = node->GetNext()) {
     auto* record = static_cast<ChangedFile*>(node);
     changes[record->path] = record->action;
   }
-  queue.unlock();
   return changes;
 }
 

@@ -29,7 +29,7 @@ TEST(PendingChangeList, KeepsOneRecordPerPathWithTheLastAction) {
   // Names that differ in case are different files.
   list.addOrReplace(new ChangedFile("/d/A.txt", kFileActionAdded));
   EXPECT_EQ(records(list), (Records{{"/d/a.txt", 2}, {"/d/b.txt", 3}, {"/d/A.txt", 1}}));
-  EXPECT_TRUE(list.hasChanges());
+  EXPECT_TRUE(list.hasWork());
 }
 
 // The index thread holds the queue while it applies a record: a new change
@@ -38,7 +38,8 @@ TEST(PendingChangeList, KeepsOneRecordPerPathWithTheLastAction) {
 TEST(PendingChangeList, AChangeArrivingWhileTheQueueIsHeldIsKeptForTheNextRun) {
   PendingChangeList list;
   list.addOrReplace(new ChangedFile("/d/a.txt", kFileActionModified));
-  ASSERT_TRUE(list.tryLock());
+  WorkQueue::Hold hold(list);
+  ASSERT_TRUE(hold);
   auto* applying = static_cast<ChangedFile*>(list.GetHead());
   std::thread watcher([&] {
     list.addOrReplace(new ChangedFile("/d/a.txt", kFileActionRemoved));
@@ -47,9 +48,9 @@ TEST(PendingChangeList, AChangeArrivingWhileTheQueueIsHeldIsKeptForTheNextRun) {
   });
   watcher.join();
   EXPECT_EQ(applying->action, kFileActionModified);
-  EXPECT_TRUE(list.hasChanges());
-  list.Remove(applying, true);
-  list.unlock();
+  EXPECT_TRUE(list.hasWork());
+  hold.remove(applying);
+  hold.release();
   EXPECT_EQ(records(list), (Records{{"/d/a.txt", 2}, {"/d/c.txt", 3}}));
 }
 
@@ -61,9 +62,9 @@ TEST(PendingChangeList, AChangeAfterARunMergesOnlyIntoRecordsStillWaiting) {
   for (const char* path : {"/d/a.txt", "/d/b.txt", "/d/c.txt"})
     list.addOrReplace(new ChangedFile(path, kFileActionAdded));
   for (int run = 0; run < 2; ++run) {
-    ASSERT_TRUE(list.tryLock());
-    list.Remove(list.GetHead(), true);  // applied
-    list.unlock();
+    WorkQueue::Hold hold(list);
+    ASSERT_TRUE(hold);
+    hold.remove(list.GetHead());  // applied
   }
   list.addOrReplace(new ChangedFile("/d/a.txt", kFileActionModified));
   list.addOrReplace(new ChangedFile("/d/c.txt", kFileActionRemoved));
@@ -91,7 +92,7 @@ TEST(PendingChangeList, SortOrdersByPathAndThenKeepsArrivalOrder) {
   list.addOrReplace(new ChangedFile("/d/0", kFileActionAdded));
   EXPECT_EQ(records(list), (Records{{"/d/a", 1}, {"/d/b", 1}, {"/d/c", 1}, {"/d/0", 1}}));
   list.RemoveAll();
-  EXPECT_FALSE(list.hasChanges());
+  EXPECT_FALSE(list.hasWork());
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "core/message_pump.h"
 #include "core/warning_box.h"
 #include "index/live/index_schedule_thread.h"
+#include "index/live/refresh_thread.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -52,6 +54,37 @@ TEST(ProgramWorkers, ABoxAWorkerAsksForWhileTheProgramStopsGetsItsDefaultAnswer)
   installWarningBox(nullptr);
   worker.setClock(localTimeOfDay);
   worker.setAction([] {});
+}
+
+// The schedule starts refresh passes: stopping it after the refresh thread
+// would let a refresh it starts meanwhile outlive the program's stop.
+TEST(ProgramWorkers, AWorkerThatAStoppedWorkerStartsIsStoppedToo) {
+  setMainThread();
+  RefreshThread& refresh = theRefreshThread;
+  refresh.start("", "", nullptr);  // idle
+  std::latch actionBegun(1);
+  std::atomic<bool> restarted{false};
+  IndexScheduleThread& schedule = theIndexScheduleThread;
+  schedule.setClock([] { return 120000; });
+  schedule.setAction([&] {
+    actionBegun.count_down();
+    // As a scheduled refresh that comes just after the refresh thread ended.
+    if (testsupport::waitUntil([&] { return !refresh.control.isRunning(); })) {
+      refresh.start("", "", nullptr);
+      restarted = true;
+    }
+  });
+  startIndexScheduleThread(120000);
+  schedule.params().previousSample = 115959;
+  actionBegun.wait();
+
+  stopProgramWorkers();
+  EXPECT_TRUE(restarted);
+  EXPECT_FALSE(schedule.control().isRunning());
+  EXPECT_FALSE(refresh.control.isRunning());
+  refresh.control.stop(true);
+  schedule.setClock(localTimeOfDay);
+  schedule.setAction([] {});
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ class UpdateKillTest : public LiveIndexTest, public ::testing::WithParamInterfac
   }
 
   std::map<std::string, FileStates> files_;
-  const std::string pristine_ = dir_ + "/pristine.bvt";  // DEBUG
+  const std::string pristine_ = dir_ + "/pristine.bvt";
   const std::string changes_ = dir_ + "/changes.txt";
 };
 
@@ -189,7 +189,6 @@ TEST_P(UpdateKillTest, AKilledUpdateLeavesEachFileAtItsOldOrItsNewState) {
       const platform::ChildRunResult undoing = runUpdate(1, false);
       ASSERT_EQ(undoing.outcome, platform::ChildRunResult::Outcome::Signalled) << "the undoing after step " << step;
     }
-    if (step == 7) { system(("cp -a " + dir_ + " /tmp/i54a_k/state; cp " + RollbackJournal::pathFor(indexPath()) + " /tmp/i54a_k/ 2>/dev/null; ls -la " + dir_ + "/home/.local/share/brisvane/").c_str()); }
     ASSERT_TRUE(indexIsWhole()) << "killed at step " << step << " of " << steps;
   }
   EXPECT_GE(killed, spread);

@@ -49,11 +49,10 @@ class Watcher : public AppStart {
 
   Records pending() {
     PendingChangeList& list = watcher_.getPendingChanges();
-    while (!list.tryLock()) std::this_thread::yield();
+    const WorkQueue::Hold hold(list, std::chrono::milliseconds(10), [] { return false; });
     Records all;
     for (ListNode* node = list.GetHead(); node; node = node->GetNext())
       all.emplace_back(static_cast<ChangedFile*>(node)->path, static_cast<ChangedFile*>(node)->action);
-    list.unlock();
     return all;
   }
   bool isPending(const std::string& path) {

@@ -392,7 +392,9 @@ TEST_F(MainWindowTest, StoppingShowsOneMarkPerStoppedWorker) {
   theApp.settings.setIsUpdatedAutomatically(false);
   CBrisvaneDlg& window = open();
   window.stopAllThreads();
-  EXPECT_EQ(window.statusLineText(1), LangString().Get(33) + " ......." "*");
+  // " ." once all were asked, then one mark per worker waited for, in the
+  // end order: eight, the context thread's "*".
+  EXPECT_EQ(window.statusLineText(1), LangString().Get(33) + " ........" "*");
   EXPECT_FALSE(theApp.theMainIndex);
 }
 

@@ -34,7 +34,11 @@ TEST(UpdateProgress, CheckWritesOnlyNewsIntoTheStatusLine) {
   TestLanguage language("124\tNot reached\n761\tNew version:\n763\tDone\n");
   const LangString texts = language.texts();
   UpdateProgressReport report(false);
-  const Step over{Step::Kind::CheckOver};
+  const Step over = [] {
+    Step step;
+    step.kind = Step::Kind::CheckOver;
+    return step;
+  }();
   EXPECT_EQ(report.apply(0, 0, texts), std::vector<Step>{over});
   EXPECT_EQ(report.apply(2, 0, texts), std::vector<Step>{over});
   EXPECT_TRUE(report.apply(5, 1040001, texts).empty());
