@@ -328,7 +328,7 @@ void CBrisvaneDlg::sortResults(int key, int order) {
   auto* grid = control<WGridReport>(Grid);
   if (!grid || !resultsTable_) return;
   grid->ClearSelection();
-  resultsTable_->setCompare(compareResultCells, &sortKey_);
+  resultsTable_->setCompare(compareResultCells, &sortKey_, key == resultsmenu::kSortName ? resultRowText : nullptr);
   grid->SortBy(0, sortOrder_ == 1);
   grid->ForceRefresh();
 }

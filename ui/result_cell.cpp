@@ -53,6 +53,18 @@ int compareNoCase(const std::string& a, const std::string& b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+// The rows' texts ignoring case (name, then date and size), as they read.
+// The names decide alone unless one begins the other; only then are the
+// details written, which takes far longer than comparing two names.
+int compareShownNames(const ResultItem& a, const ResultItem& b) {
+  const std::string& x = a.name();
+  const std::string& y = b.name();
+  const int c = strncasecmp(x.c_str(), y.c_str(), std::min(x.size(), y.size()));
+  if (c != 0) return c < 0 ? -1 : 1;
+  if (x.size() == y.size()) return compareNoCase(a.detailsText(), b.detailsText());
+  return compareNoCase(a.displayName(), b.displayName());
+}
+
 }  // namespace
 
 wxFont resultNormalFont() { return wxFont(wxFontInfo(wxSize(0, 10)).FaceName("Arial")); }
@@ -108,6 +120,21 @@ void ResultsTable::removeRows(std::vector<int> rows) {
 }
 
 bool ResultsTable::sortRows(int, bool ascending) {
+  if (text_) {
+    std::vector<std::string> texts;
+    texts.reserve(rows_.size());
+    for (const ResultRow& row : rows_) texts.push_back(text_(row));
+    std::vector<std::size_t> order(rows_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return ascending ? compareNoCase(texts[a], texts[b]) < 0 : compareNoCase(texts[b], texts[a]) < 0;
+    });
+    std::vector<ResultRow> sorted;
+    sorted.reserve(rows_.size());
+    for (std::size_t i : order) sorted.push_back(std::move(rows_[i]));
+    rows_ = std::move(sorted);
+    return true;
+  }
   if (!compare_) return false;
   const RowCompare compare = compare_;
   const void* data = compareData_;
@@ -120,7 +147,7 @@ bool ResultsTable::sortRows(int, bool ascending) {
 int compareResultCells(const ResultRow& a, const ResultRow& b, const void* key) {
   if (!a.item || !b.item) return 0;
   switch (key ? *static_cast<const int*>(key) : 0) {
-    case 1: return compareNoCase(a.item->displayName(), b.item->displayName());
+    case 1: return compareShownNames(*a.item, *b.item);
     case 2: return compareNoCase(a.item->fullPathText(), b.item->fullPathText());
     case 3: return a.item->size() < b.item->size() ? -1 : a.item->size() > b.item->size() ? 1 : 0;
     default: {
@@ -129,6 +156,8 @@ int compareResultCells(const ResultRow& a, const ResultRow& b, const void* key) 
     }
   }
 }
+
+std::string resultRowText(const ResultRow& row) { return row.item ? row.item->displayName() : std::string(); }
 
 void ResultsTable::clear() {
   rows_.clear();

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "tests/test_support.h"
+#include "tests/ui/main_window/lang_fixture.h"
 #include "tests/kit/gui_test_support.h"
 
 namespace fs = std::filesystem;
@@ -107,6 +108,9 @@ TEST_F(SendToMenuTest, LaunchersThenDrivesEachInItsRange) {
 TEST_F(SendToMenuTest, NoLaunchersNoDrivesOneGreyedHint) {
   fs::remove_all(temp_ / "data");
   std::ofstream(temp_ / "volumes") << "/dev/shm\tramdisk\t\t0\ttmpfs\n";
+  const TestLanguage language("9461\tNothing to send to: put launchers in %s\n");
+  const std::string previous = LangString::DefaultName();
+  LangString::SetDefaultName(language.path());
   SendToMenu menu(kFirstSendTo, kFirstDrive, sendToFolder_);
   EXPECT_TRUE(menu.sendToItems().empty());
   EXPECT_TRUE(menu.driveItems().empty());
@@ -116,6 +120,7 @@ TEST_F(SendToMenuTest, NoLaunchersNoDrivesOneGreyedHint) {
   EXPECT_NE(hint->GetItemLabelText().utf8_string().find(sendToFolder_), std::string::npos)
       << hint->GetItemLabelText().utf8_string();
   EXPECT_FALSE(menu.isSendToCommand(hint->GetId()) || menu.isDriveCommand(hint->GetId()));
+  LangString::SetDefaultName(previous);
 }
 
 // Drives beyond the room of their range are left out, so that no drive
