@@ -43,7 +43,9 @@ std::string userMessagesLocale() {
 std::string interfaceLanguageCode() { return languageCodeForLocale(LangString().Get(kTextLocaleName)); }
 
 std::string languageNumberText(std::string_view code, std::uint64_t value) {
-  const char* separator = code == "FR" ? "\u202F" : code == "ES" ? "." : ",";
+  // French groups with a no-break space: the narrow one (U+202F) draws as
+  // nothing in many fonts, and the digits would run together.
+  const char* separator = code == "FR" ? "\u00A0" : code == "ES" ? "." : ",";
   std::string digits = std::to_string(value);
   for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
     digits.insert(static_cast<std::size_t>(i), separator);

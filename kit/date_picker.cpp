@@ -71,8 +71,7 @@ class CalendarPopup : public wxWindow, public wxComboPopup {
   }
   wxWindow* GetControl() override { return this; }
   void SetStringValue(const wxString&) override {}
-  wxString GetStringValue() const override { return owner_.valueText(); }
-
+  wxString GetStringValue() const override { return owner_.shownText(); }
   wxSize GetAdjustedSize(int minWidth, int, int) override {
     measure();
     return wxSize(std::max(minWidth, 7 * cell_.x + 2 * kMargin + 2), 8 * cell_.y + 2 * kMargin + 2);
@@ -82,7 +81,7 @@ class CalendarPopup : public wxWindow, public wxComboPopup {
     // A date typed and not yet taken is the date the page opens on.
     owner_.takeTypedDate();
     names_ = &calendarNames(interfaceLanguageCode());
-    focus_ = owner_.date().IsValid() ? owner_.date() : wxDateTime::Today();
+    focus_ = owner_.shownDate().IsValid() ? owner_.shownDate() : wxDateTime::Today();
     showMonthOf(focus_);
     // The keys stay with the box, which hands them on while the page shows:
     // the box takes them now, whatever had them when the page was clicked
@@ -252,12 +251,19 @@ WDatePicker::WDatePicker(wxWindow* parent, int id, const wxPoint& pos, const wxS
       // Not while the calendar takes over: it opens on the typed date.
       if (!IsPopupShown()) CallAfter([this] { takeTypedDate(); });
     });
+    // What the user types over a greyed date is no longer greyed.
+    text->Bind(wxEVT_TEXT, [this, text](wxCommandEvent& event) {
+      event.Skip();
+      if (!value_.IsValid() && unset_.IsValid() && text->GetValue() != shownText())
+        text->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+    });
   }
 }
 
 void WDatePicker::takeTypedDate() {
   const wxString typed = wxComboCtrl::GetValue();
-  if (typed == valueText()) return;
+  // The greyed date left as it stands is no date typed.
+  if (typed == shownText()) return;
   if (typed.Strip(wxString::both).empty()) {
     pick(wxDateTime());
     return;
@@ -275,19 +281,41 @@ void WDatePicker::takeTypedDate() {
 
 void WDatePicker::setDate(const wxDateTime& date) {
   value_ = dayOnly(date);
+  unset_ = wxDateTime();
+  refreshText();
+}
+
+void WDatePicker::showUnsetDate(const wxDateTime& date) {
+  value_ = wxDateTime();
+  unset_ = dayOnly(date);
   refreshText();
 }
 
 void WDatePicker::refreshText() {
-  const wxString text = valueText();
+  const wxString text = shownText();
   if (wxComboCtrl::GetValue() != text) SetText(text);
+  // A date shown but not held is greyed; the colour may change with the
+  // same text.
+  if (wxTextCtrl* box = GetTextCtrl()) {
+    box->SetForegroundColour(value_.IsValid() || !unset_.IsValid()
+                                 ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)
+                                 : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    box->Refresh();
+  }
 }
 
-wxString WDatePicker::valueText() const {
-  if (!value_.IsValid()) return {};
-  return wxString::FromUTF8(
-      languageDateText(interfaceLanguageCode(), value_.GetYear(), value_.GetMonth() + 1, value_.GetDay()));
+namespace {
+
+wxString dateText(const wxDateTime& day) {
+  if (!day.IsValid()) return {};
+  return wxString::FromUTF8(languageDateText(interfaceLanguageCode(), day.GetYear(), day.GetMonth() + 1, day.GetDay()));
 }
+
+}  // namespace
+
+wxString WDatePicker::valueText() const { return dateText(value_); }
+
+wxString WDatePicker::shownText() const { return dateText(shownDate()); }
 
 wxDateTime WDatePicker::shownMonth() const { return IsPopupShown() ? calendar_->month() : wxDateTime(); }
 
@@ -301,6 +329,7 @@ void WDatePicker::describe(ControlInfo& info) const { info.text = valueText().ut
 
 void WDatePicker::pick(const wxDateTime& date) {
   value_ = date;
+  unset_ = wxDateTime();
   refreshText();
   wxDateEvent event(this, value_, wxEVT_DATE_CHANGED);
   ProcessWindowEvent(event);

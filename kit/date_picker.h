@@ -12,6 +12,8 @@
 // month, Enter picks, Delete or Backspace empty the box, Escape closes it.
 // A date the user picks, types or empties sends wxEVT_DATE_CHANGED; setDate
 // sends nothing.
+// Holding no date, the box may still show one greyed (showUnsetDate): a
+// date that governs from elsewhere, which the calendar then opens on.
 #pragma once
 
 #include <array>
@@ -48,10 +50,17 @@ class WDatePicker : public wxComboCtrl, public ListedControl {
   wxDateTime date() const { return value_; }
   // Shows `date`'s day, or no date for an invalid one. Sends no event.
   void setDate(const wxDateTime& date);
+  // Holds no date and shows `date`'s day greyed (nothing for an invalid
+  // one). Sends no event.
+  void showUnsetDate(const wxDateTime& date);
+  // The day shown, held or greyed; invalid when the box is empty.
+  wxDateTime shownDate() const { return value_.IsValid() ? value_ : unset_; }
   // Writes the date again in the interface language (after a change of language).
   void refreshText();
-  // The date as the box writes it; empty when none.
+  // The date as the box writes it; empty when it holds none.
   wxString valueText() const;
+  // What the box shows: its date, or the greyed one.
+  wxString shownText() const;
 
   // The month on the calendar's page (its first day) while the calendar
   // shows; for tests, with the rectangle of a day in the calendar's client
@@ -71,5 +80,6 @@ class WDatePicker : public wxComboCtrl, public ListedControl {
   void takeTypedDate();
 
   wxDateTime value_;
+  wxDateTime unset_;  // shown greyed while value_ is invalid
   CalendarPopup* calendar_ = nullptr;  // owned by the combo
 };

@@ -25,8 +25,10 @@ FolderChooser& chooser() {
 }
 
 std::optional<std::string> desktopChooser(wxWindow* owner, const std::string& start, const std::string& title) {
-  wxDirDialog dialog(owner, title.empty() ? wxString(wxDirSelectorPromptStr) : wxString::FromUTF8(title),
-                     wxString::FromUTF8(start),
+  // The title is always the program's, in its language: the toolkit's own
+  // would be English whatever the interface speaks.
+  const std::string shown = title.empty() ? LangString().Get(kTextFolderTitle) : title;
+  wxDirDialog dialog(owner, wxString::FromUTF8(shown), wxString::FromUTF8(start),
                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   if (CBVDialog::RunToolkitDialog(dialog) != wxID_OK) return std::nullopt;
   return std::string(dialog.GetPath().utf8_str());

@@ -27,6 +27,6 @@ void setFolderChooser(FolderChooser chooser);
 // Runs the chooser at `initialPath` (empty: the current folder) until a
 // usable folder is chosen or the user cancels. With `rootAtDrive` the choice
 // must lie on the volume of the start folder. `title` says what the folder
-// is for (empty: the desktop's own title).
+// is for (empty: "Choose a folder" in the interface language).
 std::optional<std::string> browseForFolder(wxWindow* owner, const std::string& initialPath, bool rootAtDrive,
                                            const std::string& title = {});

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kTextPlay = 9342;
 constexpr int kTextAutoPlay = 9343;
+constexpr int kTextSoundFilter = 9462;
 
 wxFileDialog* openDialog = nullptr;
 MediaPreviewPlayer* openPreview = nullptr;
@@ -72,7 +73,7 @@ class SoundPreview : public wxFileDialogCustomizeHook {
 
 }  // namespace
 
-std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& start) {
+std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& start, const std::string& title) {
   // A sound has no picture: the player's area stays hidden.
   auto* area = new wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(1, 1));
   area->Hide();
@@ -81,8 +82,8 @@ std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& 
     // The dialog goes first, then the controls' hook, then the player.
     MediaPreviewPlayer player(*area, nullptr);
     SoundPreview preview(player, start);
-    wxFileDialog dialog(parent, wxString(), wxString(), wxString::FromUTF8(start), "Audio Files (*.wav)|*.wav",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dialog(parent, wxString::FromUTF8(title), wxString(), wxString::FromUTF8(start),
+                        wxString::FromUTF8(LangString().Get(kTextSoundFilter)), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     preview.attach(&dialog);
     dialog.SetCustomizeHook(preview);
     // The desktop's dialog tells each change of the choice.

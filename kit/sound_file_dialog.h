@@ -12,9 +12,10 @@ class wxFileDialog;
 class wxWindow;
 class MediaPreviewPlayer;
 
-// Runs the dialog over `parent`, opened on the file `start`: the path of
-// the file chosen, or nothing when the dialog was cancelled.
-std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& start);
+// Runs the dialog over `parent`, opened on the file `start` and titled
+// `title`: the path of the file chosen, or nothing when the dialog was
+// cancelled. Its filter is named in the interface language.
+std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& start, const std::string& title);
 
 // The sound file dialog that is open now and its preview player, or null.
 wxFileDialog* soundFileDialog();

@@ -145,6 +145,18 @@ void WCombo::ShowKey(const char* key) {
   if (index >= 0) SetSelection(index);
 }
 
+void WCombo::SetItemText(int index, const char* text) {
+  if (index < 0 || index >= count() || !text) return;
+  const bool selected = GetCurSel() == index;
+  SetString(static_cast<unsigned>(index), wxString::FromUTF8(text));
+  // The box's own text is the item's as it was when it was selected, and
+  // selecting the same item again changes nothing: it is selected anew.
+  if (selected) {
+    SetSelection(wxNOT_FOUND);
+    SetSelection(index);
+  }
+}
+
 int WCombo::CommitSelection() {
   const int selected = GetCurSel();
   if (selected < 0 || selected >= count()) return -1;

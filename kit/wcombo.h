@@ -63,6 +63,9 @@ class WCombo : public wxComboBox, public ListedControl {
   // Select without committing, for a value the window holds already (its
   // texts redrawn in another language); nothing for a key not found.
   void ShowKey(const char* key);
+  // Renames an item; the box shows the new text when the item is the one
+  // selected. Nothing for an index outside the list or a null text.
+  void SetItemText(int index, const char* text);
   // Writes the selected key into the bound string and calls the callback;
   // -1 (and nothing changed) when nothing is selected.
   int CommitSelection();

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
+#include "core/app_language.h"
 #include "core/brisvane_app.h"
 #include "core/location_kind.h"
 #include "core/run_mode.h"
@@ -22,6 +24,7 @@ namespace {
 constexpr uint32_t kTextInsertMedium = 123;
 constexpr int kTextInsertMediumTitle = 122;
 constexpr int kBoxOk = 3;
+constexpr uint32_t kTextBytes = 461, kTextKilobytes = 462, kTextMegabytes = 463;
 
 CWarningDlg** questionBoxRecord = nullptr;
 
@@ -74,13 +77,40 @@ bool isDirectShowCompatible(const char* path, bool) {
 
 void ResultItem::setQuestionBoxRecord(CWarningDlg** record) { questionBoxRecord = record; }
 
-void ResultItem::set(const std::string& path, const std::string& fullPath, const std::string& displayName,
+std::string ResultItem::detailsText() const {
+  return resultDetailsText(lastWriteTime_, size_, isFolder_, interfaceLanguageCode());
+}
+
+std::string resultDetailsText(uint64_t localFileTime, double size, bool isFolder, std::string_view code) {
+  // The FILETIME holds the local time already: read as UTC, it gives the
+  // local calendar.
+  const std::time_t seconds = static_cast<std::time_t>(platform::unixFromFileTime(localFileTime));
+  struct tm local {};
+  gmtime_r(&seconds, &local);
+  char clock[16];
+  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  std::string text = " <" + languageDateText(code, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + " " +
+                     clock + ">";
+  if (isFolder) return text;
+  uint64_t shown = size > 0 ? static_cast<uint64_t>(size) : 0;
+  uint32_t unit = kTextBytes;
+  if (shown >= 100000000) {
+    shown /= 1000000;
+    unit = kTextMegabytes;
+  } else if (shown >= 100000) {
+    shown /= 1000;
+    unit = kTextKilobytes;
+  }
+  return text + " <" + languageNumberText(code, shown) + " " + LangString().Get(unit) + ">";
+}
+
+void ResultItem::set(const std::string& path, const std::string& fullPath, const std::string& name,
                      const std::string& folder, uint64_t lastWriteTime, double size, bool isFolder,
                      const std::string& volumeId, const std::string& description, const std::string& label,
                      QueryWordList* highlightList, bool onMedium) {
   path_ = path;
   fullPath_ = fullPath;
-  displayName_ = displayName;
+  name_ = name;
   folder_ = folder;
   lastWriteTime_ = lastWriteTime;
   size_ = size;

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "search/word_context.h"
 #include "wlib/sortedlist.h"
@@ -38,9 +39,10 @@ class ResultItem : public ListNode {
   ResultItem& operator=(const ResultItem&) = delete;
   ~ResultItem() override = default;
 
-  // Fills the item and classifies it. `onMedium`: the path is relative to
-  // the mount point of a removable medium (a hit of an external index).
-  void set(const std::string& path, const std::string& fullPath, const std::string& displayName,
+  // Fills the item and classifies it. `name` is the file's name as the row
+  // shows it; `onMedium`: the path is relative to the mount point of a
+  // removable medium (a hit of an external index).
+  void set(const std::string& path, const std::string& fullPath, const std::string& name,
            const std::string& folder, uint64_t lastWriteTime, double size, bool isFolder, const std::string& volumeId,
            const std::string& description, const std::string& label, QueryWordList* highlightList, bool onMedium);
 
@@ -57,7 +59,13 @@ class ResultItem : public ListNode {
   void classify();
 
   const std::string& path() const { return path_; }
-  const std::string& displayName() const { return displayName_; }
+  // The name as the row shows it, then the details: its date and time and,
+  // for a file, its size, written as the interface language writes them now
+  // ("a.txt <12/14/2026 10:05:00> <99,999 bytes>" in English), so that rows
+  // shown before a change of language follow it.
+  std::string displayName() const { return name_ + detailsText(); }
+  const std::string& name() const { return name_; }
+  std::string detailsText() const;
   const std::string& folder() const { return folder_; }
   const std::string& fullPathText() const { return fullPath_; }
   uint64_t lastWriteTime() const { return lastWriteTime_; }  // FILETIME in local time
@@ -90,7 +98,7 @@ class ResultItem : public ListNode {
 
  private:
   std::string path_;
-  std::string displayName_;
+  std::string name_;
   std::string folder_;
   std::string fullPath_;
   uint64_t lastWriteTime_ = 0;
@@ -115,6 +123,10 @@ class ResultItem : public ListNode {
   std::optional<std::string> mediumRoot_;
   std::optional<std::string> mediumPath_;
 };
+
+// The details of a row in the forms of the language `code`: " <date time>"
+// of the local FILETIME `localFileTime` and, unless a folder, " <size unit>".
+std::string resultDetailsText(uint64_t localFileTime, double size, bool isFolder, std::string_view code);
 
 // The order of the results: newer last-write time first, then the full
 // paths ignoring case (ASCII).

@@ -17,7 +17,6 @@
 #include "core/volume_id.h"
 #include "index/query/query_evaluation.h"
 #include "index/query/query_preparation.h"
-#include "core/app_language.h"
 #include "index/query/search_request.h"
 #include "index/store/index_database.h"
 #include "platform/message_bus.h"
@@ -31,9 +30,6 @@ SearchedIndexSlot theSearchedIndex;
 namespace {
 
 constexpr uint32_t kTextIndexUnreadable = 1063;
-constexpr uint32_t kTextBytes = 461;
-constexpr uint32_t kTextKilobytes = 462;
-constexpr uint32_t kTextMegabytes = 463;
 constexpr int64_t kSearchButtonStop = 350;
 constexpr int64_t kSearchButtonSearch = 352;
 constexpr unsigned kStatusSearch = 1;
@@ -124,29 +120,6 @@ void mergeHighlightWords(QueryWordList& target, const QueryWordList& source) {
   }
 }
 
-std::string resultDisplayName(const std::string& name, uint64_t lastWriteTimeUtc, uint64_t size, bool isFolder) {
-  const std::time_t seconds = static_cast<std::time_t>(platform::unixFromFileTime(lastWriteTimeUtc));
-  struct tm local {};
-  localtime_r(&seconds, &local);
-  char clock[16];
-  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
-  // The date and the size are written as the interface language writes them.
-  const std::string language = interfaceLanguageCode();
-  std::string text = name + " <" + languageDateText(language, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
-                     " " + clock + ">";
-  if (isFolder) return text;
-  uint64_t shown = size;
-  uint32_t unit = kTextBytes;
-  if (size >= 100000000) {
-    shown = size / 1000000;
-    unit = kTextMegabytes;
-  } else if (size >= 100000) {
-    shown = size / 1000;
-    unit = kTextKilobytes;
-  }
-  return text + " <" + languageNumberText(language, shown) + " " + LangString().Get(unit) + ">";
-}
-
 void SearchThread::resUpdate(void* userData, const char* fileText, QueryWordList* highlight,
                              const char* description, const char* label, const char* volumeId) {
   const auto* sink = static_cast<SearchHitSink*>(userData);
@@ -178,7 +151,7 @@ void SearchThread::resUpdate(void* userData, const char* fileText, QueryWordList
   }
 
   auto item = std::make_unique<ResultItem>();
-  item->set(path, path, resultDisplayName(name, time, size, isFolder), folder, toLocalFileTime(time),
+  item->set(path, path, name, folder, toLocalFileTime(time),
             static_cast<double>(size), isFolder, volumeId ? volumeId : "", description ? description : "",
             label ? label : "", highlight, sink->onMedium);
   sink->results->InsertSorted(item.release());

@@ -94,7 +94,3 @@ void postResultCount(int count);
 // place in the order of compareQueryWords.
 void mergeHighlightWords(QueryWordList& target, const QueryWordList& source);
 
-// The display name of a hit: the name, its local date and time, and for a
-// file its size, in the forms of the interface language ("a.txt
-// <12/14/2026 10:05:00> <99,999 bytes>" in English).
-std::string resultDisplayName(const std::string& name, uint64_t lastWriteTimeUtc, uint64_t size, bool isFolder);

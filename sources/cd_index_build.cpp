@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/app_language.h"
 #include "core/data_source.h"
 #include "core/data_source_list.h"
 #include "core/file_type_categories.h"
 #include "core/file_type_list.h"
 #include "core/run_mode.h"
 #include "index/store/file_line.h"
-#include "platform/user_locale.h"
 
 namespace {
 
@@ -90,7 +90,9 @@ std::string cdIndexDefaultName() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return "CD/DVD " + platform::shortDateText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  // In the interface language's form, as the results show dates, whatever
+  // locale the desktop runs in.
+  return "CD/DVD " + languageDateText(interfaceLanguageCode(), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 IndexBuildResult buildCdIndex(const CdIndexRequest& request, const std::atomic<bool>& stop,

@@ -35,7 +35,7 @@ std::string cdIndexFileTypes(const std::optional<std::string>& chosen);
 // all state), so that closing it unchanged keeps the types as they were.
 std::string cdIndexChooserList(const std::optional<std::string>& chosen);
 
-// "CD/DVD " and today's date in the user's short date form.
+// "CD/DVD " and today's date in the interface language's short form.
 std::string cdIndexDefaultName();
 
 struct CdIndexRequest {

@@ -40,6 +40,7 @@ constexpr int kBoxTitle = 276;
 constexpr int kTextNameNeeded = 277, kTextKnownMedium = 278, kTextUnreadable = 600;
 constexpr int kTextBuild = 274, kTextStop = 275, kTextStopped = 1051, kTextListing = 1062;
 constexpr int kTextNothingOnMedium = 1065, kTextNotBuilt = 1055, kTextNotSaved = 1066, kTextReady = 1056;
+constexpr int kTextSoundTitle = 383, kTextMediumNeeded = 9463;
 constexpr std::size_t kNameLimit = 1023, kNumberLimit = 12;
 
 // The drives the wizard offers: the removable and CD drives.
@@ -270,8 +271,8 @@ void CExtSrcDataWiz::OnMediaChanged() {
     combo->Show(several);
   }
   if (label) {
-    label->SetText(several || !drive ? std::string(drive ? drive->description : std::string())
-                                     : drive->description);
+    // No drive at all: the row says what is needed rather than nothing.
+    label->SetText(drive ? drive->description : text(kTextMediumNeeded));
     label->Show(!several);
   }
   selectDrive();
@@ -561,7 +562,7 @@ void CExtSrcDataWiz::OnSoundFile() {
   if (soundChooser()) {
     chosen = soundChooser()(this, start);
   } else {
-    chosen = chooseSoundFile(this, start);
+    chosen = chooseSoundFile(this, start, text(kTextSoundTitle));
   }
   if (endIfCloseRequested()) return;
   // A cancelled dialog keeps the file it was opened on.

@@ -76,7 +76,10 @@ class SourceTable : public ReportTable {
   std::string cellText(int shown, int column) const override {
     if (column != 1) return " ";
     const std::string& path = source(shown)->getPath();
-    if (isSpecialFolder(path)) return getShellDisplayName(path).value_or(path);
+    // A user folder shows by the name the desktop gives it ("Documents");
+    // the cache folder has no such name, only the last part of its path,
+    // and shows its whole path as the other rows do.
+    if (isSpecialFolder(path) && path != getInternetCacheFolder()) return getShellDisplayName(path).value_or(path);
     return path;
   }
   ReportCellLook cellLook(int shown, int column) const override {

@@ -32,7 +32,7 @@ const DialogTemplate& syncOptionsTemplate() {
       {ServerLabel, ControlKind::SkinButton, 22, 246, 127, 11, ""},
       {Server, ControlKind::Edit, 153, 246, 164, 11, ""},
       {PortLabel, ControlKind::SkinButton, 22, 265, 127, 11, ""},
-      {Port, ControlKind::EditNum, 153, 265, 22, 11, ""},
+      {Port, ControlKind::EditNum, 153, 265, 40, 11, ""},
       {Authentication, ControlKind::SkinButton, 19, 284, 127, 11, ""},
       {UserLabel, ControlKind::SkinButton, 162, 284, 69, 11, ""},
       {User, ControlKind::Edit, 235, 284, 164, 11, ""},

@@ -12,12 +12,15 @@
 #include "kit/lang_window.h"
 #include "kit/skin.h"
 #include "kit/wbutton.h"
+#include "wlib/langstring.h"
 
 using namespace syncwizard;
 
 namespace {
 
 constexpr int kDevicePicture = 1210;
+// What the folder buttons say before a folder is chosen.
+constexpr int kTextDeviceFolder = 617, kTextComputerFolder = 622;
 
 const DialogTemplate& kindsTemplate() {
   static const DialogTemplate dialog{691, 449, 270, {
@@ -207,7 +210,21 @@ void SyncWiz3Dlg::setTexts() {
   if (auto* heading = control<WButton>(Heading)) texts.SetButtonText(heading, static_cast<std::uint32_t>(setup_[0]));
   if (auto* back = control<WButton>(Back)) texts.SetButtonText(back, 682);
   if (auto* finish = control<WButton>(Finish)) texts.SetButtonText(finish, 683);
+  showFolders();
   Refresh();
+}
+
+// Each folder button shows its folder, or, before one is chosen, which
+// side it stands for, as the pairs' grid heads them.
+void SyncWiz3Dlg::showFolders() {
+  const LangString texts;
+  for (int side : {1, 2}) {
+    auto* button = control<WButton>(side == 1 ? Side1Folder : Side2Folder);
+    if (!button) continue;
+    const std::string& folder = side == 1 ? folder1_ : folder2_;
+    button->SetText(folder.empty() ? texts.Get(side == 1 ? kTextDeviceFolder : kTextComputerFolder) : folder);
+    button->Refresh();
+  }
 }
 
 void SyncWiz3Dlg::setToolTips() {
@@ -256,17 +273,13 @@ void SyncWiz3Dlg::layoutControls() {
 
 void SyncWiz3Dlg::chooseFolder(int side) {
   result_ = side == 1 ? Side1Folder : Side2Folder;
-  auto* button = control<WButton>(result_);
-  std::string folder = button ? button->GetText() : std::string();
+  std::string folder = side == 1 ? folder1_ : folder2_;
   // The device side stays on the device's drive in U3 and portable mode.
   const int picture = setup_[side == 1 ? 4 : 8];
   const bool rootAtDrive = picture == kDevicePicture && (isU3Mode() || isPortableMode());
   if (chooseSyncFolder(side, nullptr, &folder, this, rootAtDrive, side == 1 ? folder2_ : folder1_)) {
     (side == 1 ? folder1_ : folder2_) = folder;
-    if (button) {
-      button->SetText(folder);
-      button->Refresh();
-    }
+    showFolders();
   }
   showFinish();
 }

@@ -82,6 +82,7 @@ class SyncWiz3Dlg : public CBVDialog {
 
  private:
   void chooseFolder(int side);
+  void showFolders();
   void showFinish();
 
   Setup setup_{};

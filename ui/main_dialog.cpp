@@ -124,7 +124,7 @@ void CBrisvaneDlg::deleteWorkFiles() {
     }
     std::filesystem::remove(getTempPath("integrity.txt"), ignored);
   }
-  std::filesystem::remove(getSyncLogPath(), ignored);
+  // The last sync log stays: "Sync log" shows it at a later start too.
   std::filesystem::remove(getSyncPreviewPath(), ignored);
   deleteFilterTempFile();
 }

@@ -466,6 +466,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void OnUpdateContextAfterSize();
   void refreshSearchButton();
   void selectHandSetPeriod();
+  void showPeriodDates();
+  void namePeriodOfDates();
+  void takePeriodDates();
   // The results grid is about to show new results: the search page, the
   // search button's look, the index work paused and held, the search
   // stopped.

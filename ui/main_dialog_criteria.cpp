@@ -23,6 +23,8 @@ using namespace mainids;
 
 namespace {
 
+// Period 00 while dates set by hand bound the search.
+constexpr int kTextDatesSetByHand = 9460;
 
 // The advanced panel's controls.
 constexpr int kAdvancedControls[] = {1012, 1013, 1014, 1015, 1017, 1020, 1022, 1023, 1025, 1026, 1028,
@@ -59,6 +61,12 @@ void CBrisvaneDlg::setUpCriteriaControls() {
     text = criteriaField(criteria_, id).first;
     edit->BindBuffer(&text, static_cast<std::size_t>(limit) + 1, [this, id = id](WEdit&) { onCriteriaTextChanged(id); });
     edit->ChangeValue(wxString::FromUTF8(text));
+    // The tip follows the text when the pointer comes over the box, never
+    // while the user types.
+    edit->wxTextCtrl::Bind(wxEVT_MOTION, [this, id = id](wxMouseEvent& event) {
+      updateTextToolTip(id);
+      event.Skip();
+    });
   }
   // Sizes are never negative: their boxes take digits only.
   for (int id : {SizeFrom, SizeTo}) {
@@ -151,18 +159,56 @@ void CBrisvaneDlg::setCriteriaToControls() {
   }
   auto* from = control<WDatePicker>(DateFrom);
   auto* to = control<WDatePicker>(DateTo);
-  // Only dates set by hand show in the pickers; a period's are its own. The
+  // Dates set by hand are the pickers' own; a period's show greyed. The
   // to-date is the first moment after the last day searched: the picker
   // shows that day.
   const bool byHand = std::string(criteria_.PeriodKey) == "00";
-  if (from) from->setDate(byHand && criteria_.HasDateFrom ? pickerDate(criteria_.DateFrom) : wxInvalidDateTime);
-  if (to) to->setDate(byHand && criteria_.HasDateTo ? pickerDate(criteria_.DateTo - 1) : wxInvalidDateTime);
+  if (byHand) {
+    if (from) from->setDate(criteria_.HasDateFrom ? pickerDate(criteria_.DateFrom) : wxInvalidDateTime);
+    if (to) to->setDate(criteria_.HasDateTo ? pickerDate(criteria_.DateTo - 1) : wxInvalidDateTime);
+  } else {
+    showPeriodDates();
+  }
+  namePeriodOfDates();
+}
+
+// The period's dates, greyed: the pickers hold no date of their own while
+// a period governs.
+void CBrisvaneDlg::showPeriodDates() {
+  if (auto* from = control<WDatePicker>(DateFrom))
+    from->showUnsetDate(criteria_.HasDateFrom ? pickerDate(criteria_.DateFrom) : wxInvalidDateTime);
+  if (auto* to = control<WDatePicker>(DateTo))
+    to->showUnsetDate(criteria_.HasDateTo ? pickerDate(criteria_.DateTo - 1) : wxInvalidDateTime);
+}
+
+// No period with dates set by hand: the list says that the dates below
+// bound the search, not "any date".
+void CBrisvaneDlg::namePeriodOfDates() {
+  auto* period = control<WCombo>(Period);
+  if (!period) return;
+  const int index = period->FindKey("00");
+  if (index < 0) return;
+  const bool byHand = std::string(criteria_.PeriodKey) == "00" && (criteria_.HasDateFrom || criteria_.HasDateTo);
+  const std::string text = LangString().Get(byHand ? kTextDatesSetByHand : periodStringId(0));
+  if (period->GetItemText(index) != text) period->SetItemText(index, text.c_str());
+  updateTextToolTip(Period);
+}
+
+// A saved search's period stands for its dates as of now, as a period
+// chosen in the list does.
+void CBrisvaneDlg::takePeriodDates() {
+  if (const auto dates = periodDates(periodNumber(criteria_.PeriodKey), std::time(nullptr))) {
+    criteria_.DateFrom = dates->from;
+    criteria_.DateTo = dates->to;
+    criteria_.HasDateFrom = criteria_.HasDateTo = 1;
+  }
 }
 
 void CBrisvaneDlg::onCriteriaTextChanged(int id) {
   const auto [field, size] = criteriaField(criteria_, id);
   if (field) copyCriteriaText(field, size, criteriaTexts_[id].c_str());
-  updateTextToolTip(id);
+  // Typing hides the tip: it would cover what lies below the box.
+  if (auto* edit = control<WEdit>(id)) edit->UnsetToolTip();
   clearSavedSearchSelection();
   if (id == AllWords) {
     OnAllWordsChanged();
@@ -184,6 +230,7 @@ void CBrisvaneDlg::fillPeriodCombo() {
   if (!period) return;
   period->ResetContent();
   for (const PeriodListItem& item : periodListItems(LangString())) period->AddItem(item.key.c_str(), item.text.c_str());
+  namePeriodOfDates();
 }
 
 void CBrisvaneDlg::OnLanguageES() { chooseLanguage("ES"); }
@@ -337,6 +384,7 @@ void CBrisvaneDlg::OnNewSearch() {
   copyCriteriaText(criteria_.PeriodKey, SearchCriteria::kPeriodKeySize, "00");
   periodKey_ = "00";
   if (auto* period = control<WCombo>(Period)) period->ShowKey("00");
+  namePeriodOfDates();
   if (auto* button = control<WButton>(SearchButton)) {
     button->SetFlatBitmapsAlt(505, 507, -1, 0x00FF00FF, -1, -1, -1);
     button->Redraw();
@@ -365,19 +413,22 @@ void CBrisvaneDlg::OnSearchExternalToggle() { flipToggle(criteria_.SearchExterna
 void CBrisvaneDlg::OnPeriodChanged() {
   const int period = periodNumber(criteria_.PeriodKey);
   if (period != 0) {
-    if (const auto dates = periodDates(period, std::time(nullptr))) {
-      criteria_.DateFrom = dates->from;
-      criteria_.DateTo = dates->to;
-      criteria_.HasDateFrom = criteria_.HasDateTo = 1;
-    }
-    // The period governs: the pickers show no date of their own.
+    takePeriodDates();
+    // The period governs: the pickers show its dates, greyed, and hold
+    // none of their own.
+    showPeriodDates();
+  } else {
+    // Chosen in the list, "any date" drops the dates set by hand too: the
+    // pickers would otherwise show dates that bound nothing.
+    const bool anyDate = !datesSetByHand_ && !isLoadingSavedSearch();
+    if (anyDate) criteria_.HasDateFrom = criteria_.HasDateTo = 0;
+    // No period: a picker without a date of its own shows none.
     for (int id : {DateFrom, DateTo}) {
-      if (auto* picker = control<WDatePicker>(id)) picker->setDate(wxInvalidDateTime);
+      auto* picker = control<WDatePicker>(id);
+      if (picker && (anyDate || !picker->date().IsValid())) picker->setDate(wxInvalidDateTime);
     }
-  } else if (!datesSetByHand_ && !isLoadingSavedSearch()) {
-    criteria_.HasDateFrom = criteria_.HasDateTo = 0;
   }
-  updateTextToolTip(Period);
+  namePeriodOfDates();
   clearSavedSearchSelection();
   refreshSearchButton();
 }
@@ -421,6 +472,7 @@ void CBrisvaneDlg::onDatePicked(bool fromPicker) {
     if (to) takeFrom();
   }
   if (fromPicker ? from.has_value() : to.has_value()) selectHandSetPeriod();
+  namePeriodOfDates();
   searchAgainForChangedCriteria();
 }
 

@@ -12,6 +12,7 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/treectrl.h>
+#include <wx/utils.h>
 
 #include "core/app_paths.h"
 #include "core/fixed_selection_file.h"
@@ -28,6 +29,9 @@
 using namespace mainids;
 
 namespace {
+
+// The title of the chooser of files to add: the tooltip of its button.
+constexpr int kTextAddFiles = 183;
 
 // Items whose path is not there now (a disk not mounted) stay, greyed.
 void showAvailability(wxTreeCtrl& tree, const wxTreeItemId& item, const FixedSelectionItem& fixed) {
@@ -137,8 +141,10 @@ void CBrisvaneDlg::OnAddFixedSelectionFiles() {
   auto* tree = control<wxTreeCtrl>(FixedSelectionTree);
   if (!tree) return;
   tree->SetFocus();
-  wxFileDialog dialog(this, wxEmptyString, wxEmptyString, wxEmptyString, wxFileSelectorDefaultWildcardStr,
-                      wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+  // Titled as the button that opens it, and opened in the home folder: the
+  // program's working folder means nothing to the user.
+  wxFileDialog dialog(this, wxString::FromUTF8(LangString().Get(kTextAddFiles)), wxGetHomeDir(), wxEmptyString,
+                      wxFileSelectorDefaultWildcardStr, wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
   if (CBVDialog::RunToolkitDialog(dialog) != wxID_OK) return;
   wxArrayString chosen;
   dialog.GetPaths(chosen);

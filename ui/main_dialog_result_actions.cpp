@@ -87,12 +87,12 @@ std::string copiedFilesText(const std::vector<std::string>& paths) {
 }
 
 // The files as the file managers take them (a URI list and their own
-// format) with their descriptions as text.
-wxDataObjectComposite* filesDataObject(const std::vector<std::string>& paths, const std::string& descriptions) {
+// format) with their paths as text, for whatever takes text only.
+wxDataObjectComposite* filesDataObject(const std::vector<std::string>& paths) {
   auto* data = new wxDataObjectComposite;
   data->Add(new BytesObject(wxDataFormat(wxDF_FILENAME), uriListText(paths)), true);
   data->Add(new BytesObject(wxDataFormat("x-special/gnome-copied-files"), copiedFilesText(paths)));
-  data->Add(new wxTextDataObject(clipboardText(descriptions)));
+  data->Add(new wxTextDataObject(clipboardText(pathListText(paths))));
   return data;
 }
 
@@ -328,7 +328,7 @@ void CBrisvaneDlg::sortResults(int key, int order) {
   auto* grid = control<WGridReport>(Grid);
   if (!grid || !resultsTable_) return;
   grid->ClearSelection();
-  resultsTable_->setCompare(compareResultCells, &sortKey_);
+  resultsTable_->setCompare(compareResultCells, &sortKey_, key == resultsmenu::kSortName ? resultRowText : nullptr);
   grid->SortBy(0, sortOrder_ == 1);
   grid->ForceRefresh();
 }
@@ -346,20 +346,12 @@ std::vector<std::string> CBrisvaneDlg::resultFilePaths(const std::vector<int>& r
 }
 
 void CBrisvaneDlg::copyResultFiles(const std::vector<int>& rows) {
-  std::vector<std::string> descriptions;
-  for (int r : rows) {
-    const ResultRow* cell = resultsTable_ ? resultsTable_->row(r) : nullptr;
-    if (cell && cell->item) descriptions.push_back(cell->item->description());
-  }
-  putOnClipboard(filesDataObject(resultFilePaths(rows), descriptionsText(descriptions)));
+  // The files for a file manager, their paths for a text.
+  const std::vector<std::string> paths = resultFilePaths(rows);
+  if (!paths.empty()) putOnClipboard(filesDataObject(paths));
 }
 
-void CBrisvaneDlg::copySelectedResults() {
-  // What the results menu's "copy the files" and "copy the paths" give
-  // together: the files for a file manager, their paths for a text.
-  const std::vector<std::string> paths = resultFilePaths(selectResultsForAction(-1));
-  if (!paths.empty()) putOnClipboard(filesDataObject(paths, pathListText(paths)));
-}
+void CBrisvaneDlg::copySelectedResults() { copyResultFiles(selectResultsForAction(-1)); }
 
 void CBrisvaneDlg::copyResultPaths(const std::vector<int>& rows) {
   std::vector<std::string> paths;
@@ -500,12 +492,10 @@ void CBrisvaneDlg::OnResultsBeginDrag(int row) {
   if (!grid || !resultsTable_ || row < 0) return;
   const std::vector<int> rows = selectResultsForAction(row);
   if (rows.empty()) return;
-  std::vector<std::string> descriptions;
-  for (int r : rows) descriptions.push_back(resultsTable_->row(r)->item ? resultsTable_->row(r)->item->description() : "");
   const std::vector<std::string> paths = resultFilePaths(rows);
   // The clipboard holds the files too, as it always has after a drag.
-  putOnClipboard(filesDataObject(paths, descriptionsText(descriptions)));
-  std::unique_ptr<wxDataObjectComposite> data(filesDataObject(paths, descriptionsText(descriptions)));
+  putOnClipboard(filesDataObject(paths));
+  std::unique_ptr<wxDataObjectComposite> data(filesDataObject(paths));
   wxDropSource source(*data, grid);
   source.DoDragDrop(wxDrag_CopyOnly);
 }

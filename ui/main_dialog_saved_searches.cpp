@@ -117,6 +117,7 @@ void CBrisvaneDlg::OnSavedSearchClick(const wxTreeItemId& item) {
   const SearchCriteria* saved = treeRecord<SearchCriteria>(*tree, item);
   if (!saved) return;
   criteria_ = *saved;
+  takePeriodDates();
   if (!advancedOpen_ && usesAdvancedPanel(criteria_)) OnAdvancedBtn();
   loadingSavedSearch_ = true;
   setCriteriaToControls();

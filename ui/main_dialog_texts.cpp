@@ -142,10 +142,13 @@ void CBrisvaneDlg::updateTextToolTip(int id) {
   if (!window) return;
   const wxString text = window->GetLabel();
   if (auto* edit = control<WEdit>(id)) {
+    // The tip is there to read a long entry whole: a text the box shows
+    // whole gets none, rather than a copy over the controls below it.
     const wxString value = edit->GetValue();
-    if (value.empty()) {
+    const bool cut = !value.empty() && edit->GetSizeFromTextSize(edit->GetTextExtent(value).x).x > edit->GetSize().x;
+    if (!cut) {
       edit->UnsetToolTip();
-    } else {
+    } else if (edit->GetToolTipText() != value) {
       edit->SetToolTip(value);
     }
     return;

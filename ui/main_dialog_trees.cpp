@@ -237,6 +237,9 @@ void CBrisvaneDlg::showTreePane(int treeId, bool shown) {
     const int right = gridRect.GetRight();
     const int width = clampTreeWidth(static_cast<int>(stored), right - left + 1);
     placeTreePane(*tree, width);
+    // Opened from the welcome page, the pane shows the grid beside it: an
+    // empty one looks as the results' grid does, not as a grey box.
+    if (report->GetNumberRows() == 0) resetResultsGrid();
     tree->Show();
     sizer->Show();
     widenTreePaneForRoot(*tree);

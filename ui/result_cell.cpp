@@ -53,6 +53,18 @@ int compareNoCase(const std::string& a, const std::string& b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+// The rows' texts ignoring case (name, then date and size), as they read.
+// The names decide alone unless one begins the other; only then are the
+// details written, which takes far longer than comparing two names.
+int compareShownNames(const ResultItem& a, const ResultItem& b) {
+  const std::string& x = a.name();
+  const std::string& y = b.name();
+  const int c = strncasecmp(x.c_str(), y.c_str(), std::min(x.size(), y.size()));
+  if (c != 0) return c < 0 ? -1 : 1;
+  if (x.size() == y.size()) return compareNoCase(a.detailsText(), b.detailsText());
+  return compareNoCase(a.displayName(), b.displayName());
+}
+
 }  // namespace
 
 wxFont resultNormalFont() { return wxFont(wxFontInfo(wxSize(0, 10)).FaceName("Arial")); }
@@ -108,6 +120,21 @@ void ResultsTable::removeRows(std::vector<int> rows) {
 }
 
 bool ResultsTable::sortRows(int, bool ascending) {
+  if (text_) {
+    std::vector<std::string> texts;
+    texts.reserve(rows_.size());
+    for (const ResultRow& row : rows_) texts.push_back(text_(row));
+    std::vector<std::size_t> order(rows_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return ascending ? compareNoCase(texts[a], texts[b]) < 0 : compareNoCase(texts[b], texts[a]) < 0;
+    });
+    std::vector<ResultRow> sorted;
+    sorted.reserve(rows_.size());
+    for (std::size_t i : order) sorted.push_back(std::move(rows_[i]));
+    rows_ = std::move(sorted);
+    return true;
+  }
   if (!compare_) return false;
   const RowCompare compare = compare_;
   const void* data = compareData_;
@@ -120,7 +147,7 @@ bool ResultsTable::sortRows(int, bool ascending) {
 int compareResultCells(const ResultRow& a, const ResultRow& b, const void* key) {
   if (!a.item || !b.item) return 0;
   switch (key ? *static_cast<const int*>(key) : 0) {
-    case 1: return compareNoCase(a.item->displayName(), b.item->displayName());
+    case 1: return compareShownNames(*a.item, *b.item);
     case 2: return compareNoCase(a.item->fullPathText(), b.item->fullPathText());
     case 3: return a.item->size() < b.item->size() ? -1 : a.item->size() > b.item->size() ? 1 : 0;
     default: {
@@ -129,6 +156,8 @@ int compareResultCells(const ResultRow& a, const ResultRow& b, const void* key) 
     }
   }
 }
+
+std::string resultRowText(const ResultRow& row) { return row.item ? row.item->displayName() : std::string(); }
 
 void ResultsTable::clear() {
   rows_.clear();
@@ -271,12 +300,17 @@ int ResultCell::drawRow(ResultsTable& table, wxDC& dc, const wxRect& rect, int r
   dc.SetFont(resultBoldFont());
   dc.SetTextForeground(row->opened ? colourFromRef(kOpenedName) : *wxBLACK);
   int height = 1;
-  if (shown && !shown->name.empty()) {
-    drawHighlighted(dc, L + textLeft, y0, shown->name, shown->nameCodes);
-    height += textHeight(dc, shown->name);
+  // The date and the size are written anew at every draw, in the language
+  // the window speaks now; the highlighted name keeps only its name part.
+  const std::string details = item.detailsText();
+  if (shown && !shown->name.empty() && shown->name.starts_with(item.name())) {
+    const std::string name = item.name();
+    const int drawn = drawHighlighted(dc, L + textLeft, y0, name, shown->nameCodes);
+    dc.DrawText(text(details), L + textLeft + drawn, y0);
+    height += textHeight(dc, name + details);
   } else {
-    dc.DrawText(text(item.displayName()), L + textLeft, y0);
-    height += textHeight(dc, item.displayName());
+    dc.DrawText(text(item.name() + details), L + textLeft, y0);
+    height += textHeight(dc, item.name() + details);
   }
   height += 1;
   dc.SetTextForeground(*wxBLACK);
@@ -333,7 +367,9 @@ int ResultCell::drawRow(ResultsTable& table, wxDC& dc, const wxRect& rect, int r
       rest.remove_prefix(n);
       offset += n;
     }
-  } else if (!item.isFolder() && noThumbnail && item.contextRequested) {
+  } else if (!item.isFolder() && item.isOnMedium() && noThumbnail && item.contextRequested) {
+    // Until its snippet comes, a file on a medium names the medium it is
+    // on; a local file's index has nothing to tell the user there.
     for (const std::string& line : {item.description(), item.volumeId()}) {
       dc.DrawText(text(line), bodyLeft, T + top);
       top += textHeight(dc, line);

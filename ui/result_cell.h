@@ -61,11 +61,15 @@ class ResultsTable : public ReportTable {
   void removeRows(std::vector<int> rows);
 
   // The order of the rows: the comparison and the data it is given (the
-  // window's sort key).
+  // window's sort key). With `text`, the rows go in the order of that text
+  // of each, ignoring case, written once per row for a sort rather than
+  // twice for each comparison.
   using RowCompare = int (*)(const ResultRow& a, const ResultRow& b, const void* data);
-  void setCompare(RowCompare compare, const void* data) {
+  using RowText = std::string (*)(const ResultRow& row);
+  void setCompare(RowCompare compare, const void* data, RowText text = nullptr) {
     compare_ = compare;
     compareData_ = data;
+    text_ = text;
   }
   // Puts the rows in the comparison's order (equal rows keep theirs).
   bool sortRows(int column, bool ascending) override;
@@ -93,12 +97,16 @@ class ResultsTable : public ReportTable {
   ThumbnailLoader* thumbnails_ = nullptr;
   RowCompare compare_ = nullptr;
   const void* compareData_ = nullptr;
+  RowText text_ = nullptr;
 };
 
 // The results' order for the sort keys: 1 the names ignoring case, 2 the
 // full paths ignoring case, 3 the sizes, any other the last-write times. A
 // row without a result compares equal. `key` points to the sort key.
 int compareResultCells(const ResultRow& a, const ResultRow& b, const void* key);
+// A row's text as it reads (name, date, size): the text of the order by
+// names, which compareResultCells keeps too.
+std::string resultRowText(const ResultRow& row);
 
 // The fonts of the rows: a normal and a bold face 10 pixels high.
 wxFont resultNormalFont();

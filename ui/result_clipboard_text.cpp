@@ -12,12 +12,6 @@ constexpr std::size_t kPieceChars = 19998;
 
 }  // namespace
 
-std::string descriptionsText(const std::vector<std::string>& descriptions) {
-  std::string text;
-  for (const std::string& description : descriptions) text += description + "\n";
-  return text;
-}
-
 std::string pathListText(const std::vector<std::string>& paths) {
   std::string text;
   for (std::size_t i = 0; i < paths.size(); ++i) {

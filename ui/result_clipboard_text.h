@@ -1,16 +1,12 @@
-// The texts the results menu puts on the clipboard: the descriptions that go
-// with copied files, the list of paths, and the extracted text of files.
-// Line ends are "\r\n", as the program has always written them, except in
-// the descriptions, which end in "\n".
+// The texts the results menu puts on the clipboard: the list of paths (also
+// the text of copied files), and the extracted text of files. Line ends are
+// "\r\n", as the program has always written them.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
-
-// One description per file, each followed by "\n" (only "\n" for none).
-std::string descriptionsText(const std::vector<std::string>& descriptions);
 
 // The first path alone; from the second on, each path on a line of its own
 // ending in "\r\n": "p1" for one, "p1\r\np2\r\n" for two.

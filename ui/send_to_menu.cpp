@@ -16,9 +16,12 @@
 #include "core/send_to_drives.h"
 #include "platform/launchers.h"
 #include "platform/regular_file.h"
+#include "wlib/fill_in_texts.h"
+#include "wlib/langstring.h"
 
 namespace {
 
+constexpr int kTextNothingToSendTo = 9461;
 constexpr const char* kLauncherFallbackIcon = "application-x-executable";
 constexpr const char* kRemovableDriveIcon = "drive-removable-media";
 constexpr const char* kRamDiskIcon = "drive-harddisk";
@@ -115,6 +118,12 @@ void SendToMenu::build(int firstSendToId, int firstDriveId, const std::string& l
               platform::folderIdentity(volume.mountPoint)};
     appendEntry(*menu_, item, themeIcon({item.iconName}, kRemovableDriveIcon));
     driveItems_.push_back(std::move(item));
+  }
+  // Nothing to send to: one greyed entry says how to get something, rather
+  // than a submenu that opens empty.
+  if (sendToItems_.empty() && driveItems_.empty()) {
+    const std::string hint = fillInTexts(LangString().Get(kTextNothingToSendTo), {launcherFolder});
+    menu_->Append(wxID_ANY, menuText(hint))->Enable(false);
   }
 }
 

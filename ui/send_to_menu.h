@@ -2,7 +2,8 @@
 // desktop files in the data folder's "SendTo" folder), then the removable
 // drives. A launcher item opens the chosen results in that application; a
 // drive item hands its root back to the results menu, which copies the
-// chosen results there.
+// chosen results there. With neither, the submenu holds one greyed entry
+// that says how to get some.
 //
 // One SendToMenu lives for one showing of the results menu: it lists what is
 // there when it is made, and the command ids it hands out mean something

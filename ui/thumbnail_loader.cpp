@@ -46,6 +46,10 @@ wxImage makeThumbnail(const std::string& path, int height) {
     }
   }
   if (!loaded || !image.IsOk() || image.GetHeight() <= 0 || image.GetWidth() <= 0) return {};
+  // A GIF's (or an icon's) transparency is a mask colour: as alpha it
+  // survives the scaling smoothly and the way to the main thread, which
+  // carries the pixels and their alpha only.
+  if (image.HasMask() && !image.HasAlpha()) image.InitAlpha();
   const long natural = static_cast<long>(image.GetWidth()) * height / image.GetHeight();
   const int width = static_cast<int>(std::clamp<long>(natural, std::max(1, height / 2), 2L * height));
   return image.Scale(width, height, wxIMAGE_QUALITY_HIGH);

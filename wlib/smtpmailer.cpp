@@ -1,11 +1,14 @@
 #include "wlib/smtpmailer.h"
 
 #include <openssl/crypto.h>
+#include <openssl/rand.h>
 
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string_view>
 #include <vector>
 
 #include "wlib/base64.h"
@@ -48,7 +51,7 @@ bool parsePort(const std::string& text, uint16_t* port) {
   return true;
 }
 
-// "%a, %d %b %Y  %H:%M:%S +0000" in UTC with English names whatever the
+// "%a, %d %b %Y %H:%M:%S +0000" in UTC with English names whatever the
 // locale: a mail header's date is not for the user's language.
 std::string mailDate(std::time_t now) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -57,9 +60,45 @@ std::string mailDate(std::time_t now) {
   std::tm utc{};
   gmtime_r(&now, &utc);
   char text[64];
-  std::snprintf(text, sizeof text, "%s, %02d %s %d  %02d:%02d:%02d +0000", kDays[utc.tm_wday], utc.tm_mday,
+  std::snprintf(text, sizeof text, "%s, %02d %s %d %02d:%02d:%02d +0000", kDays[utc.tm_wday], utc.tm_mday,
                 kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
   return text;
+}
+
+// Whether `text` may stand right of the "@" of a message id as it is: a
+// dot-atom of letters, digits and the few signs mail domains use.
+bool isMessageIdDomain(std::string_view text) {
+  if (text.empty() || text.front() == '.' || text.back() == '.' || text.find("..") != std::string_view::npos)
+    return false;
+  return text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._") ==
+         std::string_view::npos;
+}
+
+// A Message-ID as mail programs make one: the time, random bits and the
+// sender's domain (else this client's name), so that no two mails share it.
+std::string messageId(std::time_t now, const std::string& from, const std::string& clientName) {
+  const std::size_t at = from.rfind('@');
+  std::string domain = at == std::string::npos ? std::string() : from.substr(at + 1);
+  if (!isMessageIdDomain(domain)) domain = clientName.empty() ? "localhost" : clientName;
+  unsigned char random[12] = {};
+  if (RAND_bytes(random, sizeof random) != 1) {
+    // Without the generator the clock's nanoseconds still tell mails apart.
+    timespec clock{};
+    clock_gettime(CLOCK_REALTIME, &clock);
+    std::memcpy(random, &clock.tv_nsec, sizeof clock.tv_nsec);
+  }
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "<%04d%02d%02d%02d%02d%02d.", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                utc.tm_hour, utc.tm_min, utc.tm_sec);
+  std::string id = text;
+  static const char kDigits[] = "0123456789abcdef";
+  for (unsigned char byte : random) {
+    id += kDigits[byte >> 4];
+    id += kDigits[byte & 15];
+  }
+  return id + "@" + domain + ">";
 }
 
 // The body as DATA text: every line (ended by CR LF, LF or CR) sent with
@@ -342,7 +381,9 @@ bool SmtpMailer::send_mail_message(SmtpConnection& connection, const std::string
   // A body with lines too long for SMTP or bytes beyond ASCII (file names
   // in a sync log) travels quoted-printable, so it arrives unchanged.
   const bool encoded = needsQuotedPrintable(body);
-  const std::string header = "Date: " + mailDate(std::time(nullptr)) + "\r\nFrom: " + from + "\r\nTo: " + to +
+  const std::time_t now = std::time(nullptr);
+  const std::string header = "Date: " + mailDate(now) + "\r\nMessage-ID: " + messageId(now, from, connection.clientName()) +
+                             "\r\nFrom: " + from + "\r\nTo: " + to +
                              "\r\nSubject: " + subject + "\r\nX-Mailer: " + kMailerName +
                              "\r\nReply-To: " + replyTo +
                              (encoded ? "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8"

@@ -50,7 +50,9 @@ TEST(LanguageForms, NumbersAndDatesOfEachLanguage) {
       {"3\ten_US.UTF-8\n", 3296, "3,296", "03/05/2026"},
       {"3\ten_US.UTF-8\n", 1234567, "1,234,567", "03/05/2026"},
       {"3\tes_ES.UTF-8\n", 3296, "3.296", "05/03/2026"},
-      {"3\tfr_FR.UTF-8\n", 1234567, "1\u202F" "234\u202F" "567", "05/03/2026"},
+      // French groups with a no-break space, which every font draws with
+      // its width (the narrow one draws as nothing in many).
+      {"3\tfr_FR.UTF-8\n", 1234567, "1\u00A0" "234\u00A0" "567", "05/03/2026"},
       {"3\tfr_FR.UTF-8\n", 999, "999", "05/03/2026"},
       {"2\tno locale\n", 100000, "100,000", "03/05/2026"},
   };

@@ -54,6 +54,7 @@ class SoundFileDialogTest : public ::testing::Test {
 TEST_F(SoundFileDialogTest, ASoundChosenByTheKeyboardPlaysAndTheDialogReturnsIt) {
   const std::string first = folder + "/a-bell.wav", second = folder + "/b-chime.wav";
   bool openedQuiet = false, secondPlayed = false;
+  std::string titled;
   // The desktop's file dialog is no top-level window of the toolkit's: it
   // is looked for as the dialog the kit has open.
   bool acted = false;
@@ -64,6 +65,7 @@ TEST_F(SoundFileDialogTest, ASoundChosenByTheKeyboardPlaysAndTheDialogReturnsIt)
     acted = true;
     whenShown.Stop();
     wxFileDialog& dialog = *open;
+    titled = dialog.GetMessage().utf8_string();  // the desktop dialog's title
     settle();
     wxUIActionSimulator input;
     // The dialog opens on the current sound, chosen but not played.
@@ -81,8 +83,9 @@ TEST_F(SoundFileDialogTest, ASoundChosenByTheKeyboardPlaysAndTheDialogReturnsIt)
     input.Char(secondPlayed ? WXK_RETURN : WXK_ESCAPE);
   });
   whenShown.Start(30);
-  const std::optional<std::string> chosen = chooseSoundFile(frame, first);
+  const std::optional<std::string> chosen = chooseSoundFile(frame, first, "The sound of a built index");
   ASSERT_TRUE(acted);
+  EXPECT_EQ(titled, "The sound of a built index");
   EXPECT_TRUE(openedQuiet);
   EXPECT_TRUE(secondPlayed);
   EXPECT_EQ(chosen, second);

@@ -521,6 +521,11 @@ TEST_F(WizardTest, TheDrivesFollowTheVolumesFile) {
     ASSERT_TRUE(pumpUntil([&] { return wizard.offeredRoots().size() == 1; }));
     EXPECT_EQ(control(), DriveText);
     EXPECT_EQ(wizard.chosenRoot(), root(a));
+    // No drive at all: the row says that a medium is needed.
+    writeVolumes({});
+    ASSERT_TRUE(pumpUntil([&] { return wizard.offeredRoots().empty(); }));
+    EXPECT_EQ(control(), DriveText);
+    EXPECT_EQ(wizard.control<WButton>(DriveText)->GetText(), text(9463));
     wizard.OnCloseButton();
   });
 }

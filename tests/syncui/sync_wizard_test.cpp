@@ -58,6 +58,9 @@ TEST_F(SyncWizard, EachKindMakesItsPairAsTheLastRowAndWritesTheFile) {
     } else {
       steps.push_back(on<SyncWiz3Dlg>([&](SyncWiz3Dlg& page) {
         EXPECT_FALSE(page.FindWindow(Finish)->IsEnabled());
+        // Before a choice each folder button says which side it stands for.
+        EXPECT_EQ(findControl(page.listControls(), Side1Folder)->text, LangString().Get(617));
+        EXPECT_EQ(findControl(page.listControls(), Side2Folder)->text, LangString().Get(622));
         click(page, Side1Folder);
         EXPECT_FALSE(page.FindWindow(Finish)->IsEnabled());
         click(page, Side2Picture);

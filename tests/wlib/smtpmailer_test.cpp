@@ -144,10 +144,38 @@ TEST_F(SmtpMailerTest, DeliversTheLogWholeSoThatNoLineCanSpeakSmtp) {
   EXPECT_THAT(header, HasSubstr("\r\nTo: a@x;;b@y;\r\n"));
   EXPECT_THAT(header, HasSubstr("\r\nSubject: Sync\r\nX-Mailer: "));
   EXPECT_THAT(header, HasSubstr("\r\nReply-To: reply@here\r\n"));
+  // One blank between the fields of the date, as mail programs write it.
   EXPECT_THAT(header, ::testing::MatchesRegex("Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9][0-9] "
                                               "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-                                              "[0-9]{4}  [0-9][0-9]:[0-9][0-9]:[0-9][0-9] \\+0000\r\n.*"));
+                                              "[0-9]{4} [0-9][0-9]:[0-9][0-9]:[0-9][0-9] \\+0000\r\n.*"));
   EXPECT_FALSE(server.delivered(2));
+}
+
+// Every mail carries an id of its own, on the sender's domain (else on this
+// client's name), as mail programs give one.
+TEST_F(SmtpMailerTest, EveryMailHasAMessageIdOfItsOwn) {
+  RealSmtpServer server({});
+  ASSERT_TRUE(server.running());
+  const auto idOf = [&](int mail) {
+    const std::string content = server.content(mail);
+    const std::size_t start = content.find("\r\nMessage-ID: ");
+    if (start == std::string::npos) return std::string();
+    const std::size_t end = content.find("\r\n", start + 2);
+    return content.substr(start + 14, end - start - 14);
+  };
+  const char* senders[] = {"me@example.org", "me@example.org", "me@mail.example.org", "me"};
+  for (const char* sender : senders) {
+    SmtpMailer mailer("127.0.0.1", server.port(), "", "", {5s, "", {}});
+    Diagnostics diagnostics;
+    mailer.setDiagnosticSink(diagnostics.sink());
+    ASSERT_EQ(mailer.send_mail(sender, sender, "you@there", "Sync", "log"), SmtpMailer::kSent) << diagnostics.text;
+  }
+  EXPECT_THAT(idOf(1), MatchesRegex("<[0-9]{14}\\.[0-9a-f]{24}@example\\.org>"));
+  EXPECT_THAT(idOf(2), MatchesRegex("<[0-9]{14}\\.[0-9a-f]{24}@example\\.org>"));
+  EXPECT_NE(idOf(1), idOf(2));
+  EXPECT_THAT(idOf(3), MatchesRegex("<[0-9]{14}\\.[0-9a-f]{24}@mail\\.example\\.org>"));
+  // No domain in the sender: the client's name, or its address in brackets.
+  EXPECT_THAT(idOf(4), MatchesRegex("<[0-9]{14}\\.[0-9a-f]{24}@([-A-Za-z0-9._]+|\\[[0-9.:A-Fa-fIPv]+\\])>"));
 }
 
 TEST_F(SmtpMailerTest, EncryptsAndAuthenticatesWithoutShowingThePassword) {
@@ -348,8 +376,8 @@ std::vector<std::string> commandsOf(const std::vector<std::string>& lines) {
 TEST(SmtpMailerScriptTest, FollowsTheRepliesOfTheServer) {
   using Script = std::map<std::string, std::vector<std::string>>;
   // The lines of a whole dialogue after EHLO and AUTH.
-  const std::vector<std::string> mailing = {"MAIL",     "RCPT",      "DATA", "Date:", "From:", "To:", "Subject:",
-                                            "X-Mailer:", "Reply-To:", "",     "body",  "."};
+  const std::vector<std::string> mailing = {"MAIL",     "RCPT",      "DATA", "Date:", "Message-ID:", "From:", "To:",
+                                            "Subject:", "X-Mailer:", "Reply-To:", "", "body", "."};
   const auto then = [](std::vector<std::string> head, const std::vector<std::string>& tail,
                        std::vector<std::string> end = {}) {
     head.insert(head.end(), tail.begin(), tail.end());

@@ -7,11 +7,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include <strings.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <wx/dcmemory.h>
 
 #include "index/query/query_word.h"
+#include "platform/volumes.h"
 #include "search/result_item.h"
 #include "search/word_context.h"
 #include "search/result_list.h"
@@ -107,6 +112,44 @@ TEST_F(ResultCellTest, TheLastLineOfARowStaysClearOfItsFocusFrame) {
     }
   }
   std::filesystem::remove(file);
+}
+
+// The order by names is the order of the rows' texts ignoring case (name,
+// then date, then size), whether the table compares rows or writes each
+// row's text once: names one of which begins the other, names alike but
+// for case, the same name on other dates.
+TEST_F(ResultCellTest, TheOrderByNamesIsTheOrderOfTheRowsTexts) {
+  struct Row {
+    const char* name;
+    std::int64_t time;
+    double size;
+    bool folder;
+  };
+  for (const Row& r : {Row{"report.txt", 1700000000, 5, false}, Row{"Report", 1700000000, 0, true},
+                       Row{"report.TXT", 1600000000, 123456, false}, Row{"report 2.txt", 1700000000, 5, false},
+                       Row{"REPORT.txt", 1700000000, 99, false}, Row{"b", 1500000000, 1, false},
+                       Row{"a.txt", 1700000000, 5, false}, Row{"report", 1650000000, 7, false}}) {
+    auto* item = new ResultItem;
+    item->set(std::string("/d/") + r.name, std::string("/d/") + r.name, r.name, "/d",
+              platform::fileTimeFromUnix(r.time), r.size, r.folder, "", "", "", nullptr, false);
+    list_.Insert(nullptr, item);
+    table_.appendRow(item);
+  }
+  std::vector<std::string> expected;
+  for (int r = 0; r < table_.rowCount(); ++r) expected.push_back(table_.row(r)->item->displayName());
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+  const int key = 1;
+  for (const bool written : {false, true}) {
+    for (const bool ascending : {true, false}) {
+      table_.setCompare(compareResultCells, &key, written ? resultRowText : nullptr);
+      table_.sortRows(0, ascending);
+      std::vector<std::string> seen;
+      for (int r = 0; r < table_.rowCount(); ++r) seen.push_back(table_.row(r)->item->displayName());
+      if (!ascending) std::reverse(seen.begin(), seen.end());
+      EXPECT_EQ(seen, expected) << (written ? "texts written once" : "rows compared") << ", ascending " << ascending;
+    }
+  }
 }
 
 }  // namespace

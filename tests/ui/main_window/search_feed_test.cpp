@@ -38,6 +38,7 @@
 #include "kit/wedit.h"
 #include "kit/wgridreport.h"
 #include "ui/main_window_texts.h"
+#include "ui/period_list.h"
 #include "ui/result_cell.h"
 #include "ui/view_modes.h"
 
@@ -492,6 +493,93 @@ TEST_F(SearchFeedTest, AHandPickedDateKeepsOnlyItsOwnBound) {
   period->CommitSelection();
   EXPECT_FALSE(window.criteria().HasDateFrom);
   EXPECT_FALSE(window.criteria().HasDateTo);
+}
+
+// Rows already in the grid follow a change of language: their dates and
+// sizes are written as the new language writes them, at once.
+TEST_F(SearchFeedTest, RowsShownBeforeALanguageChangeFollowIt) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments();
+  CBrisvaneDlg& window = openForSearch();
+  typeWords("kettle");
+  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() == 6; }));
+  const auto rowOf = [&](const std::string& name) {
+    for (int row = 0; row < table().rowCount(); ++row)
+      if (table().row(row)->item->name() == name) return row;
+    return -1;
+  };
+  const int kettle = rowOf("kettle.txt"), big = rowOf("big.txt");
+  ASSERT_GE(kettle, 0);
+  ASSERT_GE(big, 0);
+  const ResultItem* shown = table().row(kettle)->item;
+  const std::string bytes = LangString().Get(461);
+  EXPECT_NE(table().cellText(kettle, 0).find(" " + bytes + ">"), std::string::npos) << table().cellText(kettle, 0);
+  window.control<WCombo>(Language)->SelectKey("FR");
+  settleEvents();
+  ASSERT_EQ(window.languageCode(), "FR");
+  const std::string octets = LangString().Get(461);
+  ASSERT_NE(octets, bytes);
+  // The same row, not one of a new search: its text is in French now.
+  ASSERT_EQ(table().row(kettle)->item, shown);
+  EXPECT_NE(table().cellText(kettle, 0).find(" " + octets + ">"), std::string::npos) << table().cellText(kettle, 0);
+  // Big enough to be grouped, as French groups: "6 008 octets".
+  EXPECT_NE(table().cellText(big, 0).find("6\u00A0" "008 " + octets + ">"), std::string::npos)
+      << table().cellText(big, 0);
+  window.control<WCombo>(Language)->SelectKey("EN");
+  settleEvents();
+  EXPECT_NE(table().cellText(kettle, 0).find(" " + bytes + ">"), std::string::npos);
+}
+
+// A period shows its days in the pickers, greyed: they hold no date of
+// their own, and the period governs. Dates set by hand end the period, and
+// the list no longer says "any date" while they bound the search.
+TEST_F(SearchFeedTest, APeriodShowsItsDatesAndHandSetDatesAreNamedInTheList) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = openForSearch();
+  window.OnAdvancedBtn();
+  auto* period = window.control<WCombo>(Period);
+  auto* from = window.control<WDatePicker>(DateFrom);
+  auto* to = window.control<WDatePicker>(DateTo);
+  const std::string anyDate = LangString().Get(84), byHand = LangString().Get(9460);
+  ASSERT_EQ(period->GetSelectedText(), anyDate);
+
+  period->SelectKey("04");
+  period->CommitSelection();
+  const std::time_t now = std::time(nullptr);
+  EXPECT_FALSE(from->date().IsValid());
+  EXPECT_FALSE(to->date().IsValid());
+  EXPECT_EQ(from->shownDate(), wxDateTime(localDayStart(now, -14)).GetDateOnly());
+  EXPECT_EQ(to->shownDate(), wxDateTime::Today());
+  EXPECT_EQ(from->GetValue(), from->shownText());
+  EXPECT_FALSE(from->GetValue().empty());
+
+  // A from-date by hand: the period ends, the to-picker no longer shows
+  // the period's day, and the list names the dates set below.
+  from->setDate(wxDateTime(1, wxDateTime::Mar, 2026));
+  window.OnDateFromChange();
+  EXPECT_EQ(std::string(window.criteria().PeriodKey), "00");
+  EXPECT_EQ(period->GetSelectedText(), byHand);
+  EXPECT_EQ(period->GetValue().utf8_string(), byHand) << "the box still shows the old name";
+  EXPECT_FALSE(to->shownDate().IsValid());
+  EXPECT_EQ(period->FindText(anyDate.c_str()), -1);
+
+  // The date emptied again: no bound, "any date".
+  from->setDate(wxInvalidDateTime);
+  window.OnDateFromChange();
+  EXPECT_EQ(period->GetSelectedText(), anyDate);
+  EXPECT_EQ(period->GetValue().utf8_string(), anyDate);
+  // "Any date" chosen in the list drops the date set by hand, shown too.
+  from->setDate(wxDateTime(1, wxDateTime::Mar, 2026));
+  window.OnDateFromChange();
+  period->SelectKey("00");
+  EXPECT_FALSE(window.criteria().HasDateFrom);
+  EXPECT_FALSE(from->shownDate().IsValid());
+  EXPECT_EQ(period->GetValue().utf8_string(), anyDate);
+  from->setDate(wxDateTime(1, wxDateTime::Mar, 2026));
+  window.OnDateFromChange();
+  window.OnNewSearch();
+  EXPECT_EQ(period->GetSelectedText(), anyDate);
+  EXPECT_FALSE(from->shownDate().IsValid());
 }
 
 TEST_F(SearchFeedTest, WithoutSnippetsTheSignAsksForOneAndTheButtonForAll) {

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "tests/test_support.h"
+#include "tests/ui/main_window/lang_fixture.h"
 #include "tests/kit/gui_test_support.h"
 
 namespace fs = std::filesystem;
@@ -102,13 +103,24 @@ TEST_F(SendToMenuTest, LaunchersThenDrivesEachInItsRange) {
   EXPECT_TRUE(menu.menu()->FindItemByPosition(101)->GetBitmap().IsOk());
 }
 
-TEST_F(SendToMenuTest, NoLaunchersNoDrivesEmptyMenu) {
+// Nothing to send to, as for a new user: the submenu does not open empty,
+// it holds one greyed entry naming the folder where launchers go.
+TEST_F(SendToMenuTest, NoLaunchersNoDrivesOneGreyedHint) {
   fs::remove_all(temp_ / "data");
   std::ofstream(temp_ / "volumes") << "/dev/shm\tramdisk\t\t0\ttmpfs\n";
+  const TestLanguage language("9461\tNothing to send to: put launchers in %s\n");
+  const std::string previous = LangString::DefaultName();
+  LangString::SetDefaultName(language.path());
   SendToMenu menu(kFirstSendTo, kFirstDrive, sendToFolder_);
   EXPECT_TRUE(menu.sendToItems().empty());
   EXPECT_TRUE(menu.driveItems().empty());
-  EXPECT_EQ(menu.menu()->GetMenuItemCount(), 0u);
+  ASSERT_EQ(menu.menu()->GetMenuItemCount(), 1u);
+  const wxMenuItem* hint = menu.menu()->FindItemByPosition(0);
+  EXPECT_FALSE(hint->IsEnabled());
+  EXPECT_NE(hint->GetItemLabelText().utf8_string().find(sendToFolder_), std::string::npos)
+      << hint->GetItemLabelText().utf8_string();
+  EXPECT_FALSE(menu.isSendToCommand(hint->GetId()) || menu.isDriveCommand(hint->GetId()));
+  LangString::SetDefaultName(previous);
 }
 
 // Drives beyond the room of their range are left out, so that no drive

@@ -11,11 +11,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <wx/imaggif.h>
 #include <wx/imagpng.h>
 
 namespace {
@@ -24,6 +26,7 @@ class ThumbnailLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler);
     dir_ = std::filesystem::temp_directory_path() /
            ("bv-thumbs-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -103,6 +106,27 @@ TEST_F(ThumbnailLoaderTest, APipeNamedLikeAPictureHoldsUpNothing) {
   EXPECT_FALSE(delivered_[1].IsOk());
   ASSERT_TRUE(delivered_[2].IsOk());
   EXPECT_EQ(delivered_[2].GetWidth(), 32);
+}
+
+// A GIF keeps its transparency as a mask colour: the thumbnail that reaches
+// the window is transparent there, not painted in the mask's colour.
+TEST_F(ThumbnailLoaderTest, AGifsTransparentPixelsStayTransparent) {
+  // 8 x 8 pixels: a green square (20, 120, 40) from (2, 2) to (5, 5), the
+  // rest the palette's transparent colour.
+  const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x08, 0x00, 0x08, 0x00, 0xf0, 0x00, 0x00, 0x14,
+                               0x78, 0x28, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x01, 0x00, 0x2c,
+                               0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x08, 0x00, 0x00, 0x02, 0x0c, 0x8c, 0x8f, 0x79,
+                               0xc0, 0x80, 0xed, 0x56, 0x7b, 0x53, 0x59, 0x54, 0x00, 0x00, 0x3b};
+  std::ofstream(path("clear.gif"), std::ios::binary).write(reinterpret_cast<const char*>(gif), sizeof gif);
+  ThumbnailLoader loader(poster(), delivery());
+  loader.request(1, path("clear.gif"), 20);
+  ASSERT_TRUE(waitForDeliveries(1));
+  const wxImage& thumbnail = delivered_[1];
+  ASSERT_TRUE(thumbnail.IsOk());
+  ASSERT_TRUE(thumbnail.HasAlpha()) << "the transparency was dropped";
+  EXPECT_EQ(thumbnail.GetAlpha(1, 1), 0);
+  EXPECT_GE(thumbnail.GetAlpha(10, 10), 250);
+  EXPECT_NEAR(thumbnail.GetGreen(10, 10), 120, 4);
 }
 
 TEST_F(ThumbnailLoaderTest, NothingIsHandedOnOnceTheLoaderHasGone) {

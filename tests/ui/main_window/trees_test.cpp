@@ -25,6 +25,7 @@
 #include "kit/wcombo.h"
 #include "kit/wedit.h"
 #include "kit/wgridreport.h"
+#include "ui/period_list.h"
 #include "ui/tree_item_data.h"
 
 using namespace mainids;
@@ -580,6 +581,40 @@ TEST_F(TreesTest, AFixedSelectionOnAMissingDiskSurvivesARestart) {
     const std::string file = readBytes(getFixedSelectionsPath());
     EXPECT_NE(file.find(absent), std::string::npos);
     EXPECT_EQ(file.find(gone), std::string::npos);
+    closeWindow();
+  }
+}
+
+// A saved period is kept without dates (they move with the day): chosen at
+// a later start, it searches the period's dates as of now, and the pickers
+// show them greyed.
+TEST_F(TreesTest, ASavedPeriodSearchesItsDatesAfterARestart) {
+  ASSERT_TRUE(startInstalled());
+  for (int start = 0; start < 2; ++start) {
+    CBrisvaneDlg& window = open();
+    showSearchPage();
+    if (start == 0) {
+      setWords(AllWords, "kettle");
+      window.OnAdvancedBtn();
+      auto* period = window.control<WCombo>(Period);
+      period->SelectKey("04");
+      period->CommitSelection();
+      window.OnSaveSearch();
+    } else {
+      wxTreeCtrl& searches = tree(SavedSearchTree);
+      if (!window.isSavedSearchTreeShown()) window.OnToggleSavedSearches();
+      const wxTreeItemId saved = searches.GetLastChild(window.savedSearchRoot());
+      ASSERT_TRUE(saved.IsOk());
+      click(searches, saved);
+      ASSERT_TRUE(pumpUntilTrue([&] { return std::string(window.criteria().PeriodKey) == "04"; }));
+      const std::time_t now = std::time(nullptr);
+      EXPECT_TRUE(window.criteria().HasDateFrom && window.criteria().HasDateTo);
+      EXPECT_EQ(window.criteria().DateFrom, localDayStart(now, -14));
+      EXPECT_EQ(window.criteria().DateTo, localDayStart(now, 1));
+      const auto* from = window.control<WDatePicker>(DateFrom);
+      EXPECT_FALSE(from->date().IsValid()) << "the period's date became the picker's own";
+      EXPECT_EQ(from->shownDate(), wxDateTime(localDayStart(now, -14)).GetDateOnly());
+    }
     closeWindow();
   }
 }

@@ -482,9 +482,14 @@ TEST_F(ResultActionsTest, TheClipboardHoldsFilesTextsAndPaths) {
   const std::string copiedText(static_cast<const char*>(copied.GetData()), copied.GetSize());
   EXPECT_EQ(copiedText.substr(0, 12), "copy\nfile://") << copiedText;
   wxTheClipboard->Close();
+  // Pasted as text, copied files give their paths, as Ctrl+C and "copy
+  // the paths" do.
+  const std::string first = window.resultsTable()->row(0)->item->fullPathText();
+  const std::string second = window.resultsTable()->row(1)->item->fullPathText();
+  EXPECT_EQ(clipboardText(), first + "\r\n" + second + "\r\n");
 
   // A drag of a row outside the selection takes that row alone, and the
-  // clipboard holds its file and description as after 167.
+  // clipboard holds its file and path as after 167.
   grid().ClearSelection();
   grid().SelectRow(rowA);
   window.OnResultsBeginDrag(rowB);
@@ -496,7 +501,7 @@ TEST_F(ResultActionsTest, TheClipboardHoldsFilesTextsAndPaths) {
   ASSERT_EQ(dragged.GetFilenames().size(), 1u);
   EXPECT_EQ(dragged.GetFilenames()[0].utf8_string(), b);
   wxTheClipboard->Close();
-  EXPECT_EQ(clipboardText(), window.resultsTable()->row(rowB)->item->description() + "\n");
+  EXPECT_EQ(clipboardText(), b);
 }
 
 // The keyboard of the results: Ctrl+A selects every row, Ctrl+C copies
