@@ -99,8 +99,18 @@ void CBVDialog::onShow(wxShowEvent& event) {
   }
   if (shownOnce_) return;
   shownOnce_ = true;
-  CallAfter([this] {
+  // The keys start at the initial control from the first moment: the
+  // toolkit gives them to the first control that takes focus as the window
+  // maps, and a key the user presses at once is handled before a call
+  // posted for later, which a busy program runs late.
+  const auto focusInitial = [this] {
     if (wxWindow* first = initialFocus(); first && first->IsShown() && first->IsEnabled()) first->SetFocus();
+  };
+  focusInitial();
+  CallAfter([this, focusInitial] {
+    // Once more, unless the keys are in the window by now.
+    const wxWindow* focus = FindFocus();
+    if (!focus || wxGetTopLevelParent(const_cast<wxWindow*>(focus)) != this) focusInitial();
     if (GetSize() == initialSize_) return;
     SetSize(initialSize_);
     CentreOnScreen();
