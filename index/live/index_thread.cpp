@@ -55,8 +55,25 @@ bool runFullBuild(IndexThread& thread, IndexBuilder& builder) {
   // The open index stays the application's until the new one is open in
   // its place, so that a search meanwhile ("Index now") finds what it held;
   // searches and the refresh thread that hold it keep it until they let go.
+  // Before the new file takes its name, it is written back and committed
+  // while still at its path, and from then on only read: written later, it
+  // would write into a file that is no longer the index, with a journal at
+  // the new index's journal path.
+  std::shared_ptr<IndexDatabase> replaced;
+  options.releaseIndex = [&replaced] {
+    replaced = theApp.theMainIndex.get();
+    if (!replaced) return;
+    const auto lock = replaced->writeLock();
+    if (!replaced->reopen(true)) traceIndex("the index to be replaced: " + replaced->lastError());
+  };
   const IndexBuildResult result = buildIndexFile(builder, files, options);
   theApp.progress.setText({});
+  // A new index that could not be put in place leaves the old one the
+  // index, written to again.
+  if (replaced && !result.built()) {
+    const auto lock = replaced->writeLock();
+    if (!replaced->reopen(false)) traceIndex("the index kept: " + replaced->lastError());
+  }
 
   switch (result.outcome) {
     case IndexBuildResult::Outcome::NothingToIndex:

@@ -326,6 +326,7 @@ bool IndexDatabase::open(const std::string& path, bool readOnly, HashMatchFn ind
   matchData_ = matchData;
   wordMatchData_ = matchData;
   loadTables_ = loadTables;
+  keyLength_ = keyLength;
   std::array<bool, kIndexTableCount> load{};
   load.fill(true);
   if (memoryBudget_ != UINT64_MAX) {
@@ -363,6 +364,7 @@ bool IndexDatabase::openWithMemoryBudget(int fd, bool readOnly, HashMatchFn indM
   matchData_ = matchData;
   wordMatchData_ = matchData;
   loadTables_ = !readOnly;
+  keyLength_ = keyLength;
   bool load = loadTables_;
   std::array<uint64_t, kIndexTableCount> sizes{};
   sectionSizes(&sizes, nullptr);
@@ -387,6 +389,16 @@ bool IndexDatabase::openWithMemoryBudget(int fd, bool readOnly, HashMatchFn indM
     lastError_ = error;
   }
   return opened;
+}
+
+bool IndexDatabase::reopen(bool readOnly) {
+  const std::string path = path_;
+  const HashMatchFn wordMatch = wordMatch_;
+  void* const wordMatchData = wordMatchData_;
+  if (!close()) return false;
+  if (!open(path, readOnly, indMatch_, wordMatch_, matchData_, keyLength_, loadTables_)) return false;
+  setWordCallback(wordMatch, wordMatchData);
+  return true;
 }
 
 bool IndexDatabase::flush() {

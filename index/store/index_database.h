@@ -162,6 +162,13 @@ class IndexDatabase {
   // word count, every posting block is cut to its content and the heaps
   // keep 100 free bytes.
   bool close(bool compact = false);
+  // Writes every table back and commits, as close() does, and opens the
+  // file again at its path as it was opened (match functions, key length,
+  // memory budget), for reading only or for writing. Opened for reading, it
+  // writes nothing and keeps no journal from then on, so that its users can
+  // go on reading it after a new file was put in its place. False when the
+  // write-back or the open failed; the database is then closed.
+  bool reopen(bool readOnly);
   // Writes the dirty images of bvFNind, bvFN, bvWL, bvWord, bvHead and
   // bvArr back (and commits them); all stay open.
   bool flush();
@@ -397,6 +404,7 @@ class IndexDatabase {
   void* matchData_ = nullptr;
   void* wordMatchData_ = nullptr;
   bool loadTables_ = false;
+  int keyLength_ = kOnDemandKeyLength;
   uint64_t memoryBudget_ = UINT64_MAX;
   bool journaled_ = false;
   std::unique_ptr<RollbackJournal> journal_;

@@ -22,9 +22,11 @@
 #include "index/live/changed_file.h"
 #include "index/live/index_starters.h"
 #include "index/live/index_thread.h"
+#include "index/live/pending_change_list.h"
 #include "index/live/refresh_thread.h"
 #include "index/live/update_thread.h"
 #include "index/store/index_error.h"
+#include "index/store/rollback_journal.h"
 #include "index/text/text_front_source.h"
 #include "tests/index/live_index_fixture.h"
 #include "wlib/langstring.h"
@@ -284,6 +286,43 @@ TEST_F(IndexThreadTest, AReplacedIndexIsLetGoOnceNobodyUsesIt) {
   runIndexThread(nullptr);
   ASSERT_NE(theApp.theMainIndex.get(), first.lock());
   EXPECT_TRUE(first.expired());
+}
+
+// "Index now" over an index that updates wrote into: a search still holds
+// the old index when the new file takes its place. It reads on, and letting
+// go of it writes nothing and reports nothing; the new index opens whole,
+// with no journal of the old one beside it.
+TEST_F(IndexThreadTest, AnUpdatedIndexReplacedUnderASearchIsLetGoWithoutWriting) {
+  buildLocalIndex();
+  const std::string d = put("d.txt", "aardvark common\n");
+  PendingChangeList changes;
+  changes.addOrReplace(new ChangedFile(d, kFileActionAdded));
+  std::vector<WorkQueue*> queues{&changes};
+  runIndexThread(&queues);
+  std::shared_ptr<IndexDatabase> held = theApp.theMainIndex.get();
+  ASSERT_EQ(filesWith(*held, "AARDVARK"), std::set<std::string>{d});
+  ASSERT_TRUE(held->isJournaled());
+
+  static std::atomic<int> reports{0};
+  reports = 0;
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) { ++reports; });
+  const std::string e = put("e.txt", "echo\n");
+  runIndexThread(nullptr);
+  ASSERT_NE(theApp.theMainIndex.get(), held);
+  EXPECT_EQ(filesWith(*held, "AARDVARK"), std::set<std::string>{d});
+  EXPECT_TRUE(filesWith(*held, "ECHO").empty());
+  held.reset();
+  setIndexErrorHandler(previous);
+  EXPECT_EQ(reports.load(), 0);
+  EXPECT_FALSE(std::filesystem::exists(RollbackJournal::pathFor(indexPath())));
+
+  theApp.theMainIndex.reset();
+  std::string error;
+  const std::shared_ptr<IndexDatabase> opened = openLocalIndex(indexPath(), &error);
+  ASSERT_TRUE(opened) << error;
+  EXPECT_EQ(opened->checkIntegrity(nullptr), 0);
+  EXPECT_EQ(filesWith(*opened, "ECHO"), std::set<std::string>{e});
+  EXPECT_EQ(filesWith(*opened, "COMMON"), (std::set<std::string>{a_, b_, c_, d}));
 }
 
 TEST_F(IndexThreadTest, AnUpdateAsksNothingOfABusyThreadOrDuringAWizardsIndexing) {

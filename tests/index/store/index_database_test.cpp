@@ -11,6 +11,7 @@
 #include <string>
 
 #include "index/store/index_error.h"
+#include "index/store/rollback_journal.h"
 #include "tests/index/scratch_file.h"
 
 namespace {
@@ -262,6 +263,43 @@ TEST_F(IndexDatabaseTest, TablesWrittenBackOnCloseAndFlush) {
   EXPECT_EQ(db.bvFNind().lookup(other, HashIndex::Find), 0);
   EXPECT_EQ(db.bvHead().freeListStart(), 28u);
   EXPECT_EQ(std::filesystem::file_size(path), 54184u);
+}
+
+// A journaled database written back and opened again for reading only
+// writes nothing more, not even once another file took its name; opened
+// for writing again, it is worked as before.
+TEST_F(IndexDatabaseTest, ReopenedForReadingItWritesNothingAndForWritingItIsWorkedAgain) {
+  const std::string path = folder.path("index.bvt");
+  const std::string journal = RollbackJournal::pathFor(path);
+  ASSERT_TRUE(createExample(path));
+  IndexDatabase db;
+  db.setJournaled(true);
+  ASSERT_TRUE(db.open(path, false, nullptr, nullptr, nullptr, 30, true));
+  // Added out of order: the write-back sorts the word list.
+  EXPECT_EQ(db.addWordText("ZULU"), 0);
+  EXPECT_EQ(db.addWordText("ALPHA"), 1);
+  ASSERT_TRUE(db.flush());
+  ASSERT_TRUE(db.reopen(true));
+  EXPECT_TRUE(db.isReadOnly());
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_EQ(db.bvWL().text(0), "ALPHA");
+  EXPECT_EQ(db.bvWL().text(1), "ZULU");
+
+  ASSERT_TRUE(db.reopen(false));
+  EXPECT_FALSE(db.isReadOnly());
+  EXPECT_EQ(db.addWordText("MIKE"), 2);
+  ASSERT_TRUE(db.flush());
+  ASSERT_TRUE(db.reopen(true));
+
+  const std::string replacement = folder.path("new.bvt");
+  ASSERT_TRUE(createExample(replacement));
+  const std::vector<uint8_t> replaced = fileBytes(replacement);
+  std::filesystem::rename(replacement, path);
+  EXPECT_EQ(db.bvWL().text(1), "MIKE");
+  EXPECT_TRUE(db.close());
+  EXPECT_EQ(db.lastError(), "");
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_EQ(fileBytes(path), replaced);
 }
 
 TEST_F(IndexDatabaseTest, AbandonWritesNothing) {
