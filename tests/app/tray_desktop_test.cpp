@@ -255,6 +255,9 @@ TEST_F(TrayDesktopTest, ReturnInTheQuestionBeforeTheBuildStartsIt) {
   startTrayHost();
   const std::string docs = dir_ + "/docs";
   std::filesystem::create_directories(docs);
+  // A file to index: a build that finds nothing ends at once and the window
+  // may be back before anyone sees it go.
+  std::ofstream(docs + "/found.txt") << "a note about tea\n";
   writeLocalSource(docs);
   startProgram();
 
