@@ -109,8 +109,8 @@ void CBVDialog::onShow(wxShowEvent& event) {
   focusInitial();
   CallAfter([this, focusInitial] {
     // Once more, unless the keys are in the window by now.
-    const wxWindow* focus = FindFocus();
-    if (!focus || wxGetTopLevelParent(const_cast<wxWindow*>(focus)) != this) focusInitial();
+    wxWindow* focus = FindFocus();
+    if (!focus || wxGetTopLevelParent(focus) != this) focusInitial();
     if (GetSize() == initialSize_) return;
     SetSize(initialSize_);
     CentreOnScreen();
