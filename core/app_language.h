@@ -36,7 +36,7 @@ std::string interfaceLanguageCode();
 
 // A whole number in digit groups of three, as the language of `code` writes
 // it for the user: "1,234,567" in English, "1.234.567" in Spanish, and with
-// narrow no-break spaces in French.
+// no-break spaces (U+00A0) in French.
 std::string languageNumberText(std::string_view code, std::uint64_t value);
 
 // A date in the short form of the language of `code`: month first in

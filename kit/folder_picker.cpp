@@ -9,6 +9,7 @@
 
 #include "core/warning_box.h"
 #include "kit/bv_dialog.h"
+#include "kit/toolkit_dialog_language.h"
 #include "platform/volumes.h"
 #include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
@@ -28,6 +29,8 @@ std::optional<std::string> desktopChooser(wxWindow* owner, const std::string& st
   // The title is always the program's, in its language: the toolkit's own
   // would be English whatever the interface speaks.
   const std::string shown = title.empty() ? LangString().Get(kTextFolderTitle) : title;
+  // Its own texts (places, buttons) in the interface language as well.
+  const ToolkitDialogLanguage language;
   wxDirDialog dialog(owner, wxString::FromUTF8(shown), wxString::FromUTF8(start),
                      wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   if (CBVDialog::RunToolkitDialog(dialog) != wxID_OK) return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "kit/bv_dialog.h"
 #include "kit/media_preview_player.h"
+#include "kit/toolkit_dialog_language.h"
 #include "wlib/langstring.h"
 
 namespace {
@@ -82,6 +83,7 @@ std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& 
     // The dialog goes first, then the controls' hook, then the player.
     MediaPreviewPlayer player(*area, nullptr);
     SoundPreview preview(player, start);
+    const ToolkitDialogLanguage language;
     wxFileDialog dialog(parent, wxString::FromUTF8(title), wxString(), wxString::FromUTF8(start),
                         wxString::FromUTF8(LangString().Get(kTextSoundFilter)), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     preview.attach(&dialog);

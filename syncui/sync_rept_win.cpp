@@ -17,6 +17,7 @@
 #include "syncui/sync_texts.h"
 #include "kit/bv_dialog.h"
 #include "kit/lang_window.h"
+#include "kit/toolkit_dialog_language.h"
 #include "kit/wbutton.h"
 
 using namespace syncreport;
@@ -60,6 +61,7 @@ class ReportList : public wxListCtrl {
 };
 
 std::optional<std::string> askSaveName(wxWindow* owner, const std::string& proposal) {
+  const ToolkitDialogLanguage language;
   wxFileDialog dialog(owner, wxString(), wxString(), wxString::FromUTF8(proposal),
                       wxString::FromUTF8(syncText(kTextReportFileTypes)),
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);

@@ -28,6 +28,7 @@
 #include "kit/wbutton.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
+#include "ui/main_window_texts.h"
 #include "ui/tray_menu.h"
 #include "wlib/langstring.h"
 
@@ -51,11 +52,6 @@ std::chrono::milliseconds forceQuitDelay() {
 constexpr std::int64_t kUpdateNoticeInterval = 60 * 60;
 // Idle indexing waits this long for no input when the setting has none.
 constexpr std::int32_t kDefaultIdleTime = 5000;
-// "Version", before the version on status line 1.
-constexpr int kTextVersion = 758;
-
-bool isBlankStatusLine(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
-
 std::int64_t systemSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -231,7 +227,7 @@ void CBrisvaneDlg::OnActivate() {
   } else if (isBlankStatusLine(statusTexts_[1])) {
     // The version says what it is, and never takes the place of what the
     // line has to say (a search, a stop, dates that exclude each other).
-    OnUpdateStatusLine(1, LangString().Get(kTextVersion) + ": " + theApp.getVersionText(), {});
+    OnUpdateStatusLine(1, versionStatusText(theApp.getVersionText(), LangString()), {});
   }
 }
 

@@ -18,6 +18,7 @@
 #include "core/fixed_selection_file.h"
 #include "core/registered_messages.h"
 #include "core/status_line.h"
+#include "kit/toolkit_dialog_language.h"
 #include "platform/message_bus.h"
 #include "search/result_item.h"
 #include "ui/main_dialog.h"
@@ -143,6 +144,7 @@ void CBrisvaneDlg::OnAddFixedSelectionFiles() {
   tree->SetFocus();
   // Titled as the button that opens it, and opened in the home folder: the
   // program's working folder means nothing to the user.
+  const ToolkitDialogLanguage language;
   wxFileDialog dialog(this, wxString::FromUTF8(LangString().Get(kTextAddFiles)), wxGetHomeDir(), wxEmptyString,
                       wxFileSelectorDefaultWildcardStr, wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
   if (CBVDialog::RunToolkitDialog(dialog) != wxID_OK) return;

@@ -15,6 +15,7 @@
 #include "kit/wedit.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
+#include "ui/main_window_texts.h"
 
 using namespace mainids;
 
@@ -63,8 +64,16 @@ void CBrisvaneDlg::setTexts() {
   showPageOfIndex();
   centrePanelTitle();
 
-  // 7: the status lines start empty.
+  // 7: the status lines start empty; the result count and the version they
+  // showed are written again at once in the language now in use (the lines
+  // are posted: these come after the emptied ones).
+  const bool countShown = !isBlankStatusLine(statusTexts_[0]);
+  const bool versionShown = statusTexts_[1].ends_with(": " + theApp.getVersionText());
   for (unsigned line = 0; line < 4; ++line) setStatusLine("", line);
+  if (countShown) {
+    setStatusLine(resultCountText(resultCount_, theApp.settings.getMaxNumResultFiles(), LangString()).c_str(), 0);
+  }
+  if (versionShown) setStatusLine(versionStatusText(theApp.getVersionText(), LangString()).c_str(), 1);
 
   // 8.
   anchor().refreshRects();

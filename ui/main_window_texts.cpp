@@ -1,5 +1,8 @@
 #include "ui/main_window_texts.h"
 
+#include <algorithm>
+
+#include "core/app_language.h"
 #include "core/status_line.h"
 #include "wlib/langstring.h"
 
@@ -53,8 +56,19 @@ std::string trayTipText(const std::string& statusText, std::int32_t filesDone, s
 
 std::string indexingDoneText(std::int32_t filesIndexed, const LangString& texts) {
   const std::string text = texts.Get(111);
-  return text.empty() ? "??" : fillTextArgument(text, std::to_string(filesIndexed));
+  if (text.empty()) return "??";
+  // The count is written as the module's language groups digits (as sizes
+  // are in the results): "10\u00A0041 fichiers", "10.041 archivos".
+  const std::string language = languageCodeForLocale(texts.Get(kTextLocaleName));
+  return fillTextArgument(text, languageNumberText(language, static_cast<std::uint64_t>(std::max(filesIndexed, 0))));
 }
+
+std::string versionStatusText(const std::string& version, const LangString& texts) {
+  constexpr std::uint32_t kTextVersion = 758;
+  return texts.Get(kTextVersion) + ": " + version;
+}
+
+bool isBlankStatusLine(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 std::string trayText(std::uint32_t id, const LangString& texts) {
   std::string text = texts.Get(id);

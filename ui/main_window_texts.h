@@ -21,12 +21,20 @@ std::string resultCountText(std::int32_t count, std::int32_t maxResults, const L
 // The tray tip: the index build's status text when there is one (at most
 // 127 bytes), else 113 while no entry is counted, else 110 with the percent
 // of the entries done while the index thread is busy, else 111 with the
-// number of files indexed (the entries less the folders).
+// number of files indexed (the entries less the folders), its digits grouped
+// as the module's language groups them.
 std::string trayTipText(const std::string& statusText, std::int32_t filesDone, std::int32_t filesTotal,
                         std::int32_t filesIndexed, bool indexThreadBusy, const LangString& texts);
 
-// The text of the balloon after an index build: 111 with the number of files.
+// The text of the balloon after an index build: 111 with the number of
+// files, grouped as in the tip.
 std::string indexingDoneText(std::int32_t filesIndexed, const LangString& texts);
+
+// Status line 1 at rest: "Version: " and the program's version.
+std::string versionStatusText(const std::string& version, const LangString& texts);
+
+// A status line that says nothing (empty or blanks only).
+bool isBlankStatusLine(const std::string& text);
 
 // A language text for the tray, "??" when the module lacks it.
 std::string trayText(std::uint32_t id, const LangString& texts);

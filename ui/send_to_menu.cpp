@@ -1,8 +1,10 @@
 #include "ui/send_to_menu.h"
 
 #include <wx/artprov.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/wfstream.h>
 
 #ifdef __WXGTK__
@@ -14,6 +16,7 @@
 #include "core/app_paths.h"
 #include "core/drive_list.h"
 #include "core/send_to_drives.h"
+#include "kit/text_wrap.h"
 #include "platform/launchers.h"
 #include "platform/regular_file.h"
 #include "wlib/fill_in_texts.h"
@@ -77,6 +80,23 @@ void alwaysShowIcon([[maybe_unused]] wxMenuItem& entry) {
 #endif
 }
 
+// The hint in lines of at most kHintWidth pixels in the menus' font (a
+// folder path wider than that is broken between its characters).
+wxString wrappedHint(const std::string& hint) {
+  wxBitmap scratch(1, 1);
+  wxMemoryDC measure(scratch);
+  measure.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  wxString shown = wxString::FromUTF8(hint);
+  shown.Replace("\t", " ");
+  wxString text;
+  for (const wxString& line : wrapTextLines(measure, shown, SendToMenu::kHintWidth)) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  text.Replace("&", "&&");
+  return text;
+}
+
 void appendEntry(wxMenu& menu, const SendToMenu::Item& item, const wxBitmapBundle& icon) {
   auto* entry = new wxMenuItem(&menu, item.command, menuText(item.name));
   if (icon.IsOk()) entry->SetBitmap(icon);
@@ -123,7 +143,7 @@ void SendToMenu::build(int firstSendToId, int firstDriveId, const std::string& l
   // than a submenu that opens empty.
   if (sendToItems_.empty() && driveItems_.empty()) {
     const std::string hint = fillInTexts(LangString().Get(kTextNothingToSendTo), {launcherFolder});
-    menu_->Append(wxID_ANY, menuText(hint))->Enable(false);
+    menu_->Append(wxID_ANY, wrappedHint(hint))->Enable(false);
   }
 }
 

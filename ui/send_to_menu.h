@@ -26,6 +26,9 @@ class SendToMenu {
   // out, so that no command of one range falls into the other.
   static constexpr int kMaxSendToItems = 101;
   static constexpr int kMaxDriveItems = 27;
+  // The greyed hint wraps at this width (pixels), so that the submenu stays
+  // narrow enough to open beside the results menu on a small screen.
+  static constexpr int kHintWidth = 400;
 
   // One entry of the menu.
   struct Item {

@@ -255,6 +255,35 @@ TEST_F(MainWindowTest, ALanguageCommandShowsInTheCombo) {
   closeWindow();
 }
 
+// The result count and the version the status lines showed say the same at
+// once in the language chosen, by the list or by command; a line that said
+// nothing stays empty.
+TEST_F(MainWindowTest, TheCountAndTheVersionFollowTheLanguageAtOnce) {
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = open();
+  const int max = theApp.settings.getMaxNumResultFiles();
+  send(UWM_UPDATE_RESULT_COUNT, 0, 7);
+  window.OnUpdateStatusLine(1, versionStatusText(theApp.getVersionText(), LangString()), {});
+  window.OnUpdateStatusLine(3, "", {});
+  auto* language = window.control<WCombo>(Language);
+  for (const char* code : {"FR", "ES", "EN"}) {
+    if (std::string(code) == "ES") {
+      window.OnLanguageES();
+    } else {
+      language->SelectKey(code);
+    }
+    const LangString texts;
+    const std::string count = resultCountText(7, max, texts);
+    const std::string version = versionStatusText(theApp.getVersionText(), texts);
+    EXPECT_TRUE(pumpUntilTrue([&] { return window.statusLineText(0) == count && window.statusLineText(1) == version; }))
+        << code << ": \"" << window.statusLineText(0) << "\", \"" << window.statusLineText(1) << "\"";
+    EXPECT_EQ(item(StatusLine0)->text, count) << code;
+    EXPECT_EQ(item(StatusLine0 + 1)->text, version) << code;
+    EXPECT_EQ(window.statusLineText(3), " ") << code;
+  }
+  closeWindow();
+}
+
 // A language chosen elsewhere (the options dialog changes it and has the
 // texts reloaded) shows in the combo too.
 TEST_F(MainWindowTest, ALanguageChosenElsewhereShowsInTheCombo) {

@@ -33,3 +33,24 @@ TEST(MainWindowTexts, TrayTipFollowsTheIndexProgress) {
   TestLanguage empty("");
   EXPECT_EQ(trayTipText("", 0, 0, 0, false, empty.texts()), "??");
 }
+
+// The tip and the balloon after a build group the count's digits as the
+// module's language does (its locale name, text 3).
+TEST(MainWindowTexts, IndexedCountsAreGroupedAsTheLanguageWritesThem) {
+  const struct {
+    const char* module;
+    std::int32_t count;
+    const char* expected;
+  } cases[] = {
+      {"3\ten_US.UTF-8\n111\t%d files indexed\n", 10041, "10,041 files indexed"},
+      {"3\tes_ES.UTF-8\n111\t%d archivos indexados\n", 10041, "10.041 archivos indexados"},
+      {"3\tfr_FR.UTF-8\n111\t%d fichiers index\u00e9s\n", 10041, "10\u00A0" "041 fichiers index\u00e9s"},
+      {"3\tfr_FR.UTF-8\n111\t%d fichiers index\u00e9s\n", 999, "999 fichiers index\u00e9s"},
+  };
+  for (const auto& c : cases) {
+    TestLanguage language(c.module);
+    const LangString texts = language.texts();
+    EXPECT_EQ(indexingDoneText(c.count, texts), c.expected) << c.module;
+    EXPECT_EQ(trayTipText("", 5, 5, c.count, false, texts), c.expected) << c.module;
+  }
+}

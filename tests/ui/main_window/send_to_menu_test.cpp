@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -18,6 +20,7 @@
 #include "tests/test_support.h"
 #include "tests/ui/main_window/lang_fixture.h"
 #include "tests/kit/gui_test_support.h"
+#include "wlib/fill_in_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +54,15 @@ class SendToMenuTest : public ::testing::Test {
   const std::string sendToFolder_ = temp_ / "data/brisvane/SendTo";
   const std::string stick_ = temp_ / "media/STICK";
 };
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+    lines.push_back(text.substr(from, at - from));
+  lines.push_back(text.substr(from));
+  return lines;
+}
 
 std::vector<std::string> labelsOf(const wxMenu& menu) {
   std::vector<std::string> labels;
@@ -104,22 +116,37 @@ TEST_F(SendToMenuTest, LaunchersThenDrivesEachInItsRange) {
 }
 
 // Nothing to send to, as for a new user: the submenu does not open empty,
-// it holds one greyed entry naming the folder where launchers go.
+// it holds one greyed entry naming the folder where launchers go, in lines
+// narrow enough for the submenu to open beside the menu on a small screen.
 TEST_F(SendToMenuTest, NoLaunchersNoDrivesOneGreyedHint) {
   fs::remove_all(temp_ / "data");
   std::ofstream(temp_ / "volumes") << "/dev/shm\tramdisk\t\t0\ttmpfs\n";
-  const TestLanguage language("9461\tNothing to send to: put launchers in %s\n");
   const std::string previous = LangString::DefaultName();
-  LangString::SetDefaultName(language.path());
-  SendToMenu menu(kFirstSendTo, kFirstDrive, sendToFolder_);
-  EXPECT_TRUE(menu.sendToItems().empty());
-  EXPECT_TRUE(menu.driveItems().empty());
-  ASSERT_EQ(menu.menu()->GetMenuItemCount(), 1u);
-  const wxMenuItem* hint = menu.menu()->FindItemByPosition(0);
-  EXPECT_FALSE(hint->IsEnabled());
-  EXPECT_NE(hint->GetItemLabelText().utf8_string().find(sendToFolder_), std::string::npos)
-      << hint->GetItemLabelText().utf8_string();
-  EXPECT_FALSE(menu.isSendToCommand(hint->GetId()) || menu.isDriveCommand(hint->GetId()));
+  wxBitmap scratch(1, 1);
+  wxMemoryDC measure(scratch);
+  measure.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  for (const char* module : {"BVLangEN.lng", "BVLangES.lng", "BVLangFR.lng"}) {
+    SCOPED_TRACE(module);
+    LangString::SetDefaultName(testsupport::sourceFolder() + "/res/lang/" + module);
+    SendToMenu menu(kFirstSendTo, kFirstDrive, sendToFolder_);
+    EXPECT_TRUE(menu.sendToItems().empty());
+    EXPECT_TRUE(menu.driveItems().empty());
+    ASSERT_EQ(menu.menu()->GetMenuItemCount(), 1u);
+    const wxMenuItem* hint = menu.menu()->FindItemByPosition(0);
+    EXPECT_FALSE(hint->IsEnabled());
+    EXPECT_FALSE(menu.isSendToCommand(hint->GetId()) || menu.isDriveCommand(hint->GetId()));
+    const wxString label = hint->GetItemLabelText();
+    const std::vector<std::string> lines = splitLines(label.utf8_string());
+    EXPECT_GE(lines.size(), 2u) << label;
+    std::string whole;
+    for (const std::string& line : lines) {
+      EXPECT_LE(measure.GetTextExtent(wxString::FromUTF8(line)).x, SendToMenu::kHintWidth) << line;
+      whole += (whole.empty() ? "" : " ") + line;
+    }
+    // Every word is kept, the folder whole.
+    EXPECT_EQ(whole, fillInTexts(LangString().Get(9461), {sendToFolder_}));
+    EXPECT_NE(label.utf8_string().find(sendToFolder_), std::string::npos) << label;
+  }
   LangString::SetDefaultName(previous);
 }
 
