@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/user_locale.h"
+#include "core/app_language.h"
 #include "platform/volumes.h"
 #include "wlib/langstring.h"
 
@@ -99,7 +99,9 @@ std::string getVolumeDescription(const std::string& root, VolumeDescriptionDetai
   std::string time;
   if (seconds > 0 && localtime_r(&seconds, &local) &&
       !(local.tm_year == 80 && local.tm_mon == 0 && local.tm_mday == 1)) {
-    date = platform::shortDateText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    // In the interface language's form, as the result rows write dates:
+    // the text becomes the medium's default name.
+    date = languageDateText(interfaceLanguageCode(), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
     time = clock;

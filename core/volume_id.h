@@ -43,8 +43,8 @@ struct VolumeDescriptionDetails {
 
 // "[root] label - date time [XXXX-XXXX]" of a medium's root, or
 // "[root] <language text 600>" when it can't be read (readable false). The
-// date is the user's short date, the time 24-hour; a root without a time
-// (FAT's 1 January 1980, or the start of 1970 that Linux drivers give for
-// none) gives neither. "" when the root exists but its details
+// date is in the interface language's short form (not the desktop's), the
+// time 24-hour; a root without a time (FAT's 1 January 1980, or the start
+// of 1970 that Linux drivers give for none) gives neither. "" when the root exists but its details
 // can't be read (details unchanged).
 std::string getVolumeDescription(const std::string& root, VolumeDescriptionDetails* details = nullptr);

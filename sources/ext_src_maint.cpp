@@ -8,6 +8,7 @@
 #include <wx/dataobj.h>
 #include <wx/menu.h>
 
+#include "core/app_language.h"
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "core/registered_messages.h"
@@ -15,7 +16,6 @@
 #include "core/warning_box.h"
 #include "index/store/external_index_report.h"
 #include "index/store/source_list_headers.h"
-#include "platform/user_locale.h"
 #include "sources/dialog_grid.h"
 #include "sources/source_dialog_launchers.h"
 #include "kit/skin.h"
@@ -60,7 +60,8 @@ std::string indexPathOf(const DataSourceBase& source) { return getIndexFilePath(
 std::string rootTimeText(uint64_t fileTime, bool date) {
   const std::optional<LocalTimeFields> when = localTimeSince1990(fileTime);
   if (!when) return {};
-  if (date) return platform::shortDateText(when->year, when->month, when->day);
+  // In the interface language's form, as the result rows write dates.
+  if (date) return languageDateText(interfaceLanguageCode(), when->year, when->month, when->day);
   char time[16];
   std::snprintf(time, sizeof time, "%02d:%02d:%02d", when->hour, when->minute, when->second);
   return time;

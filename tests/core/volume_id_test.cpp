@@ -13,7 +13,6 @@
 
 #include "core/data_source_list.h"
 #include "core/drive_list.h"
-#include "platform/user_locale.h"
 #include "platform/volumes.h"
 #include "tests/real_volumes.h"
 #include "tests/test_support.h"
@@ -159,8 +158,20 @@ TEST_F(SimulatedMedia, Descriptions) {
   setModifiedTime(dir_ + "/media/STICK", 2024, 3, 5, 14, 30);
   VolumeDescriptionDetails details;
   const std::string root = dir_ + "/media/STICK/";
-  EXPECT_EQ(getVolumeDescription(root, &details),
-            "[" + root + "] STICK - " + platform::shortDateText(2024, 3, 5) + " 14:30:00 [1A2B-3C4D]");
+  // The date takes the interface language's form, not the desktop's (whose
+  // "%x" writes "03/05/24" here): the text is the medium's default name.
+  env_.set("LC_ALL", "C");
+  const struct {
+    const char* module;
+    const char* date;  // of 5 March 2024
+  } languages[] = {{"BVLangEN.lng", "03/05/2024"}, {"BVLangES.lng", "05/03/2024"}, {"BVLangFR.lng", "05/03/2024"}};
+  for (const auto& language : languages) {
+    LangString::SetDefaultName(language.module);
+    EXPECT_EQ(getVolumeDescription(root), "[" + root + "] STICK - " + language.date + " 14:30:00 [1A2B-3C4D]")
+        << language.module;
+  }
+  LangString::SetDefaultName("BVLangEN.lng");
+  EXPECT_EQ(getVolumeDescription(root, &details), "[" + root + "] STICK - 03/05/2024 14:30:00 [1A2B-3C4D]");
   EXPECT_TRUE(details.readable);
   EXPECT_EQ(details.label, "STICK");
   EXPECT_EQ(details.serial, 0x1A2B3C4Du);

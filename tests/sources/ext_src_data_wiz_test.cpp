@@ -425,6 +425,19 @@ TEST_F(WizardTest, TheDoneSoundPlaysOnAfterTheWizardClosedItself) {
   EXPECT_EQ(soundPlayback(), nullptr);
 }
 
+// The sound named by the setting's default, "IndexingDone.wav" beside the
+// program, is there and plays; once it is over the player lets it go.
+TEST_F(WizardTest, TheDefaultDoneSoundBesideTheProgramPlaysToItsEnd) {
+  const std::string sound = std::string(BRISVANE_PROGRAM_DIR) + "/IndexingDone.wav";
+  playSound(sound);
+  EXPECT_TRUE(pumpUntil([&] {
+    const MediaPreviewPlayer* player = soundPlayback();
+    return player && player->path() == sound && player->isReady() && player->isPlaying();
+  })) << "the default sound did not play";
+  EXPECT_TRUE(pumpUntil([&] { return soundPlayback() == nullptr; })) << "the player stayed after the sound";
+  stopSounds();
+}
+
 TEST_F(WizardTest, ADoneSoundThatCannotPlayIsPassedOverQuietly) {
   // The program's own player (no stand-in), on a file that is missing, no
   // wave or a pipe (which the sound dialog lists among the ".wav" files):

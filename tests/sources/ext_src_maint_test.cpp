@@ -156,7 +156,7 @@ TEST_F(MaintenanceTest, EachIndexOpenedShowsItsHeaderInLocalTime) {
     EXPECT_EQ(names(dialog), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(table.cellText(0, 3), "14:00:00");
     EXPECT_EQ(table.cellText(1, 3), "14:00:00");
-    EXPECT_NE(table.cellText(0, 2), "");
+    EXPECT_EQ(table.cellText(0, 2), "03/01/2021");
     EXPECT_EQ(table.cellText(2, 2), "");  // before 1990
     EXPECT_EQ(table.cellText(2, 3), "");
     EXPECT_EQ(table.cellText(0, 4), "STICK");
@@ -169,6 +169,14 @@ TEST_F(MaintenanceTest, EachIndexOpenedShowsItsHeaderInLocalTime) {
     EXPECT_EQ(table.cellTip(0, 0), text(921));
     dialog.OnCancel();
   });
+    // The date takes the interface language's form, not the desktop's.
+    zone.set("LC_ALL", "C");
+    LangString::SetDefaultName("BVLangFR.lng");
+    run([&](CExtSrcMaint& dialog) {
+      EXPECT_EQ(dialog.sourceGrid()->table()->cellText(0, 2), "01/03/2021");
+      dialog.OnCancel();
+    });
+    LangString::SetDefaultName("BVLangEN.lng");
   }
   tzset();
 }
