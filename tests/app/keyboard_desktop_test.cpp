@@ -364,4 +364,84 @@ TEST_F(KeyboardDesktopTest, TheResizableWindowsResizeByTheirEdgesAndByTheWindowM
   }
 }
 
+// The local-source editor with a change pending: Enter presses the button
+// that has the keys, Escape asks before it drops the change, and at the
+// least width and widened again its four bottom buttons all show, side by
+// side.
+TEST_F(KeyboardDesktopTest, TheLocalSourceEditorKeepsItsButtonsAndAsksBeforeEscapeDropsAChange) {
+  putIndexOfDocuments();
+  const std::string sourceList = dataFolder() + "/sourcelist.xml";
+  const auto readList = [&] {
+    std::ifstream file(sourceList);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  const std::string listBefore = readList();
+  startProgram();
+  const auto popup = openSourcesPopup();
+  ASSERT_TRUE(popup);
+  ASSERT_TRUE(waitForKeys(*popup));
+  const auto editor = openWindow([&] { view_.pressKey("space"); });
+  ASSERT_TRUE(editor) << "no local-source editor";
+  ASSERT_TRUE(waitForKeys(*editor));
+
+  // Enter on "Add a folder", the stop after the grid: the folder chooser.
+  view_.pressKey("Tab");
+  const auto chooser = openWindow([&] { view_.pressKey("Return"); });
+  ASSERT_TRUE(chooser) << "Enter on a focused button pressed nothing";
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), chooser->id));
+  ASSERT_TRUE(waitForKeys(*editor));
+
+  // The folder's indexing switched from the keys: Undo and Save show.
+  view_.pressKeyWith("Shift_L", "Tab");
+  for (int i = 0; i < 2; ++i) view_.pressKey("Right");
+  view_.pressKey("space");
+  constexpr int kAdd = 401, kRemove = 405, kUndo = 469, kSave = picture::BoxOk;
+  ASSERT_EQ(waitForPicture(*editor, kUndo).size(), 1u) << "the change showed no Undo";
+
+  // Escape asks; No (Escape in the box) keeps the editor and its change.
+  const auto question = openWindow([&] { view_.pressKey("Escape"); });
+  ASSERT_TRUE(question) << "Escape dropped the change without asking";
+  ASSERT_TRUE(waitForKeys(*question));
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), question->id));
+  ASSERT_TRUE(view_.window(pid(), editor->id)) << "No closed the editor";
+
+  // The bottom row at the least width and widened again: each button's
+  // picture shows once, left to right, each clear of the one before.
+  const auto expectRowWhole = [&](const ShownWindow& window) {
+    view_.moveTo(0, view_.screen().height - 1);
+    int right = window.rect.x;
+    for (int id : {kAdd, kRemove, kUndo, kSave}) {
+      const std::vector<ScreenRect> found = waitForPicture(window, id);
+      ASSERT_FALSE(found.empty()) << "picture " << id << " does not show";
+      const ScreenRect& last = found.back();
+      EXPECT_GT(last.x, right) << "picture " << id << " lies under the button before it";
+      right = last.x + last.width;
+    }
+  };
+  auto least = dragCorner(*editor, -2000, -2000);
+  for (int again = 0; again < 3 && least && least->rect.width > kLocalSourcesMinWidth + 150; ++again)
+    least = dragCorner(*least, -2000, -2000);
+  ASSERT_TRUE(least);
+  {
+    SCOPED_TRACE("at the least width");
+    expectRowWhole(*least);
+  }
+  const auto wider = dragCorner(*least, 200, 0);
+  ASSERT_TRUE(wider);
+  {
+    SCOPED_TRACE("widened again");
+    expectRowWhole(*wider);
+  }
+
+  // Escape and Yes: the editor closes and the list stays as it was.
+  ASSERT_TRUE(waitForKeys(*wider));
+  const auto again = openWindow([&] { view_.pressKey("Escape"); });
+  ASSERT_TRUE(again) << "the second Escape asked nothing";
+  ASSERT_TRUE(clickPicture(*again, picture::BoxOk));
+  ASSERT_TRUE(waitUntilNotShown(pid(), editor->id)) << "Yes left the editor open";
+  EXPECT_EQ(readList(), listBefore);
+}
+
 }  // namespace
