@@ -155,6 +155,20 @@ class KeyboardDesktopTest : public DesktopProgramTest {
     return now;
   }
 
+  // Where a text box with the keys shows in `rect`: the box of the
+  // toolkit's focus ring colour; empty when no text box has them.
+  std::optional<ScreenRect> focusRing(const ScreenRect& rect, const std::vector<std::uint32_t>& picture) {
+    constexpr std::uint32_t kRing = 0x3584E4;
+    int left = rect.width, top = rect.height, right = -1, bottom = -1;
+    for (int y = 0; y < rect.height; ++y)
+      for (int x = 0; x < rect.width; ++x) {
+        if ((picture[static_cast<std::size_t>(y * rect.width + x)] & 0xFFFFFF) != kRing) continue;
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    if (right < 0) return std::nullopt;
+    return ScreenRect{rect.x + left, rect.y + top, right - left + 1, bottom - top + 1};
+  }
+
   const std::string docs_ = dir_ + "/docs";
 };
 
@@ -361,6 +375,50 @@ TEST_F(KeyboardDesktopTest, TheResizableWindowsResizeByTheirEdgesAndByTheWindowM
       view_.pressKey("Escape");
       ASSERT_TRUE(waitUntilNotShown(pid(), left.id));
     }
+  }
+}
+
+// The advanced criteria opened for the first time after the start: Tab
+// goes from the words box down the text boxes, the period list, both date
+// boxes and the size boxes in turn, and Shift+Tab back up.
+TEST_F(KeyboardDesktopTest, TheDateBoxesTakeTheKeysTheFirstTimeTheAdvancedCriteriaOpen) {
+  putIndexOfDocuments();
+  startProgram();
+  constexpr int kAdvancedClosed = 310, kAdvancedOpen = 306;
+  ASSERT_TRUE(clickPicture(*main_, kAdvancedClosed));
+  view_.moveTo(0, view_.screen().height - 1);  // no lit button, no tip
+  ASSERT_FALSE(waitForPicture(*main_, kAdvancedOpen).empty()) << "the advanced criteria did not open";
+  // Into the words box; the stops of the criteria's text boxes are marked
+  // by the focus ring (the panel lies at the window's left).
+  view_.click(main_->rect.x + 140, main_->rect.y + 130);
+  const ScreenRect panel{main_->rect.x, main_->rect.y, 330, main_->rect.height};
+  std::vector<std::uint32_t> picture = stillPicture(main_->rect);
+  std::vector<ScreenRect> boxes;  // the text boxes in the order Tab reached them
+  const auto ringNow = [&] { return focusRing(panel, view_.pixels(panel)); };
+  if (const auto ring = ringNow()) boxes.push_back(*ring);
+  ASSERT_EQ(boxes.size(), 1u) << "the words box shows no focus";
+  for (int step = 0; step < 40; ++step) {
+    picture = pressAndWatch(main_->rect, picture, "Tab");
+    ASSERT_FALSE(picture.empty()) << "Tab " << step + 1 << " showed no change";
+    const auto ring = ringNow();
+    if (!ring) continue;
+    if (*ring == boxes.front()) break;
+    boxes.push_back(*ring);
+  }
+  // The words box, the four text boxes, the period list, the two date
+  // boxes, the two size boxes: each below the one before.
+  ASSERT_EQ(boxes.size(), 10u) << "a box of the advanced criteria was passed over";
+  for (std::size_t i = 1; i < boxes.size(); ++i) EXPECT_GT(boxes[i].y, boxes[i - 1].y) << "box " << i;
+  // Shift+Tab from the first size box: the date boxes, then the period.
+  for (int step = 0; step < 40 && ringNow() != boxes[8]; ++step) {
+    picture = pressAndWatch(main_->rect, picture, "Tab");
+    ASSERT_FALSE(picture.empty());
+  }
+  ASSERT_EQ(ringNow(), boxes[8]);
+  for (std::size_t back : {7u, 6u, 5u}) {
+    picture = pressAndWatch(main_->rect, picture, "Tab", true);
+    ASSERT_FALSE(picture.empty());
+    EXPECT_EQ(ringNow(), boxes[back]) << "Shift+Tab did not go back to box " << back;
   }
 }
 
