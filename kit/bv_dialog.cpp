@@ -11,6 +11,7 @@
 #include "core/registered_messages.h"
 #include "kit/lang_window.h"
 #include "kit/tooltip_kit.h"
+#include "kit/wbutton.h"
 #include "kit/wgridreport.h"
 #include "kit/window_ownership.h"
 #include "platform/exit_watchdog.h"
@@ -288,19 +289,32 @@ void CBVDialog::onSize(wxSizeEvent& event) {
 }
 
 void CBVDialog::onCharHook(wxKeyEvent& event) {
-  // Escape cancels; Enter presses no button (the dialogs have no default)
-  // unless the dialog takes it.
+  // Escape closes as the user's cancel; Enter presses the button that has
+  // the keys, as Space does (the dialogs have no default button), unless
+  // the dialog takes it.
   if (event.GetKeyCode() == WXK_ESCAPE) {
-    OnCancel();
+    OnEscape();
     return;
   }
-  if ((event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) && !event.HasModifiers() &&
-      OnEnterKey())
-    return;
+  if ((event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) && !event.HasModifiers()) {
+    if (OnEnterKey()) return;
+    auto* focused = dynamic_cast<WButton*>(FindFocus());
+    if (focused && wxGetTopLevelParent(focused) == this && focused->IsShown() && focused->IsEnabled()) {
+      focused->pressFromKeyboard();
+      return;
+    }
+  }
   event.Skip();
 }
 
-void CBVDialog::onClose(wxCloseEvent&) { OnCancel(); }
+void CBVDialog::onClose(wxCloseEvent& event) {
+  // The window manager's close asked by the user is his cancel too.
+  if (event.CanVeto()) {
+    OnEscape();
+  } else {
+    OnCancel();
+  }
+}
 
 void CBVDialog::onButton(wxCommandEvent& event) {
   switch (event.GetId()) {

@@ -1,8 +1,8 @@
 // CBVDialog: the skinned base dialog. It is caption-less, paints the skin
 // gradient, is moved by dragging its body, lets its registered controls
 // follow its size (ControlAnchor), takes its texts and tooltips from the
-// language module by tables of {control id, string id}, presses no button on
-// Enter, and closes through OnCancel on UWM_CLOSE_CHILD_DIALOG. It is built
+// language module by tables of {control id, string id}, presses the focused
+// button on Enter (no default button), and closes through OnCancel on UWM_CLOSE_CHILD_DIALOG. It is built
 // from a DialogTemplate; a Grid control 1129 (or the id the dialog names)
 // becomes the dialog's report grid.
 //
@@ -63,8 +63,12 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   static int RunToolkitDialog(wxDialog& dialog);
   virtual void OnOK() { EndDialog(1); }
   virtual void OnCancel() { EndDialog(2); }
-  // Enter: true when the dialog took it. The dialogs have no default button
-  // and take none.
+  // Escape, or the window's close asked by the user: the cancel, which a
+  // dialog holding changes may first confirm.
+  virtual void OnEscape() { OnCancel(); }
+  // Enter: true when the dialog took it. Otherwise Enter presses the
+  // focused button of the dialog, as Space does; the dialogs have no
+  // default button.
   virtual bool OnEnterKey() { return false; }
   int result() const { return result_; }
 

@@ -72,6 +72,14 @@ class WDatePicker : public wxComboCtrl, public ListedControl {
 
   void describe(ControlInfo& info) const override;
 
+  // The box takes the keys from Tab whether it shows now or not. GTK's Tab
+  // order of a window lists the controls that accepted the focus when the
+  // order was last built; a combined control hidden then (the advanced
+  // criteria at start-up) counts as refusing it and would stay out of the
+  // order once shown: Tab passed over it, and Tab from it went back to the
+  // window's first control. Hidden or disabled, it is still passed over.
+  bool AcceptsFocusFromKeyboard() const override { return true; }
+
  private:
   friend class CalendarPopup;
   // A date chosen by the user: shown and told.

@@ -464,6 +464,10 @@ void WButton::onKeyUp(wxKeyEvent& event) {
     event.Skip();
     return;
   }
+  pressFromKeyboard();
+}
+
+void WButton::pressFromKeyboard() {
   if (pressCallback) pressCallback(1, *this);
   if (style_ == BS_PUSHBUTTON) {
     SetDown(false);

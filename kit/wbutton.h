@@ -109,6 +109,9 @@ class WButton : public wxControl, public ListedControl {
   // Clicks the button as a press and release on it do (posted, so the
   // click is handled after the key or event that made it).
   void postClick();
+  // A press from the keyboard (Space released on the button, Enter on it):
+  // what a click does, a check or radio button included.
+  void pressFromKeyboard();
   std::string GetText() const { return text_; }
   // The window rectangle (parent coordinates) that fits bitmap and caption;
   // with `resize` the button takes that size, keeping its top-left corner.

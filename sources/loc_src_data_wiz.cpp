@@ -1,5 +1,7 @@
 #include "sources/loc_src_data_wiz.h"
 
+#include <algorithm>
+
 #include <wx/menu.h>
 
 #include "core/app_paths.h"
@@ -140,7 +142,6 @@ void CLocSrcDataWiz::initControls() {
   for (int id : {kCloseBoxId, AddFolder, RemoveFolder, Undo, SaveAndClose}) button(id)->SetHoverCursor(IDC_HAND);
   button(Undo)->Hide();
   button(SaveAndClose)->Hide();
-  sizeButtons();
 
   anchor().addControl(kCloseBoxId, ControlAnchor::Top | ControlAnchor::Right);
   anchor().addControl(Grid, ControlAnchor::Top | ControlAnchor::Left | ControlAnchor::Right | ControlAnchor::Bottom);
@@ -148,7 +149,8 @@ void CLocSrcDataWiz::initControls() {
   anchor().addControl(RemoveFolder, ControlAnchor::Left | ControlAnchor::Bottom);
   anchor().addControl(Undo, ControlAnchor::Left | ControlAnchor::Right | ControlAnchor::Bottom);
   anchor().addControl(SaveAndClose, ControlAnchor::Right | ControlAnchor::Bottom);
-  SetMinSize(wxSize(kMinWidth, kMinHeight));
+  buttonRowReady_ = true;
+  sizeButtons();
 
   if (WGridReport* report = sourceGrid()) {
     setUpDialogGrid(*report, [this](int row, int column) { OnCellClick(row, column); });
@@ -170,6 +172,41 @@ void CLocSrcDataWiz::sizeButtons() {
   // To their bitmaps and texts (once the bitmaps are set).
   for (int id : {Title, AddFolder, RemoveFolder, Undo, SaveAndClose})
     if (auto* button = control<WButton>(id)) button->SizeToContent(true);
+  if (buttonRowReady_) layOutButtonRow();
+}
+
+void CLocSrcDataWiz::layOutButtonRow() {
+  auto* add = control<WButton>(AddFolder);
+  auto* remove = control<WButton>(RemoveFolder);
+  auto* undo = control<WButton>(Undo);
+  auto* save = control<WButton>(SaveAndClose);
+  if (!add || !remove || !undo || !save) return;
+  // The row of the template: the margin and the gaps between its buttons.
+  const int margin = ConvertDialogToPixels(wxSize(7, 0)).x, gap = ConvertDialogToPixels(wxSize(4, 0)).x;
+  const int undoWidth = undo->GetSize().x;
+  // Add and Remove from the left, Save and close at the right, Undo
+  // stretched between them: the least width keeps every button at its
+  // own width in the language shown.
+  const int leastClient = margin + add->GetSize().x + gap + remove->GetSize().x + gap + undoWidth + gap +
+                          save->GetSize().x + margin;
+  const wxSize frame = GetSize() - GetClientSize();
+  SetMinSize(wxSize(std::max(kMinWidth, leastClient + frame.x), kMinHeight));
+  if (GetClientSize().x < leastClient) {
+    // Wider texts than the window was made for: the window grows first
+    // and its anchored controls with it.
+    SetClientSize(leastClient, GetClientSize().y);
+    anchor().resize(false);
+  }
+  const int client = GetClientSize().x;
+  int x = margin;
+  for (WButton* button : {add, remove}) {
+    button->Move(x, button->GetPosition().y);
+    x += button->GetSize().x + gap;
+  }
+  const int saveLeft = client - margin - save->GetSize().x;
+  undo->SetSize(x, undo->GetPosition().y, std::max(undoWidth, saveLeft - gap - x), undo->GetSize().y);
+  save->Move(saveLeft, save->GetPosition().y);
+  anchor().refreshRects();
 }
 
 void CLocSrcDataWiz::setToolTips() {
@@ -236,6 +273,15 @@ void CLocSrcDataWiz::OnUndo() {
   edit_.reload();
   fillGrid();
   updateUndoButtons();
+}
+
+void CLocSrcDataWiz::OnEscape() {
+  if (chain_.ending()) return;
+  if (edit_.isChanged()) {
+    const int answer = box(305, kBoxTitle, 5);
+    if (chain_.endedByRequest() || answer != IDYES) return;
+  }
+  OnCancel();
 }
 
 void CLocSrcDataWiz::OnCloseButton() {

@@ -42,6 +42,9 @@ class CLocSrcDataWiz : public CBVDialog {
   // Close box, save-and-close and the menu's close: saves changes first.
   void OnCloseButton();
   void OnOK() override { OnCloseButton(); }
+  // Escape ends the editor without saving; with changes pending it asks
+  // first, as Undo does, and stays open on No.
+  void OnEscape() override;
   std::uint32_t OnWindowMessage(const platform::WindowMessage& message) override;
 
   // A click ending on a data cell (row as shown): the folder changes it,
@@ -62,7 +65,10 @@ class CLocSrcDataWiz : public CBVDialog {
 
  private:
   void fillGrid();
+  // Sizes the buttons to their pictures and texts, then lays out their row.
   void sizeButtons();
+  // Places the bottom row and sets the least size it needs.
+  void layOutButtonRow();
   void updateUndoButtons();
   int focusRow() const;
   int box(int textId, int titleId, int kind, const std::string& text = {});
@@ -72,4 +78,6 @@ class CLocSrcDataWiz : public CBVDialog {
   SourceListEdit edit_;
   std::unique_ptr<SourceTable> table_;
   CloseChain chain_{*this};
+  // The buttons are anchored: their row can be laid out.
+  bool buttonRowReady_ = false;
 };

@@ -136,6 +136,11 @@ bool CSyncFilesMaint::OnInitDialog() {
   SetMinSize(wxSize(kSyncMaintMinWidth, kSyncMaintMinHeight));
   const bool done = CBVDialog::OnInitDialog();
   anchor().addControl(kCloseBoxId, ControlAnchor::Top | ControlAnchor::Right);
+  // The options button keeps its place beside the close box, and the
+  // hidden Cancel its place at the bottom right: at the least width they
+  // stay inside the window.
+  anchor().addControl(Options, ControlAnchor::Top | ControlAnchor::Right);
+  anchor().addControl(CancelButton, ControlAnchor::Right | ControlAnchor::Bottom);
   for (int id : kBottomButtons) anchor().addControl(id, ControlAnchor::Left | ControlAnchor::Bottom);
   anchor().addControl(kDialogGridId, ControlAnchor::Top | ControlAnchor::Left | ControlAnchor::Right |
                                          ControlAnchor::Bottom);

@@ -155,6 +155,20 @@ class KeyboardDesktopTest : public DesktopProgramTest {
     return now;
   }
 
+  // Where a text box with the keys shows in `rect`: the box of the
+  // toolkit's focus ring colour; empty when no text box has them.
+  std::optional<ScreenRect> focusRing(const ScreenRect& rect, const std::vector<std::uint32_t>& picture) {
+    constexpr std::uint32_t kRing = 0x3584E4;
+    int left = rect.width, top = rect.height, right = -1, bottom = -1;
+    for (int y = 0; y < rect.height; ++y)
+      for (int x = 0; x < rect.width; ++x) {
+        if ((picture[static_cast<std::size_t>(y * rect.width + x)] & 0xFFFFFF) != kRing) continue;
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    if (right < 0) return std::nullopt;
+    return ScreenRect{rect.x + left, rect.y + top, right - left + 1, bottom - top + 1};
+  }
+
   const std::string docs_ = dir_ + "/docs";
 };
 
@@ -362,6 +376,130 @@ TEST_F(KeyboardDesktopTest, TheResizableWindowsResizeByTheirEdgesAndByTheWindowM
       ASSERT_TRUE(waitUntilNotShown(pid(), left.id));
     }
   }
+}
+
+// The advanced criteria opened for the first time after the start: Tab
+// goes from the words box down the text boxes, the period list, both date
+// boxes and the size boxes in turn, and Shift+Tab back up.
+TEST_F(KeyboardDesktopTest, TheDateBoxesTakeTheKeysTheFirstTimeTheAdvancedCriteriaOpen) {
+  putIndexOfDocuments();
+  startProgram();
+  constexpr int kAdvancedClosed = 310, kAdvancedOpen = 306;
+  ASSERT_TRUE(clickPicture(*main_, kAdvancedClosed));
+  view_.moveTo(0, view_.screen().height - 1);  // no lit button, no tip
+  ASSERT_FALSE(waitForPicture(*main_, kAdvancedOpen).empty()) << "the advanced criteria did not open";
+  // Into the words box; the stops of the criteria's text boxes are marked
+  // by the focus ring (the panel lies at the window's left).
+  view_.click(main_->rect.x + 140, main_->rect.y + 130);
+  const ScreenRect panel{main_->rect.x, main_->rect.y, 330, main_->rect.height};
+  std::vector<std::uint32_t> picture = stillPicture(main_->rect);
+  std::vector<ScreenRect> boxes;  // the text boxes in the order Tab reached them
+  const auto ringNow = [&] { return focusRing(panel, view_.pixels(panel)); };
+  if (const auto ring = ringNow()) boxes.push_back(*ring);
+  ASSERT_EQ(boxes.size(), 1u) << "the words box shows no focus";
+  for (int step = 0; step < 40; ++step) {
+    picture = pressAndWatch(main_->rect, picture, "Tab");
+    ASSERT_FALSE(picture.empty()) << "Tab " << step + 1 << " showed no change";
+    const auto ring = ringNow();
+    if (!ring) continue;
+    if (*ring == boxes.front()) break;
+    boxes.push_back(*ring);
+  }
+  // The words box, the four text boxes, the period list, the two date
+  // boxes, the two size boxes: each below the one before.
+  ASSERT_EQ(boxes.size(), 10u) << "a box of the advanced criteria was passed over";
+  for (std::size_t i = 1; i < boxes.size(); ++i) EXPECT_GT(boxes[i].y, boxes[i - 1].y) << "box " << i;
+  // Shift+Tab from the first size box: the date boxes, then the period.
+  for (int step = 0; step < 40 && ringNow() != boxes[8]; ++step) {
+    picture = pressAndWatch(main_->rect, picture, "Tab");
+    ASSERT_FALSE(picture.empty());
+  }
+  ASSERT_EQ(ringNow(), boxes[8]);
+  for (std::size_t back : {7u, 6u, 5u}) {
+    picture = pressAndWatch(main_->rect, picture, "Tab", true);
+    ASSERT_FALSE(picture.empty());
+    EXPECT_EQ(ringNow(), boxes[back]) << "Shift+Tab did not go back to box " << back;
+  }
+}
+
+// The local-source editor with a change pending: Enter presses the button
+// that has the keys, Escape asks before it drops the change, and at the
+// least width and widened again its four bottom buttons all show, side by
+// side.
+TEST_F(KeyboardDesktopTest, TheLocalSourceEditorKeepsItsButtonsAndAsksBeforeEscapeDropsAChange) {
+  putIndexOfDocuments();
+  const std::string sourceList = dataFolder() + "/sourcelist.xml";
+  const auto readList = [&] {
+    std::ifstream file(sourceList);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  const std::string listBefore = readList();
+  startProgram();
+  const auto popup = openSourcesPopup();
+  ASSERT_TRUE(popup);
+  ASSERT_TRUE(waitForKeys(*popup));
+  const auto editor = openWindow([&] { view_.pressKey("space"); });
+  ASSERT_TRUE(editor) << "no local-source editor";
+  ASSERT_TRUE(waitForKeys(*editor));
+
+  // Enter on "Add a folder", the stop after the grid: the folder chooser.
+  view_.pressKey("Tab");
+  const auto chooser = openWindow([&] { view_.pressKey("Return"); });
+  ASSERT_TRUE(chooser) << "Enter on a focused button pressed nothing";
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), chooser->id));
+  ASSERT_TRUE(waitForKeys(*editor));
+
+  // The folder's indexing switched from the keys: Undo and Save show.
+  view_.pressKeyWith("Shift_L", "Tab");
+  for (int i = 0; i < 2; ++i) view_.pressKey("Right");
+  view_.pressKey("space");
+  constexpr int kAdd = 401, kRemove = 405, kUndo = 469, kSave = picture::BoxOk;
+  ASSERT_EQ(waitForPicture(*editor, kUndo).size(), 1u) << "the change showed no Undo";
+
+  // Escape asks; No (Escape in the box) keeps the editor and its change.
+  const auto question = openWindow([&] { view_.pressKey("Escape"); });
+  ASSERT_TRUE(question) << "Escape dropped the change without asking";
+  ASSERT_TRUE(waitForKeys(*question));
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), question->id));
+  ASSERT_TRUE(view_.window(pid(), editor->id)) << "No closed the editor";
+
+  // The bottom row at the least width and widened again: each button's
+  // picture shows once, left to right, each clear of the one before.
+  const auto expectRowWhole = [&](const ShownWindow& window) {
+    view_.moveTo(0, view_.screen().height - 1);
+    int right = window.rect.x;
+    for (int id : {kAdd, kRemove, kUndo, kSave}) {
+      const std::vector<ScreenRect> found = waitForPicture(window, id);
+      ASSERT_FALSE(found.empty()) << "picture " << id << " does not show";
+      const ScreenRect& last = found.back();
+      EXPECT_GT(last.x, right) << "picture " << id << " lies under the button before it";
+      right = last.x + last.width;
+    }
+  };
+  auto least = dragCorner(*editor, -2000, -2000);
+  for (int again = 0; again < 3 && least && least->rect.width > kLocalSourcesMinWidth + 150; ++again)
+    least = dragCorner(*least, -2000, -2000);
+  ASSERT_TRUE(least);
+  {
+    SCOPED_TRACE("at the least width");
+    expectRowWhole(*least);
+  }
+  const auto wider = dragCorner(*least, 200, 0);
+  ASSERT_TRUE(wider);
+  {
+    SCOPED_TRACE("widened again");
+    expectRowWhole(*wider);
+  }
+
+  // Escape and Yes: the editor closes and the list stays as it was.
+  ASSERT_TRUE(waitForKeys(*wider));
+  const auto again = openWindow([&] { view_.pressKey("Escape"); });
+  ASSERT_TRUE(again) << "the second Escape asked nothing";
+  ASSERT_TRUE(clickPicture(*again, picture::BoxOk));
+  ASSERT_TRUE(waitUntilNotShown(pid(), editor->id)) << "Yes left the editor open";
+  EXPECT_EQ(readList(), listBefore);
 }
 
 }  // namespace

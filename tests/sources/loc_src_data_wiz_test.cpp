@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/app_paths.h"
+#include "core/brisvane_app.h"
 #include "core/data_source_list.h"
 #include "tests/core/list_file_test_support.h"
 #include "tests/core/source_list_samples.h"
@@ -219,6 +220,46 @@ TEST_F(EditorTest, TabLeavesTheGridForTheButtons) {
     EXPECT_EQ(editor.sourceGrid()->GetNumberRows(), 3);
     editor.OnCancel();
   });
+}
+
+// In each language, at the least width the editor allows and after it is
+// widened again, the four bottom buttons keep the width their pictures and
+// texts need and stand side by side inside the window.
+TEST_F(EditorTest, TheBottomButtonsKeepTheirWidthsAtEveryWidthInEachLanguage) {
+  const int ids[] = {locids::AddFolder, locids::RemoveFolder, locids::Undo, locids::SaveAndClose};
+  for (const char* code : {"EN", "ES", "FR"}) {
+    SCOPED_TRACE(code);
+    setUILanguage(code);
+    run([&](CLocSrcDataWiz& editor) {
+      editor.OnCellClick(0, 2);  // a change: Undo and Save show
+      ASSERT_TRUE(shown(editor, locids::SaveAndClose));
+      const auto expectRowWhole = [&](const char* when) {
+        SCOPED_TRACE(when);
+        int right = 0;
+        for (int id : ids) {
+          auto* button = editor.control<WButton>(id);
+          const wxRect rect = button->GetRect();
+          EXPECT_GE(rect.width, button->SizeToContent(false).width) << "button " << id << " is cut";
+          EXPECT_GT(rect.x, right) << "button " << id << " covers the one before it";
+          right = rect.GetRight();
+        }
+        EXPECT_LT(right, editor.GetClientSize().x) << "the last button leaves the window";
+      };
+      const wxSize start = editor.GetSize();
+      expectRowWhole("at the start");
+      editor.SetSize(1, 1);
+      settle();
+      EXPECT_EQ(editor.GetSize(), editor.GetMinSize());
+      EXPECT_GE(editor.GetSize().x, 550);
+      expectRowWhole("at the least size");
+      editor.SetSize(start);
+      settle();
+      expectRowWhole("widened again");
+      EXPECT_EQ(editor.GetSize(), start);
+      editor.OnCancel();
+    });
+  }
+  setUILanguage("EN");
 }
 
 TEST(SourceCellMenu, EntriesFollowTheSource) {

@@ -174,6 +174,28 @@ TEST_F(SyncMaint, TheDialogKeepsItsLeastSizeAndItsButtonsBottomLeft) {
   EXPECT_LT(log.GetRight(), dialog.GetClientSize().x / 2 + 400);
 }
 
+// At the least width, in each language, the buttons at the top right and
+// the hidden Cancel stay inside the window, clear of the title.
+TEST_F(SyncMaint, AtTheLeastWidthEveryButtonStaysInsideTheWindow) {
+  writePairs("");
+  for (const char* code : {"EN", "ES", "FR"}) {
+    SCOPED_TRACE(code);
+    setUILanguage(code);
+    CSyncFilesMaint& dialog = open();
+    dialog.SetSize(1, 1);
+    settle();
+    ASSERT_EQ(dialog.GetSize().x, kSyncMaintMinWidth);
+    const wxRect client(dialog.GetClientSize());
+    for (int id : {kCloseBoxId, int(Options), int(CancelButton), int(Add), int(Log)}) {
+      EXPECT_TRUE(client.Contains(dialog.FindWindow(id)->GetRect())) << "control " << id;
+    }
+    EXPECT_GT(dialog.FindWindow(Options)->GetRect().x, dialog.FindWindow(Title)->GetRect().GetRight());
+    dialog.Destroy();
+    settle();
+  }
+  setUILanguage("EN");
+}
+
 // Before the first pair the headings show whole, in each language.
 TEST_F(SyncMaint, WithoutPairsTheHeadingsFitTheirColumns) {
   writePairs("");
