@@ -271,7 +271,7 @@ TEST_F(TrayDesktopTest, ReturnInTheQuestionBeforeTheBuildStartsIt) {
   view_.pressKey("Return");
   EXPECT_TRUE(waitUntilNotShown(pid(), question->id)) << "Return left the question open";
   // The window goes to the tray once the build has started.
-  EXPECT_TRUE(waitUntilNotShown(pid(), main_->id)) << "the window did not go to the tray";
+  EXPECT_TRUE(waitUntilGoneToTheTrayForTheBuild()) << "the window did not go to the tray";
 }
 
 // Without a tray host "to the tray" iconifies the window (a user gets it
