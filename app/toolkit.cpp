@@ -17,6 +17,7 @@
 #include "ui/source_dialogs.h"
 #include "ui/sync_dialogs.h"
 #include "kit/file_icon_images.h"
+#include "kit/toolkit_dialog_language.h"
 #include "kit/toolkit_pump.h"
 #include "kit/wgridreport.h"
 #include "kit/window_kit.h"
@@ -52,6 +53,8 @@ bool Toolkit::start(const char* programPath, std::string* error) {
   if (running_) return true;
   // Window placement, dragging and the tray icon need X11 (also XWayland).
   ::setenv("GDK_BACKEND", "x11", 0);
+  // Before the toolkit starts threads of its own: see prepareEnvironment.
+  ToolkitDialogLanguage::prepareEnvironment();
   // The toolkit sets the process locale from the environment; the program
   // has chosen its own already, with numbers in the "C" form.
   const char* current = std::setlocale(LC_ALL, nullptr);

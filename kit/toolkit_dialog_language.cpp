@@ -21,6 +21,8 @@ const char* catalogueLanguage(std::string_view code) {
 
 }  // namespace
 
+void ToolkitDialogLanguage::prepareEnvironment() { ::setenv("LANGUAGE", "", 0); }
+
 ToolkitDialogLanguage::ToolkitDialogLanguage() : ToolkitDialogLanguage(interfaceLanguageCode()) {}
 
 ToolkitDialogLanguage::ToolkitDialogLanguage(std::string_view code) {

@@ -24,6 +24,13 @@ class ToolkitDialogLanguage {
   ToolkitDialogLanguage& operator=(const ToolkitDialogLanguage&) = delete;
   ~ToolkitDialogLanguage();
 
+  // Puts LANGUAGE in the environment, empty (which counts as unset) where
+  // it is missing. Called at start, before other threads run: the C library
+  // reallocates the environment's list to add a variable, under a thread
+  // that may be reading it, whereas a dialog's language then only replaces
+  // the value of one already there.
+  static void prepareEnvironment();
+
  private:
   std::string language_;  // LANGUAGE before, "" when unset
   std::string messages_;  // the messages locale before

@@ -18,6 +18,7 @@
 #include <wx/uiaction.h>
 
 #include "kit/folder_picker.h"
+#include "kit/toolkit_dialog_language.h"
 #include "tests/kit/gui_test_support.h"
 #include "wlib/langstring.h"
 
@@ -120,4 +121,46 @@ TEST(FolderPickerLanguage, TheDialogsOwnTextsAreInTheInterfaceLanguage) {
   ::rmdir(folder.c_str());
   frame->Destroy();
   settle();
+}
+
+// The dialog language changes the environment on the main thread while
+// other threads (the index update, searches, the sound player, the
+// toolkit's own) may be reading it. Once the program has prepared the
+// environment at start, only values change: the list those threads walk is
+// never reallocated, and what the desktop set is kept.
+TEST(ToolkitDialogLanguageEnvironment, PreparedAtStartTheListIsNeverReallocated) {
+  const char* desktopLanguage = std::getenv("LANGUAGE");
+  const std::optional<std::string> languageBefore =
+      desktopLanguage ? std::optional<std::string>(desktopLanguage) : std::nullopt;
+  const struct {
+    const char* desktop;  // nullptr: not in the environment
+    const char* prepared;
+  } cases[] = {{nullptr, ""}, {"", ""}, {"de:en", "de:en"}};
+  for (const auto& desktop : cases) {
+    SCOPED_TRACE(desktop.desktop ? desktop.desktop : "(unset)");
+    if (desktop.desktop) {
+      ::setenv("LANGUAGE", desktop.desktop, 1);
+    } else {
+      ::unsetenv("LANGUAGE");
+    }
+    ToolkitDialogLanguage::prepareEnvironment();
+    ASSERT_NE(std::getenv("LANGUAGE"), nullptr);
+    EXPECT_STREQ(std::getenv("LANGUAGE"), desktop.prepared);
+    char** const list = environ;
+    for (const char* code : {"FR", "ES", "EN"}) {
+      {
+        const ToolkitDialogLanguage language(code);
+        EXPECT_EQ(environ, list) << code;
+        const ToolkitDialogLanguage nested("FR");
+        EXPECT_STREQ(std::getenv("LANGUAGE"), "fr");
+      }
+      EXPECT_EQ(environ, list) << code;
+      EXPECT_STREQ(std::getenv("LANGUAGE"), desktop.prepared);
+    }
+  }
+  if (languageBefore) {
+    ::setenv("LANGUAGE", languageBefore->c_str(), 1);
+  } else {
+    ::unsetenv("LANGUAGE");
+  }
 }
