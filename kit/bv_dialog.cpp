@@ -118,6 +118,15 @@ void CBVDialog::onShow(wxShowEvent& event) {
   });
 }
 
+wxWindow* CBVDialog::initialFocus() {
+  // A modal run is listed before the dialog shows (the toolkit calls it
+  // modal only once shown).
+  if (isMainWindow_ || !findRun(this)) return nullptr;
+  for (wxWindow* child : GetChildren())
+    if (child->GetId() != kCloseBoxId && child->CanAcceptFocusFromKeyboard()) return child;
+  return nullptr;
+}
+
 wxTopLevelWindow* CBVDialog::ownerOfParentless() {
   if (wxDialog* innermost = runningModalDialog()) return innermost;
   for (wxWindow* top : wxTopLevelWindows) {

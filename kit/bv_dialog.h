@@ -110,8 +110,11 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   // shows it otherwise).
   virtual void showAtRunStart() { Show(); }
   // The control that takes the keys when the dialog first shows (the one a
-  // user would use first); null leaves it to the toolkit.
-  virtual wxWindow* initialFocus() { return nullptr; }
+  // user would use first); null leaves it to the toolkit. By default a
+  // modal dialog starts at its first Tab stop past the close box: the
+  // toolkit would give the keys to the close box, and Enter, which presses
+  // the focused button, would end the dialog at once.
+  virtual wxWindow* initialFocus();
   // Whether the edges of a resizable dialog resize it now.
   virtual bool resizesByEdges() const { return true; }
   // The program's main window: it stays among the windows that modal

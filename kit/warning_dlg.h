@@ -103,6 +103,9 @@ class CWarningDlg : public CBVDialog {
 
  protected:
   bool OnInitDialog() override;
+  // No answer has the keys as the box shows: an Enter meant for the window
+  // below must not answer its question.
+  wxWindow* initialFocus() override { return nullptr; }
 
  private:
   void onButton(wxCommandEvent& event);

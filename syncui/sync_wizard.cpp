@@ -143,6 +143,8 @@ wxWindow* SyncWizDlg::initialFocus() { return FindWindow(Exchange); }
 
 SyncWiz3Dlg::SyncWiz3Dlg(wxWindow* parent) : CBVDialog(foldersTemplate(), parent) { extraStyle_ = wxSTAY_ON_TOP; }
 
+wxWindow* SyncWiz3Dlg::initialFocus() { return FindWindow(Side1Folder); }
+
 bool SyncWiz3Dlg::OnInitDialog() {
   setUpCloseBox(control<WButton>(kCloseBoxId));
   if (auto* heading = control<WButton>(Heading)) {

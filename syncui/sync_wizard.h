@@ -79,6 +79,8 @@ class SyncWiz3Dlg : public CBVDialog {
  protected:
   bool OnInitDialog() override;
   void layoutControls() override;
+  // The keys start on the first folder button.
+  wxWindow* initialFocus() override;
 
  private:
   void chooseFolder(int side);

@@ -502,4 +502,58 @@ TEST_F(KeyboardDesktopTest, TheLocalSourceEditorKeepsItsButtonsAndAsksBeforeEsca
   EXPECT_EQ(readList(), listBefore);
 }
 
+// Dialogs that name no first control start past their close box: Enter at
+// once presses the control a user would use first and leaves the dialog
+// open (the two Options dialogs, the pair wizard's folder page).
+TEST_F(KeyboardDesktopTest, EnterAtTheFirstStopLeavesADialogOpen) {
+  putIndexOfDocuments();
+  startProgram();
+  const auto expectEnterLeavesOpen = [&](const ShownWindow& window) {
+    ASSERT_TRUE(waitForKeys(window));
+    const auto before = stillPicture(window.rect);
+    view_.pressKey("Return");
+    EXPECT_FALSE(pressAndWatch(window.rect, before, "Tab").empty());
+    EXPECT_TRUE(view_.window(pid(), window.id)) << "Enter closed it";
+    view_.pressKey("Escape");
+    ASSERT_TRUE(waitUntilNotShown(pid(), window.id));
+  };
+
+  const auto popup = openSourcesPopup();
+  ASSERT_TRUE(popup);
+  const auto options = openWindow([&] { ASSERT_TRUE(clickPicture(*popup, picture::Options)); });
+  ASSERT_TRUE(options) << "no Options from the sources popup";
+  {
+    SCOPED_TRACE("Options");
+    expectEnterLeavesOpen(*options);
+  }
+  ASSERT_TRUE(waitForKeys(*popup));
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), popup->id));
+
+  const auto sync = openWindow([&] { ASSERT_TRUE(clickPicture(*main_, picture::SyncPairs)); });
+  ASSERT_TRUE(sync) << "no Synchronise folders";
+  const auto syncOptions = openWindow([&] { ASSERT_TRUE(clickPicture(*sync, picture::Options)); });
+  ASSERT_TRUE(syncOptions) << "no options of Synchronise folders";
+  {
+    SCOPED_TRACE("the options of Synchronise folders");
+    expectEnterLeavesOpen(*syncOptions);
+  }
+
+  // Add, its first entry, then Enter on the folder page: the chooser of
+  // the first folder, over the page.
+  constexpr int kAddPair = 177;
+  ASSERT_TRUE(waitForKeys(*sync));
+  const auto wizard = openWindow([&] { ASSERT_TRUE(clickPicture(*sync, kAddPair)); });
+  ASSERT_TRUE(wizard) << "no pair wizard";
+  ASSERT_TRUE(waitForKeys(*wizard));
+  const auto page = openWindow([&] { view_.pressKey("Return"); });
+  ASSERT_TRUE(page) << "no folder page";
+  ASSERT_TRUE(waitForKeys(*page));
+  const auto chooser = openWindow([&] { view_.pressKey("Return"); });
+  ASSERT_TRUE(chooser) << "Enter on the folder page opened no chooser";
+  EXPECT_TRUE(view_.window(pid(), page->id)) << "Enter closed the folder page";
+  view_.pressKey("Escape");
+  ASSERT_TRUE(waitUntilNotShown(pid(), chooser->id));
+}
+
 }  // namespace
