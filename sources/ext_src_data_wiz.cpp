@@ -123,13 +123,15 @@ CExtSrcDataWiz::~CExtSrcDataWiz() {
   platform::postMessage(platform::HWND_BROADCAST, UWM_HOLD_UPDATE_INDEX, 0, 0);
 }
 
+// The keys start in the name: the first thing a user gives.
+wxWindow* CExtSrcDataWiz::initialFocus() { return FindWindow(Name); }
+
 bool CExtSrcDataWiz::OnInitDialog() {
   // Automatic index updates wait while the wizard is open.
   platform::postMessage(platform::HWND_BROADCAST, UWM_HOLD_UPDATE_INDEX, 1, 0);
   CBVDialog::OnInitDialog();
   SetWindowStyleFlag(GetWindowStyleFlag() & ~wxSTAY_ON_TOP);
   CentreOnScreen();
-  if (auto* edit = control<WEdit>(Name)) edit->SetFocus();
   // The drive part is filled now; the poller then tells of every change.
   OnMediaChanged();
   poller_ = std::make_unique<MediaPoller>();

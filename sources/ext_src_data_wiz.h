@@ -76,6 +76,7 @@ class CExtSrcDataWiz : public CBVDialog {
 
  protected:
   bool OnInitDialog() override;
+  wxWindow* initialFocus() override;
   void setTexts() override;
   void setToolTips() override;
   void initControls() override;

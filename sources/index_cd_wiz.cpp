@@ -61,13 +61,15 @@ CIndexCDWiz::~CIndexCDWiz() {
   build_.reset();
 }
 
+// The keys start in the name: the first thing a user gives.
+wxWindow* CIndexCDWiz::initialFocus() { return FindWindow(Name); }
+
 bool CIndexCDWiz::OnInitDialog() {
   // The folder starts at the desktop's burning folder, which Linux desktops
   // don't have: the user then chooses one.
   folder_ = getCDBurnAreaFolder().value_or(std::string());
   name_.clear();
   CBVDialog::OnInitDialog();
-  if (auto* edit = control<WEdit>(Name)) edit->SetFocus();
   return false;
 }
 

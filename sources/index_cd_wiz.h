@@ -56,6 +56,7 @@ class CIndexCDWiz : public CBVDialog {
   void setToolTips() override;
   void initControls() override;
   bool OnInitDialog() override;
+  wxWindow* initialFocus() override;
 
  private:
   void onButton(wxCommandEvent& event);
