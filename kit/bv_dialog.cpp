@@ -127,6 +127,12 @@ wxWindow* CBVDialog::initialFocus() {
   return nullptr;
 }
 
+WButton* CBVDialog::focusedButton() const {
+  auto* focused = dynamic_cast<WButton*>(FindFocus());
+  if (!focused || wxGetTopLevelParent(focused) != this || !focused->IsShown() || !focused->IsEnabled()) return nullptr;
+  return focused;
+}
+
 wxTopLevelWindow* CBVDialog::ownerOfParentless() {
   if (wxDialog* innermost = runningModalDialog()) return innermost;
   for (wxWindow* top : wxTopLevelWindows) {
@@ -307,8 +313,7 @@ void CBVDialog::onCharHook(wxKeyEvent& event) {
   }
   if ((event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) && !event.HasModifiers()) {
     if (OnEnterKey()) return;
-    auto* focused = dynamic_cast<WButton*>(FindFocus());
-    if (focused && wxGetTopLevelParent(focused) == this && focused->IsShown() && focused->IsEnabled()) {
+    if (WButton* focused = focusedButton()) {
       focused->pressFromKeyboard();
       return;
     }

@@ -2,9 +2,9 @@
 // gradient, is moved by dragging its body, lets its registered controls
 // follow its size (ControlAnchor), takes its texts and tooltips from the
 // language module by tables of {control id, string id}, presses the focused
-// button on Enter (no default button), and closes through OnCancel on UWM_CLOSE_CHILD_DIALOG. It is built
-// from a DialogTemplate; a Grid control 1129 (or the id the dialog names)
-// becomes the dialog's report grid.
+// button on Enter (no default button), and closes through OnCancel on
+// UWM_CLOSE_CHILD_DIALOG. It is built from a DialogTemplate; a Grid control
+// 1129 (or the id the dialog names) becomes the dialog's report grid.
 //
 // Subclasses fill the hooks; OnInitDialog runs setTexts, layoutControls,
 // initControls and setToolTips in that order, then takes the controls'
@@ -26,6 +26,7 @@
 #include "kit/window_routing.h"
 
 class WGridReport;
+class WButton;
 
 // The control id of a dialog's report grid, unless the dialog names another.
 inline constexpr int kDialogGridId = 1129;
@@ -70,6 +71,9 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   // focused button of the dialog, as Space does; the dialogs have no
   // default button.
   virtual bool OnEnterKey() { return false; }
+  // The button of this dialog that has the keys, shown and enabled; null
+  // when the keys are elsewhere.
+  WButton* focusedButton() const;
   int result() const { return result_; }
 
   // Hooks, run once by OnInitDialog.

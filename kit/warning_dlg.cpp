@@ -224,9 +224,8 @@ void CWarningDlg::OnOK() {
 
 bool CWarningDlg::OnEnterKey() {
   const KindLook look = lookOf(kind_);
-  auto* focused = dynamic_cast<WButton*>(wxWindow::FindFocus());
-  if (focused && focused->GetParent() == this && focused->IsShown() && focused->IsEnabled() &&
-      look.buttons.count(focused->GetId()) != 0) {
+  WButton* focused = focusedButton();
+  if (focused && look.buttons.count(focused->GetId()) != 0) {
     focused->postClick();
     return true;
   }

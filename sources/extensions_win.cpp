@@ -158,7 +158,6 @@ void CExtensionsWin::initControls() {
     fillGrid();
   }
   Bind(wxEVT_BUTTON, &CExtensionsWin::onButton, this);
-  Bind(wxEVT_CHAR_HOOK, &CExtensionsWin::onKey, this);
   showList();
 }
 
@@ -293,22 +292,13 @@ void CExtensionsWin::onButton(wxCommandEvent& event) {
   }
 }
 
-void CExtensionsWin::onKey(wxKeyEvent& event) {
-  if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) {
-    // Enter presses the button that has the focus (Select All, Undo ...);
-    // elsewhere it goes through the checked close, like Escape and the
-    // close box.
-    auto* button = dynamic_cast<WButton*>(wxWindow::FindFocus());
-    if (button && button->GetParent() == this && button->IsShown() && button->IsEnabled()) {
-      wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-      click.SetEventObject(button);
-      wxPostEvent(button->GetEventHandler(), click);
-      return;
-    }
-    OnCloseButton();
-    return;
-  }
-  event.Skip();
+bool CExtensionsWin::OnEnterKey() {
+  // Enter presses the button that has the focus (Select All, Undo ...);
+  // elsewhere it goes through the checked close, like Escape and the
+  // close box.
+  if (focusedButton()) return false;
+  OnCloseButton();
+  return true;
 }
 
 wxWindow* CExtensionsWin::initialFocus() { return FindWindow(Grid); }

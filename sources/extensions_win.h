@@ -53,6 +53,7 @@ class CExtensionsWin : public CBVDialog {
   void OnCloseButton();
   void OnOK() override { OnCloseButton(); }
   void OnCancel() override { OnCloseButton(); }
+  bool OnEnterKey() override;
   std::uint32_t OnWindowMessage(const platform::WindowMessage& message) override;
 
   // A click ending on a data cell of the grid (row as shown).
@@ -77,7 +78,6 @@ class CExtensionsWin : public CBVDialog {
   int ask(int textId, int kind);
   void end();
   void onButton(wxCommandEvent& event);
-  void onKey(wxKeyEvent& event);
 
   ExtensionChoice choice_;
   std::unique_ptr<ExtensionTable> table_;
