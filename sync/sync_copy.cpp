@@ -15,6 +15,7 @@
 #include "sync/sync_log.h"
 #include "sync/sync_pair_list.h"
 #include "sync/sync_rules.h"
+#include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
 
 namespace {
@@ -105,7 +106,7 @@ bool SyncCopy::rootProblem(std::string* why) {
       return true;
     }
     bool isFolder = false;
-    const int error = files_->probeFolder(*root, &isFolder, nullptr);
+    const int error = files_->probeFolder(*root, &isFolder, &rootIds_[side]);
     if (error != 0 || !isFolder) {
       *why = "<" + logName(*root) + "> " +
              (error == ENOENT || error == ENOTDIR ? std::string("is missing")
@@ -228,6 +229,7 @@ void SyncCopy::noteTimesNotKept(const std::string& folder, uint64_t device) {
   const auto it = known.find(device);
   if (it != known.end() && !it->second) return;
   known[device] = false;
+  ++syncRunState().errors;
   log("ERR:Error encountered: <" + logName(folder) +
       "> its volume does not keep the write times given to files: files there are judged by size alone, and "
       "none counts as newer by its time\n");
@@ -268,6 +270,7 @@ SyncFileRecord* SyncCopy::findRule(const std::string& folder1, const std::string
 
 void SyncCopy::walk(const std::string& folder1, const std::string& folder2, SyncFileRecord* governing) {
   SyncRunState& state = syncRunState();
+  if (rootGone_) return;
   if (state.visited.count({folder1, folder2}) || state.visited.count({folder2, folder1})) return;
   state.visited.emplace(folder1, folder2);
 
@@ -289,6 +292,7 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
   const auto drop = [&](bool on, void (SyncFileRecord::*clear)(bool), const char* text) {
     if (!on) return;
     (pair->*clear)(false);
+    ++state.errors;
     log("ERR:SYNC DIRS: " + folders + "\nERR:" + text + "\n");
   };
   if (pair->getDirection() == kSyncNewest) {
@@ -334,7 +338,7 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
   const bool subdirs = pair->isSubdirs();
 
   for (const bool forward : {true, false}) {
-    if (cancelled_ || !(forward ? goesForward : goesBackward)) continue;
+    if (halted() || !(forward ? goesForward : goesBackward)) continue;
     const std::string& source = forward ? folder1 : folder2;
     const std::string& destination = forward ? folder2 : folder1;
     std::vector<SyncFolderEntry> entries;
@@ -351,13 +355,14 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
       continue;
     }
     PassOptions passOptions = options;
-    if (passOptions.permitDelete && !passOptions.isNewest && leadsOutOfPair(destination, forward ? 1 : 0)) {
-      // Files there belong to a folder outside the pair, not to its
-      // destination.
-      passOptions.permitDelete = false;
+    if (leadsOutOfPair(destination, forward ? 1 : 0)) {
+      // Files there belong to a folder outside the pair (another user may
+      // have put the link there), not to its destination: nothing is
+      // written through it, nor deleted in it.
       ++syncRunState().errors;
       log("ERR:Error encountered: <" + logName(destination) +
-          "> is a link that leads out of the pair, nothing deleted in it\n");
+          "> is a link that leads out of the pair, nothing copied into it nor deleted in it\n");
+      continue;
     }
     if (passOptions.permitDelete && !passOptions.isNewest && anotherPairMovesInto(destination, pair)) {
       passOptions.permitDelete = false;
@@ -384,7 +389,7 @@ void SyncCopy::walkSubfolders(const std::string& folder1, const std::string& fol
   const NameIndex otherNames(otherEntries, foldCase);
   for (const SyncFolderEntry& entry : entries) {
     letSyncMessagesThrough();
-    if (cancelled_) return;
+    if (halted()) return;
     if (entry.kind != SyncFolderEntry::Kind::Folder) continue;
     std::string otherName = entry.name;
     const SyncFolderEntry* match = otherNames.find(entry.name);
@@ -475,6 +480,13 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
 
   for (const SyncFolderEntry& entry : *sourceEntries) {
     letSyncMessagesThrough();
+    if (entry.kind == SyncFolderEntry::Kind::Unreadable) {
+      // Neither copied nor walked: its file would be missing unsaid.
+      ++state.errors;
+      log("ERR:Error encountered: <" + logName(joinSyncPath(source, entry.name)) + "> cannot be examined (" +
+          oneLine(systemErrorText(entry.error)) + "), not copied\n");
+      continue;
+    }
     if (entry.kind != SyncFolderEntry::Kind::File) continue;
     if (checkProgressCancel()) break;
     if (progress_) progress_->setPos(-1);  // one step on
@@ -488,6 +500,14 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
       continue;
     }
     const SyncFolderEntry* target = destinationNames.find(entry.name);
+    if (target && target->name != entry.name && destinationNames.countFolded(entry.name) > 1) {
+      // Several destination files answer to the name, none exactly: the
+      // one it was matched to is any of them.
+      ++state.errors;
+      log("ERR:Error encountered: <" + logName(joinSyncPath(source, entry.name)) +
+          "> several files opposite differ from it only in letter case, not copied\n");
+      continue;
+    }
     const std::string destinationPath = joinSyncPath(destination, entry.name);
     if (target && destinationFolds && !equalIgnoringAsciiCase(target->name, entry.name)) {
       // Matched by letters beyond ASCII on a folding volume: the volume must
@@ -520,10 +540,10 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
       }
     }
     syncFile(source, destination, entry, target, options, &deletions);
-    if (cancelled_) break;
+    if (halted()) break;
   }
 
-  if (!cancelled_ && options.permitDelete && !options.isNewest) {
+  if (!halted() && options.permitDelete && !options.isNewest) {
     bool sourceStillThere = false;
     if (options.sourceIsRoot && sourceEntries->empty()) {
       ++state.errors;
@@ -536,20 +556,26 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
       for (const SyncFolderEntry& entry : destinationEntries) {
         letSyncMessagesThrough();
         if (checkProgressCancel()) break;
-        if (entry.kind != SyncFolderEntry::Kind::File || !isSyncTypeTaken(options.fileTypes, entry.name)) continue;
         if (sourceNames.find(entry.name) || reached.count(&entry)) continue;
+        if (entry.kind == SyncFolderEntry::Kind::Unreadable) {
+          ++state.errors;
+          log("ERR:Error encountered: <" + logName(joinSyncPath(destination, entry.name)) +
+              "> cannot be examined (" + oneLine(systemErrorText(entry.error)) + "), not deleted\n");
+          continue;
+        }
+        if (entry.kind != SyncFolderEntry::Kind::File || !isSyncTypeTaken(options.fileTypes, entry.name)) continue;
         int answer = IDYES;
         if (state.applyToAll) {
           answer = state.rememberedAnswer;
           options.askUser = false;
         }
         const std::string path = joinSyncPath(destination, entry.name);
-        if (answer == IDYES) deletions.push_back({path, false, entry.facts, entry.id});
+        if (answer == IDYES) deletions.push_back({path, false, entry.facts, entry.id, {}, {}});
         else log("SKI:NOT DELETED: <" + logName(path) + " - " + timeText(entry.facts) + ">\n");
       }
     }
   }
-  if (!deletions.empty() && !cancelled_) deleteFiles(deletions, options.askUser);
+  if (!deletions.empty() && !halted()) deleteFiles(deletions, options.askUser);
   files_->forgetCopiedSources();
   return true;
 }
@@ -558,7 +584,7 @@ void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool ask
   SyncRunState& state = syncRunState();
   for (const PendingDelete& item : deletions) {
     letSyncMessagesThrough();
-    if (cancelled_ || checkProgressCancel()) return;
+    if (halted() || checkProgressCancel()) return;
     int answer = IDYES;
     if (state.applyToAll) {
       answer = state.rememberedAnswer;
@@ -575,15 +601,24 @@ void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool ask
     }
     if (answer != IDYES) continue;
     if (!preview_) {
+      // Nothing is deleted once a root is gone: neither a destination file
+      // (the folder may now be another one) nor a moved source, whose copy
+      // can't be proven.
+      if (!rootsStillThere(askUser)) return;
       SyncFileFacts now;
       SyncFileId id;
       const bool unchanged = files_->probe(item.path, &now, &id) == 0 && now == item.facts;
+      SyncFileFacts copyFacts;
+      SyncFileId copyId;
       const char* why = nullptr;
       // The copy holds the moved source only while it is the same file with
       // the same facts (its change time catches a rewrite that kept the
       // write time), and nothing wrote to it since its copy began.
       if (item.movedSource && (!unchanged || id != item.id || files_->sourceChangedSinceCopied(item.path)))
         why = "changed since it was copied";
+      else if (item.movedSource && (files_->probe(item.copyPath, &copyFacts, &copyId) != 0 ||
+                                    copyId != item.copyId || copyFacts.size != item.facts.size))
+        why = "its copy is no longer on the destination as it was made";
       else if (!item.movedSource && state.written.count(id)) why = "written by this run under another name";
       else if (!item.movedSource && !unchanged) why = "changed since its folder was listed";
       if (why) {
@@ -613,7 +648,9 @@ void SyncCopy::syncFile(const std::string& source, const std::string& destinatio
   // name it has.
   const std::string destinationPath = joinSyncPath(destination, target ? target->name : file.name);
   if (target && target->kind != SyncFolderEntry::Kind::File) {
-    const int code = target->kind == SyncFolderEntry::Kind::Folder ? EISDIR : EINVAL;
+    const int code = target->kind == SyncFolderEntry::Kind::Unreadable ? target->error
+                     : target->kind == SyncFolderEntry::Kind::Folder   ? EISDIR
+                                                                        : EINVAL;
     log("ERR:Error encountered: <" + logName(destinationPath) + "> " +
         reportFailure(destinationPath, code, options.askUser) + "\n");
     if (cancelled_) log("***:CANCELLED BY USER\n");
@@ -658,11 +695,12 @@ void SyncCopy::syncFile(const std::string& source, const std::string& destinatio
   }
 
   if (answer == IDYES) {
-    if (preview_ ||
-        copyWithFolder(sourcePath, destination, destinationPath, file.facts, target, askUser, options.moveFiles)) {
+    SyncFileId written;
+    if (preview_ || copyWithFolder(sourcePath, destination, destinationPath, file.facts, target, askUser,
+                                   options.moveFiles, &written)) {
       ++state.filesCopied;
       log("COP:COPY FILE: <" + copyText + ">\n");
-      if (options.moveFiles) deletions->push_back({sourcePath, true, file.facts, file.id});
+      if (options.moveFiles) deletions->push_back({sourcePath, true, file.facts, file.id, destinationPath, written});
     }
   } else {
     log("SKI:NOT COPIED: <" + logName(sourcePath) + "> TO <" + logName(destinationPath) + ">, <" +
@@ -676,42 +714,87 @@ void SyncCopy::syncFile(const std::string& source, const std::string& destinatio
 
 bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& destination,
                               const std::string& destinationPath, const SyncFileFacts& facts,
-                              const SyncFolderEntry* target, bool askUser, bool readBack) {
+                              const SyncFolderEntry* target, bool askUser, bool readBack, SyncFileId* written) {
   const auto pump = [] { letSyncMessagesThrough(); };
   const SyncFileFacts* seen = target ? &target->facts : nullptr;
+  // A root gone since the run began (a stick taken out leaves its empty
+  // mount point) would take the copy onto another volume.
+  if (!rootsStillThere(askUser)) return false;
   SyncCopyResult copied;
   int error = files_->copyFile(sourcePath, destinationPath, facts, seen, readBack, pump, &copied);
-  if (error == ENOENT) {
-    if (const int made = files_->makeFolders(destination); made != 0) {
-      log("ERR:Error encountered: <" + logName(destination) + "> <" + reportFailure(destination, made, askUser) +
-          ">\n");
-      return false;
+  if (error == ENOENT && rootsStillThere(askUser)) {
+    bool isFolder = false;
+    if (files_->probeFolder(destination, &isFolder, nullptr) == 0 && isFolder) {
+      // The folder is there: the volume refused the name (exFAT drivers
+      // answer so for characters they don't take).
+      error = kSyncNameRefused;
+    } else {
+      const std::string& root = folderIsWithin(destination, dir2_) ? dir2_ : dir1_;
+      if (const int made = files_->makeFolders(root, destination); made != 0) {
+        log("ERR:Error encountered: <" + logName(destination) + "> <" + reportFailure(destination, made, askUser) +
+            ">\n");
+        return false;
+      }
+      log("COP:MKDIR: <" + logName(destination) + ">\n");
+      error = files_->copyFile(sourcePath, destinationPath, facts, seen, readBack, pump, &copied);
     }
-    log("COP:MKDIR: <" + logName(destination) + ">\n");
-    error = files_->copyFile(sourcePath, destinationPath, facts, seen, readBack, pump, &copied);
   }
+  // A medium gone is told once for the pair, not once per file.
+  if (error != 0 && !rootsStillThere(askUser)) return false;
   if (error == 0) {
     syncRunState().written.insert(copied.written);
+    *written = copied.written;
     // (With readBack, the copy was read back from the destination and found
     // equal: only then may a moved source go.)
     if (!copied.timesKept) noteTimesNotKept(destination, copied.written.device);
     return true;
   }
-  if (error == kSyncCopyDiffers) {
-    ++syncRunState().errors;
-    log("ERR:Error encountered: <" + logName(destinationPath) +
-        "> the copy read back from the destination differs from the source, removed (the source is kept)\n");
-    return false;
+  const char* why = nullptr;
+  switch (error) {
+    case kSyncCopyDiffers:
+      why = "the copy read back from the destination differs from the source, removed (the source is kept)";
+      break;
+    case kSyncDestinationChanged:
+      // The user's own change of the destination wins over the copy.
+      why = "changed while the copy was made, not overwritten";
+      break;
+    case kSyncNameRefused:
+      why = "its volume cannot hold this name (a character or the length), not copied";
+      break;
+    case kSyncFileTooLarge:
+      why = "the file is larger than its volume can hold (FAT32 holds files up to 4 GB), not copied";
+      break;
+    case ENOSPC:
+      why = "its volume is full (the file is larger than its free space), not copied";
+      break;
+    default:
+      log("ERR:Error encountered: <" + logName(sourcePath) + "> <" + reportFailure(sourcePath, error, askUser) +
+          ">\n");
+      return false;
   }
-  if (error == kSyncDestinationChanged) {
-    // The user's own change of the destination wins over the copy.
-    ++syncRunState().errors;
-    log("ERR:Error encountered: <" + logName(destinationPath) +
-        "> changed while the copy was made, not overwritten\n");
-    return false;
-  }
-  log("ERR:Error encountered: <" + logName(sourcePath) + "> <" + reportFailure(sourcePath, error, askUser) + ">\n");
+  ++syncRunState().errors;
+  log("ERR:Error encountered: <" + logName(destinationPath) + "> " + why + "\n");
   return false;
+}
+
+bool SyncCopy::rootsStillThere(bool askUser) {
+  if (rootGone_) return false;
+  for (int side = 0; side < 2; ++side) {
+    const std::string& root = side == 0 ? dir1_ : dir2_;
+    bool isFolder = false;
+    SyncFileId id;
+    if (files_->probeFolder(root, &isFolder, &id) == 0 && isFolder && id == rootIds_[side]) continue;
+    rootGone_ = true;
+    ++syncRunState().errors;
+    log("ERR:Error encountered: <" + logName(root) +
+        "> the folder can no longer be reached (its medium taken out?), the pair stops here\n");
+    if (askUser && !preview_) {
+      const std::string text = fillInTexts(LangString().Get(kTextSyncFolderGone), {logName(root)});
+      showWarningDlg(kNoTextId, kTextSyncTitle, 3, boxSlot_, text.c_str(), nullptr, nullptr, nullptr);
+    }
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- boxes
@@ -736,7 +819,9 @@ std::string SyncCopy::reportFailure(const std::string& context, int code, bool a
     if (askUser)
       answer = showWarningDlg(kNoTextId, kNoTextId, 4, boxSlot_, text.c_str(), context.c_str(), "Error", nullptr);
   } else {
-    reportError(__FILE__, __LINE__, context.c_str(), &text, &answer, askUser ? 4 : 0, code);
+    reportError(__FILE__, __LINE__, context.c_str(), &text, nullptr, 0, code);
+    if (askUser)
+      answer = showWarningDlg(kNoTextId, kTextSyncTitle, 4, boxSlot_, text.c_str(), context.c_str(), nullptr, nullptr);
   }
   if (answer == IDCANCEL) cancelled_ = true;
   return oneLine(text);

@@ -30,10 +30,20 @@
 //   a volume folding names by rules of its own still leads to the file it
 //   means;
 // - a file this run wrote is never overwritten or deleted by it again;
+// - before a folder is made, a file copied or deleted, both roots must still
+//   be the folders (device and inode) they were when the run began: a stick
+//   taken out leaves its empty mount point, and copies would land on the
+//   computer's disk; the pair then stops, with one ERR line. Folders are
+//   made below the destination's root only, never the root or above it;
+// - nothing is written through, nor deleted in, a destination folder that
+//   is a link leading out of the pair;
+// - a source file that several destination files match ignoring case, none
+//   exactly, is not copied; an entry that can't be examined is an ERR line;
 // - a copy counts only once it is made; a source that changed or vanished
 //   while copied is not moved, and a moved source is deleted only after its
 //   copy was read back from the destination and found equal, and only while
-//   it has the size and time it was copied with; a destination that changed
+//   it has the size and time it was copied with, and while its copy is
+//   still there; a destination that changed
 //   while its copy was made (or since its folder was listed, for a deletion)
 //   is left as it is (ERR line);
 // - where a volume does not keep the write times given to its files, the
@@ -65,6 +75,8 @@ inline constexpr int kTextDeleteFileTitle = 615;
 inline constexpr int kTextOverwriteFileTitle = 616;
 // The text of a copy discarded because its source changed or vanished.
 inline constexpr int kTextSourceChangedWhileCopied = 9293;
+// The text of a pair's folder gone during the run (titled kTextSyncTitle).
+inline constexpr int kTextSyncFolderGone = 9307;
 
 // State of one run or preview, across its pairs.
 struct SyncRunState {
@@ -141,6 +153,9 @@ class SyncCopy {
     // A moved source as it was copied; a destination file as it was listed.
     SyncFileFacts facts;
     SyncFileId id;
+    // A moved source's copy, which must still be there as it was made.
+    std::string copyPath;
+    SyncFileId copyId;
   };
 
   void syncFile(const std::string& source, const std::string& destination, const SyncFolderEntry& file,
@@ -148,7 +163,12 @@ class SyncCopy {
   void deleteFiles(const std::vector<PendingDelete>& deletions, bool askUser);
   bool copyWithFolder(const std::string& sourcePath, const std::string& destination,
                       const std::string& destinationPath, const SyncFileFacts& facts, const SyncFolderEntry* target,
-                      bool askUser, bool readBack);
+                      bool askUser, bool readBack, SyncFileId* written);
+  // Whether both roots are still the folders (device and inode) they were
+  // when the run began. The first time one is not, the pair stops: one ERR
+  // line (and one box when `askUser`) names it.
+  bool rootsStillThere(bool askUser);
+  bool halted() const { return cancelled_ || rootGone_; }
   void walkSubfolders(const std::string& folder1, const std::string& folder2,
                       const std::vector<SyncFolderEntry>& entries, bool forward, bool subdirs);
   // The folder itself or, when it is missing, its nearest existing parent,
@@ -196,6 +216,9 @@ class SyncCopy {
   SyncFileSystem* files_;
   CWarningDlg** boxSlot_;
   bool cancelled_ = false;
+  // A root was found gone: nothing more is done in the pair.
+  bool rootGone_ = false;
+  SyncFileId rootIds_[2];
   // Taken when the roots are checked: the mount table, and where the two
   // roots really lie.
   std::vector<platform::MountEntry> mounts_;

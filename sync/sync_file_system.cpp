@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -10,11 +11,13 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <sstream>
 
 #include "platform/descriptor.h"
 #include "platform/files.h"
+#include "platform/folder_listing.h"
 #include "platform/volumes.h"
 #include "sync/sync_rules.h"
 #include "wlib/md5.h"
@@ -54,25 +57,49 @@ SyncFileId idOf(const struct stat& info) {
   return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
+// A name the volume refused: a character or a length it cannot hold
+// (exFAT drivers answer EILSEQ, or ENOENT for `: * ? " < > | \`; a FUSE FAT
+// driver EPERM).
+bool refusesName(int error, bool fuse) {
+  return error == EILSEQ || error == ENAMETOOLONG || error == ENOENT || (fuse && error == EPERM);
+}
+
+// What a failed rename of the copy into `destination` means.
+int renameFailure(int error, const std::string& destination, bool fuse) {
+  struct stat folder {};
+  // A folder gone meanwhile is no refused name.
+  if (error == ENOENT && ::stat(parentSyncFolder(destination).c_str(), &folder) != 0) return ENOENT;
+  return refusesName(error, fuse) ? kSyncNameRefused : error;
+}
+
 // Whether the destination still is as the copy's decision saw it (`seen`
-// null: missing). A missing one is checked again by the rename itself.
-bool destinationAsSeen(const std::string& destination, const SyncFileFacts* seen) {
+// null: missing): 0, kSyncDestinationChanged, or the error of looking
+// (kSyncNameRefused for a name the volume cannot hold). A missing one is
+// checked again by the rename itself.
+int destinationAsSeen(const std::string& destination, const SyncFileFacts* seen) {
   struct stat info {};
-  if (::lstat(destination.c_str(), &info) != 0) return !seen && errno == ENOENT;
-  return seen && S_ISREG(info.st_mode) && factsOf(info) == *seen;
+  if (::lstat(destination.c_str(), &info) != 0) {
+    if (errno == ENOENT) return seen ? kSyncDestinationChanged : 0;
+    return errno == EILSEQ || errno == ENAMETOOLONG ? kSyncNameRefused : errno;
+  }
+  return seen && S_ISREG(info.st_mode) && factsOf(info) == *seen ? 0 : kSyncDestinationChanged;
 }
 
 // Renames the finished copy over the destination; a destination that was
 // missing must still be missing, which the rename checks at once where the
-// file system can.
-int renameOver(const std::string& temporary, const std::string& destination, const SyncFileFacts* seen) {
-  if (!destinationAsSeen(destination, seen)) return kSyncDestinationChanged;
+// file system can. The temporary file's short name was taken in the same
+// folder: a rename refused for want of a folder or for the name means the
+// name (`fuse`: a FUSE volume, whose drivers answer EPERM for it).
+int renameOver(const std::string& temporary, const std::string& destination, const SyncFileFacts* seen,
+               bool fuse) {
+  if (const int error = destinationAsSeen(destination, seen); error != 0) return error;
   if (!seen) {
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno == EEXIST) return kSyncDestinationChanged;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (errno != EINVAL && errno != ENOSYS) return renameFailure(errno, destination, fuse);
   }
-  return ::rename(temporary.c_str(), destination.c_str()) == 0 ? 0 : errno;
+  if (::rename(temporary.c_str(), destination.c_str()) == 0) return 0;
+  return renameFailure(errno, destination, fuse);
 }
 
 unsigned randomLetter() {
@@ -89,7 +116,21 @@ struct DestinationVolume {
   bool shortNames = false;
   // A FUSE driver: what it keeps is read back.
   bool fuse = false;
+  // A FAT volume: it holds files up to 4 GiB - 1 byte.
+  bool fat = false;
+  // Bytes free for this user; nothing when the volume doesn't tell.
+  std::optional<uint64_t> freeBytes;
 };
+
+// The largest file a FAT volume holds.
+constexpr uint64_t kFatLargestFile = (uint64_t{1} << 32) - 1;
+
+bool isFatType(const std::string& type) {
+  if (type == "vfat" || type == "msdos" || type == "fat") return true;
+  // FUSE drivers of FAT ("fuse.fusefat"), not of exFAT.
+  return type.starts_with("fuse") && type.find("fat") != std::string::npos &&
+         type.find("exfat") == std::string::npos;
+}
 
 DestinationVolume destinationVolume(const std::string& folder) {
   DestinationVolume kind;
@@ -98,7 +139,31 @@ DestinationVolume destinationVolume(const std::string& folder) {
   kind.fuse = volume.f_type == kFuseMagic;
   kind.shortNames = kind.fuse || volume.f_type == kMsdosMagic || volume.f_type == kExfatMagic ||
                     (volume.f_namelen > 0 && volume.f_namelen < kLongTemporaryLength);
+  kind.fat = volume.f_type == kMsdosMagic;
+  if (!kind.fat && (kind.fuse || platform::listVolumes().empty() || platform::listVolumes().front().simulated)) {
+    // A FUSE volume's type is told by its mount (and a folder playing a
+    // volume by its list).
+    const auto place = platform::volumeOfPath(folder);
+    kind.fat = place && isFatType(place->fsType);
+  }
+  struct statvfs space {};
+  if (::statvfs(folder.c_str(), &space) == 0 && space.f_blocks > 0)
+    kind.freeBytes = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
   return kind;
+}
+
+// What a refused write means on the destination's volume: FUSE FAT drivers
+// answer EPERM for a full volume and for the 4 GiB limit alike.
+int writeFailure(int error, const DestinationVolume& volume, const std::string& folder, uint64_t size) {
+  if (error != EPERM && error != EFBIG && error != ENOSPC) return error;
+  if (volume.fat && size > kFatLargestFile - (uint64_t{1} << 20)) return kSyncFileTooLarge;
+  if (error == EPERM && volume.fuse) {
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) == 0 && space.f_blocks > 0 &&
+        static_cast<uint64_t>(space.f_bavail) * space.f_frsize < (uint64_t{1} << 20))
+      return ENOSPC;
+  }
+  return error;
 }
 
 bool writeAll(int fd, const char* data, size_t length) {
@@ -202,37 +267,44 @@ int settleRenamedCopy(const std::string& destination, const struct stat& made, c
 
 int PosixSyncFileSystem::listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) {
   entries->clear();
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return errno;
-  const int fd = ::dirfd(dir);
-  int error = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (!entry) {
-      error = errno;
-      break;
-    }
-    const std::string name = entry->d_name;
-    if (name == "." || name == ".." || isSyncTemporaryName(name)) continue;
+  bool emptyFile = false;
+  const int error = platform::listFolderEntries(folder, [&](const platform::FolderListingEntry& entry) {
+    if (isSyncTemporaryName(entry.name)) return true;
     SyncFolderEntry item;
-    item.name = name;
-    struct stat info {};
-    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-      item.id = idOf(info);
-      if (S_ISREG(info.st_mode)) {
+    item.name = entry.name;
+    item.error = examined(joinSyncPath(folder, entry.name), entry.error);
+    if (item.error != 0) {
+      // Kept, with its error: its file must not go missing unsaid.
+      item.kind = SyncFolderEntry::Kind::Unreadable;
+    } else {
+      item.id = idOf(entry.info);
+      if (S_ISREG(entry.info.st_mode)) {
         item.kind = SyncFolderEntry::Kind::File;
-        item.facts = factsOf(info);
-      } else if (S_ISDIR(info.st_mode)) {
+        item.facts = factsOf(entry.info);
+        emptyFile = emptyFile || entry.info.st_size == 0;
+      } else if (S_ISDIR(entry.info.st_mode)) {
         item.kind = SyncFolderEntry::Kind::Folder;
       }
-    } else if (errno == ENOENT) {
-      continue;  // gone since it was listed
     }
     entries->push_back(std::move(item));
-  }
-  ::closedir(dir);
+    return true;
+  });
+  if (emptyFile) leaveOutVolumeLabel(folder, entries);
   return error;
+}
+
+void PosixSyncFileSystem::leaveOutVolumeLabel(const std::string& folder, std::vector<SyncFolderEntry>* entries) {
+  // A FUSE FAT driver lists the volume's label as an empty file in its
+  // root; deleted, the volume loses its name.
+  const std::string resolved = resolvedPath(folder);
+  const auto volume = platform::volumeOfPath(resolved);
+  if (!volume || volume->label.empty() || volume->mountPoint != resolved ||
+      !(isFatType(volume->fsType) || volume->fsType.starts_with("fuse")))
+    return;
+  std::erase_if(*entries, [&](const SyncFolderEntry& entry) {
+    return entry.kind == SyncFolderEntry::Kind::File && entry.facts.size == 0 &&
+           foldNameCase(entry.name) == foldNameCase(volume->label);
+  });
 }
 
 int PosixSyncFileSystem::probe(const std::string& path, SyncFileFacts* facts, SyncFileId* id) {
@@ -274,6 +346,10 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
 
   const std::string folder = parentSyncFolder(destination);
   const DestinationVolume volume = destinationVolume(folder);
+  // Refused before a byte is written: a file the volume cannot hold, and
+  // one larger than its free space (FAT drivers take minutes to fail).
+  if (volume.fat && static_cast<uint64_t>(before.st_size) > kFatLargestFile) return kSyncFileTooLarge;
+  if (volume.freeBytes && static_cast<uint64_t>(before.st_size) > *volume.freeBytes) return ENOSPC;
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -287,6 +363,7 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   Md5Hash written{};
   int error = copyContent(from.get(), to.get(), expected, betweenChunks, &written);
   if (error == 0 && ::fsync(to.get()) != 0) error = errno;
+  error = writeFailure(error, volume, folder, expected.size);
   if (error == 0) {
     // The source must still be the file it was, with the facts it was
     // judged by, both as opened and under its name.
@@ -306,7 +383,7 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   struct stat made {};
   if (error == 0 && ::fstat(to.get(), &made) != 0) error = errno;
   if (error == 0 && !to.close()) error = errno;
-  if (error == 0) error = renameOver(temporary, destination, destinationSeen);
+  if (error == 0) error = renameOver(temporary, destination, destinationSeen, volume.fuse);
   if (error != 0) {
     ::unlink(temporary.c_str());
     return error;
@@ -323,9 +400,13 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
     if (::lstat(destination.c_str(), &named) == 0 && named.st_ino == made.st_ino && named.st_dev == made.st_dev)
       ::unlink(destination.c_str());
   }
-  // The rename itself reaches the disk with the folder.
+  // The rename itself reaches the disk with the folder; a folder that can't
+  // be synced leaves the copy unproven (a volume whose driver doesn't sync
+  // folders at all says so with EINVAL or ENOSYS, and is taken at its word).
   Descriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folderFd.get() >= 0) (void)::fsync(folderFd.get());
+  if (folderFd.get() < 0 && error == 0 && errno != EACCES) error = errno;
+  if (folderFd.get() >= 0 && ::fsync(folderFd.get()) != 0 && error == 0 && errno != EINVAL && errno != ENOSYS)
+    error = errno;
   if (error != 0) return error;
   if (result) *result = settled;
   return 0;
@@ -363,10 +444,25 @@ int PosixSyncFileSystem::removeFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
-int PosixSyncFileSystem::makeFolders(const std::string& path) {
-  std::error_code error;
-  std::filesystem::create_directories(path, error);
-  return error ? error.value() : 0;
+int PosixSyncFileSystem::makeFolders(const std::string& root, const std::string& path) {
+  if (path == root || !folderIsWithin(path, root)) return EINVAL;
+  struct stat info {};
+  if (::stat(root.c_str(), &info) != 0) return errno;
+  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+  size_t at = root.size();
+  while (at < path.size()) {
+    const size_t next = path.find('/', at + 1);
+    const std::string level = path.substr(0, next);
+    if (::mkdir(level.c_str(), 0777) != 0) {
+      if (errno != EEXIST) return errno;
+      // An existing level must be a folder of its own, not a link.
+      if (::lstat(level.c_str(), &info) != 0) return errno;
+      if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    }
+    if (next == std::string::npos) break;
+    at = next;
+  }
+  return 0;
 }
 
 std::string PosixSyncFileSystem::resolvedPath(const std::string& path) {
@@ -524,11 +620,47 @@ std::string fstabField(const std::string& field) {
 
 std::vector<platform::MountEntry> PosixSyncFileSystem::mountTable() { return platform::readMountTable(); }
 
+namespace {
+
+// Mounted, a folder is the root of a volume of its own.
+bool isMounted(const std::string& folder) {
+  struct stat self {}, parent {};
+  return ::stat(folder.c_str(), &self) == 0 && ::stat(parentSyncFolder(folder).c_str(), &parent) == 0 &&
+         self.st_dev != parent.st_dev;
+}
+
+// Whether `folder` (resolved) is empty and lies at or below a place where
+// removable media are mounted (/media/USER/NAME, /run/media/USER/NAME,
+// /mnt/NAME) with nothing mounted there: a stick's folder whose stick is
+// out. A medium mounted elsewhere (a folder of the user's own) is told only
+// by the mount table's file.
+bool isEmptyMountPlace(const std::string& folder) {
+  std::string place;
+  const std::pair<std::string_view, int> tops[] = {{"/media/", 2}, {"/run/media/", 2}, {"/mnt/", 1}};
+  for (const auto& [top, levels] : tops) {
+    if (!folder.starts_with(top)) continue;
+    // The user's level under /media and /run/media, then the medium's.
+    size_t end = top.size() - 1;
+    for (int level = 0; level < levels && end < folder.size(); ++level) {
+      const size_t next = folder.find('/', end + 1);
+      end = next == std::string::npos ? folder.size() : next;
+      if (level == levels - 1) place = folder.substr(0, end);
+    }
+    break;
+  }
+  if (place.empty() || isMounted(place)) return false;
+  bool empty = true;
+  platform::listFolderEntries(folder, [&](const platform::FolderListingEntry&) { return empty = false; });
+  return empty;
+}
+
+}  // namespace
+
 bool PosixSyncFileSystem::isUnmountedMountPoint(const std::string& folder) {
   const std::string resolved = resolvedPath(folder);
   if (resolved.empty() || resolved == "/") return false;
   std::string table;
-  if (!platform::readWholeFile(mountTableFile_, &table)) return false;
+  if (!platform::readWholeFile(mountTableFile_, &table)) return isEmptyMountPlace(resolved);
   bool listed = false;
   std::istringstream lines(table);
   for (std::string line; !listed && std::getline(lines, line);) {
@@ -537,9 +669,6 @@ bool PosixSyncFileSystem::isUnmountedMountPoint(const std::string& folder) {
     if (!(fields >> device >> mountPoint >> type) || device.starts_with("#")) continue;
     listed = type != "swap" && fstabField(mountPoint) == resolved;
   }
-  if (!listed) return false;
-  // Mounted, the folder is the root of a volume of its own.
-  struct stat self {}, parent {};
-  if (::stat(resolved.c_str(), &self) != 0 || ::stat(parentSyncFolder(resolved).c_str(), &parent) != 0) return false;
-  return self.st_dev == parent.st_dev;
+  if (!listed) return isEmptyMountPlace(resolved);
+  return !isMounted(resolved);
 }

@@ -4,7 +4,10 @@
 //
 // The rules that keep every file whole:
 // - listings never follow symbolic links; only regular files and folders
-//   are reported as such, everything else is Other;
+//   are reported as such, an entry that can't be examined as Unreadable
+//   with its error, everything else is Other; a FUSE FAT driver's volume
+//   label, which it shows as an empty file in the volume's root, is left
+//   out;
 // - a copy goes to a temporary file in the destination folder, is flushed,
 //   is given the source's write time (else a "Newest" pair would copy every
 //   file back) and only then is renamed over the destination; a copy that
@@ -62,9 +65,10 @@ struct SyncFileId {
 };
 
 struct SyncFolderEntry {
-  enum class Kind { File, Folder, Other };
+  enum class Kind { File, Folder, Other, Unreadable };
   std::string name;
   Kind kind = Kind::Other;
+  int error = 0;  // what kept an Unreadable entry from being examined
   SyncFileFacts facts;  // for files
   SyncFileId id;
 };
@@ -72,6 +76,14 @@ struct SyncFolderEntry {
 // What copyFile returns when the destination is no longer as the decision
 // saw it: changed, gone, or there although it was missing.
 inline constexpr int kSyncDestinationChanged = EEXIST;
+// What copyFile returns when the destination's volume refuses the name
+// (characters or a length it cannot hold).
+inline constexpr int kSyncNameRefused = EILSEQ;
+// What copyFile returns for a file larger than the destination's volume
+// can hold (FAT32: up to 4 GiB - 1 byte); refused before anything is
+// written. A file larger than the volume's free space is refused as well,
+// with ENOSPC.
+inline constexpr int kSyncFileTooLarge = EFBIG;
 // What copyFile returns when the copy read back from the destination is not
 // what was written (the volume's driver lost it); the copy is removed.
 inline constexpr int kSyncCopyDiffers = EBADMSG;
@@ -128,8 +140,13 @@ class SyncFileSystem {
   // Removes a file. 0 or an errno; EACCES for a read-only file (no write
   // permission for its owner), which is kept as the owner marked it.
   virtual int removeFile(const std::string& path) = 0;
-  // Makes a folder and its missing parents. 0 or an errno.
-  virtual int makeFolders(const std::string& path) = 0;
+  // Makes the missing folders of `path` below `root`, one level at a time,
+  // never `root` itself or anything above it: a root that is gone (a stick
+  // taken out leaves its empty mount point) is not made again on another
+  // volume. 0 or an errno; ENOENT when `root` is missing, ENOTDIR when a
+  // level is no folder (a link is none), EINVAL when `path` is not below
+  // `root`.
+  virtual int makeFolders(const std::string& root, const std::string& path) = 0;
   // The path with every symbolic link resolved; empty when it can't be.
   virtual std::string resolvedPath(const std::string& path) = 0;
   // Whether the volume that holds `folder` (links resolved) tells names apart
@@ -145,8 +162,10 @@ class SyncFileSystem {
   // `folder`; returns how many.
   virtual int removeLeftTemporaries(const std::string& folder) = 0;
   // Whether `folder` is where the system's mount table (/etc/fstab) mounts
-  // a volume that is not mounted now: its emptiness says nothing of the
-  // volume's files.
+  // a volume that is not mounted now, or an empty folder at or below a
+  // place where removable media are mounted (/media/USER/NAME,
+  // /run/media/USER/NAME, /mnt/NAME) with nothing mounted there: its
+  // emptiness says nothing of the volume's files.
   virtual bool isUnmountedMountPoint(const std::string& folder) = 0;
   // The system's mount table as it is now, by which folders are placed on
   // their file systems (platform::placeOfPath).
@@ -170,7 +189,7 @@ class PosixSyncFileSystem : public SyncFileSystem {
                SyncCopyResult* result) override;
   bool keepsWriteTimes(const std::string& folder, bool mayWriteProbe) override;
   int removeFile(const std::string& path) override;
-  int makeFolders(const std::string& path) override;
+  int makeFolders(const std::string& root, const std::string& path) override;
   std::string resolvedPath(const std::string& path) override;
   bool tellsCaseApart(const std::string& folder, bool mayWriteProbe, bool* wholeDevice) override;
   int removeLeftTemporaries(const std::string& folder) override;
@@ -186,8 +205,13 @@ class PosixSyncFileSystem : public SyncFileSystem {
   // Runs right after a copy was renamed over `destination`, before its times
   // are set again and it is read back (tests put a driver's faults here).
   virtual void afterRename(const std::string& /*destination*/) {}
+  // The error of examining the listed entry `path`, given the lstat's own
+  // (tests put a failing medium's errors here).
+  virtual int examined(const std::string& /*path*/, int error) { return error; }
 
  private:
+  void leaveOutVolumeLabel(const std::string& folder, std::vector<SyncFolderEntry>* entries);
+
   std::string mountTableFile_ = "/etc/fstab";
   SyncSourceWatches sourceWatches_;
 };

@@ -227,10 +227,11 @@ TEST_F(SyncEngine, APreviewChangesNothingButItsOwnFile) {
   EXPECT_TRUE(pairs_.pairAt(0)->getLastSync().empty());
   EXPECT_TRUE(boxes_.boxes.empty());
   EXPECT_FALSE(fs::exists(temp_ / "syncLog.txt"));
-  EXPECT_EQ(summary(), "2 copied, 2 total, 2 deleted, 0 errors");
+  // The Delete option that Move drops is an ERR line, and counted.
+  EXPECT_EQ(summary(), "2 copied, 2 total, 2 deleted, 1 errors");
   const std::string log = logText(true);
   EXPECT_NE(log.find("DEL:DELETE FILE: <" + a_ + "/new.txt>\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("SUM:Files to be copied: 2\nSUM:Total files: 2\nSUM:Files to be deleted: 2\nSUM:Errors: 0\n"
+  EXPECT_NE(log.find("SUM:Files to be copied: 2\nSUM:Total files: 2\nSUM:Files to be deleted: 2\nSUM:Errors: 1\n"
                      "***:**** END PREVIEW () ****\n"),
             std::string::npos)
       << log;

@@ -614,7 +614,9 @@ TEST_F(SyncFaults, WhereAVolumeKeepsNoTimesFilesAreJudgedBySizeAndNoneIsNewer) {
   addPair(a_, b_, "S1-S2", "S");
   ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
   EXPECT_EQ(readFile(b_ + "/edited.txt"), "edited on this computer");
-  EXPECT_EQ(summary(), "1 copied, 3 total, 0 deleted, 0 errors");
+  // The run says again, and counts, that the volume keeps no times.
+  EXPECT_EQ(summary(), "1 copied, 3 total, 0 deleted, 1 errors");
+  EXPECT_EQ(lines("ERR").size(), 1u);
 }
 
 TEST_F(SyncFaults, CancelAtEachCheckPointLosesNothing) {

@@ -151,6 +151,13 @@ class FaultyFileSystem : public PosixSyncFileSystem {
   std::function<void(const std::string& destination)> renamed;
   // Folders whose volume keeps no write times given to its files.
   std::vector<std::string> timelessVolumes;
+  // Listed entries whose examination fails with an errno (a failing
+  // medium's EIO, a folder that can be read but not entered), by path.
+  std::map<std::string, int> examineFaults;
+  // Runs after each copy made, with the number of copies made so far (a
+  // medium taken out after the n-th).
+  std::function<void(int copies)> afterCopy;
+  int copiesMade = 0;
 
   bool keepsWriteTimes(const std::string& folder, bool mayWriteProbe) override {
     return !isTimeless(folder) && PosixSyncFileSystem::keepsWriteTimes(folder, mayWriteProbe);
@@ -186,7 +193,7 @@ class FaultyFileSystem : public PosixSyncFileSystem {
                SyncCopyResult* result) override {
     if (const auto it = copyFaults.find(destination); it != copyFaults.end()) return it->second;
     bool hooked = false;
-    return PosixSyncFileSystem::copyFile(
+    const int error = PosixSyncFileSystem::copyFile(
         source, realPath(destination), expected, destinationSeen, readBack,
         [&] {
           if (duringCopy && !hooked) {
@@ -196,6 +203,12 @@ class FaultyFileSystem : public PosixSyncFileSystem {
           if (betweenChunks) betweenChunks();
         },
         result);
+    if (error == 0 && afterCopy) afterCopy(++copiesMade);
+    return error;
+  }
+  int examined(const std::string& path, int error) override {
+    const auto it = examineFaults.find(path);
+    return it == examineFaults.end() ? error : it->second;
   }
   void afterRename(const std::string& destination) override {
     if (renamed) renamed(destination);

@@ -148,7 +148,7 @@ TEST_F(SyncRealVolumes, AMoveOfHundredsOfFilesOntoAStickKeepsEveryFileWholeWithI
   }
 }
 
-TEST_F(SyncRealVolumes, NothingIsDeletedThroughAFolderThatLeadsIntoTheSourceOrOutOfThePair) {
+TEST_F(SyncRealVolumes, NothingIsWrittenThroughAFolderThatLeadsIntoTheSourceOrOutOfThePair) {
   const std::string reason = synctest::ownMountTable();
   const std::string outside = temp_ / "outside";
   struct Case {
@@ -171,7 +171,7 @@ TEST_F(SyncRealVolumes, NothingIsDeletedThroughAFolderThatLeadsIntoTheSourceOrOu
          fs::create_symlink(outside, b_ + "/x");
          return true;
        },
-       b_, "is a link that leads out of the pair, nothing deleted in it"},
+       b_, "is a link that leads out of the pair, nothing copied into it nor deleted in it"},
       {"destination root a bind mount of a source subfolder", true,
        [&] {
          fs::create_directories(temp_ / "view");
@@ -204,7 +204,7 @@ TEST_F(SyncRealVolumes, NothingIsDeletedThroughAFolderThatLeadsIntoTheSourceOrOu
     mounts.clear();
     EXPECT_EQ(readFile(a_ + "/y/precious1.txt"), "precious 1");
     EXPECT_EQ(readFile(a_ + "/y/sub/precious2.txt"), "precious 2");
-    EXPECT_EQ(readFile(outside + "/keep.txt"), "outside the pair");
+    EXPECT_EQ(snapshot(outside), (std::map<std::string, std::string>{{"keep.txt", "outside the pair"}}));
     EXPECT_TRUE(hasLine(lines("ERR"), c.error)) << logText();
   }
 }
