@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/gauge.h>
@@ -36,7 +37,27 @@ int clampToInt(std::int64_t value) {
 
 }  // namespace
 
+namespace {
+
+// The progress windows that exist, in the order they were made.
+std::vector<ProgressWin*>& liveProgressWindows() {
+  static std::vector<ProgressWin*> windows;
+  return windows;
+}
+
+}  // namespace
+
+ProgressWin* shownProgressWindow() {
+  const auto& windows = liveProgressWindows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if ((*it)->GetHandle() && (*it)->IsShown()) return *it;
+  return nullptr;
+}
+
+ProgressWin::~ProgressWin() { std::erase(liveProgressWindows(), this); }
+
 ProgressWin::ProgressWin(wxWindow* parent) : CBVDialog(progressTemplate(), parent) {
+  liveProgressWindows().push_back(this);
   drawTimer_.SetOwner(this);
   Bind(wxEVT_TIMER, &ProgressWin::onDrawTimer, this, drawTimer_.GetId());
 }

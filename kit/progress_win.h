@@ -26,6 +26,7 @@ inline constexpr std::uint32_t kProgressDrawInterval = 40;
 class ProgressWin : public CBVDialog {
  public:
   explicit ProgressWin(wxWindow* parent = nullptr);
+  ~ProgressWin() override;
 
   bool Create() { return CreateDialog(); }
   void setRange(const char* text, int lower, int upper, int step);
@@ -61,3 +62,7 @@ class ProgressWin : public CBVDialog {
 
 // Makes core's createProgressWindow give shown ProgressWins (main thread).
 void installProgressWindows();
+
+// The progress window made last that is shown, or null (main thread): a
+// box raised during its work stands above it.
+ProgressWin* shownProgressWindow();

@@ -16,6 +16,7 @@
 #include "core/brisvane_app.h"
 #include "core/message_pump.h"
 #include "kit/lang_window.h"
+#include "kit/progress_win.h"
 #include "kit/tooltip_kit.h"
 #include "kit/wbutton.h"
 #include "kit/skin.h"
@@ -251,6 +252,12 @@ bool CWarningDlg::showSplash() {
 
 bool CWarningDlg::OnInitDialog() {
   setUpToolTips();
+  // Raised during work that shows a progress window, the box stands above
+  // it: a box under it hides its text and buttons.
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (ProgressWin* progress = shownProgressWindow(); event.IsShown() && progress) keepAbove(*this, *progress);
+  });
   const KindLook look = lookOf(kind_);
 
   for (int id : {kWarnOkId, kWarnYesId, kWarnYesAllId, kWarnNoId, kWarnNoAllId, kWarnCancelId, kCloseBoxId}) {

@@ -35,6 +35,14 @@ void setModalOwner(wxDialog& dialog, wxTopLevelWindow* owner) {
   gtk_window_set_transient_for(window, parent);
 }
 
+void keepAbove(wxTopLevelWindow& window, wxTopLevelWindow& below) {
+  GtkWindow* upper = gtkWindowOf(&window);
+  GtkWindow* lower = &below != &window ? gtkWindowOf(&below) : nullptr;
+  GdkWindow* shown = upper ? gtk_widget_get_window(GTK_WIDGET(upper)) : nullptr;
+  GdkWindow* under = lower ? gtk_widget_get_window(GTK_WIDGET(lower)) : nullptr;
+  if (shown && under) gdk_window_set_transient_for(shown, under);
+}
+
 void keepBesideDialogs(wxTopLevelWindow& window, wxTopLevelWindow* owner) {
   GtkWindow* gtkWindow = gtkWindowOf(&window);
   if (!gtkWindow) return;

@@ -25,3 +25,8 @@ void setModalOwner(wxDialog& dialog, wxTopLevelWindow* owner);
 // directly: the toolkit's own transient parent would pull the window back
 // into the owner's group.
 void keepBesideDialogs(wxTopLevelWindow& window, wxTopLevelWindow* owner);
+
+// Has the window manager keep the shown `window` above `below` (a box above
+// the progress window of the work that raised it), leaving its window group
+// and modal grab as they are.
+void keepAbove(wxTopLevelWindow& window, wxTopLevelWindow& below);

@@ -18,9 +18,15 @@
 #include "core/message_pump.h"
 #include "core/registered_messages.h"
 #include "tests/kit/gui_test_support.h"
+#include "kit/progress_win.h"
 #include "kit/toolkit_pump.h"
 #include "kit/warning_dlg.h"
 #include "kit/wbutton.h"
+
+// Last: X's macros (None, Bool) clash with names of the program.
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 namespace {
 
@@ -450,6 +456,34 @@ TEST(WarningBox, CloseChildDialogMessageCancels) {
     platform::postMessage(dlg.windowHandle(), UWM_CLOSE_CHILD_DIALOG, 0, 0);
   });
   EXPECT_EQ(answer, IDCANCEL);
+}
+
+// A box raised during work that shows a progress window (a sync run's
+// question or error) stands above that window: the window manager is told
+// to keep it there, so the window can't cover its text and buttons.
+TEST(WarningBox, ABoxRaisedDuringWorkStandsAboveItsProgressWindow) {
+  settle();
+  ProgressWin progress;
+  ASSERT_TRUE(progress.Create());
+  progress.Show();
+  ASSERT_TRUE(pumpUntil([&] { return mappedOnScreen(progress); }));
+  ASSERT_EQ(shownProgressWindow(), &progress);
+  const auto xidOf = [](wxWindow& window) {
+    return GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window.GetHandle())));
+  };
+  ::Window above = 0;
+  CWarningDlg box;
+  box.setKind(3);
+  box.setTextPointers("The folder can no longer be reached.", nullptr, nullptr);
+  const int answer = runModal(box, [&](CWarningDlg& dlg) {
+    GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(dlg.GetHandle()));
+    XGetTransientForHint(GDK_WINDOW_XDISPLAY(shown), GDK_WINDOW_XID(shown), &above);
+    clickControl(dlg, kWarnOkId);
+  });
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_EQ(above, xidOf(progress));
+  progress.Hide();
+  EXPECT_EQ(shownProgressWindow(), nullptr);
 }
 
 }  // namespace
