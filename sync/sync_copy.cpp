@@ -585,6 +585,10 @@ void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool ask
   for (const PendingDelete& item : deletions) {
     letSyncMessagesThrough();
     if (halted() || checkProgressCancel()) return;
+    // Nothing is deleted once a root is gone, nor asked about: neither a
+    // destination file (the folder may now be another one) nor a moved
+    // source, whose copy can't be proven.
+    if (!preview_ && !rootsStillThere(askUser)) return;
     int answer = IDYES;
     if (state.applyToAll) {
       answer = state.rememberedAnswer;
@@ -601,10 +605,7 @@ void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool ask
     }
     if (answer != IDYES) continue;
     if (!preview_) {
-      // Nothing is deleted once a root is gone: neither a destination file
-      // (the folder may now be another one) nor a moved source, whose copy
-      // can't be proven.
-      if (!rootsStillThere(askUser)) return;
+      if (!rootsStillThere(askUser)) return;  // gone while the box was open
       SyncFileFacts now;
       SyncFileId id;
       const bool unchanged = files_->probe(item.path, &now, &id) == 0 && now == item.facts;

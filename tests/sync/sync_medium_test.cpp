@@ -71,7 +71,7 @@ TEST_F(SyncMedium, AStickTakenOutDuringAMoveLeavesEveryFileOnOneSideAndStopsTheP
     int copies;  // made before the stick goes
     bool ask;
   };
-  for (const Case& c : {Case{2, false}, Case{5, false}, Case{7, true}}) {
+  for (const Case& c : {Case{2, false}, Case{5, true}, Case{7, false}}) {
     SCOPED_TRACE(std::to_string(c.copies) + (c.ask ? " with Ask" : ""));
     const std::string stick = temp_ / "stick";
     for (const std::string& folder : {a_, b_, stick}) fs::remove_all(folder);
@@ -105,11 +105,12 @@ TEST_F(SyncMedium, AStickTakenOutDuringAMoveLeavesEveryFileOnOneSideAndStopsTheP
     EXPECT_EQ(errorLines().size(), 1u) << logText();
     EXPECT_TRUE(hasLine(errorLines(), gone)) << logText();
     expectErrorsCounted();
-    // With Ask, one box tells it, titled in words, and no box follows.
-    std::vector<std::string> told;
+    // With Ask, one box tells it, titled in words, and no box follows (no
+    // question to delete a moved source whose copy went with the stick).
+    std::vector<int> titles;
     for (const auto& box : boxes_.boxes)
-      if (box.titleId == kTextSyncTitle || !told.empty()) told.push_back(box.text);
-    EXPECT_EQ(told.size(), c.ask ? 1u : 0u);
+      if (box.titleId == kTextSyncTitle || !titles.empty()) titles.push_back(box.titleId);
+    EXPECT_EQ(titles, c.ask ? std::vector<int>{kTextSyncTitle} : std::vector<int>{});
   }
 }
 
