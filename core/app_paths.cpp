@@ -60,6 +60,20 @@ std::string xdgDataHome() {
 
 std::string inDataFolder(const std::string& name) { return getDataFolder() + "/" + name; }
 
+// The CD viewer's own folder for its settings and lists, private to the
+// user: never the current folder nor the disc, whose files whoever made the
+// disc chose, and which is read-only as a rule. Without a home, a folder in
+// the private temp folder.
+std::string viewerDataFolder() {
+  const std::string own = xdgDataHome() + "/brisvane";
+  if (!platform::makePrivateFolder(own, true).empty()) {
+    std::string folder = platform::makePrivateFolder(own + "/viewer", false);
+    if (!folder.empty()) return folder;
+  }
+  const std::string temp = platform::privateTempDir();
+  return temp.empty() ? std::string() : platform::makePrivateFolder(temp + "/viewer", false);
+}
+
 // The work-file rule of the index builds.
 std::string workFilePath(const std::string& base, const char* extension) {
   if (!isU3Mode() && !isPortableMode()) return base + extension;
@@ -83,7 +97,7 @@ std::string getDataFolder() {
   return cached<std::string>(&PathCache::dataFolder, []() -> std::string {
     if (isU3Mode()) return getU3AppDataPath();
     if (isPortableMode()) return getExeFolder();
-    if (isCDViewerMode()) return ".";
+    if (isCDViewerMode()) return viewerDataFolder();
     // The folder holds the index of the user's files and the mail password:
     // it is private to the user.
     const std::string folder = xdgDataHome() + "/" + "brisvane";
@@ -92,6 +106,12 @@ std::string getDataFolder() {
     ::chmod(folder.c_str(), 0700);
     return folder;
   });
+}
+
+std::string getSendToFolder() {
+  // The viewer's launchers are the user's own, as the installed program's.
+  if (isCDViewerMode()) return xdgDataHome() + "/brisvane/SendTo";
+  return getDataFolder() + "/SendTo";
 }
 
 std::string getInstallFolder() {

@@ -16,8 +16,15 @@ std::string getProductName();
 RegistryRoot getInstallRootKey();
 
 // U3: the host's application-data folder; portable: the program folder;
-// CD viewer: "."; installed: $XDG_DATA_HOME/brisvane (created, private).
+// installed: $XDG_DATA_HOME/brisvane (created, private); CD viewer: the
+// folder "viewer" in it (made 0700 and checked to be the user's; without a
+// home, "viewer" in the private temp folder), so that a viewer writes
+// nothing beside the disc or in the current folder and reads no settings
+// from either.
 std::string getDataFolder();
+// The folder of the Send To launchers: "SendTo" in the data folder; in the
+// CD viewer the installed program's, the user's own (never the disc's).
+std::string getSendToFolder();
 // The setting InstDir; U3 and portable: the host or program folder whenever
 // it differs; installed and CD viewer, when empty: the installer's registry
 // entry, else the executable's folder. What is taken is stored in InstDir.

@@ -204,8 +204,9 @@ ChildRunResult runChildProcess(const std::vector<std::string>& argv, const Child
   SpawnSetup setup;
   // The child's standard output is the pipe (or nowhere); its input and
   // error output go nowhere, so a converter can neither wait for input nor
-  // fill a terminal.
-  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  // fill a terminal. A file handed over as input is the only exception.
+  if (options.standardInput >= 0) posix_spawn_file_actions_adddup2(&setup.actions, options.standardInput, 0);
+  else posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   if (options.collectOutput) posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 1);
   else posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);

@@ -29,6 +29,10 @@ struct ChildRunOptions {
   // starts and that keeps running (a mail program started by a desktop
   // helper) neither holds up the wait nor dies of a closed pipe later.
   bool collectOutput = true;
+  // When not -1, the child's standard input is this open file (the caller
+  // keeps and closes it) instead of /dev/null: a file handed over this way
+  // is named in no argument, so its name shows in no process list.
+  int standardInput = -1;
   // A stop requested here ends the wait at once: the child is killed as on
   // a time-out, and the outcome is Stopped.
   std::stop_token stop;
@@ -47,7 +51,7 @@ struct ChildRunResult {
 };
 
 // Runs argv[0] (a path; see findProgramOnPath) with the arguments argv[1..],
-// standard input from /dev/null, and waits for it to end or for the time
+// standard input from /dev/null (or options.standardInput), and waits for it to end or for the time
 // limit. The caller's environment is passed on unchanged.
 ChildRunResult runChildProcess(const std::vector<std::string>& argv, const ChildRunOptions& options = {});
 

@@ -101,11 +101,6 @@ std::string errnoText(int error) {
   return strerror_r(error, buffer, sizeof buffer);
 }
 
-namespace {
-
-// Makes `folder` (with its parents when `makeParents`) a folder of this
-// user that no one else may enter; empty, with `error` set, when it cannot
-// be had.
 std::string makePrivateFolder(const std::string& folder, bool makeParents, std::string* error) {
   if (makeParents) {
     std::error_code ignored;
@@ -127,8 +122,6 @@ std::string makePrivateFolder(const std::string& folder, bool makeParents, std::
   return folder;
 }
 
-}  // namespace
-
 std::string environmentFolder(const char* name) {
   const char* value = std::getenv(name);
   if (!value || *value != '/') return {};
@@ -146,11 +139,12 @@ std::string privateTempDir(std::string* error) {
     std::string folder = makePrivateFolder(runtime + "/brisvane", false, &runtimeError);
     if (!folder.empty()) return folder;
   }
-  std::string temp = environmentFolder("TMPDIR");
-  if (temp.empty()) temp = "/tmp";
-  std::string tempError;
-  std::string folder = makePrivateFolder(temp + "/brisvane-" + std::to_string(::getuid()), false, &tempError);
-  if (folder.empty()) setError(error, runtimeError.empty() ? tempError : runtimeError + "; " + tempError);
+  // Never a fixed name in a folder that everyone may write (/tmp): another
+  // user could make it first. The user's own cache folder is theirs alone.
+  std::string workError;
+  const std::string work = privateWorkDir(&workError);
+  std::string folder = work.empty() ? std::string() : makePrivateFolder(work + "/run", false, &workError);
+  if (folder.empty()) setError(error, runtimeError.empty() ? workError : runtimeError + "; " + workError);
   return folder;
 }
 

@@ -18,11 +18,18 @@ std::string environmentFolder(const char* name);
 
 // The program's private temp folder: $XDG_RUNTIME_DIR/brisvane, else (the
 // variable unset, or naming a folder this user can't use, as after `su`)
-// $TMPDIR/brisvane-<uid>, $TMPDIR being /tmp when unset; created with mode
-// 0700 and checked to belong to this user. Empty (with `error` set, naming
-// both) when no such folder can be had. The runtime folder lives in memory
-// and is small: it holds sockets, locks and small files only.
+// the folder "run" in the private work folder (privateWorkDir), which no
+// other user can make beforehand; created with mode 0700 and checked to
+// belong to this user. Empty (with `error` set, naming both) when no such
+// folder can be had. The runtime folder lives in memory and is small: it
+// holds sockets, locks and small files only.
 std::string privateTempDir(std::string* error = nullptr);
+
+// Makes `folder` (with its parents when `makeParents`) a folder of this
+// user that no one else may enter: made with mode 0700, or, when it is
+// there, a folder (not a link) owned by this user, whose mode is then made
+// 0700. Empty, with `error` set, when it cannot be had.
+std::string makePrivateFolder(const std::string& folder, bool makeParents, std::string* error = nullptr);
 
 // The program's private folder on disk for large work files (those of index
 // builds): $XDG_CACHE_HOME/brisvane, else ~/.cache/brisvane, made and checked

@@ -10,6 +10,7 @@
 #include "core/run_mode.h"
 #include "core/status_line.h"
 #include "index/query/query_word.h"
+#include "platform/confined_path.h"
 #include "platform/message_bus.h"
 #include "search/drive_list.h"
 #include "search/result_list.h"
@@ -125,9 +126,10 @@ class Walk {
   // The file to read for a row: in the CD viewer under the viewed index's
   // folder; on a medium where the medium is mounted now (none when absent).
   // A file gone from a medium that is in a drive is read there all the
-  // same, so that it gets its own error, as a local file does.
+  // same, so that it gets its own error, as a local file does. A path that
+  // leads out of the folder or medium is not read at all.
   std::optional<std::string> pathToRead(ResultItem& item) {
-    if (isCDViewerMode()) return theApp.viewerIndexFolder + item.fullPathText();
+    if (isCDViewerMode()) return platform::confinedPath(theApp.viewerIndexFolder, item.fullPathText());
     if (!item.isOnMedium()) return item.fullPathText();
     if (!drivesRefreshed_) {
       theDriveList.refresh(false);
@@ -137,7 +139,7 @@ class Walk {
         findMountedSourceRoot(theDriveList, item.volumeId(), item.fullPathText().c_str());
     if (!root) root = findMountedSourceRoot(theDriveList, item.volumeId(), nullptr);
     if (!root) return std::nullopt;
-    return (*root == "/" ? std::string() : *root) + item.fullPathText();
+    return platform::confinedPath(*root, item.fullPathText());
   }
 
   void computeInBackground(ResultItem& item) {

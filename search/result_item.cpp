@@ -14,6 +14,7 @@
 #include "core/run_mode.h"
 #include "core/volume_id.h"
 #include "core/warning_box.h"
+#include "platform/confined_path.h"
 #include "platform/volumes.h"
 #include "search/drive_list.h"
 #include "wlib/langstring.h"
@@ -138,17 +139,20 @@ std::optional<std::string> ResultItem::mediumPath() const {
 }
 
 std::optional<std::string> ResultItem::fullPath(bool folderForm, bool ask) {
-  const bool takeFolder = (!isFolder_ && folderForm) || (isFolder_ && onMedium_);
-  const std::string& tail = takeFolder ? folder_ : fullPath_;
+  // A folder's row stands for the folder itself: its folder form is the
+  // folder, never the folder that holds it.
+  const std::string& tail = folderForm && !isFolder_ ? folder_ : fullPath_;
   // The CD viewer's files lie under the folder of the index it shows (the
   // disc's root): no medium is looked up there, as none carries the
-  // identity in the header of an index made in the folder to burn.
-  if (isCDViewerMode()) return joinPath(theApp.viewerIndexFolder, tail);
+  // identity in the header of an index made in the folder to burn. The
+  // index comes from the disc: a path of it that leads out of that folder
+  // (by "..", or through a link on the disc) is no file of the disc.
+  if (isCDViewerMode()) return platform::confinedPath(theApp.viewerIndexFolder, tail);
   if (!onMedium_) return tail;
 
   if (const std::optional<std::string> cached = mediaRoot()) {
     const std::string candidate = joinPath(*cached, tail);
-    if (exists(candidate)) return candidate;
+    if (exists(candidate)) return platform::confinedPath(*cached, tail);
   }
   std::optional<std::string> root = findMountedSourceRoot(theDriveList, volumeId_, nullptr);
   if (!root) {
@@ -164,7 +168,8 @@ std::optional<std::string> ResultItem::fullPath(bool folderForm, bool ask) {
     std::lock_guard lock(mediumMutex_);
     mediumRoot_ = *root;
   }
-  return joinPath(*root, tail);
+  // The same holds for the index of a medium: its paths stay on it.
+  return platform::confinedPath(*root, tail);
 }
 
 void ResultItem::classify() {

@@ -338,9 +338,9 @@ std::vector<std::string> CBrisvaneDlg::resultFilePaths(const std::vector<int>& r
   for (int r : rows) {
     ResultRow* cell = resultsTable_ ? resultsTable_->row(r) : nullptr;
     if (!cell || !cell->item) continue;
-    // A file whose medium is not in a drive is named by its stored path.
-    const auto path = cell->item->fullPath(false, false);
-    paths.push_back(path ? *path : cell->item->fullPathText());
+    // Only files at hand: the stored path of a file whose medium is out, or
+    // of one that leads out of its disc, may name some other file here.
+    if (const auto path = cell->item->fullPath(false, false)) paths.push_back(*path);
   }
   return paths;
 }
@@ -493,6 +493,7 @@ void CBrisvaneDlg::OnResultsBeginDrag(int row) {
   const std::vector<int> rows = selectResultsForAction(row);
   if (rows.empty()) return;
   const std::vector<std::string> paths = resultFilePaths(rows);
+  if (paths.empty()) return;
   // The clipboard holds the files too, as it always has after a drag.
   putOnClipboard(filesDataObject(paths));
   std::unique_ptr<wxDataObjectComposite> data(filesDataObject(paths));

@@ -118,7 +118,7 @@ SendToMenu::~SendToMenu() = default;
 
 std::unique_ptr<wxMenu> SendToMenu::takeMenu() { return std::move(menu_); }
 
-std::string SendToMenu::sendToFolder() { return getDataFolder() + "/SendTo"; }
+std::string SendToMenu::sendToFolder() { return getSendToFolder(); }
 
 void SendToMenu::build(int firstSendToId, int firstDriveId, const std::string& launcherFolder) {
   const std::vector<platform::Launcher> launchers = platform::launchersInFolder(launcherFolder);

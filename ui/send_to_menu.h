@@ -70,7 +70,8 @@ class SendToMenu {
   const std::vector<Item>& sendToItems() const { return sendToItems_; }
   const std::vector<Item>& driveItems() const { return driveItems_; }
 
-  // The user's Send To folder: "SendTo" in the program's data folder.
+  // The user's Send To folder (getSendToFolder): never the current
+  // folder, nor a disc's.
   static std::string sendToFolder();
 
  private:

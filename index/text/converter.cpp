@@ -4,6 +4,7 @@
 
 #include "index/text/utf8_text.h"
 #include "platform/child_process.h"
+#include "platform/regular_file.h"
 
 const char* converterTool(ConverterKind kind) {
   switch (kind) {
@@ -15,9 +16,10 @@ const char* converterTool(ConverterKind kind) {
   return "";
 }
 
-std::vector<std::string> converterArguments(ConverterKind kind, const std::string& toolPath,
-                                            const std::string& path) {
-  std::string file = platform::pathArgument(path);
+std::vector<std::string> converterArguments(ConverterKind kind, const std::string& toolPath) {
+  // The file is the tool's standard input; the tool opens it again by this
+  // name, so it can seek in it as in any file.
+  const std::string file = "/dev/stdin";
   switch (kind) {
     case ConverterKind::Doc: return {toolPath, "-d", "utf-8", "-w", file};
     case ConverterKind::Xls: return {toolPath, "-d", "utf-8", file};
@@ -29,14 +31,19 @@ std::vector<std::string> converterArguments(ConverterKind kind, const std::strin
 
 ConverterOutcome runConverter(ConverterKind kind, const std::string& path, const TextExtractionOptions& options) {
   ConverterOutcome outcome;
-  // The file must be readable by us; the tools themselves say little when not.
-  if (::access(path.c_str(), R_OK) != 0) return outcome;
   std::string tool = platform::findProgramOnPath(converterTool(kind), options.toolSearchPath);
   if (tool.empty()) return outcome;
+  // Opened here, so that the tools need no name: a file's name on a command
+  // line shows in every user's process list. The file must be readable by
+  // us; the tools themselves say little when not.
+  const int fd = platform::openRegularFile(path);
+  if (fd < 0) return outcome;
   platform::ChildRunOptions run;
   run.timeLimit = options.childTimeLimit;
   run.ownProcessGroup = options.childrenInOwnGroup;
-  platform::ChildRunResult result = platform::runChildProcess(converterArguments(kind, tool, path), run);
+  run.standardInput = fd;
+  platform::ChildRunResult result = platform::runChildProcess(converterArguments(kind, tool), run);
+  ::close(fd);
   if (result.outcome == platform::ChildRunResult::Outcome::TimedOut) {
     outcome.timedOut = true;
     return outcome;

@@ -1,8 +1,9 @@
 // The converter handlers: Word, Excel, PowerPoint and PDF files turned into
 // text by the converter tools of Debian's catdoc and poppler-utils packages.
-// Each converter runs as a child with an argument vector (the file name is
-// never part of a command line that a shell would read), writes UTF-8 to a
-// pipe, and is killed when it overruns the time limit.
+// Each converter runs as a child with an argument vector, gets the file as
+// its standard input (the file's name is in none of its arguments, so no
+// other user sees it in the process list), writes UTF-8 to a pipe, and is
+// killed when it overruns the time limit.
 #pragma once
 
 #include <memory>
@@ -17,10 +18,9 @@ enum class ConverterKind { Doc, Xls, Ppt, Pdf };
 // The tool that converts files of this kind ("catdoc", "pdftotext", ...).
 const char* converterTool(ConverterKind kind);
 
-// The argument vector that runs the tool at `toolPath` on `path`, writing
-// the text to standard output (the path never reads as an option).
-std::vector<std::string> converterArguments(ConverterKind kind, const std::string& toolPath,
-                                            const std::string& path);
+// The argument vector that runs the tool at `toolPath` on the file of its
+// standard input, writing the text to standard output.
+std::vector<std::string> converterArguments(ConverterKind kind, const std::string& toolPath);
 
 struct ConverterOutcome {
   std::unique_ptr<TextReader> text;  // none when the tool gave no text

@@ -111,6 +111,12 @@ DocumentFilter documentFilterForFile(const std::string& path) {
   return contentKind(path, name) == NameKind::Text ? DocumentFilter::PlainText : DocumentFilter::None;
 }
 
+std::string documentFilterExtension(DocumentFilter filter) {
+  for (const FilterRow& row : kFilterRows)
+    if (row.filter == filter) return row.extension;
+  return {};
+}
+
 std::vector<std::string> ownFilterExtensions() {
   std::vector<std::string> names;
   for (const FilterRow& row : kFilterRows) names.emplace_back(row.extension);

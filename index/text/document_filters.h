@@ -31,6 +31,10 @@ DocumentFilter documentFilterFor(const std::string& extension);
 // guessed from the whole name and the file's first bytes, is text.
 DocumentFilter documentFilterForFile(const std::string& path);
 
+// An extension whose filter is `filter` (the first of our table), so that
+// a file's filter can be named without its name; empty for None.
+std::string documentFilterExtension(DocumentFilter filter);
+
 // The extensions of our own table (lower case, table order).
 std::vector<std::string> ownFilterExtensions();
 

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "index/text/document_filters.h"
 #include "index/text/text_file.h"
 #include "index/text/utf8_text.h"
 #include "platform/child_process.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -27,13 +29,18 @@ bool writeAll(int fd, const char* data, size_t size) {
 }  // namespace
 
 std::unique_ptr<TextReader> runFilterProcess(const std::string& path, const TextExtractionOptions& options) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return nullptr;
   std::string program = options.filterProgram.empty() ? platform::ownExecutablePath() : options.filterProgram;
   if (program.empty()) return nullptr;
+  // The child gets the open file as its standard input and, instead of the
+  // name, the extension of the file's filter: no argument names the file.
+  const int fd = platform::openRegularFile(path);
+  if (fd < 0) return nullptr;
+  const std::string type = documentFilterExtension(documentFilterForFile(path));
   platform::ChildRunOptions run;
   run.timeLimit = options.childTimeLimit;
-  platform::ChildRunResult result = platform::runChildProcess({program, "-ifilter", platform::pathArgument(path), "-"}, run);
+  run.standardInput = fd;
+  platform::ChildRunResult result = platform::runChildProcess({program, "-ifilter", "-", "-", type}, run);
+  ::close(fd);
   if (result.outcome != platform::ChildRunResult::Outcome::Exited) return nullptr;
   return std::make_unique<ChunkTextReader>(ChunkTextReader::whole(toValidUtf8(result.output)));
 }
@@ -45,7 +52,12 @@ int runFilterChild(const std::vector<std::string>& arguments) {
 
   TextExtractionOptions options = textExtractionOptions();
   options.childrenInOwnGroup = false;  // our parent's kill must reach our converters
-  std::unique_ptr<TextReader> reader = openThroughHandler(path, options);
+  // "-" with a filter's extension: the file is our standard input, opened
+  // again by name so that it reads as any file.
+  std::unique_ptr<TextReader> reader =
+      path == "-" ? (arguments.size() < 3 ? nullptr
+                                          : openDocumentFilter(documentFilterFor(arguments[2]), "/dev/stdin", options))
+                  : openThroughHandler(path, options);
   if (!reader) return 1;
 
   int fd = 1;

@@ -1,7 +1,9 @@
 // The out-of-process route of the text extraction: the program's own filter
-// entry ("-ifilter <file> <output>") run in a child, so that a filter that
-// crashes or hangs takes only the child down. Its text comes back through a
-// pipe; each call has its own child and pipe.
+// entry ("-ifilter - - <type>") run in a child, so that a filter that
+// crashes or hangs takes only the child down. The file is the child's
+// standard input, never an argument (no other user sees its name in the
+// process list); its text comes back through a pipe; each call has its own
+// child and pipe.
 #pragma once
 
 #include <memory>
@@ -18,7 +20,10 @@ std::unique_ptr<TextReader> runFilterProcess(const std::string& path, const Text
 
 // The "-ifilter" entry of the program: `arguments` are the words after the
 // option: the file and the output ("-" for standard output). Writes the
-// file's text through the handler of its extension. With fewer than two
+// file's text through the handler of its extension. A file "-" is standard
+// input, read through the filter of the extension that follows the output
+// (documentFilterExtension); without that extension nothing is read. With
+// fewer than two
 // arguments nothing happens. Returns the process exit code: 0 when a
 // handler read the file, 1 otherwise.
 int runFilterChild(const std::vector<std::string>& arguments);

@@ -95,8 +95,11 @@ TEST_F(CdViewerTest, TheViewerOnABurntCopyFindsAWordOfTheFolder) {
   const std::string disc = dir_ + "/disc";
   fs::copy(staging, disc, fs::copy_options::recursive);
   fs::remove_all(staging);
-  // The viewer keeps its settings in its current folder: no update check.
-  std::ofstream(dir_ + "/UserPars.xml")
+  // The viewer keeps its settings in a private folder of the user: no
+  // update check.
+  const std::string settings = home_ + "/.local/share/brisvane/viewer";
+  fs::create_directories(settings);
+  std::ofstream(settings + "/UserPars.xml")
       << "<?xml version=\"1.0\"?>\n<Settings>\n<Section name=\"Config\">\n"
          "<Entry name=\"IsUpdatedAutomatically\" value=\"false\" default=\"true\"/>\n</Section>\n</Settings>\n";
 
@@ -115,4 +118,10 @@ TEST_F(CdViewerTest, TheViewerOnABurntCopyFindsAWordOfTheFolder) {
   EXPECT_TRUE(testsupport::waitUntil([&] { return opened.names().count("found.txt") != 0; }, 60s))
       << "the viewer did not find the word's file on the disc";
   EXPECT_FALSE(viewer.waitForEnd(0ms));
+  // Nothing was written where the viewer was started, nor on the disc.
+  for (const char* name : {"FixedPars.xml", "UserPars.xml", "sourcelist.xml", "FixedSel.xml", "ActiveFolders.xml"}) {
+    EXPECT_FALSE(fs::exists(dir_ + "/" + name)) << name;
+    EXPECT_FALSE(fs::exists(disc + "/" + name)) << name;
+  }
+  EXPECT_TRUE(fs::exists(settings + "/FixedPars.xml"));
 }

@@ -1,7 +1,8 @@
 // The start when the runtime folder, where the single-instance lock lives,
 // cannot be used (XDG_RUNTIME_DIR naming a folder that is missing or not
 // this user's, as after `su`): the lock moves to a private folder in the
-// temp folder, and a second start still finds the first. When no folder
+// user's cache folder (a folder in /tmp could be another user's), and a
+// second start still finds the first. When no folder
 // can hold the lock, the start says so on standard error and in a box, and
 // ends with 1.
 #include <unistd.h>
@@ -23,9 +24,15 @@ class SingleInstanceStartTest : public DesktopProgramTest {
     std::filesystem::create_directories(temp());
     env_.set("TMPDIR", temp());
     env_.set("XDG_RUNTIME_DIR", dir_ + "/run-of-another-user");
+    env_.set("XDG_CACHE_HOME", cache());
+    // A folder where a temp folder of a fixed name would be (as another
+    // user could make it): it is left alone.
+    std::filesystem::create_directories(temp() + "/brisvane-" + std::to_string(::getuid()));
+    std::filesystem::permissions(temp() + "/brisvane-" + std::to_string(::getuid()), std::filesystem::perms::all);
   }
   std::string temp() const { return dir_ + "/tmp"; }
-  std::string fallback() const { return temp() + "/brisvane-" + std::to_string(::getuid()); }
+  std::string cache() const { return dir_ + "/cache"; }
+  std::string fallback() const { return cache() + "/brisvane/run"; }
 };
 
 TEST_F(SingleInstanceStartTest, WithoutItsRuntimeFolderTheProgramStartsAndASecondStartFindsIt) {
@@ -42,7 +49,8 @@ TEST_F(SingleInstanceStartTest, WithoutItsRuntimeFolderTheProgramStartsAndASecon
 }
 
 TEST_F(SingleInstanceStartTest, WhenNoFolderCanHoldTheLockTheStartSaysWhyAndEnds) {
-  // The temp folder's place is taken too (by a file).
+  // The fallback's place is taken too (by a file).
+  std::filesystem::create_directories(cache() + "/brisvane");
   std::ofstream(fallback()) << "not a folder";
   program_ = std::make_unique<RunningProgram>(std::vector<std::string>{}, dir_, errorFile());
   ASSERT_TRUE(program_->started());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <atomic>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "core/app_paths.h"
@@ -124,11 +125,48 @@ TEST_F(AppStart, U3StartWithoutDeviceFails) {
   EXPECT_EQ(getRebuildIndexPath(stick_ + "/data/local"), dir_ + "/host/Temp/local.bvd");
 }
 
-TEST_F(AppStart, CDViewerDataFolderIsTheCurrentOne) {
-  ASSERT_TRUE(startInstalled({"brisvane", "/media/cd/BVindex.bvt"}));
+// The viewer is started from anywhere, often from the disc's own folder:
+// it keeps its settings and lists in a private folder of the user, takes
+// its launchers from the user's own Send To folder, and neither reads the
+// settings nor writes a file where it was started.
+TEST_F(AppStart, TheViewerKeepsItsSettingsInAPrivateFolderOfTheUser) {
+  const std::string disc = dir_ + "/disc";
+  fs::create_directories(disc + "/SendTo");
+  std::ofstream(disc + "/UserPars.xml")
+      << "<?xml version=\"1.0\"?>\n<Settings>\n<Section name=\"Config\">\n"
+         "<Entry name=\"UserLanguage\" value=\"ES\" default=\"\"/>\n</Section>\n</Settings>\n";
+  std::ofstream(disc + "/SendTo/mail.desktop") << "[Desktop Entry]\nType=Application\nName=Mail\nExec=/bin/false %F\n";
+  const auto discFiles = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(disc)) names.insert(entry.path().string());
+    return names;
+  };
+  const std::set<std::string> before = discFiles();
+  fs::current_path(disc);
+  ASSERT_TRUE(startInstalled({"brisvane", disc + "/BVindex.bvt"}));
   EXPECT_TRUE(isCDViewerMode());
-  EXPECT_EQ(getDataFolder(), ".");
-  EXPECT_EQ(getRebuildIndexPath("./local"), "./local.bvd");
+  const std::string own = dir_ + "/home/.local/share/brisvane";
+  EXPECT_EQ(getDataFolder(), own + "/viewer");
+  struct stat info {};
+  ASSERT_EQ(stat(getDataFolder().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 077, 0u);
+  EXPECT_EQ(info.st_uid, ::getuid());
+  EXPECT_EQ(getSendToFolder(), own + "/SendTo");
+  EXPECT_EQ(getSourceListPath(), own + "/viewer/sourcelist.xml");
+  EXPECT_EQ(getUILanguage(), "EN");  // the locale's, not the disc's
+  EXPECT_TRUE(fs::exists(own + "/viewer/UserPars.xml"));
+  EXPECT_EQ(discFiles(), before);
+  fs::current_path("/");
+
+  // A folder of that name that is not the user's own is never used.
+  theApp.release();
+  fs::remove_all(own + "/viewer");
+  fs::create_symlink(disc, own + "/viewer");
+  ASSERT_TRUE(startInstalled({"brisvane", disc + "/BVindex.bvt"}));
+  EXPECT_NE(getDataFolder().find("/viewer"), std::string::npos);
+  EXPECT_NE(getDataFolder(), own + "/viewer");
+  EXPECT_EQ(getUILanguage(), "EN");
+  EXPECT_EQ(discFiles(), before);
 }
 
 TEST_F(AppStart, LanguageFromTheLocaleIsStoredAndSwitchesOnlyTexts) {

@@ -155,20 +155,33 @@ TEST_F(FilesTest, PrivateTempDirIsOwnedAndClosed) {
 }
 
 // A runtime folder that is missing or not this user's (after `su`, say)
-// gives way to one in the temp folder; when neither can be had, the error
-// names both.
+// gives way to "run" in the user's own cache folder, never to a fixed name
+// in /tmp that another user could make first; when neither can be had, the
+// error names both.
 TEST_F(FilesTest, PrivateTempDirFallsBackWhenTheRuntimeFolderCannotBeUsed) {
   testsupport::EnvironmentOverride env;
   env.set("TMPDIR", dir_ + "/tmp");
+  env.set("XDG_CACHE_HOME", dir_ + "/cache");
   fs::create_directories(dir_ + "/tmp");
-  const std::string fallback = dir_ + "/tmp/brisvane-" + std::to_string(::getuid());
+  // Another user's folder where a temp folder of a fixed name would be
+  // (given away where the test may do so).
+  const std::string taken = dir_ + "/tmp/brisvane-" + std::to_string(::getuid());
+  fs::create_directories(taken);
+  fs::permissions(taken, fs::perms::all);
+  if (::chown(taken.c_str(), 65534, 65534) != 0) {}
+  const std::string fallback = dir_ + "/cache/brisvane/run";
   std::ofstream(dir_ + "/file") << "not a folder";
   for (const std::string& runtime : {dir_ + "/missing", dir_ + "/file", std::string("relative")}) {
     SCOPED_TRACE(runtime);
     env.set("XDG_RUNTIME_DIR", runtime);
     std::string error;
     EXPECT_EQ(platform::privateTempDir(&error), fallback) << error;
+    struct stat info {};
+    ASSERT_EQ(stat(fallback.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
   }
+  env.set("XDG_RUNTIME_DIR", std::nullopt);
+  EXPECT_EQ(platform::privateTempDir(), fallback);
   fs::remove_all(fallback);
   std::ofstream(fallback) << "not a folder";
   env.set("XDG_RUNTIME_DIR", dir_ + "/missing");

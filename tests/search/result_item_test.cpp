@@ -90,6 +90,74 @@ TEST_F(ResultItems, TheViewersFilesLieUnderItsIndexFolder) {
   EXPECT_EQ(questions_, 0);
 }
 
+// The viewer's index comes from the disc: a row whose path climbs out of
+// the disc, or passes a link on it that leads into the user's home, is not
+// at hand (no path for any action, snippet or thumbnail), and the rows of
+// the disc's own files stay usable.
+TEST_F(ResultItems, TheViewerActsOnNoFileOutsideItsDisc) {
+  initRunMode(ProgramStart{program_ + "/brisvane", {"brisvane", media_ + "/DISC/BVindex.bvt"}});
+  ASSERT_TRUE(isCDViewerMode());
+  theApp.viewerIndexFolder = media_ + "/DISC";
+  const std::string home = dir_ + "/home/Documents";
+  std::filesystem::create_directories(home);
+  std::ofstream(home + "/taxes-2026.txt") << "the user's own";
+  std::filesystem::create_directories(media_ + "/DISC/letters");
+  std::ofstream(media_ + "/DISC/letters/found.txt") << "x";
+  std::filesystem::create_directory_symlink(home, media_ + "/DISC/docs");
+  const std::string climb = "/../../home/Documents/taxes-2026.txt";
+  ASSERT_TRUE(std::filesystem::exists(media_ + "/DISC" + climb));
+  for (const std::string& stored : {climb, std::string("/docs/taxes-2026.txt"), std::string("/docs")}) {
+    SCOPED_TRACE(stored);
+    ResultItem item;
+    setOnMedium(item, stored, formatVolumeId(0x77778888, 0x01D0000000000002ull, false), stored == "/docs");
+    EXPECT_FALSE(item.fullPath(false, true).has_value());
+    EXPECT_FALSE(item.fullPath(true, true).has_value());
+    EXPECT_FALSE(item.mediumPath().has_value());
+    EXPECT_EQ(item.locationKind(), 6);  // shown as not available
+  }
+  ResultItem own;
+  setOnMedium(own, "/letters/found.txt", formatVolumeId(0x77778888, 0x01D0000000000002ull, false));
+  EXPECT_EQ(own.fullPath(false, false), media_ + "/DISC/letters/found.txt");
+  EXPECT_EQ(questions_, 0);
+}
+
+// A stick's index is the stick owner's too: its paths stay on the stick.
+TEST_F(ResultItems, AMediumsIndexReachesNoFileOffTheMedium) {
+  const std::string home = dir_ + "/home/Documents";
+  std::filesystem::create_directories(home);
+  std::ofstream(home + "/taxes-2026.txt") << "the user's own";
+  std::filesystem::create_directory_symlink(home, stickRoot() + "/linked");
+  for (const std::string& stored : {std::string("/../../home/Documents/taxes-2026.txt"),
+                                    std::string("/linked/taxes-2026.txt")}) {
+    SCOPED_TRACE(stored);
+    ResultItem item;
+    setOnMedium(item, stored, stickId());
+    EXPECT_FALSE(item.fullPath(false, false).has_value());
+    EXPECT_FALSE(item.fullPath(true, true).has_value());
+    EXPECT_FALSE(item.mediumPath().has_value());
+  }
+  EXPECT_EQ(questions_, 0);  // the medium is there: nobody is asked to insert it
+}
+
+// A folder's row stands for the folder itself, on a medium as elsewhere:
+// its actions (delete, copy, open folder) never reach the folder above it.
+TEST_F(ResultItems, AFolderRowIsTheFolderItself) {
+  std::filesystem::create_directories(stickRoot() + "/docs/holiday");
+  ResultItem onStick;
+  setOnMedium(onStick, "/docs/holiday", stickId(), true);
+  EXPECT_EQ(onStick.fullPath(false, false), stickRoot() + "/docs/holiday");
+  EXPECT_EQ(onStick.fullPath(true, false), stickRoot() + "/docs/holiday");
+  EXPECT_EQ(onStick.mediumPath(), stickRoot() + "/docs/holiday");
+
+  initRunMode(ProgramStart{program_ + "/brisvane", {"brisvane", media_ + "/DISC/BVindex.bvt"}});
+  theApp.viewerIndexFolder = media_ + "/DISC";
+  std::filesystem::create_directories(media_ + "/DISC/letters");
+  ResultItem onDisc;
+  setOnMedium(onDisc, "/letters", formatVolumeId(0x77778888, 0x01D0000000000002ull, false), true);
+  EXPECT_EQ(onDisc.fullPath(false, false), media_ + "/DISC/letters");
+  EXPECT_EQ(onDisc.fullPath(true, false), media_ + "/DISC/letters");
+}
+
 TEST_F(ResultItems, ALocalFileIsNotOnAMedium) {
   ResultItem item;
   item.set("/home/u/a.txt", "/home/u/a.txt", "a.txt", "/home/u", 0, 1, false, "", "Local", "", nullptr, false);

@@ -71,9 +71,6 @@ TEST(Converter, ShellCharactersInANameAreOnlyAName) {
   folder.write("x.doc", "must stay\n");
   std::string odd = folder.write("a \"b\"; rm -rf x.doc", "odd name\n");
   std::string dashed = folder.write("-w.doc", "dashed name\n");
-  auto args = converterArguments(ConverterKind::Doc, "/usr/bin/catdoc", odd);
-  EXPECT_EQ(args.back(), odd);
-  EXPECT_EQ(converterArguments(ConverterKind::Pdf, "/usr/bin/pdftotext", "-x.pdf")[4], "./-x.pdf");
 
   std::string docName = folder.write("a \"b\"; rm -rf x.doc", "odd name\n");
   ConverterOutcome outcome = runConverter(ConverterKind::Doc, docName, testExtractionOptions());
@@ -89,7 +86,7 @@ TEST(Converter, AHangingConverterIsKilledAndTheNextFileIsRead) {
   TestFolder tools;
   tools.write("pdftotext", "#!/bin/sh\nexec sleep 60\n", true);
   tools.write("xls2csv", "#!/bin/sh\nkill -SEGV $$\n", true);
-  tools.write("catdoc", "#!/bin/sh\nfor f; do :; done\necho \"converted $f\"\n", true);
+  tools.write("catdoc", "#!/bin/sh\nfor f; do :; done\necho \"converted $(cat \"$f\")\"\n", true);
   TextExtractionOptions options = testExtractionOptions();
   options.toolSearchPath = tools.path();
   options.childTimeLimit = std::chrono::milliseconds(500);
@@ -100,8 +97,26 @@ TEST(Converter, AHangingConverterIsKilledAndTheNextFileIsRead) {
   ConverterOutcome crashed = runConverter(ConverterKind::Xls, folder.write("crash.xls", "x"), options);
   EXPECT_EQ(crashed.text, nullptr);
   EXPECT_FALSE(crashed.timedOut);
-  std::string next = folder.write("next.doc", "x");
-  EXPECT_EQ(textOf(next, options), "converted " + next + "\n");
+  EXPECT_EQ(textOf(folder.write("next.doc", "next file"), options), "converted next file\n");
+}
+
+// The converters get the file as their standard input: its name, which
+// every user can read in the process list, is in none of their arguments.
+TEST(Converter, ToolsNeverSeeTheFilesName) {
+  TestFolder folder;
+  TestFolder tools;
+  for (const char* tool : {"catdoc", "xls2csv", "catppt", "pdftotext"})
+    tools.write(tool, "#!/bin/sh\nfor f; do :; done\necho \"$*\"\nfor f; do case $f in /*) cat \"$f\";; esac; done\n", true);
+  TextExtractionOptions options = testExtractionOptions();
+  options.toolSearchPath = tools.path();
+  for (const char* name : {"hiv-test-result.pdf", "divorce letter.doc", "salaries.xls", "-layoffs.ppt"}) {
+    SCOPED_TRACE(name);
+    const std::string text = textOf(folder.write(name, "the private words\n"), options);
+    EXPECT_NE(text.find("the private words"), std::string::npos) << text;
+    const std::string stem = std::string(name).substr(0, std::string(name).find('.'));
+    EXPECT_EQ(text.find(stem), std::string::npos) << text;
+    EXPECT_EQ(text.find(folder.path()), std::string::npos) << text;
+  }
 }
 
 TEST(Converter, AMissingToolGivesNoText) {

@@ -31,6 +31,21 @@ TEST(FilterProcess, TheChildHandsBackTheText) {
   EXPECT_EQ(routeText(folder.path() + "/missing.txt", hostOptions()), "<none>");
 }
 
+// The child gets the file as its standard input and the extension of its
+// filter: the file's name and folder are in none of its arguments, which
+// every user can read in the process list.
+TEST(FilterProcess, TheChildNeverSeesTheFilesName) {
+  TestFolder folder;
+  TextExtractionOptions options = hostOptions();
+  options.filterProgram = folder.write("showing-filter", "#!/bin/sh\necho \"$*\"\ncat\n", true);
+  EXPECT_EQ(routeText(folder.write("hiv-test-result.txt", "private words\n"), options),
+            "-ifilter - - txt\nprivate words\n");
+  EXPECT_EQ(routeText(folder.write("divorce-letter.HTML", "<p>x</p>"), options), "-ifilter - - htm\n<p>x</p>");
+  // The real child reads each kind through its filter all the same.
+  EXPECT_EQ(routeText(folder.write("salaries.htm", "<p>in <b>bold</b></p>"), hostOptions()), "in bold ");
+  EXPECT_EQ(routeText(folder.write("README", "plain words\n"), hostOptions()), "plain words\n");
+}
+
 TEST(FilterProcess, PiecesNeverCutAWord) {
   TestFolder folder;
   std::string text;
