@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/program_hooks.h"
+#include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "core/error_report.h"
 #include "core/program_update_run.h"
@@ -18,7 +19,10 @@ void exitInstance() {
   // The workers let go of the local index; ours is the last reference.
   theApp.theMainIndex.reset();
   platform::extendExitWatchdog();
-  if (theApp.installUpdateOnExit.exchange(false)) {
+  // The marker names the version its installer was signed as: an update no
+  // newer than this program is never run.
+  if (theApp.installUpdateOnExit.exchange(false) &&
+      readUpdateMarkerVersion(getUpdateMarkerPath()) > theApp.getVersionNumber()) {
     std::string error;
     if (!startDownloadedInstaller(&error)) {
       const int code = errno != 0 ? errno : ENOENT;

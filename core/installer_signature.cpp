@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <vector>
 
 #include "platform/files.h"
 #include "wlib/base64.h"
@@ -24,68 +24,93 @@ struct ContextRelease {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
-// A file's bytes mapped read-only for the check (Ed25519 signs the message
-// whole, so it must be at hand in one piece).
-class MappedFile {
- public:
-  ~MappedFile() {
-    if (data_ && data_ != MAP_FAILED) ::munmap(data_, size_);
-  }
-  bool map(const std::string& path, std::string* error) {
-    // Without waiting: anything but a regular file is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-      *error = path + ": " + platform::errnoText(errno);
-      return false;
-    }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (ok && info.st_size > 0) {
-      size_ = static_cast<size_t>(info.st_size);
-      data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-      ok = data_ != MAP_FAILED;
-    }
-    if (!ok) *error = path + ": " + platform::errnoText(errno);
-    ::close(fd);
-    return ok;
-  }
-  const unsigned char* data() const {
-    static const unsigned char kEmpty = 0;
-    return data_ && data_ != MAP_FAILED ? static_cast<const unsigned char*>(data_) : &kEmpty;
-  }
-  size_t size() const { return size_; }
+bool decodePublicKey(const std::string& publicKeyText, std::string* keyBytes) {
+  return !publicKeyText.empty() && Base64Codec().Decode(publicKeyText, keyBytes) &&
+         keyBytes->size() == kPublicKeyBytes;
+}
 
- private:
-  void* data_ = nullptr;
-  size_t size_ = 0;
-};
+// The SHA-256 of the regular file at `path` and its size, read piece by
+// piece (an installer may be large).
+bool hashFile(const std::string& path, std::string* sha256, std::uint64_t* size, std::string* error) {
+  // Without waiting: anything but a regular file is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    *error = path + ": " + platform::errnoText(errno);
+    return false;
+  }
+  std::unique_ptr<EVP_MD_CTX, ContextRelease> context(EVP_MD_CTX_new());
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0;
+  if (ok && !S_ISREG(info.st_mode)) {
+    ok = false;
+    errno = EINVAL;
+  }
+  ok = ok && context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+  *size = 0;
+  std::vector<unsigned char> buffer(1 << 16);
+  while (ok) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    *size += static_cast<std::uint64_t>(got);
+    ok = EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(got)) == 1;
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  ok = ok && EVP_DigestFinal_ex(context.get(), digest, &length) == 1;
+  if (!ok) *error = path + ": " + platform::errnoText(errno);
+  ::close(fd);
+  if (ok) sha256->assign(reinterpret_cast<const char*>(digest), length);
+  return ok;
+}
 
 }  // namespace
 
-bool verifyInstallerSignature(const std::string& path, std::string_view signature, const std::string& publicKeyText,
-                              std::string* error) {
+std::string installerSignedText(std::int32_t version, std::uint64_t size, std::string_view sha256) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : sha256) {
+    hex += kHex[static_cast<unsigned char>(c) >> 4];
+    hex += kHex[static_cast<unsigned char>(c) & 15];
+  }
+  return "Brisvane installer\nversion " + std::to_string(version) + "\nsize " + std::to_string(size) + "\nsha256 " +
+         hex + "\n";
+}
+
+bool isPublisherKeySet(const std::string& publicKeyText) {
   std::string keyBytes;
-  if (publicKeyText.empty() || !Base64Codec().Decode(publicKeyText, &keyBytes) || keyBytes.size() != kPublicKeyBytes) {
+  return decodePublicKey(publicKeyText, &keyBytes);
+}
+
+InstallerCheck checkInstallerSignature(const std::string& path, std::int32_t version, std::string_view signature,
+                                       const std::string& publicKeyText, std::string* error) {
+  std::string keyBytes;
+  if (!decodePublicKey(publicKeyText, &keyBytes)) {
     *error = "no valid public key of the publisher is set (UpdatePublicKey)";
-    return false;
+    return InstallerCheck::NoPublisherKey;
   }
   if (signature.size() != kSignatureBytes) {
     *error = "the installer carries no signature";
-    return false;
+    return InstallerCheck::NotThePublishers;
   }
   std::unique_ptr<EVP_PKEY, KeyRelease> key(EVP_PKEY_new_raw_public_key(
       EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(keyBytes.data()), keyBytes.size()));
   std::unique_ptr<EVP_MD_CTX, ContextRelease> context(EVP_MD_CTX_new());
   if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
     *error = "the publisher's key could not be used";
-    return false;
+    return InstallerCheck::NoPublisherKey;
   }
-  MappedFile file;
-  if (!file.map(path, error)) return false;
+  std::string sha256;
+  std::uint64_t size = 0;
+  if (!hashFile(path, &sha256, &size, error)) return InstallerCheck::Unreadable;
+  const std::string text = installerSignedText(version, size, sha256);
   if (EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                       file.data(), file.size()) != 1) {
-    *error = "the installer's signature is not the publisher's";
-    return false;
+                       reinterpret_cast<const unsigned char*>(text.data()), text.size()) != 1) {
+    *error = "the installer's signature is not the publisher's for version " + std::to_string(version);
+    return InstallerCheck::NotThePublishers;
   }
-  return true;
+  return InstallerCheck::Passed;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "core/app_paths.h"
@@ -20,8 +21,8 @@
 
 namespace {
 
-void postState(std::uint32_t message, std::uint64_t state) {
-  if (message != 0) platform::postMessage(platform::HWND_BROADCAST, message, state, 0);
+void postState(std::uint32_t message, std::uint64_t state, std::int64_t value = 0) {
+  if (message != 0) platform::postMessage(platform::HWND_BROADCAST, message, state, value);
 }
 
 // While downloading: the installer's path with its last character raised by one.
@@ -76,6 +77,22 @@ ProgramUpdateOutcome runProgramUpdate(std::uint32_t progressMessage, const Updat
     postState(progressMessage, kUpdateNotNewer);
     return ProgramUpdateOutcome::NotNewer;
   }
+  const std::int32_t version = updater.getNewVersion();
+  // A build without the publisher's key could trust nothing it downloads.
+  if (!isPublisherKeySet(theApp.settings.getUpdatePublicKey())) {
+    std::fprintf(stderr, "Brisvane update: version %d is available, but no public key of the publisher is set\n",
+                 version);
+    postState(progressMessage, kUpdateNotInstalled, kNoPublisherKey);
+    return ProgramUpdateOutcome::NoPublisherKey;
+  }
+  // The temporary file and the installer go into the installer's folder.
+  const std::string folder = installer.substr(0, installer.rfind('/') + 1);
+  if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0) {
+    std::fprintf(stderr, "Brisvane update: version %d is available, but %s: %s\n", version, folder.c_str(),
+                 platform::errnoText(errno).c_str());
+    postState(progressMessage, kUpdateNotInstalled, kInstallFolderNotWritable);
+    return ProgramUpdateOutcome::FolderNotWritable;
+  }
   removeFile(temporary);
   postState(progressMessage, kUpdateFound);
   const bool downloaded = updater.download("", temporary);
@@ -84,24 +101,27 @@ ProgramUpdateOutcome runProgramUpdate(std::uint32_t progressMessage, const Updat
     removeFile(temporary);  // the download removes what it began; nothing half-made stays
     std::fprintf(stderr, "Brisvane update: the download from %s failed: %s\n", updater.getUrl().c_str(),
                  updater.getErrorText().c_str());
-    postState(progressMessage, kUpdateFailed);
+    postState(progressMessage, kUpdateNotInstalled, kInstallerNotDownloaded);
     return ProgramUpdateOutcome::DownloadFailed;
   }
 
   // Nothing downloaded runs, or is even put in place, unless the publisher
-  // signed it.
-  std::string error;
-  if (!verifyInstallerSignature(temporary, updater.getSignature(), theApp.settings.getUpdatePublicKey(), &error)) {
+  // signed it as the version the page announces, which is newer than the
+  // one installed (checkForUpdate compared them).
+  std::string error = "version " + std::to_string(version) + " is not newer than " + std::to_string(current);
+  if (version <= current ||
+      checkInstallerSignature(temporary, version, updater.getSignature(), theApp.settings.getUpdatePublicKey(),
+                              &error) != InstallerCheck::Passed) {
     removeFile(temporary);
     std::fprintf(stderr, "Brisvane update refused: %s\n", error.c_str());
-    postState(progressMessage, kUpdateFailed);
+    postState(progressMessage, kUpdateNotInstalled, kInstallerNotThePublishers);
     return ProgramUpdateOutcome::SignatureRefused;
   }
   if (::chmod(temporary.c_str(), 0700) != 0 || !platform::replaceFile(temporary, installer, &error)) {
     removeFile(temporary);
     reportError(__FILE__, __LINE__, installer.c_str(), nullptr, nullptr, 3, 0);
-    postState(progressMessage, kUpdateFailed);
-    return ProgramUpdateOutcome::DownloadFailed;
+    postState(progressMessage, kUpdateNotInstalled, kInstallFolderNotWritable);
+    return ProgramUpdateOutcome::FolderNotWritable;
   }
 
   if (progressMessage != 0) {

@@ -7,6 +7,11 @@
 // the installer with "-update"; started without a message number, it only
 // leaves the marker of a downloaded update for the next exit to install.
 //
+// Only an installer whose signature names the version announced, which is
+// newer than the running one and than any update already downloaded, is put
+// in place. A newer version that is not installed is told as such
+// (kUpdateNotInstalled with its reason), never as "up to date".
+//
 // It reports its states (ProgramUpdater's UpdateProgressState) by posting
 // the message number to HWND_BROADCAST; the start-up first has its
 // broadcasts forwarded to the running instance
@@ -30,6 +35,8 @@ enum class ProgramUpdateOutcome {
   NoPage,             // no update page could be read
   NotNewer,           // no newer version (also when the marker's version is as new)
   DownloadFailed,     // a newer version, but its installer could not be had
+  NoPublisherKey,     // a newer version, but this build holds no key to check it: nothing is downloaded
+  FolderNotWritable,  // a newer version, but the installer's folder is not the user's to write
   SignatureRefused,   // the installer failed the check and was deleted
   InstallerStarted,   // the installer runs with "-update"
   InstallerNotStarted,  // the installer is in place but could not be started

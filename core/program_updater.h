@@ -4,8 +4,8 @@
 //
 // Update page, read line by line: any lines; a line beginning with "<!--";
 // the version line (a decimal number, at least 1,000,000); any lines, among
-// them the signature line "sig:" + Base64 of the installer's Ed25519
-// signature; the size line "++" + one base-88 group (the installer's size in
+// them the signature line "sig:" + Base64 of the publisher's Ed25519
+// signature of the installer's version, size and bytes (installerSignedText); the size line "++" + one base-88 group (the installer's size in
 // bytes) + any text; the data lines, 15 groups (60 bytes) each but the last,
 // which holds the groups that remain; a last group carries the 1 to 3 bytes
 // left over in its lowest bytes.
@@ -38,13 +38,22 @@ struct UpdateTransferLimits {
 // The progress states posted with the progress message (wParam; lParam is
 // the value named).
 enum UpdateProgressState : uint64_t {
-  kUpdateFailed = 0,          // no page could be read, or the download failed
+  kUpdateFailed = 0,          // no page could be read
   kUpdateFound = 1,           // a newer version exists; the download starts
   kUpdateNotNewer = 2,        // no newer version
   kUpdateDownloadBegun = 3,   // lParam: the size in bytes
   kUpdateDownloadPercent = 4, // lParam: percent done, posted when it changes
   kUpdatePageRead = 5,        // lParam: the version read, or -1
   kUpdateDownloadEnded = 6,   // with or without success
+  kUpdateNotInstalled = 7,    // a newer version that is not installed; lParam: UpdateNotInstalledReason
+};
+
+// Why a newer version was not installed (the value of kUpdateNotInstalled).
+enum UpdateNotInstalledReason : int64_t {
+  kInstallerNotDownloaded = 1,  // the server was reached, but the installer could not be had
+  kInstallerNotThePublishers = 2,  // the signature is missing or not the publisher's for that version
+  kNoPublisherKey = 3,          // this build holds no publisher key: it cannot update itself
+  kInstallFolderNotWritable = 4,  // the user may not write to the folder the installer goes to
 };
 
 class ProgramUpdater {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_set>
 
 #include <wx/image.h>
 
@@ -21,7 +23,9 @@ bool isThumbnailPicture(const std::string& path);
 
 // The thumbnail of a picture `height` pixels high: as wide as the picture's
 // proportions give, but at least half and at most twice the height. An
-// invalid image when the file is no picture that can be read.
+// invalid image when the file is no picture that can be read, or declares
+// more pixels than a thumbnail decodes (isWithinThumbnailBound): the size
+// is read from the header before anything is decoded.
 wxImage makeThumbnail(const std::string& path, int height);
 
 class ThumbnailLoader {
@@ -47,20 +51,29 @@ class ThumbnailLoader {
     std::string path;
     int height;
   };
-  // What the worker shares with the loader. The worker keeps it alive: a
-  // loader that goes does not wait for a picture still being decoded (a
-  // file on a slow medium, a huge image), it only makes sure nothing is
-  // handed on any more.
+  // What the worker shares with the loader. The loader's end waits for the
+  // worker: a decode under way is abandoned (its reads fail), so it ends
+  // soon. Only a worker held in a read of the file (a medium that hangs)
+  // is left behind after a while; it then never returns into the toolkit,
+  // and the process's end ends it. It keeps this alive meanwhile.
   struct Shared {
     Poster poster;
     Delivery delivery;
     std::shared_ptr<bool> alive;  // set and read on the main thread only
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable settled;  // the worker ended or entered a file call
     std::deque<Request> requests;
     bool ending = false;
+    bool finished = false;     // the worker has returned
+    bool inFileCall = false;   // the worker waits on the file system, not in the toolkit
+    bool abandoned = false;    // the loader has gone without it
+    // The pictures refused (by path, size and change time), not looked at
+    // again while they stay the same; the worker's alone.
+    std::unordered_set<std::string> refused;
   };
   static void run(std::shared_ptr<Shared> shared);
 
   std::shared_ptr<Shared> shared_;
+  std::thread worker_;
 };

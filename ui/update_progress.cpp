@@ -1,6 +1,7 @@
 #include "ui/update_progress.h"
 
 #include "core/brisvane_app.h"
+#include "core/program_updater.h"
 #include "wlib/langstring.h"
 
 namespace {
@@ -36,6 +37,16 @@ std::vector<UpdateProgressStep> UpdateProgressReport::apply(std::uint64_t state,
     case 5:
       version_ = value;
       return {};
+    case 7: {
+      // A newer version that was not installed: told for what it is, never
+      // as "up to date" nor as a server out of reach.
+      int id = 763;
+      if (value == kInstallerNotThePublishers) id = 774;
+      if (value == kNoPublisherKey) id = 775;
+      if (value == kInstallFolderNotWritable) id = 776;
+      if (download_) return {status(texts.Get(id)), box(id, 765)};
+      return {status(texts.Get(id))};
+    }
     default:
       version_ = 0;
       value_ = 0;

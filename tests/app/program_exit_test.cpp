@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "core/program_update_run.h"
 #include "core/warning_box.h"
 #include "index/store/index_database.h"
 #include "index/store/index_error.h"
@@ -27,6 +28,10 @@ class ProgramExitTest : public AppStart {
   void TearDown() override {
     installWarningBox(nullptr);
     AppStart::TearDown();
+  }
+  // The marker of an update downloaded as `version`.
+  void markUpdate(int32_t version) const {
+    std::ofstream(program_ + "/BVinst.exd") << formatUpdateMarker(version);
   }
   std::vector<std::string> boxes_;
 };
@@ -53,6 +58,7 @@ TEST_F(ProgramExitTest, TheChosenUpdateStartsItsInstaller) {
   std::ofstream(installer) << "#!/bin/sh\necho \"$@\" > '" << started << ".tmp' && mv '" << started << ".tmp' '"
                            << started << "'\n";
   ::chmod(installer.c_str(), 0755);
+  markUpdate(theApp.getVersionNumber() + 1);
   theApp.setInstallUpdateOnExit(true);
   exitInstance();
   ASSERT_TRUE(testsupport::waitUntil([&] { return std::filesystem::exists(started); }));
@@ -64,6 +70,7 @@ TEST_F(ProgramExitTest, TheChosenUpdateStartsItsInstaller) {
 }
 
 TEST_F(ProgramExitTest, AnInstallerThatDoesNotStartIsShownAndTheEndGoesOn) {
+  markUpdate(theApp.getVersionNumber() + 1);
   theApp.setInstallUpdateOnExit(true);
   exitInstance();
   EXPECT_EQ(boxes_.size(), 1u);
@@ -71,6 +78,18 @@ TEST_F(ProgramExitTest, AnInstallerThatDoesNotStartIsShownAndTheEndGoesOn) {
   boxes_.clear();
   exitInstance();
   EXPECT_TRUE(boxes_.empty());
+}
+
+// An update whose signed version is not above the running program's is
+// never started: no attempt is made, so no missing installer is reported.
+TEST_F(ProgramExitTest, AnUpdateNoNewerThanTheProgramIsNeverStarted) {
+  for (const int32_t version : {0, theApp.getVersionNumber(), theApp.getVersionNumber() - 1}) {
+    if (version) markUpdate(version);
+    theApp.setInstallUpdateOnExit(true);
+    exitInstance();
+    EXPECT_TRUE(boxes_.empty()) << version;
+    EXPECT_FALSE(theApp.installUpdateOnExit);
+  }
 }
 
 }  // namespace

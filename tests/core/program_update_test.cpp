@@ -12,6 +12,7 @@
 #include "core/app_paths.h"
 #include "core/base88_group.h"
 #include "core/brisvane_app.h"
+#include "core/installer_signature.h"
 #include "core/instance_search.h"
 #include "core/program_update_run.h"
 #include "core/program_updater.h"
@@ -64,6 +65,13 @@ class SigningKey {
     size_t length = sizeof raw;
     EVP_PKEY_get_raw_public_key(key_.get(), raw, &length);
     return Base64Codec().Encode(std::string(reinterpret_cast<char*>(raw), length));
+  }
+  // The signature the publisher gives an installer of `version`.
+  std::string signInstaller(int32_t version, const std::string& installer) const {
+    unsigned char digest[32];
+    unsigned int length = sizeof digest;
+    EVP_Digest(installer.data(), installer.size(), digest, &length, EVP_sha256(), nullptr);
+    return sign(installerSignedText(version, installer.size(), std::string(reinterpret_cast<char*>(digest), length)));
   }
   std::string sign(const std::string& data) const {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
@@ -189,7 +197,7 @@ class ProgramUpdate : public AppStart {
 
 TEST_F(ProgramUpdate, NewerVersionIsDownloadedCheckedAndItsInstallerStarted) {
   const std::string newInstaller = recordingInstaller();
-  serveOwnPage(updatePageLines(1040000, newInstaller, publisher_.sign(newInstaller)));
+  serveOwnPage(updatePageLines(1040000, newInstaller, publisher_.signInstaller(1040000, newInstaller)));
   // The installed program runs and answers: it is asked to close.
   platform::NamedMutex running;
   ASSERT_EQ(running.create(kProgramMutexName), platform::NamedMutex::Outcome::Created);
@@ -221,7 +229,7 @@ TEST_F(ProgramUpdate, WithoutProgressMessageTheMarkerWaitsForTheNextExit) {
   std::string newInstaller;
   for (int i = 0; i < 65; ++i) newInstaller += static_cast<char>(i * 37 + 11);
   // Only the major version's page for every language names the new version.
-  servePage("_v1.htm", joinLines(updatePageLines(1040000, newInstaller, publisher_.sign(newInstaller))));
+  servePage("_v1.htm", joinLines(updatePageLines(1040000, newInstaller, publisher_.signInstaller(1040000, newInstaller))));
   servePage("EN_v1.htm", joinLines({"<!--", "1034218"}));
 
   EXPECT_EQ(runProgramUpdate(0), ProgramUpdateOutcome::MarkerWritten);
@@ -239,7 +247,7 @@ TEST_F(ProgramUpdate, LargeInstallerIsReadAsItArrives) {
     state = state * 1103515245u + 12345u;
     c = static_cast<char>(state >> 24);
   }
-  serveOwnPage(updatePageLines(1040000, newInstaller, publisher_.sign(newInstaller)));
+  serveOwnPage(updatePageLines(1040000, newInstaller, publisher_.signInstaller(1040000, newInstaller)));
   EXPECT_EQ(runProgramUpdate(UWM_UPDATE_CHECK_PROGRESS), ProgramUpdateOutcome::InstallerNotStarted);
   EXPECT_TRUE(readFile(installer()) == newInstaller);
   struct stat info {};
@@ -257,7 +265,7 @@ TEST_F(ProgramUpdate, LargeInstallerIsReadAsItArrives) {
 
 TEST_F(ProgramUpdate, NoNewerVersion) {
   const std::string newInstaller = recordingInstaller();
-  const auto page = updatePageLines(1040000, newInstaller, publisher_.sign(newInstaller));
+  const auto page = updatePageLines(1040000, newInstaller, publisher_.signInstaller(1040000, newInstaller));
   struct Case {
     const char* name;
     int32_t served;
@@ -290,7 +298,7 @@ TEST_F(ProgramUpdate, NoNewerVersion) {
 
 TEST_F(ProgramUpdate, BrokenDownloadsInstallNothing) {
   const std::string newInstaller = recordingInstaller() + std::string(200, '#');
-  const auto page = updatePageLines(1040000, newInstaller, publisher_.sign(newInstaller));
+  const auto page = updatePageLines(1040000, newInstaller, publisher_.signInstaller(1040000, newInstaller));
   const size_t firstData = 5;
   struct Case {
     const char* name;
@@ -315,10 +323,12 @@ TEST_F(ProgramUpdate, BrokenDownloadsInstallNothing) {
     EXPECT_EQ(readFile(installer()), "old installer");
     EXPECT_FALSE(fs::exists(temporary())) << "the partial installer stayed";
     EXPECT_FALSE(fs::exists(marker()));
-    const auto seen = states();
+    // The server was reached: the download is told as failed, not the server.
+    const auto seen = recorder_.of(UWM_UPDATE_CHECK_PROGRESS);
     ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ(seen[seen.size() - 2], kUpdateDownloadEnded);
-    EXPECT_EQ(seen.back(), kUpdateFailed);
+    EXPECT_EQ(seen[seen.size() - 2].wParam, kUpdateDownloadEnded);
+    EXPECT_EQ(seen.back().wParam, kUpdateNotInstalled);
+    EXPECT_EQ(seen.back().lParam, kInstallerNotDownloaded);
   }
   EXPECT_FALSE(fs::exists(dir_ + "/installer-ran"));
 }
@@ -328,7 +338,7 @@ TEST_F(ProgramUpdate, BrokenDownloadsInstallNothing) {
 // partial installer stays behind.
 TEST_F(ProgramUpdate, ASlowEndlessOrOversizedDownloadEndsWithinItsLimits) {
   const std::string newInstaller = recordingInstaller() + std::string(300, '#');
-  const auto page = updatePageLines(1040000, newInstaller, publisher_.sign(newInstaller));
+  const auto page = updatePageLines(1040000, newInstaller, publisher_.signInstaller(1040000, newInstaller));
   // The page up to its size line and first data line, then the server's way.
   const std::string head = joinLines({page.begin(), page.begin() + 6});
   for (const char* mode : {"stall", "drip"}) servePage(std::string(mode) + ".head", head);
@@ -350,7 +360,7 @@ TEST_F(ProgramUpdate, ASlowEndlessOrOversizedDownloadEndsWithinItsLimits) {
       // No version line ever comes: every page counts as naming none.
       {"endless", "/endless", ProgramUpdateOutcome::NotNewer, {}},
       {"larger than any installer", "/big", ProgramUpdateOutcome::DownloadFailed,
-       updatePageLines(1040000, tooLarge, publisher_.sign(tooLarge))},
+       updatePageLines(1040000, tooLarge, publisher_.signInstaller(1040000, tooLarge))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -369,34 +379,80 @@ TEST_F(ProgramUpdate, ASlowEndlessOrOversizedDownloadEndsWithinItsLimits) {
   }
 }
 
+// Only the publisher's signature of this installer as the version the page
+// announces lets it in: an old signed installer served as a newer version
+// is refused like a foreign one.
 TEST_F(ProgramUpdate, InstallerThatFailsTheSignatureCheckIsDeleted) {
   const std::string newInstaller = recordingInstaller();
   SigningKey stranger;
   struct Case {
     const char* name;
     std::vector<std::string> lines;
-    std::string publicKey;
   };
   auto unsigned_ = updatePageLines(1040000, newInstaller, std::string(64, '\0'));
   unsigned_.erase(unsigned_.begin() + 3);  // no signature line at all
+  const std::string padded = newInstaller + std::string(8, '\0');
   const Case cases[] = {
-      {"signed by another key", updatePageLines(1040000, newInstaller, stranger.sign(newInstaller)),
-       publisher_.publicKeyText()},
-      {"signature of other bytes", updatePageLines(1040000, newInstaller, publisher_.sign(newInstaller + " ")),
-       publisher_.publicKeyText()},
-      {"no signature", unsigned_, publisher_.publicKeyText()},
-      {"no public key set", updatePageLines(1040000, newInstaller, publisher_.sign(newInstaller)), ""},
+      {"signed by another key", updatePageLines(1040000, newInstaller, stranger.signInstaller(1040000, newInstaller))},
+      {"signature of other bytes",
+       updatePageLines(1040000, newInstaller, publisher_.signInstaller(1040000, newInstaller + " "))},
+      {"old installer served as a newer version",
+       updatePageLines(1040000, newInstaller, publisher_.signInstaller(1030000, newInstaller))},
+      {"signature of the bytes alone", updatePageLines(1040000, newInstaller, publisher_.sign(newInstaller))},
+      {"signed installer with bytes added", updatePageLines(1040000, padded, publisher_.signInstaller(1040000, newInstaller))},
+      {"no signature", unsigned_},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    theApp.settings.textValue(Setting::UpdatePublicKey).Set(c.publicKey);
     serveOwnPage(c.lines);
     EXPECT_EQ(runProgramUpdate(UWM_UPDATE_CHECK_PROGRESS), ProgramUpdateOutcome::SignatureRefused);
     EXPECT_FALSE(fs::exists(temporary()));
     EXPECT_EQ(readFile(installer()), "old installer");
-    EXPECT_EQ(states().back(), kUpdateFailed);
+    const auto seen = recorder_.of(UWM_UPDATE_CHECK_PROGRESS);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().wParam, kUpdateNotInstalled);
+    EXPECT_EQ(seen.back().lParam, kInstallerNotThePublishers);
   }
   EXPECT_FALSE(fs::exists(dir_ + "/installer-ran"));
+}
+
+// A newer version this program cannot install is told as such: without the
+// publisher's key nothing is even downloaded, nor into a folder the user
+// may not write.
+TEST_F(ProgramUpdate, ANewerVersionThatCannotBeInstalledIsToldWhy) {
+  const std::string newInstaller = recordingInstaller();
+  serveOwnPage(updatePageLines(1040000, newInstaller, publisher_.signInstaller(1040000, newInstaller)));
+  struct Case {
+    const char* name;
+    std::string publicKey;
+    mode_t folderMode;
+    ProgramUpdateOutcome outcome;
+    int64_t reason;
+  };
+  const Case cases[] = {
+      {"no public key set", "", 0700, ProgramUpdateOutcome::NoPublisherKey, kNoPublisherKey},
+      {"a key that is no key", "bm90IGEga2V5", 0700, ProgramUpdateOutcome::NoPublisherKey, kNoPublisherKey},
+      {"program folder not writable", publisher_.publicKeyText(), 0500, ProgramUpdateOutcome::FolderNotWritable,
+       kInstallFolderNotWritable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A user who may write anywhere has no folder closed to him.
+    if (c.folderMode == 0500 && ::geteuid() == 0) continue;
+    theApp.settings.textValue(Setting::UpdatePublicKey).Set(c.publicKey);
+    fs::permissions(program_, static_cast<fs::perms>(c.folderMode));
+    const ProgramUpdateOutcome outcome = runProgramUpdate(UWM_UPDATE_CHECK_PROGRESS);
+    fs::permissions(program_, static_cast<fs::perms>(0700));
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(readFile(installer()), "old installer");
+    EXPECT_FALSE(fs::exists(temporary()));
+    const auto seen = recorder_.of(UWM_UPDATE_CHECK_PROGRESS);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().wParam, kUpdateNotInstalled);
+    EXPECT_EQ(seen.back().lParam, c.reason);
+    const auto all = states();
+    EXPECT_EQ(std::count(all.begin(), all.end(), kUpdateFound), 0) << "a download began";
+  }
 }
 
 TEST_F(ProgramUpdate, UnreadableFirstPageEndsTheCheck) {
@@ -453,7 +509,7 @@ class CancellingWindow : public ProgressWindow {
 
 TEST_F(ProgramUpdate, DownloadWithProgressWindowStopsWhenCancelled) {
   const std::string newInstaller(200, 'i');  // three full lines and a last one
-  serveOwnPage(updatePageLines(1040000, newInstaller, publisher_.sign(newInstaller)));
+  serveOwnPage(updatePageLines(1040000, newInstaller, publisher_.signInstaller(1040000, newInstaller)));
   for (int cancelAfter : {1, 100}) {
     std::vector<int64_t> positions;
     installProgressWindowFactory([&] { return std::make_unique<CancellingWindow>(cancelAfter, &positions); });

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,16 +18,58 @@
 #include <thread>
 #include <vector>
 
+#include <wx/imagbmp.h>
 #include <wx/imaggif.h>
+#include <wx/imagjpeg.h>
 #include <wx/imagpng.h>
+#include <wx/imagtiff.h>
 
 namespace {
+
+std::string be16(unsigned v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
+std::string le16(unsigned v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+std::string be32(unsigned v) { return be16(v >> 16) + be16(v & 0xFFFF); }
+std::string le32(unsigned v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+
+// 8 x 8 pixels: a green square (20, 120, 40) from (2, 2) to (5, 5), the
+// rest the palette's transparent colour.
+const unsigned char kClearGif[] = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x08, 0x00, 0x08, 0x00, 0xf0, 0x00, 0x00, 0x14, 0x78, 0x28, 0x00, 0x00, 0x00,
+    0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x01, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x08, 0x00, 0x00, 0x02,
+    0x0c, 0x8c, 0x8f, 0x79, 0xc0, 0x80, 0xed, 0x56, 0x7b, 0x53, 0x59, 0x54, 0x00, 0x00, 0x3b};
+std::string clearGif() { return std::string(reinterpret_cast<const char*>(kClearGif), sizeof kClearGif); }
+// The same GIF declaring 20,000 x 20,000 pixels for its screen and its frame.
+std::string gifBomb() {
+  std::string gif = clearGif();
+  gif.replace(6, 4, le16(20000) + le16(20000));
+  gif.replace(32, 4, le16(20000) + le16(20000));
+  return gif;
+}
+
+// The current peak of this process's memory, in MB, after `reset` had it
+// start again from what is in use now.
+long peakMemoryMb(bool reset) {
+  if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) / 1024;
+  return -1;
+}
+
+std::size_t threadCount() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                 std::filesystem::directory_iterator()));
+}
 
 class ThumbnailLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) wxImage::AddHandler(new wxGIFHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_TIFF)) wxImage::AddHandler(new wxTIFFHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_ICO)) wxImage::AddHandler(new wxICOHandler);
     dir_ = std::filesystem::temp_directory_path() /
            ("bv-thumbs-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -39,10 +82,14 @@ class ThumbnailLoaderTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string picture(const std::string& name, int width, int height) {
+  std::string picture(const std::string& name, int width, int height, wxBitmapType type = wxBITMAP_TYPE_PNG) {
     wxImage image(width, height);
     image.SetRGB(wxRect(0, 0, width, height), 200, 30, 30);
-    EXPECT_TRUE(image.SaveFile(path(name), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(image.SaveFile(path(name), type));
+    return path(name);
+  }
+  std::string file(const std::string& name, const std::string& bytes) {
+    std::ofstream(path(name), std::ios::binary) << bytes;
     return path(name);
   }
 
@@ -111,13 +158,7 @@ TEST_F(ThumbnailLoaderTest, APipeNamedLikeAPictureHoldsUpNothing) {
 // A GIF keeps its transparency as a mask colour: the thumbnail that reaches
 // the window is transparent there, not painted in the mask's colour.
 TEST_F(ThumbnailLoaderTest, AGifsTransparentPixelsStayTransparent) {
-  // 8 x 8 pixels: a green square (20, 120, 40) from (2, 2) to (5, 5), the
-  // rest the palette's transparent colour.
-  const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x08, 0x00, 0x08, 0x00, 0xf0, 0x00, 0x00, 0x14,
-                               0x78, 0x28, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x01, 0x00, 0x2c,
-                               0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x08, 0x00, 0x00, 0x02, 0x0c, 0x8c, 0x8f, 0x79,
-                               0xc0, 0x80, 0xed, 0x56, 0x7b, 0x53, 0x59, 0x54, 0x00, 0x00, 0x3b};
-  std::ofstream(path("clear.gif"), std::ios::binary).write(reinterpret_cast<const char*>(gif), sizeof gif);
+  file("clear.gif", clearGif());
   ThumbnailLoader loader(poster(), delivery());
   loader.request(1, path("clear.gif"), 20);
   ASSERT_TRUE(waitForDeliveries(1));
@@ -138,6 +179,91 @@ TEST_F(ThumbnailLoaderTest, NothingIsHandedOnOnceTheLoaderHasGone) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   deliver();
   EXPECT_TRUE(delivered_.empty());
+}
+
+// Pictures of a few bytes that declare billions of pixels get no thumbnail
+// and take no memory worth the name, whatever their kind; a large picture
+// the decoder can scale while it reads still gets one.
+TEST_F(ThumbnailLoaderTest, PicturesDeclaringTooManyPixelsAreRefusedBeforeDecoding) {
+  // A baseline JPEG declaring 65,500 x 65,500 pixels (its decoder would
+  // keep 200 MB even at 1/8), and one whose frame says it is progressive.
+  std::ifstream small(picture("small.jpg", 16, 16, wxBITMAP_TYPE_JPEG), std::ios::binary);
+  std::string jpeg{std::istreambuf_iterator<char>(small), std::istreambuf_iterator<char>()};
+  const std::size_t frame = jpeg.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  jpeg.replace(frame + 5, 4, be16(65500) + be16(65500));
+  std::string progressive = jpeg;
+  progressive[frame + 1] = '\xC2';
+  // A PNG of 26,000 x 26,000 and an icon holding a PNG of 30,000 x 30,000:
+  // their pixel data is never reached.
+  const std::string pngHead = std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(26000) + be32(26000) +
+                              std::string("\x08\x06\0\0\0", 5) + be32(0) + be32(0) + "IDAT" + std::string(64, '\0');
+  const std::string icoPng = std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(30000) + be32(30000) +
+                             std::string("\x08\x06\0\0\0", 5) + std::string(64, '\0');
+  const std::string ico =
+      std::string("\0\0\1\0\1\0\0\0\0\0\1\0\x20\0", 14) + le32(static_cast<unsigned>(icoPng.size())) + le32(22) + icoPng;
+  // A BMP of 20,000 x 20,000 (RLE8) and a TIFF of 20,000 x 20,000.
+  const std::string bmp = "BM" + le32(1078 + 4) + le32(0) + le32(1078) + le32(40) + le32(20000) + le32(20000) + le16(1) +
+                          le16(8) + le32(1) + le32(4) + le32(0) + le32(0) + le32(0) + le32(0) + std::string(1024, '\0') +
+                          std::string("\0\1\0\0", 4);
+  const std::string tiff = std::string("II*\0", 4) + le32(8) + le16(3) + le16(256) + le16(4) + le32(1) + le32(20000) +
+                           le16(257) + le16(4) + le32(1) + le32(20000) + le16(258) + le16(3) + le32(1) + le32(8) + le32(0);
+  const std::string bombs[] = {file("vacation.jpg", jpeg), file("prog65k.jpg", progressive),
+                               file("bomb20k.gif", gifBomb()), file("bomb26k.png", pngHead),
+                               file("bomb.ico", ico),       file("bomb20k.bmp", bmp),
+                               file("bomb20k.tif", tiff)};
+  const std::string large = picture("large.jpg", 6000, 4000, wxBITMAP_TYPE_JPEG);
+
+  const long before = peakMemoryMb(true);
+  ThumbnailLoader loader(poster(), delivery());
+  std::uint64_t key = 0;
+  for (const std::string& bomb : bombs) loader.request(key++, bomb, 64);
+  loader.request(key, large, 64);
+  ASSERT_TRUE(waitForDeliveries(key + 1));
+  const long peak = peakMemoryMb(false);
+  for (std::uint64_t k = 0; k < key; ++k) EXPECT_FALSE(delivered_[k].IsOk()) << bombs[k];
+  ASSERT_TRUE(delivered_[key].IsOk()) << "the large picture got no thumbnail";
+  EXPECT_EQ(delivered_[key].GetWidth(), 96);
+  // The large picture is decoded at 1/8 of its size, the bombs not at all.
+  EXPECT_LT(peak - before, 100) << "peak " << peak << " MB, from " << before << " MB";
+  EXPECT_LT(peak, 300);
+}
+
+// A picture refused once is not looked at again while it stays the same:
+// the next search listing it costs nothing.
+TEST_F(ThumbnailLoaderTest, ARefusedPictureIsNotReadAgainUntilItChanges) {
+  const std::string name = file("bomb.gif", gifBomb());
+  struct stat bomb {};
+  ASSERT_EQ(::stat(name.c_str(), &bomb), 0);
+  ThumbnailLoader loader(poster(), delivery());
+  loader.request(1, name, 16);
+  ASSERT_TRUE(waitForDeliveries(1));
+  EXPECT_FALSE(delivered_[1].IsOk());
+  // The same bytes as a sound picture, with the bomb's size and time: still refused.
+  file("bomb.gif", clearGif());
+  const struct timespec times[2] = {bomb.st_atim, bomb.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+  loader.request(2, name, 16);
+  ASSERT_TRUE(waitForDeliveries(2));
+  EXPECT_FALSE(delivered_[2].IsOk());
+  // Changed, it is read again.
+  const struct timespec later[2] = {bomb.st_atim, {bomb.st_mtim.tv_sec + 5, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), later, 0), 0);
+  loader.request(3, name, 16);
+  ASSERT_TRUE(waitForDeliveries(3));
+  EXPECT_TRUE(delivered_[3].IsOk());
+}
+
+// The loader's thread has ended once the loader has gone, also when it was
+// decoding a large picture: the toolkit's decoders are never used after it.
+TEST_F(ThumbnailLoaderTest, TheWorkerEndsWithTheLoaderEvenInTheMiddleOfADecode) {
+  const std::string large = picture("large.png", 3000, 3000);
+  const std::size_t threads = threadCount();
+  {
+    ThumbnailLoader loader(poster(), delivery());
+    for (std::uint64_t key = 0; key < 20; ++key) loader.request(key, large, 64);
+  }
+  EXPECT_EQ(threadCount(), threads);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/program_updater.h"
 #include "tests/ui/main_window/lang_fixture.h"
 
 namespace {
@@ -43,4 +44,30 @@ TEST(UpdateProgress, CheckWritesOnlyNewsIntoTheStatusLine) {
   EXPECT_EQ(report.apply(2, 0, texts), std::vector<Step>{over});
   EXPECT_TRUE(report.apply(5, 1040001, texts).empty());
   EXPECT_EQ(report.apply(1, 0, texts), (std::vector<Step>{line("New version: 1.04 / 0001")}));
+}
+
+// A newer version that was not installed is told for what it is, never as
+// "up to date" nor as a server out of reach; the update the user asked for
+// also gets a box.
+TEST(UpdateProgress, ANewerVersionNotInstalledIsToldWhy) {
+  TestLanguage language(
+      "763\tNot downloaded\n766\tUp to date\n774\tNot the publisher's\n775\tCannot update itself\n"
+      "776\tFolder not writable\n");
+  const LangString texts = language.texts();
+  struct Case {
+    int64_t reason;
+    int textId;
+    const char* text;
+  } cases[] = {{kInstallerNotDownloaded, 763, "Not downloaded"},
+               {kInstallerNotThePublishers, 774, "Not the publisher's"},
+               {kNoPublisherKey, 775, "Cannot update itself"},
+               {kInstallFolderNotWritable, 776, "Folder not writable"}};
+  for (const Case& c : cases) {
+    UpdateProgressReport check(false);
+    EXPECT_EQ(check.apply(kUpdateNotInstalled, c.reason, texts), std::vector<Step>{line(c.text)}) << c.reason;
+    UpdateProgressReport download(true);
+    download.apply(kUpdateDownloadEnded, 0, texts);
+    EXPECT_EQ(download.apply(kUpdateNotInstalled, c.reason, texts), (std::vector<Step>{line(c.text), box(c.textId, 765)}))
+        << c.reason;
+  }
 }

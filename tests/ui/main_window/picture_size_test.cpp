@@ -1,0 +1,124 @@
+// The size a picture declares in its header, read without decoding it.
+#include "ui/picture_size.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string be16(unsigned v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
+std::string le16(unsigned v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+std::string be32(unsigned v) { return be16(v >> 16) + be16(v & 0xFFFF); }
+std::string le32(unsigned v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+
+std::string png(unsigned width, unsigned height) {
+  return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(width) + be32(height) +
+         std::string("\x08\x06\0\0\0", 5);
+}
+// An APP0 segment, then the frame header of `sof`.
+std::string jpeg(unsigned sof, unsigned width, unsigned height) {
+  return std::string("\xFF\xD8\xFF\xE0", 4) + be16(16) + std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14) + "\xFF" +
+         static_cast<char>(sof) + be16(11) + '\x08' + be16(height) + be16(width) + std::string("\x01\x01\x11\x00", 4);
+}
+std::string gifFrame(unsigned width, unsigned height) {
+  return "\x2C" + le16(0) + le16(0) + le16(width) + le16(height) + std::string("\0\x02\x02\x4C\x01\0", 6);
+}
+std::string gif(unsigned width, unsigned height, const std::string& frames) {
+  return "GIF89a" + le16(width) + le16(height) + std::string("\x80\0\0", 3) + std::string(6, '\0') + frames + ";";
+}
+std::string bmp(int width, int height) {
+  return "BM" + std::string(12, '\0') + le32(40) + le32(static_cast<unsigned>(width)) +
+         le32(static_cast<unsigned>(height)) + le16(1) + le16(8);
+}
+std::string tiff(bool little, unsigned width, unsigned height) {
+  auto u16 = little ? le16 : be16;
+  auto u32 = little ? le32 : be32;
+  return std::string(little ? "II*\0" : "MM\0*", 4) + u32(8) + u16(2) + u16(256) + u16(4) + u32(1) + u32(width) +
+         u16(257) + u16(3) + u32(1) + (little ? le16(height) + le16(0) : be16(height) + be16(0)) + u32(0);
+}
+// An icon file of a small bitmap and a PNG.
+std::string ico(unsigned pngWidth, unsigned pngHeight) {
+  const std::string dib = le32(40) + le32(16) + le32(32) + std::string(28, '\0');
+  const std::string picture = png(pngWidth, pngHeight);
+  const unsigned first = 6 + 2 * 16;
+  auto entry = [](unsigned size, unsigned offset) {
+    return std::string("\x10\x10\0\0\1\0\x20\0", 8) + le32(size) + le32(offset);
+  };
+  return std::string("\0\0\1\0", 4) + le16(2) + entry(static_cast<unsigned>(dib.size()), first) +
+         entry(static_cast<unsigned>(picture.size()), first + static_cast<unsigned>(dib.size())) + dib + picture;
+}
+
+std::optional<PictureSize> sizeOf(const std::string& bytes) {
+  return readPictureSize([&](std::uint64_t offset, void* buffer, std::size_t size) {
+    if (offset > bytes.size() || size > bytes.size() - offset) return false;
+    std::memcpy(buffer, bytes.data() + offset, size);
+    return true;
+  });
+}
+
+TEST(PictureSize, IsReadFromTheHeaderOfEachKind) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    PictureKind kind;
+    std::uint32_t width, height;
+    std::uint64_t pixels;
+  };
+  const Case cases[] = {
+      {"png", png(26000, 26000), PictureKind::Png, 26000, 26000, 676000000},
+      {"baseline jpeg", jpeg(0xC0, 4000, 3000), PictureKind::Jpeg, 4000, 3000, 12000000},
+      {"progressive jpeg", jpeg(0xC2, 65500, 65500), PictureKind::JpegProgressive, 65500, 65500, 4290250000},
+      {"gif, one frame", gif(20000, 20000, gifFrame(20000, 20000)), PictureKind::Gif, 20000, 20000, 400000000},
+      // Every frame is decoded, each at least as large as the screen.
+      {"gif, three frames", gif(100, 50, gifFrame(10, 10) + gifFrame(10, 10) + gifFrame(200, 10)), PictureKind::Gif,
+       100, 50, 5000 + 5000 + 10000},
+      {"bmp", bmp(20000, 20000), PictureKind::Bmp, 20000, 20000, 400000000},
+      {"bmp drawn from the top", bmp(300, -200), PictureKind::Bmp, 300, 200, 60000},
+      {"tiff, Intel order", tiff(true, 20000, 20000), PictureKind::Tiff, 20000, 20000, 400000000},
+      {"tiff, Motorola order", tiff(false, 640, 480), PictureKind::Tiff, 640, 480, 307200},
+      {"icon holding a large PNG", ico(30000, 30000), PictureKind::Ico, 30000, 30000, 900000000},
+      {"icon of small pictures", ico(48, 48), PictureKind::Ico, 48, 48, 2304},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<PictureSize> size = sizeOf(c.bytes);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->kind, c.kind);
+    EXPECT_EQ(size->width, c.width);
+    EXPECT_EQ(size->height, c.height);
+    EXPECT_EQ(size->pixels, c.pixels);
+  }
+}
+
+TEST(PictureSize, NoSizeFromAHeaderCutShortOrUnknown) {
+  const std::string cases[] = {
+      png(100, 100).substr(0, 20), jpeg(0xC0, 100, 100).substr(0, 24), std::string("\xFF\xD8\xFF\xDA", 4),
+      png(0, 100),                 bmp(0, 10),                         tiff(true, 100, 0),
+      "GIF8",                      "<svg>",                            std::string("\0\0\1\0\0\0", 6),
+  };
+  for (const std::string& bytes : cases) EXPECT_FALSE(sizeOf(bytes).has_value()) << bytes.size() << " bytes";
+}
+
+TEST(PictureSize, ABaselineJpegCountsAtTheScaleItIsDecodedAt) {
+  struct Case {
+    PictureKind kind;
+    std::uint32_t width, height;
+    bool within;
+  };
+  const Case cases[] = {
+      {PictureKind::Jpeg, 12000, 9000, true},            // 108 MP, decoded at 1/8
+      {PictureKind::Jpeg, 65500, 65500, false},          // 67 MP at 1/8
+      {PictureKind::JpegProgressive, 6000, 4000, false}, // kept whole while decoded
+      {PictureKind::JpegProgressive, 4000, 3000, true},
+      {PictureKind::Png, 4000, 4000, true},
+      {PictureKind::Png, 4001, 4000, false},
+  };
+  for (const Case& c : cases) {
+    const PictureSize size{c.kind, std::uint64_t{c.width} * c.height, c.width, c.height};
+    EXPECT_EQ(isWithinThumbnailBound(size, 64), c.within) << c.width << "x" << c.height;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include "ui/picture_size.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::uint32_t be16(const unsigned char* p) { return static_cast<std::uint32_t>(p[0] << 8 | p[1]); }
+std::uint32_t le16(const unsigned char* p) { return static_cast<std::uint32_t>(p[1] << 8 | p[0]); }
+std::uint32_t be32(const unsigned char* p) { return be16(p) << 16 | be16(p + 2); }
+std::uint32_t le32(const unsigned char* p) { return le16(p + 2) << 16 | le16(p); }
+
+std::optional<PictureSize> sized(PictureKind kind, std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0 || width > UINT32_MAX || height > UINT32_MAX) return std::nullopt;
+  return PictureSize{kind, width * height, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
+
+std::optional<PictureSize> pngSize(const PictureReader& read, std::uint64_t at) {
+  unsigned char h[24];
+  if (!read(at, h, sizeof h) || std::memcmp(h + 12, "IHDR", 4) != 0) return std::nullopt;
+  return sized(PictureKind::Png, be32(h + 16), be32(h + 20));
+}
+
+// The frame header (SOFn) among the markers; SOF2, 6, 10 and 14 are
+// progressive.
+std::optional<PictureSize> jpegSize(const PictureReader& read) {
+  std::uint64_t at = 2;
+  for (int markers = 0; markers < 10000; ++markers) {
+    unsigned char m[4];
+    if (!read(at, m, 2)) return std::nullopt;
+    if (m[0] != 0xFF) return std::nullopt;
+    if (m[1] == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    const unsigned marker = m[1];
+    at += 2;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // image data before any frame
+    if (!read(at, m, 2)) return std::nullopt;
+    const std::uint32_t length = be16(m);
+    if (length < 2) return std::nullopt;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      unsigned char f[7];
+      if (length < 8 || !read(at, f, sizeof f)) return std::nullopt;
+      const bool progressive = (marker & 3) == 2;
+      return sized(progressive ? PictureKind::JpegProgressive : PictureKind::Jpeg, be16(f + 5), be16(f + 3));
+    }
+    at += length;
+  }
+  return std::nullopt;
+}
+
+// Every frame of a GIF is decoded: their areas add up.
+std::optional<PictureSize> gifSize(const PictureReader& read) {
+  unsigned char h[13];
+  if (!read(0, h, sizeof h)) return std::nullopt;
+  std::optional<PictureSize> size = sized(PictureKind::Gif, le16(h + 6), le16(h + 8));
+  if (!size) return std::nullopt;
+  size->pixels = 0;
+  std::uint64_t at = 13;
+  if (h[10] & 0x80) at += 3u << ((h[10] & 7) + 1);
+  auto skipSubBlocks = [&] {
+    for (;;) {
+      unsigned char length;
+      if (!read(at, &length, 1)) return false;
+      ++at;
+      if (length == 0) return true;
+      at += length;
+    }
+  };
+  for (;;) {
+    unsigned char block;
+    // A GIF cut short ends where its decoder would stop too.
+    if (!read(at, &block, 1) || block == 0x3B) break;
+    ++at;
+    if (block == 0x21) {  // extension: its label, then sub-blocks
+      ++at;
+      if (!skipSubBlocks()) break;
+    } else if (block == 0x2C) {
+      unsigned char d[9];
+      if (!read(at, d, sizeof d)) break;
+      at += 9;
+      const std::uint64_t width = le16(d + 4), height = le16(d + 6);
+      size->pixels += std::max<std::uint64_t>(width, size->width) * std::max<std::uint64_t>(height, size->height);
+      if (size->pixels > 64 * kMostThumbnailPixels) break;  // refused anyway
+      if (d[8] & 0x80) at += 3u << ((d[8] & 7) + 1);
+      ++at;  // the LZW code size
+      if (!skipSubBlocks()) break;
+    } else {
+      break;
+    }
+  }
+  if (size->pixels == 0) size->pixels = std::uint64_t{size->width} * size->height;
+  return size;
+}
+
+// The bitmap header of a BMP file, or of an icon's picture (twice as high:
+// the picture and its mask).
+std::optional<PictureSize> dibSize(const PictureReader& read, std::uint64_t at, PictureKind kind, bool icon) {
+  unsigned char h[12];
+  if (!read(at, h, sizeof h)) return std::nullopt;
+  const std::uint32_t headerSize = le32(h);
+  std::int64_t width = 0, height = 0;
+  if (headerSize == 12) {
+    width = le16(h + 4);
+    height = le16(h + 6);
+  } else if (headerSize >= 40) {
+    width = static_cast<std::int32_t>(le32(h + 4));
+    height = static_cast<std::int32_t>(le32(h + 8));
+  } else {
+    return std::nullopt;
+  }
+  if (height < 0) height = -height;  // drawn from the top down
+  if (width <= 0) return std::nullopt;
+  if (icon) height = (height + 1) / 2;
+  return sized(kind, static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+}
+
+std::optional<PictureSize> tiffSize(const PictureReader& read, bool little) {
+  auto u16 = [little](const unsigned char* p) { return little ? le16(p) : be16(p); };
+  auto u32 = [little](const unsigned char* p) { return little ? le32(p) : be32(p); };
+  unsigned char h[8];
+  if (!read(0, h, sizeof h)) return std::nullopt;
+  const std::uint64_t directory = u32(h + 4);
+  unsigned char c[2];
+  if (!read(directory, c, 2)) return std::nullopt;
+  const std::uint32_t entries = u16(c);
+  std::uint64_t width = 0, height = 0;
+  for (std::uint32_t i = 0; i < entries && i < 4096; ++i) {
+    unsigned char e[12];
+    if (!read(directory + 2 + 12 * std::uint64_t{i}, e, sizeof e)) return std::nullopt;
+    const std::uint32_t tag = u16(e), type = u16(e + 2);
+    if (tag != 256 && tag != 257) continue;
+    const std::uint64_t value = type == 3 ? u16(e + 8) : type == 4 ? u32(e + 8) : 0;
+    (tag == 256 ? width : height) = value;
+  }
+  return sized(PictureKind::Tiff, width, height);
+}
+
+// An icon file holds several pictures, each a bitmap or a PNG: the largest counts.
+std::optional<PictureSize> icoSize(const PictureReader& read) {
+  unsigned char h[6];
+  if (!read(0, h, sizeof h)) return std::nullopt;
+  const std::uint32_t count = le16(h + 4);
+  if (count == 0) return std::nullopt;
+  std::optional<PictureSize> largest;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    unsigned char e[16];
+    if (!read(6 + 16 * std::uint64_t{i}, e, sizeof e)) return std::nullopt;
+    const std::uint64_t offset = le32(e + 12);
+    unsigned char magic[8];
+    if (!read(offset, magic, sizeof magic)) return std::nullopt;
+    const std::optional<PictureSize> one = std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0
+                                               ? pngSize(read, offset)
+                                               : dibSize(read, offset, PictureKind::Ico, true);
+    if (!one) return std::nullopt;
+    if (!largest || one->pixels > largest->pixels) largest = one;
+  }
+  largest->kind = PictureKind::Ico;
+  return largest;
+}
+
+}  // namespace
+
+std::optional<PictureSize> readPictureSize(const PictureReader& read) {
+  unsigned char magic[8];
+  if (!read(0, magic, 4)) return std::nullopt;
+  const bool eight = read(0, magic, 8);
+  if (eight && std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0) return pngSize(read, 0);
+  if (magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) return jpegSize(read);
+  if (std::memcmp(magic, "GIF8", 4) == 0) return gifSize(read);
+  if (magic[0] == 'B' && magic[1] == 'M') return dibSize(read, 14, PictureKind::Bmp, false);
+  if (std::memcmp(magic, "II*\0", 4) == 0) return tiffSize(read, true);
+  if (std::memcmp(magic, "MM\0*", 4) == 0) return tiffSize(read, false);
+  if (std::memcmp(magic, "\0\0\1\0", 4) == 0) return icoSize(read);
+  return std::nullopt;
+}
+
+bool isWithinThumbnailBound(const PictureSize& size, int height) {
+  if (size.kind != PictureKind::Jpeg) return size.pixels <= kMostThumbnailPixels;
+  // The decoder scales down by 1/2, 1/4 or 1/8 while the picture stays at
+  // least as large as the thumbnail's bounds (twice and four times its
+  // height); counted with the least scale it might take.
+  const std::uint64_t wide = 4 * static_cast<std::uint64_t>(std::max(height, 1));
+  const std::uint64_t high = 2 * static_cast<std::uint64_t>(std::max(height, 1));
+  std::uint64_t scale = 1;
+  while (scale < 8 && size.width / (2 * scale) >= wide && size.height / (2 * scale) >= high) scale *= 2;
+  const std::uint64_t w = (size.width + scale - 1) / scale, h = (size.height + scale - 1) / scale;
+  return w * h <= kMostThumbnailPixels;
+}
