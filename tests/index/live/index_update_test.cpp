@@ -308,12 +308,42 @@ TEST_F(IndexUpdateTest, AChangeTheIndexCannotGrowForStaysQueuedAndIsToldOnce) {
   EXPECT_NE(boxes[0].firstLine.value_or("").find(first), std::string::npos) << boxes[0].firstLine.value_or("");
   EXPECT_NE(boxes[0].secondLine.value_or("").find(workPath), std::string::npos) << boxes[0].secondLine.value_or("");
 
+  // The user asks for the update now: it does not wait for the pause
+  // between tries.
   std::filesystem::remove(workPath);
+  setForceIndexUpdate(true);
   EXPECT_FALSE(update());
   EXPECT_TRUE(queue_.IsEmpty());
   for (const std::string& word : words) ASSERT_EQ(filesWith(*index_, word.c_str()), std::set<std::string>{first}) << word;
   EXPECT_EQ(filesWith(*index_, "SECONDWORD"), std::set<std::string>{second});
   EXPECT_EQ(boxes.size(), 1u);
+  setIndexErrorHandler(previous);
+  installWarningBox(nullptr);
+}
+
+// After a change the index found no room for, the runs that come before
+// the pause is over (or the disk has the room) neither read the file nor
+// write an enlarged copy again.
+TEST_F(IndexUpdateTest, TheRunsAfterAFailedEnlargementWaitWithoutReadingOrWriting) {
+  const std::string first = put("first.txt", textOf(newWords(200)));
+  queue(first, kFileActionAdded);
+  const std::string workPath = expansionWorkPath(indexPath());
+  ASSERT_TRUE(std::filesystem::create_directory(workPath));  // no copy can be made there
+  std::atomic<int> opened{0};
+  opener_ = [&opened](const std::string& path) {
+    ++opened;
+    return textFrontOpener()(path);
+  };
+  installWarningBox([](const WarningRequest&, bool*) { return IDOK; });
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) {});
+  EXPECT_TRUE(update());
+  const int openedByTheTry = opened;
+  EXPECT_GT(openedByTheTry, 0);
+  std::filesystem::remove(workPath);
+  for (int run = 0; run < 3; ++run) EXPECT_TRUE(update()) << run;
+  EXPECT_EQ(opened, openedByTheTry);
+  EXPECT_EQ(queued(), std::vector<std::string>{first});
+  EXPECT_FALSE(std::filesystem::exists(workPath));
   setIndexErrorHandler(previous);
   installWarningBox(nullptr);
 }
