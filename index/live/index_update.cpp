@@ -2,8 +2,10 @@
 
 #include "index/live/index_update.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,6 +42,7 @@
 #include "index/text/file_words.h"
 #include "index/text/text_file.h"
 #include "index/text/text_line_source.h"
+#include "platform/files.h"
 #include "wlib/langstring.h"
 
 namespace {
@@ -149,6 +152,35 @@ std::string withValues(std::string text, const std::vector<std::string>& values)
     from = place + value.size();
   }
   return text;
+}
+
+// "The folder %s, which holds the index, cannot be written (%s). The changes
+// wait and are applied once it can be written again."
+constexpr uint32_t kTextIndexFolderNotWritable = 1069;
+
+// The user is told once that the folder of the index cannot be written: until
+// a run finds it writable again.
+std::atomic<bool> toldFolderNotWritable{false};
+
+// Whether the folder of the index can take the files an update writes there
+// (its journal, an enlarged copy); a run that could not would give an error
+// of its own at every table it writes back. Tells the user once why not.
+bool indexFolderWritable(const std::string& indexPath) {
+  const std::string folder = folderOf(indexPath);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    toldFolderNotWritable = false;
+    return true;
+  }
+  const int error = errno;
+  traceIndex("the folder of the index cannot be written: " + folder + ": " + platform::errnoText(error));
+  if (toldFolderNotWritable.exchange(true)) return false;
+  WarningRequest request;
+  request.kind = 3;
+  request.firstLine = withValues(LangString().Get(kTextIndexFolderNotWritable), {folder, platform::errnoText(error)});
+  request.title = getProductName();
+  request.waitForAnswer = false;
+  showWarningBox(request, nullptr);
+  return false;
 }
 
 // Tells the user that a change waits for room, without waiting for the box:
@@ -277,6 +309,11 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
       break;
     }
     if (interrupted()) break;
+    if (!indexFolderWritable(index->path())) {
+      // Tried again by the next run; nothing of the index is touched.
+      cancelled = true;
+      break;
+    }
     // "Update the index now" tries at once.
     if (!isForceIndexUpdate() && !mayTryForRoom(index->path())) {
       // Waiting for room: nothing is read or written until it is time.
