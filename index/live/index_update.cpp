@@ -404,7 +404,7 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
         noteRoomFound();
         // Entered by its name only when it cannot be read: it is read again
         // at the next refresh once it can (and when its rights change).
-        markUnreadFile(index->path(), realPath, cannotBeRead(realPath));
+        if (!S_ISDIR(status.st_mode)) markUnreadFile(index->path(), realPath, cannotBeRead(realPath));
       } else if (result == RecordResult::NoRoom) {
         traceIndex("the index has no room for " + realPath + " and cannot grow: the change stays queued");
         tellCannotGrow(realPath, whyNoRoom, index->path(), need);
