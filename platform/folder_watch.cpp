@@ -9,7 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace platform {
 
@@ -37,7 +41,62 @@ bool isFolderEntry(const std::string& path, const dirent* entry) {
 
 std::atomic<size_t> watchLimit{0};
 
+// A mount point as mountinfo writes it: space, tab, newline and backslash
+// as octal escapes.
+std::string unescapeMountField(const std::string& field) {
+  std::string text;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      const std::string digits = field.substr(i + 1, 3);
+      if (digits.find_first_not_of("01234567") == std::string::npos) {
+        text += static_cast<char>(std::stoi(digits, nullptr, 8));
+        i += 3;
+        continue;
+      }
+    }
+    text += field[i];
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string fileSystemType(const std::string& path) {
+  char resolved[PATH_MAX];
+  const std::string target = ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string line, best;
+  size_t bestLength = 0;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, mountPoint;
+    if (!(fields >> id >> parent >> device >> root >> mountPoint)) continue;
+    const size_t separator = line.find(" - ");
+    if (separator == std::string::npos) continue;
+    std::istringstream rest(line.substr(separator + 3));
+    std::string type;
+    if (!(rest >> type)) continue;
+    mountPoint = unescapeMountField(mountPoint);
+    if (!isUnder(target, mountPoint)) continue;
+    // Later lines are mounts made later: one over the same point hides it.
+    if (mountPoint.size() >= bestLength) {
+      best = type;
+      bestLength = mountPoint.size();
+    }
+  }
+  return best;
+}
+
+bool givesChangeEvents(const std::string& type) {
+  if (type == "fuseblk") return true;
+  if (type == "fuse" || type.compare(0, 5, "fuse.") == 0) return false;
+  static const char* const kRemote[] = {"nfs",  "nfs4",      "cifs",   "smb3",  "smbfs", "9p",
+                                        "ceph", "glusterfs", "lustre", "afs",   "davfs", "gpfs",
+                                        "ncpfs", "coda",     "beegfs", "virtiofs"};
+  for (const char* remote : kRemote)
+    if (type == remote) return false;
+  return true;
+}
 
 void FolderWatch::setWatchLimit(size_t limit) { watchLimit = limit; }
 
@@ -80,13 +139,19 @@ int FolderWatch::addWatch(const std::string& folder, bool* isNew) {
   return watch;
 }
 
-int FolderWatch::watchTree(const std::string& root) {
+int FolderWatch::watchTree(const std::string& root, std::vector<FolderChange>* added) {
   if (inotifyFd_ < 0) return EBADF;
   bool isNew = false;
   const int watch = addWatch(root, &isNew);
   if (watch < 0) return -watch;
-  if (isNew) addTree(root, nullptr);
+  if (isNew) addTree(root, added);
   return 0;
+}
+
+bool FolderWatch::isWatched(const std::string& folder) const {
+  for (const auto& [watch, path] : folders_)
+    if (path == folder) return true;
+  return false;
 }
 
 void FolderWatch::addTree(const std::string& folder, std::vector<FolderChange>* added) {
@@ -122,15 +187,17 @@ void FolderWatch::forgetTree(const std::string& folder) {
   }
 }
 
-FolderWatch::Wait FolderWatch::waitForChanges(std::vector<FolderChange>* changes) {
+FolderWatch::Wait FolderWatch::waitForChanges(std::vector<FolderChange>* changes, int timeoutMs) {
   if (inotifyFd_ < 0) return Wait::Failed;
   alignas(inotify_event) char buffer[64 * 1024];
   for (;;) {
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {inotifyFd_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    const int ready = ::poll(fds, 2, timeoutMs < 0 ? -1 : timeoutMs);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return Wait::Failed;
     }
+    if (ready == 0) return Wait::TimedOut;
     if (fds[0].revents) return Wait::Cancelled;
     if (fds[1].revents & (POLLERR | POLLNVAL)) return Wait::Failed;
     const ssize_t length = ::read(inotifyFd_, buffer, sizeof buffer);

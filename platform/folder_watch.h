@@ -30,6 +30,20 @@
 
 namespace platform {
 
+// The type of the file system that holds `path`, as /proc/self/mountinfo
+// names it ("ext4", "nfs4", "fuse.sshfs" ...); the last mount over the
+// longest mount point on the way counts. Empty when it cannot be told.
+std::string fileSystemType(const std::string& path);
+
+// Whether a watch sees the changes of a file system of this type. A
+// network file system (nfs, cifs, smb3, 9p, ceph ...) or a file system in
+// user space over another store (fuse.sshfs, fuse.bindfs, fuse.rclone ...)
+// gives events only for changes made through this machine's mount, none
+// for those made on the server or under it; such folders are compared with
+// the index on a schedule instead. A FUSE file system over a block device
+// (fuseblk: NTFS or exFAT media) is only changed through its mount.
+bool givesChangeEvents(const std::string& fileSystemType);
+
 struct FolderChange {
   std::string path;
   int action = 0;
@@ -51,12 +65,17 @@ class FolderWatch {
   // (ENOENT, EACCES, ENOTDIR, ENOSPC for the watch limit...). Folders below
   // the root that can't be read are left out; a watch limit reached below
   // the root marks changes as lost.
-  int watchTree(const std::string& root);
+  // With `added`, everything below the root is reported there as added (a
+  // root that came back or appeared late may have been filled meanwhile).
+  int watchTree(const std::string& root, std::vector<FolderChange>* added = nullptr);
+  // Whether `folder` itself has a watch (a root that was deleted has none).
+  bool isWatched(const std::string& folder) const;
 
-  enum class Wait { Changes, Cancelled, Failed };
+  enum class Wait { Changes, Cancelled, Failed, TimedOut };
   // Waits for the next batch of changes and appends them to *changes.
-  // Cancelled once cancelWait was called (and from then on).
-  Wait waitForChanges(std::vector<FolderChange>* changes);
+  // Cancelled once cancelWait was called (and from then on); TimedOut when
+  // `timeoutMs` (>= 0) passed without a change.
+  Wait waitForChanges(std::vector<FolderChange>* changes, int timeoutMs = -1);
   // Ends the current or next waitForChanges, and a watchTree under way
   // (which then leaves the rest of its tree unwatched); safe from any thread.
   void cancelWait();

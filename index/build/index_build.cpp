@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "core/app_paths.h"
+#include "index/build/unread_files.h"
 #include "platform/files.h"
 
 namespace {
@@ -87,6 +88,7 @@ IndexBuildResult buildIndexFile(IndexBuilder& builder, const IndexBuildFiles& fi
   if (!platform::replaceFile(files.newIndexPath, files.indexPath, &error))
     return stop(IndexBuildResult::Outcome::Failed, "cannot put the new index in place: " + error);
   removeWorkFiles(files, options.keepWorkFiles || isTraceEnabled());
+  saveUnreadFiles(files.indexPath, builder.unreadFiles());
   result.outcome = IndexBuildResult::Outcome::Built;
   return result;
 }

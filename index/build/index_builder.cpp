@@ -14,6 +14,7 @@
 #include "core/status_line.h"
 #include "core/volume_id.h"
 #include "core/wait_cursor.h"
+#include "index/build/unread_files.h"
 #include "index/build/walk_priority.h"
 #include "index/store/file_line.h"
 #include "index/store/index_trace.h"
@@ -119,6 +120,7 @@ int32_t IndexBuilder::makeFileList(const char* listPath, const char* wordPath, S
   totalBytes = 0;
   textEstimate = 0;
   skippedNames_ = 0;
+  unreadFiles_.clear();
   foldersEntered_.clear();
   sourceRoots_.clear();
   if (sources) {
@@ -268,6 +270,7 @@ bool IndexBuilder::scanFolder(bool recurse, const std::string& folder, const std
     const std::string line = makeFileLine(path, status);
     if (wordFile) {
       std::this_thread::yield();
+      if (cannotBeRead(path)) unreadFiles_.insert(path);
       std::fprintf(wordFile, "%s\n", line.c_str());
       if (extractFileWords(path, wordFile, false, callback, data, textOpener())) {
         cancelled = true;

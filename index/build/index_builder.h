@@ -124,6 +124,9 @@ class IndexBuilder {
   // The number of names the last walk passed over because a line cannot
   // hold them.
   int32_t skippedNames() const { return skippedNames_; }
+  // The files the last walk with a word file could not read (by path as
+  // walked): they are in the index by their name only.
+  const std::set<std::string>& unreadFiles() const { return unreadFiles_; }
 
   // The text of the files, for the walk's word file, a fill without one and
   // the live updates; the text front of the text handlers unless set.
@@ -173,6 +176,7 @@ class IndexBuilder {
 
   std::string lastError_;
   int32_t skippedNames_ = 0;
+  std::set<std::string> unreadFiles_;
   TextSourceOpener textOpener_;
   HashMatchFn wordMatch_ = nullptr;
   void* matchData_ = nullptr;

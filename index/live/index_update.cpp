@@ -2,8 +2,12 @@
 
 #include "index/live/index_update.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,6 +29,7 @@
 #include "core/warning_box.h"
 #include "core/work_queue.h"
 #include "index/build/index_builder.h"
+#include "index/build/unread_files.h"
 #include "index/live/changed_file.h"
 #include "index/live/index_update_state.h"
 #include "index/live/moved_folder_files.h"
@@ -36,6 +42,7 @@
 #include "index/text/file_words.h"
 #include "index/text/text_file.h"
 #include "index/text/text_line_source.h"
+#include "platform/files.h"
 #include "wlib/langstring.h"
 
 namespace {
@@ -59,17 +66,134 @@ enum class RecordResult { Applied, NoRoom, IndexLost, IndexDamaged };
 // change stays queued and is applied once the index can grow."
 constexpr uint32_t kTextIndexCannotGrow = 1067;
 
+// "The disk that holds the index (%s) is full: at least %s more free space
+// is needed to apply the changes of %s. They stay queued and are applied as
+// soon as there is room."
+constexpr uint32_t kTextIndexDiskFull = 1068;
+
 // The user is told once that the index cannot grow, not at every run that
 // tries again: until a change is applied again.
 std::atomic<bool> toldCannotGrow{false};
 
+// A change the index found no room for is tried again after a pause that
+// doubles at each failure, or sooner once the disk has the room it lacked:
+// a try writes an enlarged copy of the index, and tries one after another
+// would keep the disk full for every other program.
+constexpr std::chrono::seconds kFirstRoomPause{30};
+constexpr std::chrono::seconds kLongestRoomPause{30 * 60};
+
+struct RoomWait {
+  bool waiting = false;
+  std::string indexPath;       // the index that waits
+  uint64_t need = 0;           // the free bytes an enlargement needs at least
+  uint64_t freeAtFailure = 0;  // the free bytes after the last failure
+  Clock::time_point nextTry;
+  std::chrono::seconds pause{0};
+};
+std::mutex roomMutex;
+RoomWait roomWait;
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The bytes an ordinary user may still write beside `path`.
+uint64_t freeBytesBeside(const std::string& path) {
+  struct statvfs status;
+  if (::statvfs(folderOf(path).c_str(), &status) != 0) return UINT64_MAX;
+  return static_cast<uint64_t>(status.f_bavail) * status.f_frsize;
+}
+
+// The least an enlargement of the index needs: its copy, as large as the
+// index and its growth, is written beside it before it takes its place.
+uint64_t enlargementNeed(IndexDatabase& index) {
+  struct stat status;
+  const uint64_t fileSize = ::stat(index.path().c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+  return fileSize + index.estimateCompactedSize().firstGrowth;
+}
+
+bool mayTryForRoom(const std::string& indexPath) {
+  const std::lock_guard lock(roomMutex);
+  if (!roomWait.waiting || roomWait.indexPath != indexPath || Clock::now() >= roomWait.nextTry) return true;
+  // The disk was short of room and has it now.
+  return roomWait.freeAtFailure < roomWait.need && freeBytesBeside(indexPath) >= roomWait.need;
+}
+
+void noteNoRoom(const std::string& indexPath, uint64_t need) {
+  const std::lock_guard lock(roomMutex);
+  const bool again = roomWait.waiting && roomWait.indexPath == indexPath;
+  roomWait.pause = again ? std::min(roomWait.pause * 2, kLongestRoomPause) : kFirstRoomPause;
+  roomWait.waiting = true;
+  roomWait.indexPath = indexPath;
+  roomWait.need = need;
+  roomWait.freeAtFailure = freeBytesBeside(indexPath);
+  roomWait.nextTry = Clock::now() + roomWait.pause;
+}
+
+void noteRoomFound() {
+  const std::lock_guard lock(roomMutex);
+  roomWait = RoomWait();
+}
+
+std::string megabytes(uint64_t bytes) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+// Replaces each "%s" of `text` in turn with the next of `values`.
+std::string withValues(std::string text, const std::vector<std::string>& values) {
+  size_t from = 0;
+  for (const std::string& value : values) {
+    const size_t place = text.find("%s", from);
+    if (place == std::string::npos) break;
+    text.replace(place, 2, value);
+    from = place + value.size();
+  }
+  return text;
+}
+
+// "The folder %s, which holds the index, cannot be written (%s). The changes
+// wait and are applied once it can be written again."
+constexpr uint32_t kTextIndexFolderNotWritable = 1069;
+
+// The user is told once that the folder of the index cannot be written: until
+// a run finds it writable again.
+std::atomic<bool> toldFolderNotWritable{false};
+
+// Whether the folder of the index can take the files an update writes there
+// (its journal, an enlarged copy); a run that could not would give an error
+// of its own at every table it writes back. Tells the user once why not.
+bool indexFolderWritable(const std::string& indexPath) {
+  const std::string folder = folderOf(indexPath);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    toldFolderNotWritable = false;
+    return true;
+  }
+  const int error = errno;
+  traceIndex("the folder of the index cannot be written: " + folder + ": " + platform::errnoText(error));
+  if (toldFolderNotWritable.exchange(true)) return false;
+  WarningRequest request;
+  request.kind = 3;
+  request.firstLine = withValues(LangString().Get(kTextIndexFolderNotWritable), {folder, platform::errnoText(error)});
+  request.title = getProductName();
+  request.waitForAnswer = false;
+  showWarningBox(request, nullptr);
+  return false;
+}
+
 // Tells the user that a change waits for room, without waiting for the box:
 // the main thread may be waiting for this thread (a pause for "Build
-// index", the end of the program).
-void tellCannotGrow(const std::string& path, const std::vector<std::string>& reasons) {
+// index", the end of the program). A disk without the room is named, with
+// the room it lacks.
+void tellCannotGrow(const std::string& path, const std::vector<std::string>& reasons, const std::string& indexPath,
+                    uint64_t need) {
   if (toldCannotGrow.exchange(true)) return;
-  std::string text = LangString().Get(kTextIndexCannotGrow);
-  if (const size_t place = text.find("%s"); place != std::string::npos) text.replace(place, 2, path);
+  const uint64_t free = freeBytesBeside(indexPath);
+  const std::string text =
+      free < need ? withValues(LangString().Get(kTextIndexDiskFull), {folderOf(indexPath), megabytes(need - free), path})
+                  : withValues(LangString().Get(kTextIndexCannotGrow), {path});
   std::string why;
   for (const std::string& reason : reasons) why += (why.empty() ? "" : "\n") + reason;
   WarningRequest request;
@@ -185,6 +309,18 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
       break;
     }
     if (interrupted()) break;
+    if (!indexFolderWritable(index->path())) {
+      // Tried again by the next run; nothing of the index is touched.
+      cancelled = true;
+      break;
+    }
+    // "Update the index now" tries at once.
+    if (!isForceIndexUpdate() && !mayTryForRoom(index->path())) {
+      // Waiting for room: nothing is read or written until it is time.
+      if (trace) trace.write("waiting for room\n");
+      cancelled = true;
+      break;
+    }
     if (getUpdateIndexDelay() > 0) {
       {
         auto lock = index->writeLock();
@@ -219,18 +355,13 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
       // The text is read before the index is locked, so that no search
       // waits for a slow converter; the lock is taken to change the index.
       const TextSourceOpener& open = builder.textOpener();
-      const auto size = static_cast<double>(status.st_size);
-      const TextSourceOpener gated = [&open, size](const std::string& path) -> std::unique_ptr<TextLineSource> {
-        std::unique_ptr<TextLineSource> source = open(path);
-        if (source && source->estimate(size) >= kLargestFileText) return nullptr;
-        return source;
-      };
       FileWordsInMemory words;
-      if (!words.read(realPath, gated, readingInterrupted)) {
+      if (!words.read(realPath, open, readingInterrupted)) {
         cancelled = stopAsked(getUpdateIndexDelay());
         break;
       }
       std::vector<std::string> whyNoRoom;
+      uint64_t need = 0;
       {
         auto lock = index->writeLock();
         for (int attempt = 0;; ++attempt) {
@@ -263,15 +394,21 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
           }
           if (!grown) {
             result = RecordResult::NoRoom;
+            need = enlargementNeed(*index);
             break;
           }
         }
       }
       if (result == RecordResult::Applied) {
         toldCannotGrow = false;
+        noteRoomFound();
+        // Entered by its name only when it cannot be read: it is read again
+        // at the next refresh once it can (and when its rights change).
+        if (!S_ISDIR(status.st_mode)) markUnreadFile(index->path(), realPath, cannotBeRead(realPath));
       } else if (result == RecordResult::NoRoom) {
         traceIndex("the index has no room for " + realPath + " and cannot grow: the change stays queued");
-        tellCannotGrow(realPath, whyNoRoom);
+        tellCannotGrow(realPath, whyNoRoom, index->path(), need);
+        noteNoRoom(index->path(), need);
       }
     } else {
       const int error = errno;
@@ -284,6 +421,7 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
         replaceDeviceDrive(stored, false);
         auto lock = index->writeLock();
         index->deleteFile(stored.c_str());
+        markUnreadFile(index->path(), realPath, false);
       }
     }
     // The files a moved folder took along leave their old place with it.

@@ -12,6 +12,7 @@
 #include "core/status_line.h"
 #include "index/build/index_builder.h"
 #include "index/build/pass_loop.h"
+#include "index/build/unread_files.h"
 #include "index/live/changed_file.h"
 #include "index/store/file_line.h"
 #include "index/store/index_database.h"
@@ -90,6 +91,7 @@ void runRefreshPass(RefreshThread& thread) {
     return;
   }
   params.pendingCount = 0;
+  params.unreadFiles = loadUnreadFiles(params.index->path());
   builder.makeFileList(nullptr, nullptr, refreshCollector, &params, nullptr);
   theApp.progress.setText({});
   if (params.pendingCount <= 0) return;
@@ -101,6 +103,12 @@ void runRefreshPass(RefreshThread& thread) {
 }
 
 }  // namespace
+
+bool isNoLongerFile(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return S_ISDIR(status.st_mode);
+}
 
 std::thread::id RefreshThread::start(const std::string& sourceListPath, const std::string& indexBase,
                                      std::shared_ptr<IndexDatabase> index) {
@@ -148,6 +156,9 @@ bool refreshCollector(void* data, const char* line) {
     if (entry < 0) action = kFileActionAdded;
     else if (storedLine(*params->index, entry) != copy) action = kFileActionModified;
   }
+  // A file that could not be read when it was entered is read again once
+  // it can be, its line unchanged (a change of rights alone).
+  if (action == 0 && params->unreadFiles.count(path) && !cannotBeRead(path)) action = kFileActionModified;
   if (action != 0) {
     ++params->pendingCount;
     params->changes.insertSorted(new ChangedFile(stored, action));
@@ -183,10 +194,10 @@ bool RefreshThread::removeMissing(DataSourceList& sources, RefreshThreadParams* 
       const std::optional<std::string>& list = source->getExtensionListUpper();
       if (list && !extensionListTakes(*list, extensionKey(path))) remove = true;
     }
-    struct stat status;
-    // Only a file that is gone is removed; another failure (a folder on its
-    // path that is not one, no access) keeps the entry.
-    if (!remove && ::stat(path.c_str(), &status) != 0 && errno == ENOENT) remove = true;
+    // A file that is gone, that a folder above it no longer leads to (it
+    // became a file) or that is a folder now leaves; a failure that may pass
+    // (no access, an I/O error) keeps the entry.
+    if (!remove) remove = isNoLongerFile(path);
     if (remove) {
       auto lock = index.writeLock();
       index.deleteFileEntry(entry);

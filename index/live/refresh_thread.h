@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -35,6 +36,8 @@ struct RefreshThreadParams {
   std::shared_ptr<IndexDatabase> index;
   IndexBuilder* builder = nullptr;  // the builder of the running pass
   int32_t pendingCount = 0;         // records queued by the running pass
+  // The files the index holds by name only because they could not be read.
+  std::set<std::string> unreadFiles;
 };
 
 class RefreshThread {
@@ -64,3 +67,8 @@ void refreshThread(RefreshThread* thread);
 // The walk's callback: queues the line's file when it is new or changed.
 // True stops the walk (a pause or stop was asked).
 bool refreshCollector(void* params, const char* line);
+
+// Whether the entry of the file at `path` no longer stands for a file there:
+// nothing is there, a folder on its way became something else, or it is a
+// folder now.
+bool isNoLongerFile(const std::string& path);

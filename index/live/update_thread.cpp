@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -13,11 +14,13 @@
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "core/error_report.h"
+#include "core/message_pump.h"
 #include "core/registered_messages.h"
 #include "core/run_mode.h"
 #include "core/special_folders.h"
 #include "core/sync_temporary_name.h"
 #include "index/store/file_line.h"
+#include "index/store/index_trace.h"
 #include "platform/folder_watch.h"
 #include "platform/message_bus.h"
 #include "wlib/langstring.h"
@@ -30,6 +33,18 @@ namespace {
 constexpr uint32_t kTextCannotWatchFolder = 150;
 // A little below the other threads, as the watcher only queues work.
 constexpr int kWatcherNiceness = 2;
+// How often a root without a watch is looked for while it is missing.
+constexpr int kRootLookMs = 2000;
+// How often the trees whose file system gives no change events are compared
+// with the index, and how soon an idle user is looked for again when one is
+// due.
+constexpr std::chrono::minutes kEventlessRefreshGap{10};
+constexpr int kIdleLookMs = 5000;
+
+bool isFolder(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 std::string withoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -98,17 +113,20 @@ void UpdateThread::init() {
         std::optional<std::string>(getTempPath()), getWindowsFolder()}) {
     if (folder && !folder->empty()) skippedFolders_.push_back(withoutTrailingSlash(*folder));
   }
-  // The roots are only looked at here; their trees are watched on the
-  // watcher's own thread, as a large tree takes a while.
+  // The roots are only listed here; their trees are watched on the
+  // watcher's own thread, as a large tree takes a while. A root that is
+  // missing now is watched from when it appears.
   std::vector<std::string> roots;
+  roots_.clear();
   for (ListNode* node = sources_.GetHead(); node; node = node->GetNext()) {
     auto* source = static_cast<DataSourceBase*>(node);
     if (!source->isSelected() || source->getType() != 'L' || !source->isLocalPath()) continue;
-    struct stat status;
     const std::string root = withoutTrailingSlash(source->getPath());
-    if (::stat(root.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) roots.push_back(root);
+    if (root.empty()) continue;
+    roots_.emplace_back(root, false);
+    if (isFolder(root)) roots.push_back(root);
   }
-  if (roots.empty()) {
+  if (roots_.empty()) {
     sources_.RemoveAll();
     return;
   }
@@ -116,7 +134,7 @@ void UpdateThread::init() {
   auto watch = std::make_unique<platform::FolderWatch>();
   int error = 0;
   if (!watch->open(&error)) {
-    reportCannotWatch(roots.front(), error);
+    reportCannotWatch(roots_.front().first, error);
     sources_.RemoveAll();
     return;
   }
@@ -158,7 +176,52 @@ void UpdateThread::watchTrees(const std::vector<std::string>& roots) {
     }
   }
   if (limitReported) notifyChangesLost();
+  hasEventlessRoot_ = false;
+  for (auto& [root, watched] : roots_) {
+    watched = watch_->isWatched(root);
+    // Looked at here, not on the starting thread: a share that does not
+    // answer holds up only the watcher.
+    const std::string type = platform::fileSystemType(root);
+    if (!platform::givesChangeEvents(type)) {
+      traceIndex("no change events from the " + type + " file system of " + root + ": compared on a schedule");
+      hasEventlessRoot_ = true;
+    }
+  }
+  nextEventlessRefresh_ = std::chrono::steady_clock::now() + kEventlessRefreshGap;
   watching_ = true;
+}
+
+int UpdateThread::lookAtEventlessRoots() {
+  if (!hasEventlessRoot_) return -1;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextEventlessRefresh_)
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextEventlessRefresh_ - now).count());
+  const int32_t idleMs = theApp.settings.getIndexBuildIdleTime();
+  if (getUserIdleTime() < static_cast<uint64_t>(std::max<int32_t>(idleMs, 0))) return kIdleLookMs;
+  nextEventlessRefresh_ = now + kEventlessRefreshGap;
+  notifyChangesLost();
+  return static_cast<int>(std::chrono::milliseconds(kEventlessRefreshGap).count());
+}
+
+bool UpdateThread::watchRootsAgain(std::vector<platform::FolderChange>* changes) {
+  bool queued = false;
+  for (auto& [root, watched] : roots_) {
+    if (cancelling_) break;
+    if (watched && !watch_->isWatched(root)) {
+      // Deleted or moved away: what it held is no longer there. The record
+      // is queued as is: no source holds the folder above its own root.
+      std::string stored = root;
+      replaceDeviceDrive(stored, false);
+      pendingChanges.addOrReplace(new ChangedFile(std::move(stored), kFileActionRenamedOldName, true));
+      queued = true;
+    }
+    watched = watch_->isWatched(root);
+    if (!watched && isFolder(root)) {
+      watch_->watchTree(root, changes);
+      watched = watch_->isWatched(root);
+    }
+  }
+  return queued;
 }
 
 void UpdateThread::cancel(bool wait) {
@@ -193,13 +256,22 @@ void UpdateThread::releaseAll() {
 
 void UpdateThread::watchChanges() {
   // Without a folder watched there is nothing to wait for.
-  if (!cancelling_ && watch_->watchCount() > 0 && sources_.hasIndexedLocalSource()) {
+  if (!cancelling_ && sources_.hasIndexedLocalSource()) {
     std::vector<platform::FolderChange> changes;
     for (;;) {
       changes.clear();
-      const platform::FolderWatch::Wait result = watch_->waitForChanges(&changes);
-      if (cancelling_ || result != platform::FolderWatch::Wait::Changes) break;
+      bool rootMissing = false;
+      for (const auto& [root, watched] : roots_) rootMissing |= !watched;
+      int timeoutMs = lookAtEventlessRoots();
+      if (rootMissing && (timeoutMs < 0 || timeoutMs > kRootLookMs)) timeoutMs = kRootLookMs;
+      using Wait = platform::FolderWatch::Wait;
+      const Wait result = watch_->waitForChanges(&changes, timeoutMs);
+      if (cancelling_ || (result != Wait::Changes && result != Wait::TimedOut)) break;
       bool queued = false;
+      for (const platform::FolderChange& change : changes) queued |= queueChange(change);
+      // After the changes of the batch, which a root that went ends.
+      changes.clear();
+      queued |= watchRootsAgain(&changes);
       for (const platform::FolderChange& change : changes) queued |= queueChange(change);
       if (watch_->takeChangesLost()) notifyChangesLost();
       if (queued || pendingChanges.hasWork()) {
@@ -209,8 +281,6 @@ void UpdateThread::watchChanges() {
         }
         platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_FORCE_IDX_ICON, 0, 1);
       }
-      // Every watched folder is gone: nothing is left to wait for.
-      if (watch_->watchCount() == 0) break;
     }
   }
   threadEnded_ = true;

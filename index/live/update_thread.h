@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,15 @@ class UpdateThread {
   // On the watcher's thread: watches the trees, then waits for changes.
   void watchTrees(const std::vector<std::string>& roots);
   void watchChanges();
+  // Watches the roots that have no watch and are folders now (deleted and
+  // made again, or missing at the start), their files reported in *changes
+  // as added; a root whose watch went since the last look takes the files
+  // below it out of the index (queued as a folder moved away). True when
+  // such a record was queued.
+  bool watchRootsAgain(std::vector<platform::FolderChange>* changes);
+  // Asks for a refresh when the trees without events are due and the user
+  // is idle; the time to wait until the next look (-1: none is needed).
+  int lookAtEventlessRoots();
   // Queues one change when its source takes the file; true when queued.
   bool queueChange(const platform::FolderChange& change);
   bool isSkippedPath(const std::string& path) const;
@@ -90,6 +100,13 @@ class UpdateThread {
   // Written by init before the thread starts, then read by the thread only.
   DataSourceList sources_;
   std::vector<std::string> skippedFolders_;
+  // The folders of the watched sources, with whether each has its watch.
+  std::vector<std::pair<std::string, bool>> roots_;
+  // Whether a root's file system gives no events for changes made by
+  // others (a network share): such trees are compared with the index on a
+  // schedule while the user is idle. Set on the watcher's thread.
+  bool hasEventlessRoot_ = false;
+  std::chrono::steady_clock::time_point nextEventlessRefresh_;
   PendingChangeList pendingChanges;
 
   std::mutex handlerMutex_;

@@ -112,6 +112,10 @@ bool extractFileWords(const std::string& path, FILE* wordFile, bool wholeFile, S
     std::this_thread::yield();
     source = openText ? openText(path) : textFrontOpener()(path);
     if (!source) return finish();
+    // Too much text to index (a log, a disk image, a sparse file of
+    // gigabytes): the file is entered by its name only, before a byte of
+    // it is read; the build and the live update share this rule.
+    if (source->estimate(static_cast<double>(size)) >= kLargestFileText) return finish();
   }
 
   // About one distinct word per 16 bytes of a small file; never more than

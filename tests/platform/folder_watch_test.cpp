@@ -11,6 +11,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -168,6 +170,23 @@ TEST(FolderWatch, AFolderThatCannotBeWatchedGivesItsError) {
   std::ofstream(temp.path() + "/file") << "x";
   EXPECT_EQ(watch.watchTree(temp.path() + "/file"), ENOTDIR);
   EXPECT_EQ(watch.watchCount(), 0u);
+}
+
+// Which file systems a watch cannot follow: those changed by other machines
+// or under a user-space layer.
+TEST(FolderWatch, NetworkAndUserSpaceFileSystemsGiveNoChangeEvents) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"ext4", true},       {"btrfs", true},  {"tmpfs", true}, {"fuseblk", true}, {"fuse.sshfs", false},
+      {"fuse.bindfs", false}, {"fuse", false}, {"nfs", false}, {"nfs4", false},   {"cifs", false},
+      {"smb3", false},      {"9p", false},    {"", true}};
+  for (const auto& [type, gives] : cases) EXPECT_EQ(platform::givesChangeEvents(type), gives) << type;
+}
+
+TEST(FolderWatch, TheFileSystemTypeIsThatOfTheLongestMountOnThePath) {
+  EXPECT_EQ(platform::fileSystemType("/proc/self"), "proc");
+  EXPECT_EQ(platform::fileSystemType("/proc"), "proc");
+  testsupport::TempFolder temp;
+  EXPECT_FALSE(platform::fileSystemType(temp.path()).empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // watched found by the refresh, and a corrupted index set aside.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -254,6 +255,131 @@ TEST_F(IndexThreadTest, TheRefreshRemovesWhatNoSourceTakesAnyMore) {
   EXPECT_EQ(mainIndex().findFile(pdf.c_str()), -1);
   EXPECT_EQ(mainIndex().findFile(noDot.c_str()), -1);
   EXPECT_GE(mainIndex().findFile(a_.c_str()), 0);
+}
+
+// What the index holds after changes made while the program runs and while
+// it is stopped, then a start and its refresh, is what a fresh build of the
+// same tree holds, word by word: the indexed folder deleted and made again,
+// a file with too much text to index, a file that became a folder and a
+// folder that became a file.
+TEST_F(IndexThreadTest, AfterTheRefreshEveryWordFindsWhatAFreshBuildFinds) {
+  std::set<std::string> words = {"ALPHA", "BRAVO", "CHARLIE", "COMMON"};
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(docs_ + "/" + name).parent_path());
+    std::istringstream split(text);
+    for (std::string word; split >> word;) {
+      for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      words.insert(word);
+    }
+    return put(name, text);
+  };
+  write("xslt/README.txt", "pricacy readme\n");
+  write("dbus/inside/one.txt", "seward insideword\n");
+  write("dbus/inside/two.txt", "seward bzip\n");
+  write("stays/kept.txt", "keptword common\n");
+  runIndexThread(nullptr);
+  ASSERT_EQ(filesWith(mainIndex(), "SEWARD").size(), 2u);
+  ASSERT_TRUE(waitUntil([] { return theUpdateThread.isWatching(); }));
+  PendingChangeList& pending = theUpdateThread.getPendingChanges();
+  std::vector<WorkQueue*> queues{&pending, &theRefreshThread.params.changes};
+
+  // While it runs: the indexed folder deleted and made again with new
+  // files, then a file of more text than is indexed. A file of such length
+  // with nothing written in it (sparse) is never read through.
+  std::filesystem::remove_all(docs_);
+  ASSERT_TRUE(waitUntil([&] { return queuedChanges(pending).count(docs_); }));
+  runIndexThread(&queues);
+  EXPECT_TRUE(filesWith(mainIndex(), "KEPTWORD").empty());
+  std::filesystem::create_directories(docs_);
+  const std::vector<std::string> madeAgain = {
+      write("again/recreatedword.txt", "recreatedword common\n"), write("xslt/README.txt", "pricacy readme\n"),
+      write("dbus/inside/one.txt", "seward insideword\n"), write("dbus/inside/two.txt", "seward bzip\n"),
+      write("stays/kept.txt", "keptword common\n")};
+  const std::string& again = madeAgain[0];
+  ASSERT_TRUE(waitUntil([&] {
+    const auto changes = queuedChanges(pending);
+    for (const std::string& path : madeAgain)
+      if (!changes.count(path)) return false;
+    return true;
+  }));
+  runIndexThread(&queues);
+  EXPECT_EQ(filesWith(mainIndex(), "RECREATEDWORD"), std::set<std::string>{again});
+  EXPECT_EQ(filesWith(mainIndex(), "KEPTWORD"), std::set<std::string>{docs_ + "/stays/kept.txt"});
+
+  std::string big = "vexillumzed\n";
+  while (big.size() < 12000000) big += "quokkalith marmotspire ridgeline\n";
+  const std::string bigPath = write("big.txt", big);
+  const std::string sparsePath = docs_ + "/sparse.txt";
+  {
+    std::ofstream(sparsePath) << "sparsefirst\n";
+    std::error_code error;
+    std::filesystem::resize_file(sparsePath, uint64_t(64) << 30, error);
+    if (error) std::filesystem::resize_file(sparsePath, uint64_t(1) << 30);
+    words.insert("SPARSEFIRST");
+  }
+  ASSERT_TRUE(waitUntil([&] {
+    const auto changes = queuedChanges(pending);
+    return changes.count(bigPath) && changes.count(sparsePath);
+  }));
+  runIndexThread(&queues);
+  EXPECT_GE(mainIndex().findFile(bigPath.c_str()), 0);
+  EXPECT_TRUE(filesWith(mainIndex(), "VEXILLUMZED").empty());
+
+  // While it is stopped: a file replaced by a folder, a folder by a file.
+  theUpdateThread.cancel(true);
+  std::filesystem::remove(docs_ + "/xslt/README.txt");
+  const std::string inFolder = write("xslt/README.txt/inner.txt", "innerword\n");
+  std::filesystem::remove_all(docs_ + "/dbus/inside");
+  write("dbus/inside", "flatword\n");
+
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  runIndexThread(&queues);
+  EXPECT_TRUE(filesWith(mainIndex(), "SEWARD").empty());
+  EXPECT_TRUE(filesWith(mainIndex(), "PRICACY").empty());
+  EXPECT_EQ(filesWith(mainIndex(), "INNERWORD"), std::set<std::string>{inFolder});
+
+  std::map<std::string, std::set<std::string>> updated;
+  for (const std::string& word : words) updated[word] = filesWith(mainIndex(), word.c_str());
+  index_.reset();
+  theApp.theMainIndex.reset();
+  buildLocalIndex();
+  for (const std::string& word : words) EXPECT_EQ(updated[word], filesWith(mainIndex(), word.c_str())) << word;
+}
+
+// A file that cannot be read is in the index by its name only, by the build
+// and by an update; once it can be read again (its rights given back while
+// nothing watched), the next refresh reads it.
+TEST_F(IndexThreadTest, AFileThatCouldNotBeReadIsReadAgainAtTheRefresh) {
+  const std::string locked = put("locked.txt", "lockedword\n");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  if (::access(locked.c_str(), R_OK) == 0) {
+    ::chmod(locked.c_str(), 0644);
+    GTEST_SKIP() << "this user may read any file";
+  }
+  buildLocalIndex();
+  theUpdateThread.cancel(true);
+  std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
+  const auto refresh = [&] {
+    startIndexRefresh(false);
+    EXPECT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+    return queuedChanges(theRefreshThread.params.changes);
+  };
+  for (const char* road : {"build", "update"}) {
+    EXPECT_GE(mainIndex().findFile(locked.c_str()), 0) << road;
+    EXPECT_TRUE(filesWith(mainIndex(), "LOCKEDWORD").empty()) << road;
+    ASSERT_EQ(::chmod(locked.c_str(), 0644), 0);
+    EXPECT_EQ(refresh(), (std::map<std::string, int32_t>{{locked, kFileActionModified}})) << road;
+    runIndexThread(&queues);
+    EXPECT_EQ(filesWith(mainIndex(), "LOCKEDWORD"), std::set<std::string>{locked}) << road;
+    EXPECT_TRUE(refresh().empty()) << road;
+    // Made unreadable again while the program runs: the update that its
+    // change of rights brings enters it by name.
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    theRefreshThread.params.changes.insertSorted(new ChangedFile(locked, kFileActionModified));
+    runIndexThread(&queues);
+  }
+  ::chmod(locked.c_str(), 0644);
 }
 
 TEST_F(IndexThreadTest, AWalkThatFindsNothingLeavesNoWorkFilesAndSaysSo) {

@@ -19,6 +19,7 @@
 #include "index/store/file_line.h"
 #include "index/store/index_error.h"
 #include "index/text/text_front_source.h"
+#include "platform/files.h"
 #include "tests/index/live_index_fixture.h"
 #include "tests/test_support.h"
 
@@ -308,11 +309,81 @@ TEST_F(IndexUpdateTest, AChangeTheIndexCannotGrowForStaysQueuedAndIsToldOnce) {
   EXPECT_NE(boxes[0].firstLine.value_or("").find(first), std::string::npos) << boxes[0].firstLine.value_or("");
   EXPECT_NE(boxes[0].secondLine.value_or("").find(workPath), std::string::npos) << boxes[0].secondLine.value_or("");
 
+  // The user asks for the update now: it does not wait for the pause
+  // between tries.
   std::filesystem::remove(workPath);
+  setForceIndexUpdate(true);
   EXPECT_FALSE(update());
   EXPECT_TRUE(queue_.IsEmpty());
   for (const std::string& word : words) ASSERT_EQ(filesWith(*index_, word.c_str()), std::set<std::string>{first}) << word;
   EXPECT_EQ(filesWith(*index_, "SECONDWORD"), std::set<std::string>{second});
+  EXPECT_EQ(boxes.size(), 1u);
+  setIndexErrorHandler(previous);
+  installWarningBox(nullptr);
+}
+
+// After a change the index found no room for, the runs that come before
+// the pause is over (or the disk has the room) neither read the file nor
+// write an enlarged copy again.
+TEST_F(IndexUpdateTest, TheRunsAfterAFailedEnlargementWaitWithoutReadingOrWriting) {
+  const std::string first = put("first.txt", textOf(newWords(200)));
+  queue(first, kFileActionAdded);
+  const std::string workPath = expansionWorkPath(indexPath());
+  ASSERT_TRUE(std::filesystem::create_directory(workPath));  // no copy can be made there
+  std::atomic<int> opened{0};
+  opener_ = [&opened](const std::string& path) {
+    ++opened;
+    return textFrontOpener()(path);
+  };
+  installWarningBox([](const WarningRequest&, bool*) { return IDOK; });
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) {});
+  EXPECT_TRUE(update());
+  const int openedByTheTry = opened;
+  EXPECT_GT(openedByTheTry, 0);
+  std::filesystem::remove(workPath);
+  for (int run = 0; run < 3; ++run) EXPECT_TRUE(update()) << run;
+  EXPECT_EQ(opened, openedByTheTry);
+  EXPECT_EQ(queued(), std::vector<std::string>{first});
+  EXPECT_FALSE(std::filesystem::exists(workPath));
+  setIndexErrorHandler(previous);
+  installWarningBox(nullptr);
+}
+
+// A folder of the index that cannot be written: the runs change nothing and
+// report no error of the index's own, the user is told once which folder and
+// why, and the waiting change is applied by the first run once the folder
+// can be written again.
+TEST_F(IndexUpdateTest, AnUnwritableIndexFolderIsToldOnceAndItsChangesWait) {
+  const std::string folder = std::filesystem::path(indexPath()).parent_path().string();
+  struct stat status;
+  ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+  const std::string d = put("d.txt", "delta\n");
+  queue(d, kFileActionAdded);
+  ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+  if (::access(folder.c_str(), W_OK) == 0) {
+    ::chmod(folder.c_str(), status.st_mode & 07777);
+    GTEST_SKIP() << "this user may write any folder";
+  }
+  std::vector<WarningRequest> boxes;
+  installWarningBox([&](const WarningRequest& request, bool*) {
+    boxes.push_back(request);
+    return IDOK;
+  });
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view text) { ADD_FAILURE() << text; });
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_TRUE(update()) << run;
+    EXPECT_EQ(queued(), std::vector<std::string>{d}) << run;
+  }
+  EXPECT_TRUE(filesWith(*index_, "DELTA").empty());
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string told = boxes[0].firstLine.value_or("");
+  EXPECT_NE(told.find(folder), std::string::npos) << told;
+  EXPECT_NE(told.find(platform::errnoText(EACCES)), std::string::npos) << told;
+
+  ASSERT_EQ(::chmod(folder.c_str(), status.st_mode & 07777), 0);
+  EXPECT_FALSE(update());
+  EXPECT_TRUE(queue_.IsEmpty());
+  EXPECT_EQ(filesWith(*index_, "DELTA"), std::set<std::string>{d});
   EXPECT_EQ(boxes.size(), 1u);
   setIndexErrorHandler(previous);
   installWarningBox(nullptr);

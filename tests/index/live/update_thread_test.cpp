@@ -196,8 +196,7 @@ TEST_F(Watcher, StartsNothingWithoutAWatchableLocalSource) {
   watcher_.cancel(true);
   for (const auto& sources : std::vector<std::vector<std::tuple<bool, std::string, std::string>>>{
            {{false, docs_, ".*"}},              // not selected
-           {{true, docs_, ""}},                 // no file types
-           {{true, dir_ + "/missing", ".*"}}})  // a folder that can't be opened
+           {{true, docs_, ""}}})                // no file types
   {
     writeSources(sources);
     watcher_.init();
@@ -206,18 +205,29 @@ TEST_F(Watcher, StartsNothingWithoutAWatchableLocalSource) {
   }
 }
 
-TEST_F(Watcher, CancelAfterTheThreadEndedOnItsOwnReturnsAndReleases) {
-  writeSources({{true, docs_, ".*"}});
+// A root deleted and made again, and a root missing at the start, are
+// watched from when they are folders: what they hold then is queued as
+// added, and a root that went takes its files along.
+TEST_F(Watcher, ARootMadeAgainOrMissingAtTheStartIsWatchedFromWhenItAppears) {
+  const std::string late = dir_ + "/late";
+  writeSources({{true, docs_, ".*"}, {true, late, ".*"}});
   startWatching();
   ASSERT_TRUE(watcher_.isRunning());
-  fs::remove_all(docs_);  // nothing is left to watch
-  ASSERT_TRUE(testsupport::waitUntil([&] { return watcher_.hasThreadEnded(); }));
-  watcher_.cancel(true);
-  EXPECT_FALSE(watcher_.isRunning());
-  fs::create_directories(docs_);
-  startWatching();
+
+  fs::remove_all(docs_);
+  ASSERT_TRUE(waitForPending(docs_));
+  EXPECT_EQ(pending().back().second, kFileActionRenamedOldName);
+  fs::create_directories(docs_ + "/sub");
+  write(docs_ + "/sub/early.txt");  // there before the folder's new watch
+  ASSERT_TRUE(testsupport::waitUntil([&] { return isPending(docs_ + "/sub/early.txt"); }));
   write(docs_ + "/again.txt");
   EXPECT_TRUE(waitForPending(docs_ + "/again.txt"));
+
+  fs::create_directories(late);
+  write(late + "/first.txt");
+  ASSERT_TRUE(testsupport::waitUntil([&] { return isPending(late + "/first.txt"); }));
+  write(late + "/second.txt");
+  EXPECT_TRUE(waitForPending(late + "/second.txt"));
 }
 
 // A cancel that does not wait leaves the watcher to a cancel already under
