@@ -26,7 +26,9 @@ const char* findExtension(const char* list, const char* ext) {
 std::string extensionTextOf(std::string_view fileName) {
   const size_t dot = fileName.rfind('.');
   if (dot == std::string_view::npos || fileName.find('/', dot) != std::string_view::npos) return "..";
-  return "." + std::string(fileName.substr(dot + 1)) + ".";
+  std::string text(1, '.');
+  text.append(fileName.substr(dot + 1)).push_back('.');
+  return text;
 }
 
 std::string fileTypeListDisplayText(std::string_view list, std::string_view allText, std::string_view noneText) {

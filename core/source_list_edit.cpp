@@ -158,8 +158,9 @@ std::string indexUpdateQuestion(bool builtAuto, long buildHour, bool builtOnChan
   std::string plan;
   if (builtAuto) {
     const long minutes = (buildHour / 100) % 100;
-    plan = fillInTexts(texts.Get(294), {std::to_string(buildHour / 10000),
-                                        (minutes < 10 ? "0" : "") + std::to_string(minutes)});
+    std::string twoDigitMinutes = std::to_string(minutes);
+    if (minutes < 10) twoDigitMinutes.insert(twoDigitMinutes.begin(), '0');
+    plan = fillInTexts(texts.Get(294), {std::to_string(buildHour / 10000), twoDigitMinutes});
   } else if (builtOnChangedFiles) {
     plan = texts.Get(295);
   }

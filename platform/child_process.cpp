@@ -122,8 +122,8 @@ std::string findProgramOnPath(const std::string& name, const std::string& search
   while (start <= folders.size()) {
     size_t end = folders.find(':', start);
     if (end == std::string::npos) end = folders.size();
-    std::string folder = folders.substr(start, end - start);
-    if (folder.empty()) folder = ".";
+    // An empty entry of the search path is the current folder.
+    const std::string folder = end > start ? folders.substr(start, end - start) : std::string(".");
     std::string candidate = folder + "/" + name;
     if (isExecutableFile(candidate)) return candidate;
     start = end + 1;

@@ -30,7 +30,7 @@ std::string namedMutexPath(const std::string& folder, const std::string& name) {
   file.reserve(name.size());
   for (char c : name) file += isPlainNameCharacter(c) ? c : '_';
   // A name of dots only would name the folder or its parent.
-  if (file.find_first_not_of('.') == std::string::npos) file.insert(0, "_");
+  if (file.find_first_not_of('.') == std::string::npos) file.insert(file.begin(), '_');
   return folder + "/" + file + ".lock";
 }
 

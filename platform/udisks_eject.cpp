@@ -125,7 +125,7 @@ bool findMounted(GDBusConnection* bus, const std::string& mountPoint, const Udis
     Variant mountPoints(g_variant_lookup_value(filesystem.get(), "MountPoints", nullptr));
     if (!holdsMountPoint(mountPoints.get(), mountPoint)) continue;
     found->object = path;
-    found->drive = "/";
+    found->drive.assign(1, '/');
     if (Variant block{g_variant_lookup_value(interfaces, kBlock, G_VARIANT_TYPE_VARDICT)}) {
       if (Variant drive{g_variant_lookup_value(block.get(), "Drive", G_VARIANT_TYPE_OBJECT_PATH)})
         found->drive = g_variant_get_string(drive.get(), nullptr);

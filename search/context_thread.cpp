@@ -14,11 +14,11 @@
 #include "platform/message_bus.h"
 #include "search/drive_list.h"
 #include "search/result_list.h"
+#include "search/search_button.h"
 
 namespace {
 
 constexpr int32_t kBatchRows = 10;
-constexpr int64_t kSearchButtonSearch = 352;
 constexpr int kBackgroundLength = 100;
 constexpr unsigned kStatusContext = 1;
 

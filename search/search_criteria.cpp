@@ -19,7 +19,7 @@ SearchCriteria::SearchCriteria(const char* name, const char* allWords, const cha
 
 void copyCriteriaText(char* field, int size, const char* text) {
   if (size <= 0) return;
-  const std::string_view source = text ? std::string_view(text) : std::string_view();
+  const std::string_view source(text ? text : "");
   const size_t length = utf8CutLength(source, static_cast<size_t>(size - 1));
   if (length > 0) std::memcpy(field, source.data(), length);
   std::memset(field + length, 0, static_cast<size_t>(size) - length);

@@ -22,6 +22,7 @@
 #include "platform/message_bus.h"
 #include "platform/volumes.h"
 #include "search/result_list.h"
+#include "search/search_button.h"
 #include "search/search_criteria.h"
 #include "wlib/langstring.h"
 
@@ -30,8 +31,6 @@ SearchedIndexSlot theSearchedIndex;
 namespace {
 
 constexpr uint32_t kTextIndexUnreadable = 1063;
-constexpr int64_t kSearchButtonStop = 350;
-constexpr int64_t kSearchButtonSearch = 352;
 constexpr unsigned kStatusSearch = 1;
 constexpr unsigned kStatusError = 2;
 constexpr unsigned kStatusSource = 3;

@@ -15,10 +15,12 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,11 +30,51 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/volumes.h"
 
 namespace realvolumes {
 
-// Gives the process a mount table of its own, once. Empty, or why not.
-// It must come before the process starts a thread.
+// Whether a mount of the machine is one of the user's own media: a
+// removable drive, a disc or a network share. A FUSE driver's mount is
+// judged by the block device it serves, as the volume layer judges it.
+inline bool isMachineMedium(const platform::MountEntry& mount) {
+  std::string majorMinor = mount.majorMinor;
+  struct stat source {};
+  if (mount.fsType.starts_with("fuse") && mount.device.starts_with("/") && ::stat(mount.device.c_str(), &source) == 0 &&
+      S_ISBLK(source.st_mode))
+    majorMinor = std::to_string(major(source.st_rdev)) + ":" + std::to_string(minor(source.st_rdev));
+  const uint32_t type = platform::driveTypeOf(mount.fsType, mount.device, majorMinor);
+  return (type & (platform::kDriveRemovable | platform::kDriveCdRom | platform::kDriveRemote)) != 0;
+}
+
+// Takes the machine's own sticks, discs and shares out of this process's
+// (private) mount table, so that a test finds only the volumes it made,
+// also on a desktop where the user's media are mounted. Nothing outside the
+// process changes, and nothing on those media is looked at: a detach does
+// not ask their drivers. Mounts holding the test's own files (its working
+// folder, its program, the temp folder) stay.
+inline void hideMachineMedia() {
+  std::vector<std::string> ownPlaces;
+  std::error_code ignored;
+  ownPlaces.push_back(std::filesystem::current_path(ignored).string());
+  ownPlaces.push_back(std::filesystem::read_symlink("/proc/self/exe", ignored).string());
+  ownPlaces.push_back(std::filesystem::temp_directory_path(ignored).string());
+  const auto holdsOwnPlace = [&](const std::string& mountPoint) {
+    for (const std::string& place : ownPlaces)
+      if (place == mountPoint || place.starts_with(mountPoint == "/" ? mountPoint : mountPoint + "/")) return true;
+    return false;
+  };
+  const std::vector<platform::MountEntry> mounts = platform::readMountTable();
+  // The last mounts first: one mounted inside another goes before it.
+  for (auto mount = mounts.rbegin(); mount != mounts.rend(); ++mount) {
+    if (mount->mountPoint == "/" || holdsOwnPlace(mount->mountPoint) || !isMachineMedium(*mount)) continue;
+    ::umount2(mount->mountPoint.c_str(), MNT_DETACH);
+  }
+}
+
+// Gives the process a mount table of its own, once, without the machine's
+// own media (hideMachineMedia). Empty, or why not. It must come before the
+// process starts a thread.
 inline std::string ownMountTable() {
   static bool done = false;
   if (done) return {};
@@ -41,6 +83,7 @@ inline std::string ownMountTable() {
     return "no mount table of its own (" + platform::errnoText(errno) + "; threads running?)";
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     return "the mount table cannot be made private: " + platform::errnoText(errno);
+  hideMachineMedia();
   done = true;
   return {};
 }

@@ -264,10 +264,17 @@ void CBrisvaneDlg::installWindowHooks() {
   hooks.mainWindow = windowHandle();
   hooksHandle_ = hooks.mainWindow;
   // Queued through the application, and run only while the window lives.
+  // A call that arrives while the window's work stops runs once the stop
+  // has ended: a damaged index is then set aside only when no worker can
+  // still write it, and the stop inside it has nothing left to wait for.
   hooks.runOnMainThread = [state = hookState_](std::function<void()> call) {
     if (!wxTheApp) return;
     wxTheApp->CallAfter([state, call = std::move(call)] {
-      if (state->windowAlive) call();
+      if (!state->windowAlive) return;
+      if (state->stopping)
+        state->afterStop.push_back(call);
+      else
+        call();
     });
   };
   installIndexWindowHooks(std::move(hooks));
@@ -287,8 +294,13 @@ void CBrisvaneDlg::appendStatusProgress(const char* step) {
 }
 
 void CBrisvaneDlg::stopAllThreads() {
-  if (stopping_) return;
-  stopping_ = true;
+  // A stop asked for from a handler that this stop's progress lets through
+  // returns at once: the outer stop goes on and ends the same workers. What
+  // must follow a whole stop is handed over through runOnMainThread, which
+  // keeps it for the stop's end.
+  const std::shared_ptr<IndexHookState> state = hookState_;
+  if (state->stopping) return;
+  state->stopping = true;
   // The waits below would hang on a box a worker asks for meanwhile: such a
   // box gets its default answer instead.
   WorkerBoxesUnanswered noBoxes;
@@ -300,6 +312,7 @@ void CBrisvaneDlg::stopAllThreads() {
     removeDelayedMessages(UWM_UPDATE_RESULTS);
     removeDelayedMessages(UWM_UPDATE_CONTEXT);
     removeDelayedMessages(UWM_UPDATE_INDEX);
+    removeDelayedMessages(UWM_RUN_SEARCH);
   };
   purge();
 
@@ -334,7 +347,12 @@ void CBrisvaneDlg::stopAllThreads() {
   };
   stopWindowWorkers(window);
   theApp.theMainIndex.reset();
-  stopping_ = false;
+  state->stopping = false;
+  std::vector<std::function<void()>> held;
+  held.swap(state->afterStop);
+  for (const std::function<void()>& call : held) {
+    if (state->windowAlive) call();
+  }
 }
 
 bool CBrisvaneDlg::isUpdateDownloaded() {

@@ -604,9 +604,14 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   struct IndexHookState {
     std::atomic<bool> indexHold{true};
     bool windowAlive = true;  // read and cleared on the main thread only
+    // The window's work is being stopped (stopAllThreads runs, letting
+    // messages through between its steps). A call handed to the main
+    // thread meanwhile waits in `afterStop` until every worker has ended.
+    // Both on the main thread only.
+    bool stopping = false;
+    std::vector<std::function<void()>> afterStop;
   };
   std::shared_ptr<IndexHookState> hookState_ = std::make_shared<IndexHookState>();
-  bool stopping_ = false;
   bool closing_ = false;
   // The window went to the tray while the first index is built, and comes
   // back at the build's end; the box that asks to wait for it meanwhile.

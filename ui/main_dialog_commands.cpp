@@ -206,7 +206,7 @@ void CBrisvaneDlg::OnForceQuit() {
 
 void CBrisvaneDlg::OnActivate() {
   // While the work stops, status line 1 shows its progress.
-  if (closing_ || stopping_) return;
+  if (closing_ || hookState_->stopping) return;
   BrisvaneSettings& settings = theApp.settings;
   if (indexFileExists(false) && settings.getIsUpdatedAutomatically() && !theUpdateCheckThread.control().isBusy()) {
     startUpdateCheckThread(false, nullptr);

@@ -104,6 +104,11 @@ void CBrisvaneDlg::OnUpdateForceIdxIcon(std::int64_t changesQueued) {
   button->Show(changesQueued != 0 && waiting && !isForceIndexUpdate());
 }
 
-void CBrisvaneDlg::OnStartIndex() { startIndexRefresh(false); }
+void CBrisvaneDlg::OnStartIndex() {
+  // Pressed while the stop lets messages through: the refresh thread, which
+  // the stop may have ended already, is not started again.
+  if (hookState_->stopping) return;
+  startIndexRefresh(false);
+}
 
 void CBrisvaneDlg::OnCancelIndex() { cancelIndexThread(false); }

@@ -16,6 +16,7 @@
 #include "kit/system_tray.h"
 #include "kit/wbutton.h"
 #include "kit/wgridreport.h"
+#include "search/search_button.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/main_window_texts.h"
@@ -92,7 +93,7 @@ void CBrisvaneDlg::OnUpdateSearchBtn(std::int64_t look) {
   if (!button) return;
   constexpr std::uint32_t kMagenta = 0x00FF00FF;
   switch (look) {
-    case 350:
+    case kSearchButtonStop:
       button->SetFlatBitmapsAlt(378, 377, -1, kMagenta, 350, 363, -1);
       break;
     case 351:

@@ -170,8 +170,9 @@ bool CBrisvaneDlg::handleSearchCommand(int id) {
 
 void CBrisvaneDlg::OnRunSearch() {
   traceSearchEvent("CBrisvaneDlg::OnRunSearch()");
-  // Posted before the search was called off, handled after.
-  if (pendingSearchCancelled_) return;
+  // Posted before the search was called off, handled after; or handled
+  // while the window's work stops, which ends the search threads.
+  if (pendingSearchCancelled_ || hookState_->stopping) return;
   if (areDatesReversed()) {
     // No file can lie between the two dates: the user is told so instead
     // of being shown an empty list, and no older results stay.
@@ -200,6 +201,9 @@ void CBrisvaneDlg::stopForNewResults() {
 }
 
 void CBrisvaneDlg::DoSearch() {
+  // The stop of the window's work lets messages through: a search started
+  // then would run on after its thread was ended, on the index let go.
+  if (hookState_->stopping) return;
   stopForNewResults();
   // The last search still winds down, or the index work has not yet
   // paused: asked again a little later, the window live meanwhile.

@@ -280,10 +280,10 @@ std::string SmtpConnection::clientName() const {
   if (getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
     if (local.ss_family == AF_INET &&
         inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&local)->sin_addr, text, sizeof text))
-      return "[" + std::string(text) + "]";
+      return std::string("[") + text + "]";
     if (local.ss_family == AF_INET6 &&
         inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&local)->sin6_addr, text, sizeof text))
-      return "[IPv6:" + std::string(text) + "]";
+      return std::string("[IPv6:") + text + "]";
   }
   return "localhost";
 }

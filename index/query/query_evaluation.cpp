@@ -147,7 +147,7 @@ bool applyDevicePrefix(std::string& path, const char* devicePrefix, bool externa
     path = mount + path;
   else
     path = mount + "/" + path;
-  if (path.empty()) path = "/";
+  if (path.empty()) path.assign(1, '/');
   return true;
 }
 

@@ -88,6 +88,10 @@ class ProgramTest : public ::testing::Test {
     env_.set("XDG_RUNTIME_DIR", runtime_);
     env_.set("LC_ALL", std::nullopt);
     env_.set("LANG", "en_GB.UTF-8");
+    // The program sees only the volumes a test lists in this file (none
+    // while it is missing), never the machine's own sticks, discs and
+    // shares.
+    env_.set("BRISVANE_VOLUMES", dir_ + "/volumes");
   }
   void withoutDisplay() {
     env_.set("DISPLAY", std::nullopt);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "index/store/file_bytes.h"
@@ -190,8 +192,14 @@ TEST_F(CapacityTest, AFileThatCannotFitIsSkippedAfterBoundedRetries) {
   EXPECT_EQ(addFileGrowing(db, file, nullptr, nullptr, 3, "/d\t1 1", "/d\t1 1", nullptr, words), AddOutcome::Skipped);
   setIndexTraceSink(previous);
   // At most kMaxFileRetries enlargements, then one line for the skipped file.
+  // Only the lines of those two kinds are counted: other trace lines on the
+  // way (opening, closing) are no concern of this bound.
+  const auto count = [](std::string_view prefix) {
+    return std::count_if(traced.begin(), traced.end(), [&](const std::string& line) { return line.starts_with(prefix); });
+  };
+  EXPECT_LE(count("index enlarged"), kMaxFileRetries);
+  EXPECT_EQ(count("file skipped, the index has no room for it: "), 1);
   ASSERT_FALSE(traced.empty());
-  EXPECT_LE(traced.size(), size_t(kMaxFileRetries) + 1);
   EXPECT_EQ(traced.back(), "file skipped, the index has no room for it: /d\t1 1");
   EXPECT_EQ(postings("SHARED"), (std::vector<int32_t>{db.findFile("/a"), db.findFile("/b")}));
   // The fill goes on with the next file's own lines.
