@@ -107,7 +107,9 @@ TEST(SortedList, SortsALargeShuffledListKeepingEqualNodesInOrder) {
     const auto* item = static_cast<const Item*>(n);
     if (previous) {
       ASSERT_LE(previous->key, item->key) << "at " << count;
-      if (previous->key == item->key) ASSERT_LT(previous->tag, item->tag) << "at " << count;
+      if (previous->key == item->key) {
+        ASSERT_LT(previous->tag, item->tag) << "at " << count;
+      }
     }
     ASSERT_EQ(n->GetPrevious(), previous);
     previous = item;
