@@ -20,14 +20,40 @@ class ResultList : public SortedList {
 
   // Deletes every item and starts a new generation.
   void RemoveAll() override {
+    seen_ = nullptr;
     SortedList::RemoveAll();
     generation_.fetch_add(1);
   }
+  void Sort() override {
+    seen_ = nullptr;
+    SortedList::Sort();
+  }
   uint32_t generation() const { return generation_.load(); }
 
-  ResultItem* itemAt(int row) const { return static_cast<ResultItem*>(GetAt(row)); }
+  // The item at a position of the list. The window feeds the grid its rows
+  // in order, so the walk starts at the item it asked for last when the row
+  // is not before it: a walk from the head for every row would take time
+  // quadratic in the rows. Called on the window's thread once the search has
+  // sorted the list; items are added at the end meanwhile, never between.
+  ResultItem* itemAt(int row) const {
+    if (row < 0) row = 0;
+    ListNode* node = GetHead();
+    int at = 0;
+    if (seen_ && seenRow_ <= row) {
+      node = seen_;
+      at = seenRow_;
+    }
+    for (; at < row && node; ++at) node = node->GetNext();
+    if (node) {
+      seen_ = node;
+      seenRow_ = row;
+    }
+    return static_cast<ResultItem*>(node);
+  }
 
  private:
+  mutable ListNode* seen_ = nullptr;
+  mutable int seenRow_ = 0;
   std::atomic<uint32_t> generation_{1};
 };
 

@@ -1,5 +1,8 @@
 #include "wlib/sortedlist.h"
 
+#include <algorithm>
+#include <vector>
+
 SortedList::~SortedList() { SortedList::RemoveAll(); }
 
 void SortedList::RemoveAll() {
@@ -86,14 +89,23 @@ ListNode* SortedList::Remove(ListNode* node, bool destroy) {
 
 void SortedList::Sort() {
   if (head_ == nullptr || order_ == nullptr) return;
-  ListNode* node = head_;
-  head_ = tail_ = nullptr;  // the cursor stays: its node stays in the list
-  while (node) {
-    ListNode* next = node->next_;
-    node->previous_ = node->next_ = nullptr;
-    InsertSorted(node);
-    node = next;
+  // Into an array, sorted there and linked again in the new order: n log n
+  // comparisons, where inserting each node again would walk the list for it.
+  // Equal nodes keep their order. The cursor stays: its node stays listed.
+  std::vector<ListNode*> nodes;
+  for (ListNode* node = head_; node; node = node->next_) nodes.push_back(node);
+  const ListCompareFn order = order_;
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [order](const ListNode* a, const ListNode* b) { return order(a, b) < 0; });
+  ListNode* previous = nullptr;
+  for (ListNode* node : nodes) {
+    node->previous_ = previous;
+    node->next_ = nullptr;
+    if (previous) previous->next_ = node;
+    previous = node;
   }
+  head_ = nodes.front();
+  tail_ = nodes.back();
 }
 
 int SortedList::GetCount() const {

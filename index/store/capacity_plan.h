@@ -1,7 +1,7 @@
 // How much an index that ran out of room grows: the fill rules applied to
 // the measures of its tables, raised to cover what the failed addition
 // needed. Growth comes in large steps (100 000 entries, at least 100 000
-// text bytes, a fifth of the posting heap) so that a build enlarges its
+// text bytes, half the posting heap) so that a build enlarges its
 // index only a few times.
 #pragma once
 

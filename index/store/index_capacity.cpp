@@ -115,7 +115,11 @@ CapacityGrowth planGrowth(const CapacityMeasures& m, const RoomNeed& need) {
   if (m.headLargestFree < 1000 || m.headLargestFree / 20 < g.moreWordSlots)
     g.headGrowth = std::max<uint64_t>(20 * g.moreWordSlots, headStep);
   g.headGrowth = cover(g.headGrowth, need.headBytes, m.headLargestFree, headStep);
-  const uint64_t postingStep = m.postingSize / 5 + 10000;
+  // Half the heap: each file indexed again moves the lists of its words,
+  // the frequent words' among them, into larger blocks, so a few hundred
+  // changes fill a fifth of it and a small update enlarged the index (a copy
+  // of the whole file) again and again.
+  const uint64_t postingStep = m.postingSize / 2 + 10000;
   if (m.postingLargestFree < 1000 || m.postingLargestFree < m.postingSize / 10) g.postingGrowth = postingStep;
   g.postingGrowth = cover(g.postingGrowth, need.postingBytes, m.postingLargestFree, postingStep);
   return g;
@@ -178,10 +182,13 @@ bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTrace
   uint64_t reserve = 0;
   if (moreWordEntries || moreWordText || moreWordSlots) reserve = newSizes[4] + (moreWordSlots ? newSizes[5] : 0);
   if (moreNameEntries || moreNameText) reserve = std::max(reserve, newSizes[3] + (moreNameEntries ? newSizes[2] : 0));
+  // The two heaps only gain a free tail, which is written on disk: loading
+  // them whole to write them back unchanged cost most of an enlargement.
+  const uint64_t beforeHeaps = newSizes[2] + newSizes[3] + newSizes[4] + newSizes[5] + 1;
+  const uint64_t copyBudget = std::min(memoryBudget > reserve ? memoryBudget - reserve : 0, beforeHeaps);
   IndexDatabase work;
   work.path_ = workPath;
-  if (!work.openWithMemoryBudget(fd, false, nullptr, wordMatch, wordData, 30,
-                                 memoryBudget > reserve ? memoryBudget - reserve : 0)) {
+  if (!work.openWithMemoryBudget(fd, false, nullptr, wordMatch, wordData, 30, copyBudget)) {
     ::unlink(workPath.c_str());
     return fail(__LINE__, work.lastError());
   }

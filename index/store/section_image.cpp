@@ -1,6 +1,8 @@
 #include "index/store/section_image.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 
 #include "index/store/file_bytes.h"
 #include "index/store/index_error.h"
@@ -41,14 +43,18 @@ void SectionImage::accountImage() {
 }
 
 bool SectionImage::loadImage(int fd, FilePos base, size_t bytes) {
-  resizeImage(bytes);
+  // Every byte is read over: the new ones are left unset.
+  image_.resize(bytes);
+  accountImage();
   if (!filebytes::readAt(fd, base.U64(), image_.data(), image_.size())) return false;
   loadedByThisThread += bytes;
   return true;
 }
 
 void SectionImage::resizeImage(size_t bytes, uint8_t fill) {
-  image_.resize(bytes, fill);
+  const size_t kept = std::min(bytes, image_.size());
+  image_.resize(bytes);
+  std::fill(image_.begin() + static_cast<std::ptrdiff_t>(kept), image_.end(), fill);
   accountImage();
 }
 

@@ -6,11 +6,36 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "wlib/int64value.h"
+
+// Bytes of an image that a resize leaves as they come, for those read from
+// the file right after: zeroing a large table first only to overwrite it
+// cost as much as reading it.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
 
 class SectionImage {
  public:
@@ -91,7 +116,7 @@ class SectionImage {
 
   FilePos base_;
   int fd_ = -1;
-  std::vector<uint8_t> image_;
+  std::vector<uint8_t, UninitializedAllocator<uint8_t>> image_;
   bool inMemory_ = false;
   bool dirty_ = false;
 

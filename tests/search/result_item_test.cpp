@@ -247,6 +247,57 @@ TEST(ResultOrder, NewerFirstThenPathIgnoringCase) {
   EXPECT_EQ(order, (std::vector<std::string>{"/f/new.txt", "/f/a.txt", "/f/B.txt", "/f/old.txt"}));
 }
 
+// The window asks for rows in order, then anywhere (a scroll back, a row
+// again, past the end); each answer is the item at that position, also once
+// the list was sorted or emptied and filled again.
+TEST(ResultList, ItemAtFindsEachPositionInAnyOrderOfAsking) {
+  ResultList list;
+  auto fill = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      auto* item = new ResultItem;
+      item->row = i;
+      list.Insert(nullptr, item);
+    }
+  };
+  fill(10);
+  const int asked[] = {0, 1, 2, 5, 5, 9, 3, 0, 7, -1, 4};
+  for (int row : asked) ASSERT_EQ(list.itemAt(row)->row, row < 0 ? 0 : row) << row;
+  EXPECT_EQ(list.itemAt(10), nullptr);
+  EXPECT_EQ(list.itemAt(6)->row, 6);
+
+  // Sorted the other way round: position 2 now holds the item of row 7.
+  list.SetOrder([](const ListNode* a, const ListNode* b) {
+    return static_cast<const ResultItem*>(b)->row - static_cast<const ResultItem*>(a)->row;
+  });
+  list.Sort();
+  list.SetOrder(nullptr);
+  EXPECT_EQ(list.itemAt(2)->row, 7);
+  EXPECT_EQ(list.itemAt(9)->row, 0);
+
+  list.RemoveAll();
+  EXPECT_EQ(list.itemAt(0), nullptr);
+  fill(3);
+  EXPECT_EQ(list.itemAt(2)->row, 2);
+}
+
+// Every row of a search that matched most of a large index, asked for in
+// order as the grid is fed: a walk from the head for each took minutes.
+TEST(ResultList, ItemAtFeedsALargeListRowByRow) {
+  constexpr int kCount = 300000;
+  ResultList list;
+  for (int i = 0; i < kCount; ++i) {
+    auto* item = new ResultItem;
+    item->row = i;
+    list.Insert(nullptr, item);
+  }
+  for (int row = 0; row < kCount; ++row) {
+    const ResultItem* item = list.itemAt(row);
+    ASSERT_NE(item, nullptr) << row;
+    ASSERT_EQ(item->row, row);
+  }
+  EXPECT_EQ(list.itemAt(kCount), nullptr);
+}
+
 TEST(ResultItem, PlayableFiles) {
   for (const char* yes : {"/m/a.mp3", "/m/a.MP3", "/m/b.Mpg", "/m/c.wav", "x.avi", "/m/d.mov"})
     EXPECT_TRUE(isDirectShowCompatible(yes)) << yes;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,37 @@ TEST(SortedList, WithoutOrderKeepsInsertionOrder) {
   list.SetOrder(byKey);
   list.Sort();
   EXPECT_EQ(keys(list), (std::vector<int>{1, 2, 3}));
+}
+
+// A list the size of a search that matched most of a large index: shuffled
+// keys with many equal ones. Sorting orders it, keeps equal nodes in their
+// list order and leaves both directions linked. Inserting each node again
+// walked the list for it and took minutes at this size.
+TEST(SortedList, SortsALargeShuffledListKeepingEqualNodesInOrder) {
+  constexpr int kCount = 300000;
+  SortedList list;
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < kCount; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    list.InsertSorted(new Item(static_cast<int>(seed >> 8) % 1000, i));
+  }
+  list.SetOrder(byKey);
+  list.Sort();
+  int count = 0;
+  const Item* previous = nullptr;
+  for (ListNode* n = list.GetHead(); n; n = n->GetNext(), ++count) {
+    const auto* item = static_cast<const Item*>(n);
+    if (previous) {
+      ASSERT_LE(previous->key, item->key) << "at " << count;
+      if (previous->key == item->key) {
+        ASSERT_LT(previous->tag, item->tag) << "at " << count;
+      }
+    }
+    ASSERT_EQ(n->GetPrevious(), previous);
+    previous = item;
+  }
+  EXPECT_EQ(count, kCount);
+  EXPECT_EQ(list.GetTail(), previous);
 }
 
 TEST(SortedList, InsertBefore) {

@@ -56,7 +56,7 @@ TEST(CapacityPlan, TheFillRules) {
 
   m = roomy();
   m.postingLargestFree = 150000;
-  EXPECT_EQ(planGrowth(m, {}).postingGrowth, 410000u);
+  EXPECT_EQ(planGrowth(m, {}).postingGrowth, 1010000u);  // half the heap and 10 000
   m.postingLargestFree = 250000;
   EXPECT_FALSE(planGrowth(m, {}).any());
 }

@@ -95,9 +95,10 @@ std::vector<uint8_t> fileContent(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The enlarged copy loads its tables only within the memory budget: with a
-// small one its heaps stay on disk, and the copy is the same.
-TEST_F(CapacityTest, ASmallMemoryBudgetKeepsTheCopysHeapsOnDisk) {
+// The enlarged copy loads its tables only within the memory budget, and its
+// heaps, which only gain a free tail, stay on disk with or without one: the
+// copy is the same either way.
+TEST_F(CapacityTest, TheCopysHeapsStayOnDiskWithOrWithoutABudget) {
   openNew({.words = 1000, .files = 100, .postingBytes = 4000000});
   for (int file = 1; file <= 50; ++file) {
     std::string line;
@@ -123,9 +124,7 @@ TEST_F(CapacityTest, ASmallMemoryBudgetKeepsTheCopysHeapsOnDisk) {
     ASSERT_TRUE(source.ensureCapacity(run.work, {}, run.budget));
     run.loaded = SectionImage::bytesLoadedByThisThread() - before;
   }
-  // Without a budget the copy loads both heaps; with one it does not.
-  EXPECT_GE(runs[0].loaded, sizes[7] + sizes[8]);
-  EXPECT_LT(runs[1].loaded, sizes[8]);
+  for (const Run& run : runs) EXPECT_LT(run.loaded, sizes[8]) << run.work;
   EXPECT_EQ(fileContent(runs[0].work), fileContent(runs[1].work));
 }
 
@@ -145,7 +144,7 @@ TEST_F(CapacityTest, GrowthCoversWhatFailed) {
   db.sectionSizes(&before, nullptr);
   ASSERT_TRUE(enlargeIndex(db, growing()));
   db.sectionSizes(&after, nullptr);
-  EXPECT_EQ(after[8], before[8] + 410000);  // the rule's step covers the need
+  EXPECT_EQ(after[8], before[8] + 1010000);  // the rule's step (half the heap and 10 000) covers the need
   ASSERT_TRUE(db.appendPosting(word, 300));
   std::vector<int32_t> ids;
   ASSERT_TRUE(db.readPostings(word, &ids));
