@@ -15,6 +15,7 @@
 #include "index/live/changed_file.h"
 #include "index/store/file_line.h"
 #include "index/store/index_database.h"
+#include "platform/medium_probe.h"
 #include "platform/message_bus.h"
 #include "wlib/langstring.h"
 
@@ -183,10 +184,14 @@ bool RefreshThread::removeMissing(DataSourceList& sources, RefreshThreadParams* 
       const std::optional<std::string>& list = source->getExtensionListUpper();
       if (list && !extensionListTakes(*list, extensionKey(path))) remove = true;
     }
-    struct stat status;
     // Only a file that is gone is removed; another failure (a folder on its
-    // path that is not one, no access) keeps the entry.
-    if (!remove && ::stat(path.c_str(), &status) != 0 && errno == ENOENT) remove = true;
+    // path that is not one, no access, a medium that does not answer) keeps
+    // the entry.
+    if (!remove && platform::probePath(path, [path] {
+                     struct stat status;
+                     return ::stat(path.c_str(), &status) != 0 && errno == ENOENT;
+                   }).value_or(false))
+      remove = true;
     if (remove) {
       auto lock = index.writeLock();
       index.deleteFileEntry(entry);
