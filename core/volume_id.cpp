@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/app_language.h"
+#include "platform/medium_probe.h"
 #include "platform/volumes.h"
 #include "wlib/langstring.h"
 
@@ -60,14 +61,16 @@ std::string formatVolumeId(uint32_t serial, uint64_t creationTime, bool fat) {
 }
 
 std::string getVolumeId(const std::string& folder) {
-  if (!isFolder(folder)) return {};
-  const auto time = platform::folderTime(folder);
-  if (!time) return {};
+  // A medium that does not answer has no identity to be read.
+  const std::optional<std::optional<uint64_t>> time = platform::probePath(folder, [folder] {
+    return isFolder(folder) ? platform::folderTime(folder) : std::nullopt;
+  });
+  if (!time || !*time) return {};
   const auto volume = platform::volumeOfPath(folder);
   // Linux already reports FAT times in UTC, by the mount's own rule; moving
   // them to local time again would make the identity change with the time
   // zone, so the FAT flag is never set here.
-  return formatVolumeId(volume ? volume->serial : 0, *time, false);
+  return formatVolumeId(volume ? volume->serial : 0, **time, false);
 }
 
 bool isSameVolume(const std::string& stored, const std::string& current) {
@@ -82,11 +85,22 @@ bool isSameVolume(const std::string& stored, const std::string& current) {
 }
 
 std::string getVolumeDescription(const std::string& root, VolumeDescriptionDetails* details) {
-  if (!isFolder(root)) {
+  struct RootLook {
+    bool folder = false;
+    std::optional<uint64_t> written;
+  };
+  // A medium that does not answer reads as an unreadable one.
+  const std::optional<RootLook> look = platform::probePath(root, [root] {
+    RootLook found;
+    found.folder = isFolder(root);
+    if (found.folder) found.written = platform::lastWriteTime(root);
+    return found;
+  });
+  if (!look || !look->folder) {
     if (details) details->readable = false;
     return "[" + root + "] " + LangString().Get(kTextUnreadableMedium);
   }
-  const auto written = platform::lastWriteTime(root);
+  const auto written = look->written;
   if (!written) return {};
   const auto volume = platform::volumeOfPath(root);
   const uint32_t serial = volume ? volume->serial : 0;

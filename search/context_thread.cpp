@@ -1,7 +1,5 @@
 #include "search/context_thread.h"
 
-#include <sys/stat.h>
-
 #include <thread>
 
 #include "core/brisvane_app.h"
@@ -11,6 +9,7 @@
 #include "core/status_line.h"
 #include "index/query/query_word.h"
 #include "platform/confined_path.h"
+#include "platform/medium_probe.h"
 #include "platform/message_bus.h"
 #include "search/drive_list.h"
 #include "search/result_list.h"
@@ -24,11 +23,6 @@ constexpr unsigned kStatusContext = 1;
 
 void post(uint32_t message, uint64_t wParam, int64_t lParam) {
   platform::postMessage(platform::HWND_BROADCAST, message, wParam, lParam);
-}
-
-bool exists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
 }
 
 void waitWhileDrawn(const ResultItem& item) {
@@ -144,7 +138,7 @@ class Walk {
 
   void computeInBackground(ResultItem& item) {
     const std::optional<std::string> usable = item.fullPath(false, false);
-    item.setMediaFlags(!item.isFolder() && usable && exists(*usable) && isDirectShowCompatible(usable->c_str()));
+    item.setMediaFlags(!item.isFolder() && usable && platform::pathExists(*usable) && isDirectShowCompatible(usable->c_str()));
     item.contextRequested = true;
     const std::optional<std::string> path = pathToRead(item);
     item.classify();

@@ -1,7 +1,6 @@
 #include "search/result_item.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "core/volume_id.h"
 #include "core/warning_box.h"
 #include "platform/confined_path.h"
+#include "platform/medium_probe.h"
 #include "platform/volumes.h"
 #include "search/drive_list.h"
 #include "wlib/langstring.h"
@@ -28,11 +28,6 @@ constexpr int kBoxOk = 3;
 constexpr uint32_t kTextBytes = 461, kTextKilobytes = 462, kTextMegabytes = 463;
 
 CWarningDlg** questionBoxRecord = nullptr;
-
-bool exists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
-}
 
 std::string joinPath(std::string root, const std::string& tail) {
   while (!root.empty() && root.back() == '/') root.pop_back();
@@ -152,7 +147,7 @@ std::optional<std::string> ResultItem::fullPath(bool folderForm, bool ask) {
 
   if (const std::optional<std::string> cached = mediaRoot()) {
     const std::string candidate = joinPath(*cached, tail);
-    if (exists(candidate)) return platform::confinedPath(*cached, tail);
+    if (platform::pathExists(candidate)) return platform::confinedPath(*cached, tail);
   }
   std::optional<std::string> root = findMountedSourceRoot(theDriveList, volumeId_, nullptr);
   if (!root) {
@@ -212,7 +207,7 @@ std::optional<std::string> findMountedSourceRoot(const DriveList& list, const st
       if (!matches) continue;
       std::string root = drive.root;
       while (root.size() > 1 && root.back() == '/') root.pop_back();
-      if (!relativePath || exists(joinPath(root, relativePath))) return root;
+      if (!relativePath || platform::pathExists(joinPath(root, relativePath))) return root;
     }
   }
   return std::nullopt;
@@ -222,7 +217,7 @@ std::optional<std::string> findDriveBySerial(int typeMask, const std::string& vo
   if (volumeId.size() < 8) return std::nullopt;
   for (const platform::VolumeInfo& volume : platform::listVolumes()) {
     if (typeMask != 0 && (static_cast<uint32_t>(typeMask) & volume.driveType) == 0) continue;
-    if (!exists(volume.mountPoint)) continue;  // no medium in the drive
+    if (!platform::pathExists(volume.mountPoint)) continue;  // no medium in the drive
     char serial[9];
     std::snprintf(serial, sizeof serial, "%08X", volume.serial);
     if (::strncasecmp(serial, volumeId.c_str(), 8) == 0) return volume.mountPoint;

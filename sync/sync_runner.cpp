@@ -1,5 +1,7 @@
 #include "sync/sync_runner.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "core/warning_box.h"
 #include "core/xml_list_file.h"
 #include "platform/files.h"
+#include "platform/medium_probe.h"
 #include "sync/sync_copy.h"
 #include "sync/sync_log.h"
 #include "sync/sync_pair_list.h"
@@ -18,6 +21,15 @@
 #include "wlib/langstring.h"
 
 namespace {
+
+// Whether the medium of a pair's folder answers (whether or not the folder
+// is there): a run on one that hangs would hold the window with it.
+bool folderAnswers(const std::string& folder) {
+  return platform::probePath(folder, [folder] {
+           struct stat info {};
+           return ::stat(folder.c_str(), &info) == 0;
+         }).has_value();
+}
 
 bool running = false;
 
@@ -84,6 +96,11 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
   for (ListNode* node = pairs_->GetHead(); node; node = node->GetNext()) {
     auto* pair = static_cast<SyncFileRecord*>(node);
     if (!takesPart(pair)) continue;
+    if (!folderAnswers(pair->getSync1()) || !folderAnswers(pair->getSync2())) {
+      log.write("***:***Passed over, a medium does not answer: " + pair->getSync1() + " - " + pair->getSync2() +
+                "***\n");
+      continue;
+    }
     pairs.push_back(pair);
     passes += (pair->isForward() ? 1 : 0) + (pair->isBackward() ? 1 : 0);
   }

@@ -254,6 +254,7 @@ class FuseDriver {
     return {};
   }
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // Unmounts and waits for the driver's end. `pulled`: the mount goes at
   // once whatever still uses it, as when a stick is pulled out, and the
   // driver is ended.
@@ -337,6 +338,8 @@ class ExfatStick {
   const std::string& whyNot() const { return why_; }
   const std::string& image() const { return image_; }
   const std::string& mountPoint() const { return mountPoint_; }
+  // The process of its driver while it is mounted, else -1.
+  pid_t driverPid() const { return driver_.pid(); }
 
   // Puts the stick in: mounted at `mountPoint` (made when missing). Empty,
   // or why not.

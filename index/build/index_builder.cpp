@@ -21,6 +21,7 @@
 #include "index/text/text_file.h"
 #include "index/text/text_front_source.h"
 #include "platform/files.h"
+#include "platform/medium_probe.h"
 #include "platform/volumes.h"
 #include "wlib/langstring.h"
 
@@ -140,12 +141,19 @@ int32_t IndexBuilder::makeFileList(const char* listPath, const char* wordPath, S
     const bool onMedium = source->getType() == 'E';
     walkDevice_.reset();
     medium_.reset();
-    struct stat status;
-    if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    // A root whose medium does not answer is passed over: its walk would
+    // hang on it.
+    const std::optional<std::optional<struct stat>> looked = platform::probePath(root, [root] {
+      struct stat found;
+      return ::stat(root.c_str(), &found) == 0 && S_ISDIR(found.st_mode) ? std::optional(found) : std::nullopt;
+    });
+    if (!looked) traceIndex("passed over, its medium does not answer: " + root);
+    if (!looked || !*looked) {
       // The medium that was asked for has gone before its walk.
       if (onMedium && mediumIdentity) return failMediumWalk(root);
       continue;
     }
+    struct stat status = **looked;
     // A medium is walked on its own file system only, and while it stays.
     std::string identity;
     if (onMedium) {

@@ -8,6 +8,7 @@
 
 #include "core/data_source_list.h"
 #include "core/volume_id.h"
+#include "platform/medium_probe.h"
 #include "platform/volumes.h"
 
 namespace {
@@ -15,9 +16,13 @@ namespace {
 constexpr std::chrono::milliseconds kIdleInterval{100};
 
 // A medium is present when its root can be listed.
+// A disc that does not answer counts as absent.
 bool canOpenRoot(const std::string& root) {
-  struct stat status;
-  return ::stat(root.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && ::access(root.c_str(), R_OK | X_OK) == 0;
+  return platform::probePath(root, [root] {
+           struct stat status;
+           return ::stat(root.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+                  ::access(root.c_str(), R_OK | X_OK) == 0;
+         }).value_or(false);
 }
 
 // Reads the medium's description; the flag follows whether it could be read.

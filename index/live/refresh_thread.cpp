@@ -16,6 +16,7 @@
 #include "index/live/changed_file.h"
 #include "index/store/file_line.h"
 #include "index/store/index_database.h"
+#include "platform/medium_probe.h"
 #include "platform/message_bus.h"
 #include "wlib/langstring.h"
 
@@ -196,8 +197,8 @@ bool RefreshThread::removeMissing(DataSourceList& sources, RefreshThreadParams* 
     }
     // A file that is gone, that a folder above it no longer leads to (it
     // became a file) or that is a folder now leaves; a failure that may pass
-    // (no access, an I/O error) keeps the entry.
-    if (!remove) remove = isNoLongerFile(path);
+    // (no access, an I/O error, a medium that does not answer) keeps the entry.
+    if (!remove) remove = platform::probePath(path, [path] { return isNoLongerFile(path); }).value_or(false);
     if (remove) {
       auto lock = index.writeLock();
       index.deleteFileEntry(entry);

@@ -16,6 +16,9 @@
 #include <set>
 #include <string>
 
+#include "core/data_source_list.h"
+#include "index/build/index_build.h"
+#include "index/build/index_builder.h"
 #include "index/store/index_database.h"
 #include "tests/app/program_fixture.h"
 #include "tests/desktop/test_desktop.h"
@@ -80,6 +83,15 @@ class DesktopProgramTest : public ProgramTest {
            "<DataSource Type=\"L\" Selected=\"Y\" Deletable=\"N\" ReadOnly=\"N\" Indexed=\"Y\">\n<SourceKey>"
         << dataFolder() << "/local</SourceKey>\n<Name>Local</Name>\n<ID></ID>\n<FileTypes>.*</FileTypes>\n<Path>"
         << folder << "</Path>\n<IndexPath/>\n</DataSource>\n</DataSourceList>\n";
+  }
+  // The local source over `folder` and its index, as a full build leaves it.
+  void buildLocalIndexOf(const std::string& folder) {
+    writeLocalSource(folder);
+    const std::string base = dataFolder() + "/local";
+    DataSourceList sources;
+    ASSERT_TRUE(sources.load(dataFolder() + "/sourcelist.xml", base));
+    IndexBuilder builder(base, &sources);
+    ASSERT_TRUE(buildIndexFile(builder, indexBuildFiles(base)).built());
   }
   // "Build the index now" on the welcome page, its question answered with
   // OK: the window waits in the tray (a tray host runs) while the first

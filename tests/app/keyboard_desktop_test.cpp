@@ -9,9 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/data_source_list.h"
-#include "index/build/index_build.h"
-#include "index/build/index_builder.h"
 #include "tests/app/desktop_fixture.h"
 
 namespace {
@@ -40,12 +37,7 @@ class KeyboardDesktopTest : public DesktopProgramTest {
     fs::create_directories(docs_);
     for (int i = 1; i <= 3; ++i) std::ofstream(docs_ + "/note" + std::to_string(i) + ".txt") << "a note about tea\n";
     std::ofstream(docs_ + "/ab.txt") << "ab is short\n";
-    writeLocalSource(docs_);
-    const std::string base = dataFolder() + "/local";
-    DataSourceList sources;
-    ASSERT_TRUE(sources.load(dataFolder() + "/sourcelist.xml", base));
-    IndexBuilder builder(base, &sources);
-    ASSERT_TRUE(buildIndexFile(builder, indexBuildFiles(base)).built());
+    buildLocalIndexOf(docs_);
   }
 
   // The window's pixels once they have stopped changing: the same on
