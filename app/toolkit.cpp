@@ -16,6 +16,7 @@
 #include "sources/eject_run.h"
 #include "ui/source_dialogs.h"
 #include "ui/sync_dialogs.h"
+#include "kit/shown_text.h"
 #include "kit/file_icon_images.h"
 #include "kit/toolkit_dialog_language.h"
 #include "kit/toolkit_pump.h"
@@ -106,7 +107,7 @@ void Toolkit::stop() {
 wxString systemBoxText(const std::string& text) {
   // Bytes that are no UTF-8 (a file name's) show as escapes, never as an
   // empty message.
-  wxString shown = cellDisplayText(text);
+  wxString shown = shownText(text);
   // A very long text keeps its start and its end, so the box stays on the
   // screen with its OK button.
   constexpr std::size_t kKept = 240;

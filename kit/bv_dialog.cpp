@@ -10,6 +10,7 @@
 #include "core/brisvane_app.h"
 #include "core/registered_messages.h"
 #include "kit/lang_window.h"
+#include "kit/monitor_areas.h"
 #include "kit/tooltip_kit.h"
 #include "kit/wbutton.h"
 #include "kit/wgridreport.h"
@@ -114,7 +115,7 @@ void CBVDialog::onShow(wxShowEvent& event) {
     if (!focus || wxGetTopLevelParent(focus) != this) focusInitial();
     if (GetSize() == initialSize_) return;
     SetSize(initialSize_);
-    CentreOnScreen();
+    centreOnOwnersMonitor();
   });
 }
 
@@ -142,10 +143,23 @@ wxTopLevelWindow* CBVDialog::ownerOfParentless() {
   return nullptr;
 }
 
+wxTopLevelWindow* CBVDialog::owner() const {
+  wxTopLevelWindow* found =
+      parent_ ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(parent_)) : ownerOfParentless();
+  return found != this ? found : nullptr;
+}
+
+wxRect CBVDialog::ownersWorkArea() const {
+  const wxTopLevelWindow* shownOwner = owner();
+  return workAreaOf(shownOwner ? static_cast<const wxWindow*>(shownOwner) : this);
+}
+
+void CBVDialog::centreOnOwnersMonitor() { Move(centredIn(ownersWorkArea(), GetSize())); }
+
 bool CBVDialog::OnInitDialog() {
   setUpToolTips();
   anchor_.attach(this);
-  CentreOnScreen();
+  centreOnOwnersMonitor();
   setTexts();
   layoutControls();
   initControls();

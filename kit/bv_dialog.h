@@ -107,9 +107,18 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   // modal dialog that shows, else the main window when it shows; null when
   // neither.
   static wxTopLevelWindow* ownerOfParentless();
+  // The window this dialog belongs to: its parent's, else the owner of a
+  // dialog made without a parent; null when there is none.
+  wxTopLevelWindow* owner() const;
+  // The work area of its owner's monitor (its own monitor's without an
+  // owner): where it opens and what it fits in.
+  wxRect ownersWorkArea() const;
 
  protected:
   virtual bool OnInitDialog();
+  // Centres the dialog on its owner's monitor, so that it opens where the
+  // user looks, on whichever monitor that is.
+  void centreOnOwnersMonitor();
   // How RunAsMainWindow shows the window once made (a start in the tray
   // shows it otherwise).
   virtual void showAtRunStart() { Show(); }

@@ -36,6 +36,13 @@ SkinColours skinColours() {
   return colours;
 }
 
+wxColour readableTextOn(std::uint32_t background) {
+  const wxColour colour = colourFromRef(background);
+  // Perceived brightness (ITU-R BT.601 weights), 0..255000.
+  const int brightness = 299 * colour.Red() + 587 * colour.Green() + 114 * colour.Blue();
+  return brightness >= 128000 ? *wxBLACK : *wxWHITE;
+}
+
 void paintSkinBackground(wxDC& dc, const wxRect& client, const SkinColours& colours) {
   if (client.IsEmpty()) return;
   const wxColour top = colourFromRef(colours.top);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include <wx/colour.h>
 #include <wx/gdicmn.h>
 
 class wxDC;
@@ -23,6 +24,11 @@ SkinColours skinColours();
 void installSkinColours(std::function<SkinColours()> colours);
 
 void paintSkinBackground(wxDC& dc, const wxRect& client, const SkinColours& colours);
+
+// The colour of text drawn on `background` (a COLORREF): black on a light
+// colour, white on a dark one. Text on the skin takes it rather than the
+// desktop theme's label colour, which a dark theme makes light.
+wxColour readableTextOn(std::uint32_t background);
 
 class wxImage;
 

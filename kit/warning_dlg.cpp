@@ -10,7 +10,6 @@
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/display.h>
 #include <wx/settings.h>
 
 #include "core/brisvane_app.h"
@@ -19,6 +18,7 @@
 #include "kit/progress_win.h"
 #include "kit/tooltip_kit.h"
 #include "kit/wbutton.h"
+#include "kit/shown_text.h"
 #include "kit/skin.h"
 #include "kit/skin_background.h"
 #include "kit/text_wrap.h"
@@ -90,11 +90,6 @@ void setTitleIcon(WButton& title, IconGroup group) {
       title.SetFlat();
       break;
   }
-}
-
-wxRect workArea(const wxWindow& window) {
-  const int display = wxDisplay::GetFromWindow(&window);
-  return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
 }
 
 }  // namespace
@@ -304,7 +299,7 @@ bool CWarningDlg::OnInitDialog() {
   if (kind_ != 1 && kind_ != 2) fitToText();
   anchor().resize(true);
   scrollTextWhenTooTall();
-  CentreOnScreen();
+  centreOnOwnersMonitor();
 
   for (int id : {kWarnOkId, kWarnYesId, kWarnYesAllId, kWarnNoId, kWarnNoAllId, kWarnCancelId, kCloseBoxId,
                  kWarnCheckId}) {
@@ -319,7 +314,7 @@ void CWarningDlg::setTexts() {
   const LangWindowText texts;
   auto* title = control<WButton>(kWarnTitleId);
   if (title_) {
-    title->SetLabel(wxString::FromUTF8(*title_));
+    title->SetLabel(shownLiterally(*title_));
   } else {
     const int id = titleId_ >= 0 ? titleId_ : (kind_ == 1 ? 128 : 129);
     texts.SetWindowText(title, static_cast<std::uint32_t>(id));
@@ -337,8 +332,9 @@ void CWarningDlg::setTexts() {
   const auto second = lineText(message2_, message2Id_);
   line1->Show(first.has_value());
   line2->Show(second.has_value());
-  line1->SetLabel(wxString::FromUTF8(first.value_or("")));
-  line2->SetLabel(wxString::FromUTF8(second.value_or("")));
+  // Messages name files: their '&' and bytes that are not UTF-8 show.
+  line1->SetLabel(shownLiterally(first.value_or("")));
+  line2->SetLabel(shownLiterally(second.value_or("")));
   layoutLines();
   if (textArea_) fillTextArea();
 
@@ -412,7 +408,7 @@ void CWarningDlg::fitToText() {
   const int top1 = control<WButton>(kWarnLine1Id)->GetRect().y;
   const int needed = control<WButton>(kWarnLine2Id)->GetRect().GetBottom() + 1 - top1;
   const int offered = templateLine2Bottom_ - top1;
-  const wxRect work = workArea(*this);
+  const wxRect work = ownersWorkArea();
   wxRect box = GetRect();
   if (offered > needed) {
     box.height -= offered - needed - 15;
@@ -465,7 +461,8 @@ void CWarningDlg::fillTextArea() {
   for (int id : {kWarnLine1Id, kWarnLine2Id}) {
     auto* line = control<WButton>(id);
     if (!line->IsShown()) continue;
-    blocks.push_back({wxString::FromUTF8(line->GetText()), line->GetTextFont(), colourFromRef(line->GetTextColour())});
+    blocks.push_back({wxControl::RemoveMnemonics(wxString::FromUTF8(line->GetText())), line->GetTextFont(),
+                      colourFromRef(line->GetTextColour())});
     line->Hide();
   }
   textArea_->setBlocks(blocks);

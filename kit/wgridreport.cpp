@@ -8,6 +8,9 @@
 
 #include "kit/column_stretch.h"
 #include "kit/location_images.h"
+#include "kit/shown_text.h"
+#include "kit/skin.h"
+#include "kit/skin_background.h"
 
 namespace {
 
@@ -60,13 +63,7 @@ bool isMenuKey(const wxKeyEvent& event) {
   return key == WXK_MENU || key == WXK_WINDOWS_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
 }
 
-wxString cellDisplayText(const std::string& text) {
-  const wxString value = wxString::FromUTF8(text);
-  if (!value.empty() || text.empty()) return value;
-  return wxString(text.c_str(), wxMBConvUTF8(wxMBConvUTF8::MAP_INVALID_UTF8_TO_OCTAL));
-}
-
-wxString ReportTable::GetValue(int row, int col) { return cellDisplayText(cellText(row, col)); }
+wxString ReportTable::GetValue(int row, int col) { return shownText(cellText(row, col)); }
 
 wxString ReportTable::GetColLabelValue(int col) { return wxString::FromUTF8(heading(col)); }
 
@@ -111,6 +108,13 @@ WGridReport::WGridReport(wxWindow* parent, int id, const wxRect& rect, long styl
     event.Skip();
     if (!stretchColumns_.empty()) StretchColumns(std::vector<int>(stretchColumns_));
   });
+}
+
+void WGridReport::useOwnColours(std::uint32_t headingBackground) {
+  SetLabelBackgroundColour(colourFromRef(headingBackground));
+  SetLabelTextColour(readableTextOn(headingBackground));
+  SetDefaultCellBackgroundColour(*wxWHITE);
+  SetDefaultCellTextColour(*wxBLACK);
 }
 
 void WGridReport::setTable(ReportTable* table, bool owned) {
@@ -237,7 +241,7 @@ void WGridReport::onGridMotion(wxMouseEvent& event) {
   if (tip.empty()) {
     GetGridWindow()->UnsetToolTip();
   } else {
-    GetGridWindow()->SetToolTip(cellDisplayText(tip));
+    GetGridWindow()->SetToolTip(shownText(tip));
   }
 }
 

@@ -20,11 +20,6 @@
 inline constexpr std::uint32_t GVIS_FOCUSED = 0x0001;
 inline constexpr std::uint32_t GVIS_SELECTED = 0x0002;
 
-// A text for the screen or the clipboard that may hold a file name that is
-// not UTF-8 (a folder named in Latin-1): its stray bytes show as octal
-// escapes ("caf\351") rather than the whole text coming out empty.
-wxString cellDisplayText(const std::string& text);
-
 // The keys that open a control's menu from the keyboard: the menu key and
 // Shift+F10.
 bool isMenuKey(const wxKeyEvent& event);
@@ -79,6 +74,10 @@ class WGridReport : public wxGrid, public ListedControl {
 
   // Whole rows are selected (the kit's list mode).
   void SetListMode(bool on);
+  // Headings in `headingBackground` (a COLORREF) with text readable on it,
+  // and cells black on white, whatever the desktop's theme: colours the
+  // rows set for their text are chosen for that white.
+  void useOwnColours(std::uint32_t headingBackground);
   // Sorts by `column` through the table and marks the heading.
   void SortBy(int column, bool ascending);
   // A click on a heading sorts by it (again: the other way).

@@ -1,11 +1,18 @@
 #include "kit/window_drag.h"
 
-#include <wx/display.h>
+#include <algorithm>
+#include <cstdlib>
+
 #include <wx/toplevel.h>
+
+#include "kit/monitor_areas.h"
 
 namespace {
 
 constexpr int kKeptOnScreen = 17;
+
+// `value` brought to `low` .. `high` (to `low` when the range is empty).
+int keptWithin(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
 }  // namespace
 
@@ -15,18 +22,24 @@ void WindowDrag::bind() {
   window_->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { dragging_ = false; });
 }
 
-wxRect WindowDrag::limited(wxRect start, wxPoint offset, wxSize screen, int panelHeight) {
-  int left = start.x + offset.x;
-  int top = start.y + offset.y;
-  int right = left + start.width;
-  int bottom = top + start.height;
-  // Each edge is held on its own: past a limit the window stretches
-  // towards it and takes its size again when the pointer comes back.
-  if (bottom < kKeptOnScreen) bottom = kKeptOnScreen;
-  if (top > screen.y - kKeptOnScreen - panelHeight) top = screen.y - kKeptOnScreen - panelHeight;
-  if (right < kKeptOnScreen) right = kKeptOnScreen;
-  if (left > screen.x - kKeptOnScreen) left = screen.x - kKeptOnScreen;
-  return wxRect(left, top, right - left, bottom - top);
+wxRect WindowDrag::limited(wxRect start, wxPoint offset, const std::vector<wxRect>& areas) {
+  const wxRect moved(start.GetPosition() + offset, start.GetSize());
+  if (areas.empty()) return moved;
+  // For each monitor, the nearest place that keeps the window's strip on
+  // it; the monitor that asks the shortest step wins (none, when the strip
+  // is on one already).
+  wxRect best = moved;
+  long bestStep = -1;
+  for (const wxRect& area : areas) {
+    const int x = keptWithin(moved.x, area.x + kKeptOnScreen - moved.width, area.GetRight() + 1 - kKeptOnScreen);
+    const int y = keptWithin(moved.y, area.y + kKeptOnScreen - moved.height, area.GetBottom() + 1 - kKeptOnScreen);
+    const long step = std::labs(static_cast<long>(x) - moved.x) + std::labs(static_cast<long>(y) - moved.y);
+    if (bestStep < 0 || step < bestStep) {
+      bestStep = step;
+      best.SetPosition(wxPoint(x, y));
+    }
+  }
+  return best;
 }
 
 void WindowDrag::onMotion(wxMouseEvent& event) {
@@ -44,13 +57,8 @@ void WindowDrag::onMotion(wxMouseEvent& event) {
     if (!window_->HasCapture()) window_->CaptureMouse();
     return;
   }
-  const int display = wxDisplay::GetFromWindow(window_);
-  const wxDisplay screen(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display));
-  const wxRect whole = screen.GetGeometry();
-  const wxRect work = screen.GetClientArea();
-  const int panelHeight = whole.GetBottom() - work.GetBottom();  // the desktop's panels at the bottom
-  const wxRect moved = limited(startRect_, pointer - startPointer_, whole.GetSize(), panelHeight);
-  window_->SetSize(moved);
+  // Every monitor's, so that the window crosses from one to the next.
+  window_->Move(limited(startRect_, pointer - startPointer_, monitorWorkAreas()).GetPosition());
 }
 
 void WindowDrag::onLeftUp(wxMouseEvent& event) {

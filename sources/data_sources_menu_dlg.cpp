@@ -121,7 +121,7 @@ void DataSourcesMenuDlg::initControls() {
       if (event.IsShown()) CallAfter([this] { Move(placement_.GetPosition()); });
     });
   } else {
-    CentreOnScreen();
+    centreOnOwnersMonitor();
   }
   // The close box at the top, its right edge 10 pixels inside the window's.
   if (wxWindow* close = FindWindow(kCloseBoxId)) {

@@ -1,7 +1,6 @@
 #include "sources/dialog_grid.h"
 
 #include "kit/location_images.h"
-#include "kit/skin.h"
 #include "kit/skin_background.h"
 #include "kit/wgridreport.h"
 
@@ -10,7 +9,7 @@ void setUpDialogGrid(WGridReport& grid, std::function<void(int row, int column)>
   grid.EnableGridLines(true);
   grid.SetGridLineColour(wxColour(0xD0, 0xD0, 0xD0));
   // The heading row in the skin's top colour (TopBgColor).
-  grid.SetLabelBackgroundColour(colourFromRef(skinColours().top));
+  grid.useOwnColours(skinColours().top);
   grid.SetHeaderSort(true);
   grid.Bind(wxEVT_GRID_CELL_LEFT_CLICK, [&grid, onClick](wxGridEvent& event) {
     event.Skip();

@@ -131,7 +131,7 @@ bool CExtSrcDataWiz::OnInitDialog() {
   platform::postMessage(platform::HWND_BROADCAST, UWM_HOLD_UPDATE_INDEX, 1, 0);
   CBVDialog::OnInitDialog();
   SetWindowStyleFlag(GetWindowStyleFlag() & ~wxSTAY_ON_TOP);
-  CentreOnScreen();
+  centreOnOwnersMonitor();
   // The drive part is filled now; the poller then tells of every change.
   OnMediaChanged();
   poller_ = std::make_unique<MediaPoller>();

@@ -18,6 +18,7 @@
 #include "index/store/source_list_headers.h"
 #include "sources/dialog_grid.h"
 #include "sources/source_dialog_launchers.h"
+#include "kit/shown_text.h"
 #include "kit/skin.h"
 #include "kit/warning_dlg.h"
 #include "kit/wbutton.h"
@@ -406,7 +407,7 @@ std::string CExtSrcMaint::copyReport(bool allRows, bool summaryLines, bool fileL
   bool copied = false;
   if (wxTheClipboard->Open()) {
     // A file name that is not UTF-8 must not empty the whole report.
-    copied = wxTheClipboard->SetData(new wxTextDataObject(cellDisplayText(text)));
+    copied = wxTheClipboard->SetData(new wxTextDataObject(shownText(text)));
     wxTheClipboard->Close();
     // The text stays on the clipboard after the program has ended, where
     // the desktop keeps clipboards.

@@ -179,7 +179,7 @@ void CSyncFilesMaint::setUpGrid() {
   report->setTable(&table_);
   report->SetListMode(true);
   report->SetDefaultRowSize(22, true);
-  report->SetLabelBackgroundColour(syncColour(static_cast<long>(skinColours().top)));
+  report->useOwnColours(skinColours().top);
   report->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
   report->DisableDragColMove();
   // A second click soon after the first is a click too.

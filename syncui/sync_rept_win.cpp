@@ -10,7 +10,7 @@
 
 #include "core/error_report.h"
 #include "core/warning_box.h"
-#include "index/text/utf8_text.h"
+#include "wlib/shown_name.h"
 #include "platform/files.h"
 #include "sources/options_look.h"
 #include "syncui/sync_dialog_look.h"
@@ -116,8 +116,9 @@ void SyncReptWin::loadReport() {
   std::ifstream in(path_, std::ios::binary);
   for (std::string line; in && std::getline(in, line);) {
     if (line.ends_with('\r')) line.pop_back();
-    // A file name that is no UTF-8 would make the whole item blank.
-    if (isSyncReportLineShown(line, filters_)) shown_.push_back(toValidUtf8(syncReportItemText(line)));
+    // A file name that is no UTF-8 shows with its stray bytes marked,
+    // never as a blank item nor as the name of another file.
+    if (isSyncReportLineShown(line, filters_)) shown_.push_back(shownName(syncReportItemText(line)));
   }
   list_->SetItemCount(static_cast<long>(shown_.size()));
   list_->SetColumnWidth(0, 1500);

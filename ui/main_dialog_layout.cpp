@@ -11,6 +11,7 @@
 #include "core/brisvane_app.h"
 #include "core/run_mode.h"
 #include "core/app_paths.h"
+#include "kit/shown_text.h"
 #include "kit/lang_window.h"
 #include "kit/date_picker.h"
 #include "kit/skin.h"
@@ -291,8 +292,12 @@ void CBrisvaneDlg::setUpButtons() {
 
 void CBrisvaneDlg::setUpStatusLines() {
   const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  // On the skin's bottom colour whatever the desktop's theme: the text
+  // colour goes with it, not with the theme's (light in a dark theme).
+  const wxColour textColour = readableTextOn(surfaceColours().bottom);
   for (wxStaticText* line : statusLines_) {
     line->SetFont(font);
+    line->SetForegroundColour(textColour);
     line->SetLabel(" ");
     line->Show();
   }
@@ -304,7 +309,7 @@ void CBrisvaneDlg::layoutStatusLines(const wxRect& grid) {
   std::array<int, 4> needed{};
   for (int line = 0; line < 4; ++line) {
     if (!statusLines_[line]) continue;
-    texts[line] = wxString::FromUTF8(statusTexts_[line].empty() ? std::string(" ") : statusTexts_[line]);
+    texts[line] = shownText(statusTexts_[line].empty() ? std::string(" ") : statusTexts_[line]);
     needed[line] = statusLines_[line]->GetTextExtent(texts[line]).x + 4;
   }
   const auto rects = statusLineRects(grid, GetClientSize().y, needed);
@@ -337,7 +342,8 @@ void CBrisvaneDlg::layoutStatusLines(const wxRect& grid) {
         for (std::size_t k = 2; k < wrapped.size(); ++k) shown += " " + wrapped[k];
       }
     }
-    if (control->GetLabel() != shown) control->SetLabel(shown);
+    // Its '&' shows as itself (a file's name), not as a key's mark.
+    if (control->GetLabelText() != shown) control->SetLabelText(shown);
     const int textHeight = lines * lineHeight + 2;
     r.y += std::max(0, (r.height - textHeight) / 2);
     r.height = std::min(r.height, textHeight);

@@ -13,6 +13,7 @@
 #include "index/live/program_workers.h"
 #include "index/live/index_starters.h"
 #include "index/live/index_thread.h"
+#include "kit/shown_text.h"
 #include "kit/system_tray.h"
 #include "kit/wbutton.h"
 #include "kit/wgridreport.h"
@@ -130,7 +131,7 @@ void CBrisvaneDlg::setStatusControlText(int line, const std::string& text) {
   if (text.empty()) {
     control->UnsetToolTip();
   } else {
-    control->SetToolTip(wxString::FromUTF8(text));
+    control->SetToolTip(shownText(text));
   }
   // The lines share the strip by what their texts need.
   layoutStatusLines(statusStripGrid());

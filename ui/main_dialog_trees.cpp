@@ -12,6 +12,7 @@
 #include "core/fixed_selection_file.h"
 #include "core/status_line.h"
 #include "core/warning_box.h"
+#include "kit/shown_text.h"
 #include "kit/skin.h"
 #include "kit/wbutton.h"
 #include "kit/wgridreport.h"
@@ -601,6 +602,7 @@ void CBrisvaneDlg::onTreeGetToolTip(wxTreeEvent& event) {
   if (tip.empty()) {
     event.Veto();
   } else {
-    event.SetToolTip(wxString::FromUTF8(tip));
+    // A fixed selection's path is a file's: it may be no UTF-8.
+    event.SetToolTip(shownText(tip));
   }
 }

@@ -3,7 +3,6 @@
 // keyboard filter and the view modes.
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
-#include <wx/display.h>
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
@@ -12,6 +11,7 @@
 #include "core/run_mode.h"
 #include "index/live/index_thread.h"
 #include "kit/lang_window.h"
+#include "kit/monitor_areas.h"
 #include "kit/skin.h"
 #include "kit/system_tray.h"
 #include "kit/wbutton.h"
@@ -25,11 +25,6 @@
 using namespace mainids;
 
 namespace {
-
-wxRect workArea(const wxWindow* window) {
-  const int display = wxDisplay::GetFromWindow(window);
-  return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-}
 
 void drawPieces(wxDC& dc, const wxBitmap& picture, const std::vector<PictureCopy>& copies) {
   if (!picture.IsOk()) return;
@@ -197,7 +192,7 @@ void CBrisvaneDlg::applyMinimumSize() {
   rule.viewMode = viewMode_;
   rule.startupSize = startupRect_.GetSize();
   rule.maximised = maximised_;
-  rule.workArea = workArea(this).GetSize();
+  rule.workArea = workAreaOf(this).GetSize();
   SetMinSize(minimumWindowSize(rule));
   const wxSize now = GetSize();
   const wxSize least = GetMinSize();
@@ -308,7 +303,7 @@ void CBrisvaneDlg::OnMaximizeBtn() {
     normalRect_ = GetRect();
     maximised_ = true;
     applyMinimumSize();
-    SetSize(workArea(this));
+    SetSize(workAreaOf(this));
   }
   if (button) {
     button->SetBitmaps(maximised_ ? 144 : 133, -1, -1, 0x00CEFFCE);

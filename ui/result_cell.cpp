@@ -10,6 +10,7 @@
 #include "core/brisvane_app.h"
 #include "search/result_item.h"
 #include "search/result_list.h"
+#include "kit/shown_text.h"
 #include "kit/file_icon_images.h"
 #include "kit/skin.h"
 #include "ui/result_cell_text.h"
@@ -26,7 +27,8 @@ constexpr int kPlay = 542, kStopIdle = 544, kPause = 539, kStopPlaying = 536;
 // Pixels under a row's last line: the focus frame's one and two of air.
 constexpr int kRowBottomMargin = 3;
 
-wxString text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
+// A name that is not UTF-8 shows with its stray bytes marked, never blank.
+wxString text(const std::string& bytes) { return shownText(bytes); }
 
 int textHeight(wxDC& dc, const std::string& s) {
   wxCoord w = 0, h = 0;
@@ -37,7 +39,7 @@ int textHeight(wxDC& dc, const std::string& s) {
 int textWidth(wxDC& dc, std::string_view s) {
   if (s.empty()) return 0;
   wxCoord w = 0, h = 0;
-  dc.GetTextExtent(wxString::FromUTF8(s.data(), s.size()), &w, &h);
+  dc.GetTextExtent(shownText(s), &w, &h);
   return w;
 }
 
@@ -82,7 +84,7 @@ int drawHighlighted(wxDC& dc, int x, int y, const std::string& s, const std::vec
     } else {
       dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     }
-    dc.DrawText(wxString::FromUTF8(piece.data(), piece.size()), x + drawn, y);
+    dc.DrawText(shownText(piece), x + drawn, y);
     drawn += textWidth(dc, piece);
   }
   dc.SetBackgroundMode(oldMode);

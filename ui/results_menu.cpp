@@ -4,15 +4,17 @@
 
 #include <wx/menu.h>
 
-#include "index/text/utf8_text.h"
+#include "kit/shown_text.h"
 #include "wlib/langstring.h"
 
 using namespace resultsmenu;
 
 namespace {
 
-// A name that is not UTF-8 (a folder of an older system) still shows.
-wxString text(const std::string& utf8) { return wxString::FromUTF8(toValidUtf8(utf8)); }
+// The items name files and programs: a name's '&' shows as itself, and a
+// name that is not UTF-8 (a folder of an older system) with its stray bytes
+// marked.
+wxString text(const std::string& bytes) { return shownLiterally(bytes); }
 
 // The text of `oneId` for one row, or of `manyId` with the count.
 std::string countedText(const LangString& texts, int selected, int oneId, int manyId) {

@@ -16,6 +16,7 @@
 #include "core/app_paths.h"
 #include "core/drive_list.h"
 #include "core/send_to_drives.h"
+#include "kit/shown_text.h"
 #include "kit/text_wrap.h"
 #include "platform/launchers.h"
 #include "platform/regular_file.h"
@@ -32,8 +33,7 @@ constexpr const char* kRamDiskIcon = "drive-harddisk";
 // The text of a menu entry shows a name as it is: an '&' would mark a
 // mnemonic and a tab would start an accelerator.
 wxString menuText(const std::string& name) {
-  wxString text = wxString::FromUTF8(name);
-  text.Replace("&", "&&");
+  wxString text = shownLiterally(name);
   text.Replace("\t", " ");
   return text;
 }
@@ -86,7 +86,7 @@ wxString wrappedHint(const std::string& hint) {
   wxBitmap scratch(1, 1);
   wxMemoryDC measure(scratch);
   measure.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-  wxString shown = wxString::FromUTF8(hint);
+  wxString shown = shownText(hint);
   shown.Replace("\t", " ");
   wxString text;
   for (const wxString& line : wrapTextLines(measure, shown, SendToMenu::kHintWidth)) {

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <wx/frame.h>
 
 #include "tests/kit/gui_test_support.h"
+#include "kit/skin.h"
+#include "kit/skin_background.h"
 #include "kit/wgridreport.h"
 
 namespace {
@@ -64,7 +67,28 @@ TEST_F(GridTest, HeadingsAreTheColumnLabels) {
 TEST_F(GridTest, ANameThatIsNotUtf8ShowsItsBytes) {
   table.rows[0].first = "caf\xe9";
   grid->refreshRows();
-  EXPECT_EQ(grid->GetCellValue(0, 0), "caf\\351");
+  EXPECT_EQ(grid->GetCellValue(0, 0), "caf\\xE9");
+}
+
+// How far apart two colours are in brightness (0..255).
+int brightnessGap(const wxColour& a, const wxColour& b) {
+  const auto brightness = [](const wxColour& c) { return (299 * c.Red() + 587 * c.Green() + 114 * c.Blue()) / 1000; };
+  return std::abs(brightness(a) - brightness(b));
+}
+
+// The grid sets each colour with its partner, so a dark desktop theme (light
+// text, dark cells) cannot leave white headings on a pale skin colour, or
+// black rows on its dark cells.
+TEST_F(GridTest, EveryTextColourGoesWithItsBackground) {
+  // Pale and dark skin colours, and the text the skin takes on each.
+  for (const std::uint32_t heading : {0xFFEFEFu, 0xFFBFBFu, 0xC0FFFFu, 0x402000u, 0x000000u, 0xFFFFFFu}) {
+    SCOPED_TRACE(heading);
+    grid->useOwnColours(heading);
+    EXPECT_EQ(grid->GetLabelBackgroundColour(), colourFromRef(heading));
+    EXPECT_GE(brightnessGap(grid->GetLabelTextColour(), grid->GetLabelBackgroundColour()), 128);
+    EXPECT_GE(brightnessGap(grid->GetDefaultCellTextColour(), grid->GetDefaultCellBackgroundColour()), 128);
+    EXPECT_GE(brightnessGap(readableTextOn(heading), colourFromRef(heading)), 128);
+  }
 }
 
 TEST_F(GridTest, StretchSpreadsTheFreeWidth) {

@@ -311,15 +311,15 @@ TEST_F(MaintenanceTest, AFileNameThatIsNotUtf8KeepsTheReportOnTheClipboard) {
   std::string onClipboard;
   run([&](CExtSrcMaint& dialog) {
     const int row = rowOf(dialog, "Lat\xedn");
-    EXPECT_EQ(dialog.sourceGrid()->GetCellValue(row, 1), "Lat\\355n");
+    EXPECT_EQ(dialog.sourceGrid()->GetCellValue(row, 1), "Lat\\xEDn");
     dialog.sourceGrid()->SetGridCursor(row, 1);
     dialog.runMenuCommand(ReportFiles);
     onClipboard = clipboardText();
     dialog.OnCancel();
   });
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(onClipboard.rfind("Lat\\355n\t2021-03-01\t", 0), 0u) << onClipboard;
-  EXPECT_NE(onClipboard.find("/latin/caf\\351.txt\t"), std::string::npos) << onClipboard;
+  EXPECT_EQ(onClipboard.rfind("Lat\\xEDn\t2021-03-01\t", 0), 0u) << onClipboard;
+  EXPECT_NE(onClipboard.find("/latin/caf\\xE9.txt\t"), std::string::npos) << onClipboard;
   EXPECT_NE(onClipboard.find("/latin/tea.txt\t"), std::string::npos) << onClipboard;
 }
 

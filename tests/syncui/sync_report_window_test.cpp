@@ -69,14 +69,15 @@ TEST_F(SyncReportWindow, FiltersClickedShowAndHideTheirLines) {
   EXPECT_FALSE(findControl(window->listControls(), Spare)->shown);
 }
 
-TEST_F(SyncReportWindow, ANameThatIsNoUtf8ShowsRatherThanABlankItem) {
+TEST_F(SyncReportWindow, ANameThatIsNoUtf8ShowsMarkedRatherThanBlankOrAsAnother) {
   std::ofstream(log_) << "COP:COPY FILE caf\xe9.txt\n"
                          "ERR:\\x0A in a name\n";
   SyncReptWin* window = openSyncReport(log_, nullptr);
   ASSERT_NE(window, nullptr);
   settle();
   click(*window, FilterSummary + 1);
-  EXPECT_EQ(listed(*window), (std::vector<std::string>{"COPY FILE caf\u00e9.txt", "\\x0A in a name"}));
+  // Marked, not taken for the UTF-8 "café.txt" another file may have.
+  EXPECT_EQ(listed(*window), (std::vector<std::string>{"COPY FILE caf\\xE9.txt", "\\x0A in a name"}));
 }
 
 TEST_F(SyncReportWindow, AMissingFileListsNothingAndTheCloseBoxDestroysTheWindow) {

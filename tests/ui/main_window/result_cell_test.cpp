@@ -80,6 +80,27 @@ TEST_F(ResultCellTest, AFolderRowIsAsHighAsItsPictureAndHasNoSnippetSign) {
 
 // A row drawn focused at the height it measured keeps its last line clear
 // of the focus frame: the pixel row just inside the frame is background.
+// A name that is not UTF-8 (Latin-1 "café") shows, marked, on its own line:
+// it has ink of its own and the row is as high as any other.
+TEST_F(ResultCellTest, ANameThatIsNotUtf8IsDrawnAndKeepsItsLine) {
+  add("caf.txt", false);
+  add("caf\xE9.txt", false);
+  const auto ink = [&](int row) {
+    const int height = ResultCell::measureRow(table_, row, 300);
+    wxBitmap canvas(300, height);
+    wxMemoryDC dc(canvas);
+    ResultCell::drawRow(table_, dc, wxRect(0, 0, 300, height), row, false, false, false, 0x123456);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = canvas.ConvertToImage();
+    int dark = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < 300; ++x) dark += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 200;
+    return dark;
+  };
+  EXPECT_EQ(ResultCell::measureRow(table_, 1, 300), ResultCell::measureRow(table_, 0, 300));
+  EXPECT_GT(ink(1), ink(0)) << "the name is drawn longer than \"caf.txt\", not left out";
+}
+
 TEST_F(ResultCellTest, TheLastLineOfARowStaysClearOfItsFocusFrame) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("bv-cell-" + std::to_string(::getpid()) + ".txt");
