@@ -17,10 +17,16 @@ std::string png(unsigned width, unsigned height) {
   return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(width) + be32(height) +
          std::string("\x08\x06\0\0\0", 5);
 }
-// An APP0 segment, then the frame header of `sof`.
-std::string jpeg(unsigned sof, unsigned width, unsigned height) {
-  return std::string("\xFF\xD8\xFF\xE0", 4) + be16(16) + std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14) + "\xFF" +
-         static_cast<char>(sof) + be16(11) + '\x08' + be16(height) + be16(width) + std::string("\x01\x01\x11\x00", 4);
+// An APP0 segment, the frame header of `sof` with `components`, then the
+// first scan's header, which holds `scanned` of them.
+std::string jpeg(unsigned sof, unsigned width, unsigned height, unsigned components = 3, unsigned scanned = 3) {
+  std::string frame = std::string("\xFF\xD8\xFF\xE0", 4) + be16(16) + std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14) +
+                      "\xFF" + static_cast<char>(sof) + be16(8 + 3 * components) + '\x08' + be16(height) +
+                      be16(width) + static_cast<char>(components);
+  for (unsigned c = 1; c <= components; ++c) frame += std::string{static_cast<char>(c), '\x11', '\0'};
+  frame += "\xFF\xDA" + be16(6 + 2 * scanned) + static_cast<char>(scanned);
+  for (unsigned c = 1; c <= scanned; ++c) frame += std::string{static_cast<char>(c), '\0'};
+  return frame + std::string("\0\x3F\0", 3);
 }
 std::string gifFrame(unsigned width, unsigned height) {
   return "\x2C" + le16(0) + le16(0) + le16(width) + le16(height) + std::string("\0\x02\x02\x4C\x01\0", 6);
@@ -70,6 +76,10 @@ TEST(PictureSize, IsReadFromTheHeaderOfEachKind) {
       {"png", png(26000, 26000), PictureKind::Png, 26000, 26000, 676000000},
       {"baseline jpeg", jpeg(0xC0, 4000, 3000), PictureKind::Jpeg, 4000, 3000, 12000000},
       {"progressive jpeg", jpeg(0xC2, 65500, 65500), PictureKind::JpegProgressive, 65500, 65500, 4290250000},
+      // A scan per component: decoded whole, as a progressive one.
+      {"baseline jpeg in several scans", jpeg(0xC0, 20000, 20000, 3, 1), PictureKind::JpegProgressive, 20000, 20000,
+       400000000},
+      {"grey baseline jpeg", jpeg(0xC0, 4000, 3000, 1, 1), PictureKind::Jpeg, 4000, 3000, 12000000},
       {"gif, one frame", gif(20000, 20000, gifFrame(20000, 20000)), PictureKind::Gif, 20000, 20000, 400000000},
       // Every frame is decoded, each at least as large as the screen.
       {"gif, three frames", gif(100, 50, gifFrame(10, 10) + gifFrame(10, 10) + gifFrame(200, 10)), PictureKind::Gif,
@@ -95,6 +105,9 @@ TEST(PictureSize, IsReadFromTheHeaderOfEachKind) {
 TEST(PictureSize, NoSizeFromAHeaderCutShortOrUnknown) {
   const std::string cases[] = {
       png(100, 100).substr(0, 20), jpeg(0xC0, 100, 100).substr(0, 24), std::string("\xFF\xD8\xFF\xDA", 4),
+      jpeg(0xC0, 100, 100).substr(0, 40),
+      // A stray byte between frames, which its decoder skips to decode the rest.
+      gif(4000, 4000, gifFrame(4000, 4000) + std::string(1, '\0') + gifFrame(4000, 4000) + gifFrame(4000, 4000)),
       png(0, 100),                 bmp(0, 10),                         tiff(true, 100, 0),
       "GIF8",                      "<svg>",                            std::string("\0\0\1\0\0\0", 6),
   };
