@@ -146,8 +146,13 @@ std::optional<PictureSize> tiffSize(const PictureReader& read, bool little) {
     if (!read(directory + 2 + 12 * std::uint64_t{i}, e, sizeof e)) return std::nullopt;
     const std::uint32_t tag = u16(e), type = u16(e + 2);
     if (tag != 256 && tag != 257) continue;
-    const std::uint64_t value = type == 3 ? u16(e + 8) : type == 4 ? u32(e + 8) : 0;
-    (tag == 256 ? width : height) = value;
+    // One SHORT or LONG value, held in the entry. Its decoder takes other
+    // forms too (a value elsewhere in the file, the first of several) and
+    // the first of two entries of a tag: any other form is refused, and of
+    // two entries the larger counts.
+    if ((type != 3 && type != 4) || u32(e + 4) != 1) return std::nullopt;
+    std::uint64_t& value = tag == 256 ? width : height;
+    value = std::max<std::uint64_t>(value, type == 3 ? u16(e + 8) : u32(e + 8));
   }
   return sized(PictureKind::Tiff, width, height);
 }

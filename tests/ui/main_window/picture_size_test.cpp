@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,6 +44,14 @@ std::string tiff(bool little, unsigned width, unsigned height) {
   auto u32 = little ? le32 : be32;
   return std::string(little ? "II*\0" : "MM\0*", 4) + u32(8) + u16(2) + u16(256) + u16(4) + u32(1) + u32(width) +
          u16(257) + u16(3) + u32(1) + (little ? le16(height) + le16(0) : be16(height) + be16(0)) + u32(0);
+}
+// A TIFF of height 100 whose width entry has `type` and `count` and holds
+// `width`, after an entry of each of `earlier` widths.
+std::string tiffWidths(unsigned count, unsigned type, unsigned width, std::vector<unsigned> earlier) {
+  std::string entries;
+  for (const unsigned w : earlier) entries += le16(256) + le16(4) + le32(1) + le32(w);
+  entries += le16(256) + le16(type) + le32(count) + le32(width) + le16(257) + le16(4) + le32(1) + le32(100);
+  return std::string("II*\0", 4) + le32(8) + le16(static_cast<unsigned>(earlier.size()) + 2) + entries + le32(0);
 }
 // An icon file of a small bitmap and a PNG.
 std::string ico(unsigned pngWidth, unsigned pngHeight) {
@@ -88,6 +97,8 @@ TEST(PictureSize, IsReadFromTheHeaderOfEachKind) {
       {"bmp drawn from the top", bmp(300, -200), PictureKind::Bmp, 300, 200, 60000},
       {"tiff, Intel order", tiff(true, 20000, 20000), PictureKind::Tiff, 20000, 20000, 400000000},
       {"tiff, Motorola order", tiff(false, 640, 480), PictureKind::Tiff, 640, 480, 307200},
+      // Its decoder takes the first of two widths: the larger counts.
+      {"tiff, width given twice", tiffWidths(1, 4, 8, {20000}), PictureKind::Tiff, 20000, 100, 2000000},
       {"icon holding a large PNG", ico(30000, 30000), PictureKind::Ico, 30000, 30000, 900000000},
       {"icon of small pictures", ico(48, 48), PictureKind::Ico, 48, 48, 2304},
   };
@@ -106,6 +117,9 @@ TEST(PictureSize, NoSizeFromAHeaderCutShortOrUnknown) {
   const std::string cases[] = {
       png(100, 100).substr(0, 20), jpeg(0xC0, 100, 100).substr(0, 24), std::string("\xFF\xD8\xFF\xDA", 4),
       jpeg(0xC0, 100, 100).substr(0, 40),
+      // A width its decoder reads elsewhere: as the first of three values,
+      // or of another type.
+      tiffWidths(3, 3, 8, {}), tiffWidths(1, 16, 8, {}),
       // A stray byte between frames, which its decoder skips to decode the rest.
       gif(4000, 4000, gifFrame(4000, 4000) + std::string(1, '\0') + gifFrame(4000, 4000) + gifFrame(4000, 4000)),
       png(0, 100),                 bmp(0, 10),                         tiff(true, 100, 0),
