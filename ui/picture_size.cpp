@@ -22,9 +22,13 @@ std::optional<PictureSize> pngSize(const PictureReader& read, std::uint64_t at) 
 }
 
 // The frame header (SOFn) among the markers; SOF2, 6, 10 and 14 are
-// progressive.
+// progressive. A sequential picture whose first scan holds fewer components
+// than its frame comes in several scans: its decoder keeps all of it until
+// the last one, as for a progressive one.
 std::optional<PictureSize> jpegSize(const PictureReader& read) {
   std::uint64_t at = 2;
+  std::optional<PictureSize> size;
+  unsigned components = 0;
   for (int markers = 0; markers < 10000; ++markers) {
     unsigned char m[4];
     if (!read(at, m, 2)) return std::nullopt;
@@ -36,16 +40,23 @@ std::optional<PictureSize> jpegSize(const PictureReader& read) {
     const unsigned marker = m[1];
     at += 2;
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
-    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // image data before any frame
-    if (!read(at, m, 2)) return std::nullopt;
+    if (marker == 0xD9) return std::nullopt;  // no image data
+    if (!read(at, m, 3)) return std::nullopt;
     const std::uint32_t length = be16(m);
     if (length < 2) return std::nullopt;
+    if (marker == 0xDA) {
+      if (!size) return std::nullopt;  // image data before any frame
+      if (m[2] < components) size->kind = PictureKind::JpegProgressive;
+      return size;
+    }
     const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) {
-      unsigned char f[7];
+    if (frame && !size) {
+      unsigned char f[8];
       if (length < 8 || !read(at, f, sizeof f)) return std::nullopt;
       const bool progressive = (marker & 3) == 2;
-      return sized(progressive ? PictureKind::JpegProgressive : PictureKind::Jpeg, be16(f + 5), be16(f + 3));
+      size = sized(progressive ? PictureKind::JpegProgressive : PictureKind::Jpeg, be16(f + 5), be16(f + 3));
+      if (!size) return std::nullopt;
+      components = f[7];
     }
     at += length;
   }
@@ -89,7 +100,9 @@ std::optional<PictureSize> gifSize(const PictureReader& read) {
       ++at;  // the LZW code size
       if (!skipSubBlocks()) break;
     } else {
-      break;
+      // Its decoder skips a byte that begins no block and decodes the
+      // frames after it: they could not be counted here.
+      return std::nullopt;
     }
   }
   if (size->pixels == 0) size->pixels = std::uint64_t{size->width} * size->height;
@@ -133,8 +146,13 @@ std::optional<PictureSize> tiffSize(const PictureReader& read, bool little) {
     if (!read(directory + 2 + 12 * std::uint64_t{i}, e, sizeof e)) return std::nullopt;
     const std::uint32_t tag = u16(e), type = u16(e + 2);
     if (tag != 256 && tag != 257) continue;
-    const std::uint64_t value = type == 3 ? u16(e + 8) : type == 4 ? u32(e + 8) : 0;
-    (tag == 256 ? width : height) = value;
+    // One SHORT or LONG value, held in the entry. Its decoder takes other
+    // forms too (a value elsewhere in the file, the first of several) and
+    // the first of two entries of a tag: any other form is refused, and of
+    // two entries the larger counts.
+    if ((type != 3 && type != 4) || u32(e + 4) != 1) return std::nullopt;
+    std::uint64_t& value = tag == 256 ? width : height;
+    value = std::max<std::uint64_t>(value, type == 3 ? u16(e + 8) : u32(e + 8));
   }
   return sized(PictureKind::Tiff, width, height);
 }

@@ -35,5 +35,6 @@ inline constexpr std::uint64_t kMostThumbnailPixels = 16'000'000;
 // decoded pixels stay within kMostThumbnailPixels. A baseline JPEG counts
 // as decoded at the reduced scale its decoder uses (down to 1/8); every
 // other picture, a progressive JPEG among them (its decoder keeps the
-// whole picture's coefficients), counts whole.
+// whole picture's coefficients, as for a JPEG whose components come in
+// scans of their own, which counts as progressive), counts whole.
 bool isWithinThumbnailBound(const PictureSize& size, int height);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,10 +18,16 @@ std::string png(unsigned width, unsigned height) {
   return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(width) + be32(height) +
          std::string("\x08\x06\0\0\0", 5);
 }
-// An APP0 segment, then the frame header of `sof`.
-std::string jpeg(unsigned sof, unsigned width, unsigned height) {
-  return std::string("\xFF\xD8\xFF\xE0", 4) + be16(16) + std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14) + "\xFF" +
-         static_cast<char>(sof) + be16(11) + '\x08' + be16(height) + be16(width) + std::string("\x01\x01\x11\x00", 4);
+// An APP0 segment, the frame header of `sof` with `components`, then the
+// first scan's header, which holds `scanned` of them.
+std::string jpeg(unsigned sof, unsigned width, unsigned height, unsigned components = 3, unsigned scanned = 3) {
+  std::string frame = std::string("\xFF\xD8\xFF\xE0", 4) + be16(16) + std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14) +
+                      "\xFF" + static_cast<char>(sof) + be16(8 + 3 * components) + '\x08' + be16(height) +
+                      be16(width) + static_cast<char>(components);
+  for (unsigned c = 1; c <= components; ++c) frame += std::string{static_cast<char>(c), '\x11', '\0'};
+  frame += "\xFF\xDA" + be16(6 + 2 * scanned) + static_cast<char>(scanned);
+  for (unsigned c = 1; c <= scanned; ++c) frame += std::string{static_cast<char>(c), '\0'};
+  return frame + std::string("\0\x3F\0", 3);
 }
 std::string gifFrame(unsigned width, unsigned height) {
   return "\x2C" + le16(0) + le16(0) + le16(width) + le16(height) + std::string("\0\x02\x02\x4C\x01\0", 6);
@@ -37,6 +44,14 @@ std::string tiff(bool little, unsigned width, unsigned height) {
   auto u32 = little ? le32 : be32;
   return std::string(little ? "II*\0" : "MM\0*", 4) + u32(8) + u16(2) + u16(256) + u16(4) + u32(1) + u32(width) +
          u16(257) + u16(3) + u32(1) + (little ? le16(height) + le16(0) : be16(height) + be16(0)) + u32(0);
+}
+// A TIFF of height 100 whose width entry has `type` and `count` and holds
+// `width`, after an entry of each of `earlier` widths.
+std::string tiffWidths(unsigned count, unsigned type, unsigned width, std::vector<unsigned> earlier) {
+  std::string entries;
+  for (const unsigned w : earlier) entries += le16(256) + le16(4) + le32(1) + le32(w);
+  entries += le16(256) + le16(type) + le32(count) + le32(width) + le16(257) + le16(4) + le32(1) + le32(100);
+  return std::string("II*\0", 4) + le32(8) + le16(static_cast<unsigned>(earlier.size()) + 2) + entries + le32(0);
 }
 // An icon file of a small bitmap and a PNG.
 std::string ico(unsigned pngWidth, unsigned pngHeight) {
@@ -70,6 +85,10 @@ TEST(PictureSize, IsReadFromTheHeaderOfEachKind) {
       {"png", png(26000, 26000), PictureKind::Png, 26000, 26000, 676000000},
       {"baseline jpeg", jpeg(0xC0, 4000, 3000), PictureKind::Jpeg, 4000, 3000, 12000000},
       {"progressive jpeg", jpeg(0xC2, 65500, 65500), PictureKind::JpegProgressive, 65500, 65500, 4290250000},
+      // A scan per component: decoded whole, as a progressive one.
+      {"baseline jpeg in several scans", jpeg(0xC0, 20000, 20000, 3, 1), PictureKind::JpegProgressive, 20000, 20000,
+       400000000},
+      {"grey baseline jpeg", jpeg(0xC0, 4000, 3000, 1, 1), PictureKind::Jpeg, 4000, 3000, 12000000},
       {"gif, one frame", gif(20000, 20000, gifFrame(20000, 20000)), PictureKind::Gif, 20000, 20000, 400000000},
       // Every frame is decoded, each at least as large as the screen.
       {"gif, three frames", gif(100, 50, gifFrame(10, 10) + gifFrame(10, 10) + gifFrame(200, 10)), PictureKind::Gif,
@@ -78,6 +97,8 @@ TEST(PictureSize, IsReadFromTheHeaderOfEachKind) {
       {"bmp drawn from the top", bmp(300, -200), PictureKind::Bmp, 300, 200, 60000},
       {"tiff, Intel order", tiff(true, 20000, 20000), PictureKind::Tiff, 20000, 20000, 400000000},
       {"tiff, Motorola order", tiff(false, 640, 480), PictureKind::Tiff, 640, 480, 307200},
+      // Its decoder takes the first of two widths: the larger counts.
+      {"tiff, width given twice", tiffWidths(1, 4, 8, {20000}), PictureKind::Tiff, 20000, 100, 2000000},
       {"icon holding a large PNG", ico(30000, 30000), PictureKind::Ico, 30000, 30000, 900000000},
       {"icon of small pictures", ico(48, 48), PictureKind::Ico, 48, 48, 2304},
   };
@@ -95,6 +116,12 @@ TEST(PictureSize, IsReadFromTheHeaderOfEachKind) {
 TEST(PictureSize, NoSizeFromAHeaderCutShortOrUnknown) {
   const std::string cases[] = {
       png(100, 100).substr(0, 20), jpeg(0xC0, 100, 100).substr(0, 24), std::string("\xFF\xD8\xFF\xDA", 4),
+      jpeg(0xC0, 100, 100).substr(0, 40),
+      // A width its decoder reads elsewhere: as the first of three values,
+      // or of another type.
+      tiffWidths(3, 3, 8, {}), tiffWidths(1, 16, 8, {}),
+      // A stray byte between frames, which its decoder skips to decode the rest.
+      gif(4000, 4000, gifFrame(4000, 4000) + std::string(1, '\0') + gifFrame(4000, 4000) + gifFrame(4000, 4000)),
       png(0, 100),                 bmp(0, 10),                         tiff(true, 100, 0),
       "GIF8",                      "<svg>",                            std::string("\0\0\1\0\0\0", 6),
   };

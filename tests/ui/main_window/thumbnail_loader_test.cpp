@@ -194,6 +194,14 @@ TEST_F(ThumbnailLoaderTest, PicturesDeclaringTooManyPixelsAreRefusedBeforeDecodi
   jpeg.replace(frame + 5, 4, be16(65500) + be16(65500));
   std::string progressive = jpeg;
   progressive[frame + 1] = '\xC2';
+  // A baseline JPEG of 20,000 x 20,000 whose components come in scans of
+  // their own: its decoder keeps every coefficient of the picture until the
+  // last scan is read, whatever the scale it puts out (about 1.2 GB here).
+  std::string scans = jpeg.substr(0, jpeg.find("\xFF\xDA"));
+  scans.replace(frame + 5, 4, be16(20000) + be16(20000));
+  for (char component = 1; component <= 3; ++component)
+    scans += std::string("\xFF\xDA\0\x08\x01", 5) + component + std::string("\0\0\x3F\0\x55\xAA\x55\xAA", 8);
+  scans += "\xFF\xD9";
   // A PNG of 26,000 x 26,000 and an icon holding a PNG of 30,000 x 30,000:
   // their pixel data is never reached.
   const std::string pngHead = std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(26000) + be32(26000) +
@@ -211,7 +219,7 @@ TEST_F(ThumbnailLoaderTest, PicturesDeclaringTooManyPixelsAreRefusedBeforeDecodi
   const std::string bombs[] = {file("vacation.jpg", jpeg), file("prog65k.jpg", progressive),
                                file("bomb20k.gif", gifBomb()), file("bomb26k.png", pngHead),
                                file("bomb.ico", ico),       file("bomb20k.bmp", bmp),
-                               file("bomb20k.tif", tiff)};
+                               file("bomb20k.tif", tiff), file("scans20k.jpg", scans)};
   const std::string large = picture("large.jpg", 6000, 4000, wxBITMAP_TYPE_JPEG);
 
   const long before = peakMemoryMb(true);
