@@ -740,8 +740,14 @@ bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& 
       error = files_->copyFile(sourcePath, destinationPath, facts, seen, readBack, pump, &copied);
     }
   }
-  // A medium gone is told once for the pair, not once per file.
-  if (error != 0 && !rootsStillThere(askUser)) return false;
+  // A medium gone is told once for the pair, not once per file. It may have
+  // gone after the check above, as the copy began: the copy then landed in
+  // what took the root's place (a stick's empty mount point, on the
+  // computer's own disk) and is taken away again; the source is kept.
+  if (!rootsStillThere(askUser)) {
+    if (error == 0) discardCopyOffTheRoot(destination, destinationPath, copied.written);
+    return false;
+  }
   if (error == 0) {
     syncRunState().written.insert(copied.written);
     *written = copied.written;
@@ -776,6 +782,21 @@ bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& 
   ++syncRunState().errors;
   log("ERR:Error encountered: <" + logName(destinationPath) + "> " + why + "\n");
   return false;
+}
+
+void SyncCopy::discardCopyOffTheRoot(const std::string& destination, const std::string& destinationPath,
+                                     const SyncFileId& written) {
+  const int side = folderIsWithin(destination, dir2_) ? 1 : 0;
+  bool isFolder = false;
+  SyncFileId rootNow;
+  // Only when the destination's root is another folder now: a copy below
+  // the root it was made for stays (the source's side may be what went).
+  if (files_->probeFolder(side == 1 ? dir2_ : dir1_, &isFolder, &rootNow) != 0 || !isFolder ||
+      rootNow == rootIds_[side])
+    return;
+  SyncFileFacts facts;
+  SyncFileId id;
+  if (files_->probe(destinationPath, &facts, &id) == 0 && id == written) files_->removeFile(destinationPath);
 }
 
 bool SyncCopy::rootsStillThere(bool askUser) {

@@ -168,6 +168,10 @@ class SyncCopy {
   // when the run began. The first time one is not, the pair stops: one ERR
   // line (and one box when `askUser`) names it.
   bool rootsStillThere(bool askUser);
+  // Takes away a copy just made when the destination's root is another
+  // folder than when the run began (the copy is not on the pair's volume).
+  void discardCopyOffTheRoot(const std::string& destination, const std::string& destinationPath,
+                             const SyncFileId& written);
   bool halted() const { return cancelled_ || rootGone_; }
   void walkSubfolders(const std::string& folder1, const std::string& folder2,
                       const std::vector<SyncFolderEntry>& entries, bool forward, bool subdirs);

@@ -114,6 +114,35 @@ TEST_F(SyncMedium, AStickTakenOutDuringAMoveLeavesEveryFileOnOneSideAndStopsTheP
   }
 }
 
+// The stick goes as a copy begins, after the engine last found its folder:
+// the copy must not stay in the empty mount point, where it would be a file
+// on the computer's own disk, and the stick could not be mounted there again.
+TEST_F(SyncMedium, AStickTakenOutAsACopyBeginsLeavesNothingInItsMountPoint) {
+  const std::string stick = temp_ / "stick";
+  std::map<std::string, std::string> photos;
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "img" + std::to_string(i) + ".jpg";
+    photos[name] = "photo " + std::to_string(i);
+    writeFile(a_ + "/" + name, photos[name], 100 + i);
+  }
+  int copies = 0;
+  files_.beforeCopy = [&](const std::string&) {
+    if (++copies != 2) return;
+    fs::rename(b_, stick);
+    fs::create_directory(b_);
+  };
+  addPair(a_, b_, "S1-S2", "MS");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  files_.beforeCopy = nullptr;
+  EXPECT_TRUE(snapshot(b_).empty()) << logText();
+  std::map<std::string, std::string> everywhere = snapshot(a_);
+  const auto onStick = snapshot(stick);
+  everywhere.insert(onStick.begin(), onStick.end());
+  EXPECT_EQ(everywhere, photos);
+  EXPECT_TRUE(hasLine(errorLines(), "<" + b_ + "> the folder can no longer be reached")) << logText();
+  expectErrorsCounted();
+}
+
 TEST_F(SyncMedium, AMovedSourceWhoseCopyIsGoneIsKept) {
   writeFile(a_ + "/one.txt", "one", 100);
   files_.afterCopy = [&](int) { fs::remove(b_ + "/one.txt"); };

@@ -158,6 +158,9 @@ class FaultyFileSystem : public PosixSyncFileSystem {
   // medium taken out after the n-th).
   std::function<void(int copies)> afterCopy;
   int copiesMade = 0;
+  // Runs as a copy begins, before anything is opened, with the destination
+  // (a medium taken out right after the engine last looked at it).
+  std::function<void(const std::string& destination)> beforeCopy;
 
   bool keepsWriteTimes(const std::string& folder, bool mayWriteProbe) override {
     return !isTimeless(folder) && PosixSyncFileSystem::keepsWriteTimes(folder, mayWriteProbe);
@@ -192,6 +195,7 @@ class FaultyFileSystem : public PosixSyncFileSystem {
                const SyncFileFacts* destinationSeen, bool readBack, const std::function<void()>& betweenChunks,
                SyncCopyResult* result) override {
     if (const auto it = copyFaults.find(destination); it != copyFaults.end()) return it->second;
+    if (beforeCopy) beforeCopy(destination);
     bool hooked = false;
     const int error = PosixSyncFileSystem::copyFile(
         source, realPath(destination), expected, destinationSeen, readBack,

@@ -1,6 +1,8 @@
 // Sync runs on real volumes: FAT and exFAT sticks through their FUSE
 // drivers, bind mounts, links and small full tmpfs volumes. In every case no
 // file's content is lost, on either side or outside the pair.
+#include <dirent.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,6 +147,71 @@ TEST_F(SyncRealVolumes, AMoveOfHundredsOfFilesOntoAStickKeepsEveryFileWholeWithI
     addPair(a_, b_, "Newest", "S");
     ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
     EXPECT_EQ(summary(), "0 copied, 480 total, 0 deleted, 0 errors") << logText();
+  }
+}
+
+// The files of an open folder with their contents, read through it (its
+// mount may be gone from the mount table).
+std::map<std::string, std::string> filesIn(int folder) {
+  std::map<std::string, std::string> files;
+  DIR* listing = ::fdopendir(::dup(folder));
+  if (!listing) return files;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const int file = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string content;
+    char buffer[4096];
+    for (ssize_t got; file >= 0 && (got = ::read(file, buffer, sizeof buffer)) > 0;) content.append(buffer, got);
+    if (file >= 0) ::close(file);
+    files[name] = content;
+  }
+  ::closedir(listing);
+  return files;
+}
+
+// An exFAT stick lazily unmounted during a Move (a desktop does so when the
+// stick is pulled): after a copy is made, or as the next one begins. Every
+// photo stays on the computer or on the stick (still read through a folder
+// opened before it went), and nothing lands in the empty mount point.
+TEST_F(SyncRealVolumes, AnExfatStickUnmountedDuringAMoveLeavesEveryFileOnOneSide) {
+  for (const bool asACopyBegins : {false, true}) {
+    SCOPED_TRACE(asACopyBegins ? "as the sixth copy begins" : "after the fifth copy");
+    for (const std::string& folder : {a_, b_}) {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+    }
+    pairs_.RemoveAll();
+    synctest::FuseVolume stick(synctest::FuseVolume::Kind::ExFat, temp_.path(), b_);
+    if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
+    const int stickRoot = ::open(b_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(stickRoot, 0);
+    std::map<std::string, std::string> photos;
+    for (int i = 0; i < 30; ++i) {
+      const std::string name = "IMG_" + std::to_string(1000 + i) + ".jpg";
+      photos[name] = noise(i, 5000 + 31 * i);
+      writeFile(a_ + "/" + name, photos[name], 1000 + 2 * i);
+    }
+    int begun = 0;
+    files_.copiesMade = 0;
+    files_.afterCopy = [&](int copies) {
+      if (!asACopyBegins && copies == 5) ::umount2(b_.c_str(), MNT_DETACH);
+    };
+    files_.beforeCopy = [&](const std::string&) {
+      if (asACopyBegins && ++begun == 6) ::umount2(b_.c_str(), MNT_DETACH);
+    };
+    addPair(a_, b_, "S1-S2", "MS");
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    files_.afterCopy = nullptr;
+    files_.beforeCopy = nullptr;
+    EXPECT_TRUE(snapshot(b_).empty()) << logText();
+    std::map<std::string, std::string> everywhere = snapshot(a_);
+    const auto onStick = filesIn(stickRoot);
+    ::close(stickRoot);
+    EXPECT_FALSE(onStick.empty());
+    everywhere.insert(onStick.begin(), onStick.end());
+    EXPECT_TRUE(everywhere == photos) << logText();
+    EXPECT_TRUE(hasLine(lines("ERR"), "<" + b_ + "> the folder can no longer be reached")) << logText();
   }
 }
 
