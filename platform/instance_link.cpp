@@ -95,21 +95,49 @@ std::optional<pid_t> sameUserPeer(int fd) {
   return peer.pid;
 }
 
-bool makeAddress(const std::string& path, sockaddr_un* address) {
-  std::memset(address, 0, sizeof *address);
-  address->sun_family = AF_UNIX;
-  if (path.size() >= sizeof address->sun_path) return false;
-  std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
+// A socket's address. A path longer than an address holds (a folder deep
+// in a long home folder) is named through the open folder that holds it,
+// "/proc/self/fd/<n>/<name>", which leads to the same place in a few bytes.
+class SocketAddress {
+ public:
+  explicit SocketAddress(const std::string& path) {
+    std::memset(&address_, 0, sizeof address_);
+    address_.sun_family = AF_UNIX;
+    std::string name = path;
+    if (path.size() >= sizeof address_.sun_path) {
+      const size_t slash = path.rfind('/');
+      if (slash == std::string::npos || slash == 0) return;
+      folder_ = ::open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (folder_ < 0) return;
+      name = "/proc/self/fd/" + std::to_string(folder_) + path.substr(slash);
+      if (name.size() >= sizeof address_.sun_path) return;
+    }
+    std::memcpy(address_.sun_path, name.c_str(), name.size() + 1);
+    usable_ = true;
+  }
+  ~SocketAddress() {
+    if (folder_ >= 0) ::close(folder_);
+  }
+  SocketAddress(const SocketAddress&) = delete;
+  SocketAddress& operator=(const SocketAddress&) = delete;
+
+  bool usable() const { return usable_; }
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+  static constexpr socklen_t size() { return sizeof(sockaddr_un); }
+
+ private:
+  sockaddr_un address_;
+  int folder_ = -1;
+  bool usable_ = false;
+};
 
 // A connected, non-blocking stream socket; -1 when nobody listens there.
 int connectTo(const std::string& path) {
-  sockaddr_un address;
-  if (!makeAddress(path, &address)) return -1;
+  const SocketAddress address(path);
+  if (!address.usable()) return -1;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (::connect(fd, address.get(), address.size()) != 0) {
     ::close(fd);
     return -1;
   }
@@ -133,11 +161,6 @@ bool InstanceListener::start(const std::string& folder, const std::string& insta
     return false;
   }
   const std::string path = instanceSocketPath(folder, instanceName);
-  sockaddr_un address;
-  if (!makeAddress(path, &address)) {
-    setError(error, "socket path too long: " + path);
-    return false;
-  }
   // A socket nobody answers on is left over from an instance that died.
   if (const int probe = connectTo(path); probe >= 0) {
     ::close(probe);
@@ -158,14 +181,14 @@ bool InstanceListener::start(const std::string& folder, const std::string& insta
   // already; the socket's own mode narrows it too (umask is process-wide
   // and so not changed here).
   const std::string staging = path + "." + std::to_string(::getpid());
-  sockaddr_un stagingAddress;
-  if (!makeAddress(staging, &stagingAddress)) {
-    setError(error, "socket path too long: " + staging);
+  const SocketAddress stagingAddress(staging);
+  if (!stagingAddress.usable()) {
+    setError(error, "socket path unusable: " + staging);
     ::close(fd);
     return false;
   }
   ::unlink(staging.c_str());
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&stagingAddress), sizeof stagingAddress) != 0 ||
+  if (::bind(fd, stagingAddress.get(), stagingAddress.size()) != 0 ||
       ::chmod(staging.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
     setError(error, staging + ": " + errnoText(errno));
     ::close(fd);

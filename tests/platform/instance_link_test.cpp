@@ -116,6 +116,29 @@ TEST_F(InstanceLinkTest, SecondListenerOfTheSameNameIsRefusedAndStaleSocketRepla
   EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
+// A private folder deep in a long home folder: its socket's path is longer
+// than a socket address holds, and a second start reaches the first all
+// the same.
+TEST(InstanceLinkFolder, AFolderOfALongPathHoldsTheSocket) {
+  peer::TempFolder temp;
+  ASSERT_FALSE(temp.path().empty());
+  const std::string deep = temp.path() + "/" + std::string(60, 'h') + "/.cache/brisvane/run";
+  std::filesystem::create_directories(deep);
+  ASSERT_GE(platform::instanceSocketPath(deep, kName).size(), sizeof(sockaddr_un::sun_path));
+  platform::InstanceListener listener;
+  std::string error;
+  ASSERT_TRUE(listener.start(deep, kName, [](const platform::WindowMessage&) { return 7; }, &error)) << error;
+  EXPECT_TRUE(std::filesystem::is_socket(platform::instanceSocketPath(deep, kName)));
+  const auto reply = platform::sendToInstance(deep, kName, 0xC321, 0, 0, 1000ms);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->answer, 7u);
+  platform::InstanceListener second;
+  EXPECT_FALSE(second.start(deep, kName, nullptr, &error));
+  EXPECT_NE(error.find("another instance"), std::string::npos) << error;
+  listener.stop();
+  EXPECT_FALSE(std::filesystem::exists(platform::instanceSocketPath(deep, kName)));
+}
+
 // A second instance that finds the name but is refused takes the socket for
 // left over and replaces it; so the name may only ever stand for a socket
 // that listens, while an instance starts or stops. A connect that looked
