@@ -154,7 +154,13 @@ wxRect CBVDialog::ownersWorkArea() const {
   return workAreaOf(shownOwner ? static_cast<const wxWindow*>(shownOwner) : this);
 }
 
-void CBVDialog::centreOnOwnersMonitor() { Move(centredIn(ownersWorkArea(), GetSize())); }
+void CBVDialog::centreOnOwnersMonitor() {
+  const wxTopLevelWindow* shownOwner = owner();
+  if (shownOwner && shownOwner->IsShown() && !shownOwner->IsIconized())
+    Move(centredOver(shownOwner->GetScreenRect(), ownersWorkArea(), GetSize()));
+  else
+    Move(centredIn(ownersWorkArea(), GetSize()));
+}
 
 bool CBVDialog::OnInitDialog() {
   setUpToolTips();

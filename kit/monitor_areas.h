@@ -20,3 +20,9 @@ std::vector<wxRect> monitorWorkAreas();
 // larger than the area starts at its top or left edge, so that its top and
 // its close box stay on the monitor.
 wxPoint centredIn(const wxRect& area, wxSize size);
+
+// The top-left corner of a window of `size` centred over `owner`, moved as
+// little as needed to lie within `area` (the owner's monitor): a box stands
+// over the window that asked, even when that window sits at one side of a
+// wide monitor.
+wxPoint centredOver(const wxRect& owner, const wxRect& area, wxSize size);

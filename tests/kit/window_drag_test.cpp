@@ -61,4 +61,22 @@ TEST(MonitorAreasTest, AWindowCentresOnItsMonitorWithItsTopOnIt) {
   EXPECT_EQ(centredIn(second, wxSize(1400, 200)), wxPoint(1920, 30 + 245));
 }
 
+TEST(MonitorAreasTest, ABoxStandsOverItsOwnerWithinTheOwnersMonitor) {
+  const wxRect monitor(1920, 30, 2560, 1410);
+  const struct {
+    wxRect owner;
+    wxSize box;
+    wxPoint expected;
+  } cases[] = {
+      // An owner at the left of a wide monitor: the box over it, not in the
+      // monitor's middle.
+      {wxRect(1940, 100, 900, 600), wxSize(400, 200), wxPoint(1940 + 250, 100 + 200)},
+      // An owner at the right edge: the box kept whole on the monitor.
+      {wxRect(4300, 100, 400, 300), wxSize(600, 200), wxPoint(1920 + 2560 - 600, 100 + 50)},
+      // A box taller than the monitor: its top on it.
+      {wxRect(2000, 100, 900, 600), wxSize(400, 2000), wxPoint(2000 + 250, 30)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(centredOver(c.owner, monitor, c.box), c.expected) << c.owner.x;
+}
+
 }  // namespace
