@@ -3,18 +3,19 @@
 #include <filesystem>
 
 #include "core/run_mode.h"
+#include "platform/medium_probe.h"
 #include "platform/volumes.h"
 
 namespace {
 
-bool exists(const std::string& path) {
-  std::error_code ignored;
-  return !path.empty() && std::filesystem::exists(path, ignored);
-}
+// Both read as false while the path's medium does not answer.
+bool exists(const std::string& path) { return !path.empty() && platform::pathExists(path); }
 
 bool isDirectory(const std::string& path) {
-  std::error_code ignored;
-  return !path.empty() && std::filesystem::is_directory(path, ignored);
+  return !path.empty() && platform::probePath(path, [path] {
+                            std::error_code ignored;
+                            return std::filesystem::is_directory(path, ignored);
+                          }).value_or(false);
 }
 
 }  // namespace

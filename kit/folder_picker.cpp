@@ -10,6 +10,7 @@
 #include "core/warning_box.h"
 #include "kit/bv_dialog.h"
 #include "kit/toolkit_dialog_language.h"
+#include "platform/medium_probe.h"
 #include "platform/volumes.h"
 #include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
@@ -46,9 +47,14 @@ std::string currentFolder() {
 }  // namespace
 
 FolderRefusal checkChosenFolder(const std::string& path, const std::optional<std::string>& driveRoot) {
-  struct stat status {};
   // stat follows links: a dangling one, like a missing folder, fails here.
-  if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return FolderRefusal::Unusable;
+  // A folder on a medium that does not answer is no usable one either: the
+  // look must not hold the window.
+  const bool folder = !path.empty() && platform::probePath(path, [path] {
+                                         struct stat status {};
+                                         return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+                                       }).value_or(false);
+  if (!folder) return FolderRefusal::Unusable;
   if (driveRoot) {
     const auto volume = platform::volumeOfPath(path);
     if (!volume || volume->mountPoint != *driveRoot) return FolderRefusal::OffDrive;

@@ -11,6 +11,7 @@
 #include "kit/skin.h"
 #include "kit/wbutton.h"
 #include "kit/wedit.h"
+#include "platform/medium_probe.h"
 #include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
 
@@ -180,8 +181,13 @@ void CIndexCDWiz::OnBuildIndex() {
     edit->GetText();
     if (name_.empty()) edit->SetText(cdIndexDefaultName().c_str());
   }
-  std::error_code error;
-  if (folder_.empty() || !std::filesystem::is_directory(folder_, error)) {
+  // A folder on a medium that does not answer counts as missing: the
+  // look must not hold the window.
+  const std::string folder = folder_;
+  if (folder.empty() || !platform::probePath(folder, [folder] {
+                          std::error_code error;
+                          return std::filesystem::is_directory(folder, error);
+                        }).value_or(false)) {
     showStatus(text(kTextNoFolder));
     return;
   }

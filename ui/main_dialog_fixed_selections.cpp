@@ -19,6 +19,7 @@
 #include "core/registered_messages.h"
 #include "core/status_line.h"
 #include "kit/toolkit_dialog_language.h"
+#include "platform/medium_probe.h"
 #include "platform/message_bus.h"
 #include "search/result_item.h"
 #include "ui/main_dialog.h"
@@ -34,10 +35,10 @@ namespace {
 // The title of the chooser of files to add: the tooltip of its button.
 constexpr int kTextAddFiles = 183;
 
-// Items whose path is not there now (a disk not mounted) stay, greyed.
+// Items whose path is not there now (a disk not mounted, a medium that
+// does not answer) stay, greyed.
 void showAvailability(wxTreeCtrl& tree, const wxTreeItemId& item, const FixedSelectionItem& fixed) {
-  std::error_code ignored;
-  if (!std::filesystem::exists(fixed.getPath(), ignored))
+  if (!platform::pathExists(fixed.getPath()))
     tree.SetItemTextColour(item, wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
 }
 

@@ -19,6 +19,7 @@
 #include "kit/shown_text.h"
 #include "kit/text_wrap.h"
 #include "platform/launchers.h"
+#include "platform/medium_probe.h"
 #include "platform/regular_file.h"
 #include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
@@ -133,9 +134,14 @@ void SendToMenu::build(int firstSendToId, int firstDriveId, const std::string& l
   for (const platform::VolumeInfo& volume : sendToDrives()) {
     if (static_cast<int>(driveItems_.size()) == kMaxDriveItems) break;
     const bool removable = (volume.driveType & platform::kDriveRemovable) != 0;
+    // A stick that does not answer is no place to send to; its look must
+    // not hold the menu (the window's thread) either.
+    const std::string mountPoint = volume.mountPoint;
+    const auto identity =
+        platform::probePath(mountPoint, [mountPoint] { return platform::folderIdentity(mountPoint); });
+    if (!identity) continue;
     Item item{firstDriveId + static_cast<int>(driveItems_.size()), driveName(volume),
-              removable ? kRemovableDriveIcon : kRamDiskIcon, driveRootOf(volume.mountPoint),
-              platform::folderIdentity(volume.mountPoint)};
+              removable ? kRemovableDriveIcon : kRamDiskIcon, driveRootOf(volume.mountPoint), *identity};
     appendEntry(*menu_, item, themeIcon({item.iconName}, kRemovableDriveIcon));
     driveItems_.push_back(std::move(item));
   }

@@ -1,6 +1,7 @@
 // A stick whose driver stops answering (a failing stick, a stuck USB hub)
 // freezes nothing: with it plugged in, the program starts, finds a word of
-// its local index, and "-stop" ends it. The stick is exFAT through
+// its local index, opens the results menu on it, and "-stop" ends it; a
+// fixed selection on the stick holds nothing either. The stick is exFAT through
 // exfat-fuse on a loop device marked removable, as a desktop mounts one;
 // its driver is stopped with SIGSTOP, so each call on it waits for ever.
 #include <signal.h>
@@ -50,6 +51,12 @@ class HungMediumDesktopTest : public DesktopProgramTest {
     if (!why.empty()) GTEST_SKIP() << why;
     std::ofstream(stick_.mountPoint() + "/photo.txt") << "a wombat on the stick\n";
     putIndexOfDocuments();
+    // A fixed selection of a file on the stick: the window's tree of them is
+    // filled at the start, the stick hanging.
+    std::ofstream(dataFolder() + "/FixedSel.xml")
+        << "<?xml version=\"1.0\"?>\n<FixedSelection Mod=\"-\" Ver=\"-\">\n<Folder Name=\"Fixed selections\">\n"
+           "<File Name=\"photo.txt\">\n<Path>"
+        << stick_.mountPoint() << "/photo.txt</Path>\n<External>N</External>\n</File>\n</Folder>\n</FixedSelection>\n";
   }
   void TearDown() override {
     resumer_.resume();
@@ -93,6 +100,14 @@ TEST_F(HungMediumDesktopTest, AStickThatStopsAnsweringFreezesNothing) {
   view_.pressKey("Return");
   EXPECT_TRUE(testdesktop::waitFor([&] { return view_.countPixels(grid, 255, 255, 136, 8) >= 20; }, 60s))
       << "the local word was not found";
+
+  // The results menu opens on the row: its Send To part, which lists the
+  // sticks, passes over the one that hangs.
+  view_.click(grid.x + 100, grid.y + 15, 3);
+  EXPECT_TRUE(testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 60s))
+      << "the results menu did not open";
+  view_.pressKey("Escape");
+  ASSERT_TRUE(testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 60s));
 
   // "-stop" ends the program, the stick still hanging.
   const platform::ChildRunResult stop = run({"-stop"});
