@@ -70,6 +70,8 @@ class FolderWatch {
   int watchTree(const std::string& root, std::vector<FolderChange>* added = nullptr);
   // Whether `folder` itself has a watch (a root that was deleted has none).
   bool isWatched(const std::string& folder) const;
+  // Lets go of the watches of `folder` and of everything below it.
+  void forgetTree(const std::string& folder);
 
   enum class Wait { Changes, Cancelled, Failed, TimedOut };
   // Waits for the next batch of changes and appends them to *changes.
@@ -94,7 +96,6 @@ class FolderWatch {
   // reported as added.
   void addTree(const std::string& folder, std::vector<FolderChange>* added);
   int addWatch(const std::string& folder, bool* isNew);
-  void forgetTree(const std::string& folder);
   void handleEvents(const char* buffer, size_t length, std::vector<FolderChange>* changes);
 
   int inotifyFd_ = -1;

@@ -277,6 +277,13 @@ void CBrisvaneDlg::installWindowHooks() {
         call();
     });
   };
+  // The rows of a file whose entry left the index show that it is gone.
+  hooks.fileGone = [this, state = hookState_](const std::string& path) {
+    if (!wxTheApp) return;
+    wxTheApp->CallAfter([this, state, path] {
+      if (state->windowAlive) markRowsGone(path);
+    });
+  };
   installIndexWindowHooks(std::move(hooks));
 }
 

@@ -484,6 +484,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void onResultsDoubleClick(wxGridEvent& event);
   // Opens the row's file or folder with the desktop's application.
   void openResultRow(int row);
+  // Marks the rows of the file `path` as gone (it was deleted or moved).
+  void markRowsGone(const std::string& path);
   void requestRowContext(int row, bool fromSign);
   // The result actions' parts.
   std::vector<int> selectResultsForAction(int row);

@@ -4,6 +4,9 @@
 // the search and context threads reach it only by messages. The window
 // never waits for them: work that cannot run now asks for itself again a
 // little later.
+#include <filesystem>
+#include <system_error>
+
 #include <wx/imaggif.h>
 #include <wx/imagjpeg.h>
 #include <wx/imagpng.h>
@@ -17,6 +20,7 @@
 #include "core/registered_messages.h"
 #include "core/status_line.h"
 #include "core/tick_count.h"
+#include "core/warning_box.h"
 #include "index/live/index_starters.h"
 #include "index/live/index_update_state.h"
 #include "index/query/search_trace.h"
@@ -30,6 +34,7 @@
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/result_cell.h"
+#include "ui/results_menu.h"
 #include "ui/thumbnail_loader.h"
 #include "wlib/langstring.h"
 
@@ -38,6 +43,7 @@ using namespace mainids;
 namespace {
 
 constexpr std::int32_t kRetryTicks = 2;
+constexpr int kTextFileGone = 1070;
 constexpr std::int32_t kSearchRetryTicks = 4;
 constexpr std::int32_t kBatchCountdown = 10;
 // Status line 1 while a search starts and once it was stopped.
@@ -537,8 +543,33 @@ void CBrisvaneDlg::openResultRow(int row) {
   if (!grid || !r || !r->item) return;
   const std::optional<std::string> path = r->item->fullPath(false, true);
   if (!path) return;
+  // A file deleted or moved since it was found: its row says so, and a box
+  // names it, rather than nothing happening.
+  std::error_code error;
+  (void)std::filesystem::symlink_status(*path, error);
+  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
+    markRowsGone(r->item->fullPathText());
+    const std::string text = fillPlaceholder(LangString().Get(kTextFileGone), "%s", *path);
+    showBoxAsChild(3, kNoTextId, kNoTextId, text.c_str());
+    return;
+  }
+  if (r->gone) {
+    r->gone = false;  // made again since
+    grid->RefreshBlock(row, 0, row, 0);
+  }
   if (!r->item->isFolder() && !platform::hasDefaultApplication(*path)) return;
   if (!platform::openWithDefaultApplication(*path)) return;
   r->opened = true;
   grid->RefreshBlock(row, 0, row, 0);
+}
+
+void CBrisvaneDlg::markRowsGone(const std::string& path) {
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_) return;
+  for (int row = 0; row < resultsTable_->rowCount(); ++row) {
+    ResultRow* r = resultsTable_->row(row);
+    if (!r || !r->item || r->gone || r->item->isOnMedium() || r->item->fullPathText() != path) continue;
+    r->gone = true;
+    grid->RefreshBlock(row, 0, row, 0);
+  }
 }

@@ -21,6 +21,7 @@ namespace {
 constexpr std::uint32_t kEvenRow = 0xFFFFFF;
 constexpr std::uint32_t kOddRow = 0xC0FFFF;
 constexpr std::uint32_t kOpenedName = 0x800080;
+constexpr std::uint32_t kGoneName = 0x808080;
 // The shared pictures of the rows.
 constexpr int kFolderBitmap = 547, kMissingSign = 474;
 constexpr int kPlay = 542, kStopIdle = 544, kPause = 539, kStopPlaying = 536;
@@ -299,8 +300,10 @@ int ResultCell::drawRow(ResultsTable& table, wxDC& dc, const wxRect& rect, int r
   const int textLeft = row->icon.GetRight() + 1 + 3;
 
   // The name, bold, with the found words highlighted.
-  dc.SetFont(resultBoldFont());
-  dc.SetTextForeground(row->opened ? colourFromRef(kOpenedName) : *wxBLACK);
+  wxFont nameFont = resultBoldFont();
+  if (row->gone) nameFont.SetStrikethrough(true);
+  dc.SetFont(nameFont);
+  dc.SetTextForeground(row->gone ? colourFromRef(kGoneName) : row->opened ? colourFromRef(kOpenedName) : *wxBLACK);
   int height = 1;
   // The date and the size are written anew at every draw, in the language
   // the window speaks now; the highlighted name keeps only its name part.

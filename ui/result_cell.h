@@ -38,6 +38,7 @@ struct ResultRow {
   wxBitmap thumbnail;
   bool opened = false;        // opened from the grid: the name shows purple
   bool contextShown = false;  // refreshed with its finished snippet
+  bool gone = false;          // the file was deleted or moved: the name shows grey, struck through
   wxRect icon, location, missingSign, playPause, stop;
 };
 

@@ -419,9 +419,12 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
       if (error == ENOENT) {
         std::string stored = realPath;
         replaceDeviceDrive(stored, false);
-        auto lock = index->writeLock();
-        index->deleteFile(stored.c_str());
-        markUnreadFile(index->path(), realPath, false);
+        {
+          auto lock = index->writeLock();
+          index->deleteFile(stored.c_str());
+          markUnreadFile(index->path(), realPath, false);
+        }
+        tellFileGone(realPath);
       }
     }
     // The files a moved folder took along leave their old place with it.

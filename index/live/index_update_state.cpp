@@ -44,6 +44,11 @@ IndexWindowHooks indexWindowHooks() {
   return hooks;
 }
 
+void tellFileGone(const std::string& path) {
+  const IndexWindowHooks current = indexWindowHooks();
+  if (current.fileGone) current.fileGone(path);
+}
+
 bool isIndexHoldSet() {
   const IndexWindowHooks current = indexWindowHooks();
   return current.isIndexHoldSet && current.isIndexHoldSet();

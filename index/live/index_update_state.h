@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/message_bus.h"
 
@@ -45,7 +46,12 @@ struct IndexWindowHooks {
   platform::WindowHandle mainWindow = 0;
   // Runs a call on the main thread, later; without it the call runs at once.
   std::function<void(std::function<void()>)> runOnMainThread;
+  // A file's entry left the index because the file is gone (`path` as on
+  // disk): rows showing it may say so. Called on the index's threads.
+  std::function<void(const std::string& path)> fileGone;
 };
 void installIndexWindowHooks(IndexWindowHooks hooks);
 IndexWindowHooks indexWindowHooks();
 bool isIndexHoldSet();
+// Passes a gone file's path to the window's fileGone hook, if any.
+void tellFileGone(const std::string& path);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/run_mode.h"
+#include "index/live/index_update_state.h"
 #include "index/store/index_database.h"
 
 namespace {
@@ -64,8 +65,11 @@ void removeFilesGoneFromFolder(IndexDatabase& index, const std::string& storedFo
     }
     for (const std::string& path : below) {
       if (!isGone(path)) continue;
-      auto lock = index.writeLock();
-      index.deleteFile(path.c_str());
+      {
+        auto lock = index.writeLock();
+        index.deleteFile(path.c_str());
+      }
+      tellFileGone(path);
     }
   }
 }

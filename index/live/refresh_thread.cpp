@@ -14,6 +14,7 @@
 #include "index/build/pass_loop.h"
 #include "index/build/unread_files.h"
 #include "index/live/changed_file.h"
+#include "index/live/index_update_state.h"
 #include "index/store/file_line.h"
 #include "index/store/index_database.h"
 #include "platform/medium_probe.h"
@@ -198,10 +199,13 @@ bool RefreshThread::removeMissing(DataSourceList& sources, RefreshThreadParams* 
     // A file that is gone, that a folder above it no longer leads to (it
     // became a file) or that is a folder now leaves; a failure that may pass
     // (no access, an I/O error, a medium that does not answer) keeps the entry.
-    if (!remove) remove = platform::probePath(path, [path] { return isNoLongerFile(path); }).value_or(false);
-    if (remove) {
-      auto lock = index.writeLock();
-      index.deleteFileEntry(entry);
+    const bool gone = !remove && platform::probePath(path, [path] { return isNoLongerFile(path); }).value_or(false);
+    if (remove || gone) {
+      {
+        auto lock = index.writeLock();
+        index.deleteFileEntry(entry);
+      }
+      if (gone) tellFileGone(path);
     }
   }
   return interrupted(*params);

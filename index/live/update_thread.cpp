@@ -33,13 +33,21 @@ namespace {
 constexpr uint32_t kTextCannotWatchFolder = 150;
 // A little below the other threads, as the watcher only queues work.
 constexpr int kWatcherNiceness = 2;
-// How often a root without a watch is looked for while it is missing.
+// How often the roots are looked at: one missing may have come, one
+// watched may have been moved away.
 constexpr int kRootLookMs = 2000;
 // How often the trees whose file system gives no change events are compared
 // with the index, and how soon an idle user is looked for again when one is
 // due.
 constexpr std::chrono::minutes kEventlessRefreshGap{10};
 constexpr int kIdleLookMs = 5000;
+
+// The device and inode of the folder at `path`; zeros when none is there.
+std::pair<std::uint64_t, std::uint64_t> folderIdentity(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return {0, 0};
+  return {status.st_dev, status.st_ino};
+}
 
 bool isFolder(const std::string& path) {
   struct stat status;
@@ -179,6 +187,7 @@ void UpdateThread::watchTrees(const std::vector<std::string>& roots) {
   hasEventlessRoot_ = false;
   for (auto& [root, watched] : roots_) {
     watched = watch_->isWatched(root);
+    rootIdentities_[root] = folderIdentity(root);
     // Looked at here, not on the starting thread: a share that does not
     // answer holds up only the watcher.
     const std::string type = platform::fileSystemType(root);
@@ -207,6 +216,9 @@ bool UpdateThread::watchRootsAgain(std::vector<platform::FolderChange>* changes)
   bool queued = false;
   for (auto& [root, watched] : roots_) {
     if (cancelling_) break;
+    // Moved away, its watch follows the folder: the path no longer leads
+    // to it.
+    if (watched && watch_->isWatched(root) && folderIdentity(root) != rootIdentities_[root]) watch_->forgetTree(root);
     if (watched && !watch_->isWatched(root)) {
       // Deleted or moved away: what it held is no longer there. The record
       // is queued as is: no source holds the folder above its own root.
@@ -217,6 +229,7 @@ bool UpdateThread::watchRootsAgain(std::vector<platform::FolderChange>* changes)
     }
     watched = watch_->isWatched(root);
     if (!watched && isFolder(root)) {
+      rootIdentities_[root] = folderIdentity(root);
       watch_->watchTree(root, changes);
       watched = watch_->isWatched(root);
     }
@@ -260,10 +273,10 @@ void UpdateThread::watchChanges() {
     std::vector<platform::FolderChange> changes;
     for (;;) {
       changes.clear();
-      bool rootMissing = false;
-      for (const auto& [root, watched] : roots_) rootMissing |= !watched;
       int timeoutMs = lookAtEventlessRoots();
-      if (rootMissing && (timeoutMs < 0 || timeoutMs > kRootLookMs)) timeoutMs = kRootLookMs;
+      // A root moved away gives no event of its own: the roots are looked
+      // at every few seconds.
+      if (timeoutMs < 0 || timeoutMs > kRootLookMs) timeoutMs = kRootLookMs;
       using Wait = platform::FolderWatch::Wait;
       const Wait result = watch_->waitForChanges(&changes, timeoutMs);
       if (cancelling_ || (result != Wait::Changes && result != Wait::TimedOut)) break;

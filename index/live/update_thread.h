@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -102,6 +103,10 @@ class UpdateThread {
   std::vector<std::string> skippedFolders_;
   // The folders of the watched sources, with whether each has its watch.
   std::vector<std::pair<std::string, bool>> roots_;
+  // The folder each watched root was when its watch was set (device and
+  // inode): a root moved away (to the trash) keeps its watch on the moved
+  // folder, and the path then holds another folder or none.
+  std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> rootIdentities_;
   // Whether a root's file system gives no events for changes made by
   // others (a network share): such trees are compared with the index on a
   // schedule while the user is idle. Set on the watcher's thread.

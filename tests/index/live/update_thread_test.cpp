@@ -230,6 +230,23 @@ TEST_F(Watcher, ARootMadeAgainOrMissingAtTheStartIsWatchedFromWhenItAppears) {
   EXPECT_TRUE(waitForPending(late + "/second.txt"));
 }
 
+// A root moved away (to the trash) keeps no watch on the folder it took
+// along: its files leave, and a folder made in its place is watched.
+TEST_F(Watcher, ARootMovedAwayAndMadeAgainIsWatchedAgain) {
+  writeSources({{true, docs_, ".*"}});
+  startWatching();
+  ASSERT_TRUE(watcher_.isRunning());
+  fs::create_directories(dir_ + "/Trash");
+  fs::rename(docs_, dir_ + "/Trash/docs");
+  ASSERT_TRUE(waitForPending(docs_));
+  EXPECT_EQ(pending().back().second, kFileActionRenamedOldName);
+  fs::create_directories(docs_);
+  write(docs_ + "/again.txt");
+  ASSERT_TRUE(testsupport::waitUntil([&] { return isPending(docs_ + "/again.txt"); }));
+  write(docs_ + "/later.txt");
+  EXPECT_TRUE(waitForPending(docs_ + "/later.txt"));
+}
+
 // A cancel that does not wait leaves the watcher to a cancel already under
 // way, which ends it once the changes are let go.
 TEST_F(Watcher, ACancelThatDoesNotWaitLeavesTheWatcherToTheCancelUnderWay) {

@@ -19,6 +19,7 @@
 #include "core/run_mode.h"
 #include "core/volume_id.h"
 #include "index/live/index_starters.h"
+#include "index/live/index_update_state.h"
 #include "index/store/index_database.h"
 #include "search/result_item.h"
 #include "search/result_list.h"
@@ -725,6 +726,58 @@ TEST_F(ResultActionsTest, TheViewersRowsOpenAndCopyFromTheDisc) {
 
   rightClick(0, resultsmenu::CopyPaths);
   EXPECT_EQ(clipboardText(), disc + "/letters/found.txt");
+  EXPECT_TRUE(answers_.texts.empty()) << answers_.texts.front();
+}
+
+// A file deleted or moved since it was found: once its entry leaves the
+// index (told from the index's thread) or once an open finds it gone, its
+// row says so, and a double click names it in a box instead of doing
+// nothing. A file made again opens as before.
+TEST_F(ResultActionsTest, ARowOfAFileThatIsGoneSaysSoAndADoubleClickTellsIt) {
+  const std::string told = put("told.txt", "words");
+  const std::string unseen = put("unseen.txt", "words");
+  const std::string kept = put("kept.txt", "words");
+  CBrisvaneDlg& window = showResults({told, unseen, kept});
+  settleEvents();
+  auto gone = [&](const std::string& path) { return window.resultsTable()->row(rowOf(path))->gone; };
+  auto doubleClick = [&](const std::string& path) {
+    const int row = rowOf(path);
+    grid().MakeCellVisible(row, 0);
+    settleEvents();
+    const wxRect cell = grid().CellToRect(row, 0);
+    const wxRect icon = window.resultsTable()->row(row)->icon;
+    const wxPoint name = cell.GetTopLeft() + wxPoint(icon.GetRight() + 40, icon.GetTop() + icon.height / 2);
+    wxUIActionSimulator input;
+    movePointer(input, grid().GetGridWindow()->ClientToScreen(grid().CalcScrolledPosition(name)));
+    input.MouseDblClick();
+  };
+
+  // The index drops the entry of a deleted file.
+  fs::remove(told);
+  std::thread([&] { indexWindowHooks().fileGone(told); }).join();
+  ASSERT_TRUE(pumpUntilTrue([&] { return gone(told); }));
+  EXPECT_FALSE(gone(unseen));
+  EXPECT_FALSE(gone(kept));
+
+  // Gone before the index heard of it, or already marked: the double click
+  // tells it, by the file's path, and opens nothing.
+  fs::remove(unseen);
+  for (const std::string& path : {unseen, told}) {
+    answers_.texts.clear();
+    doubleClick(path);
+    ASSERT_TRUE(pumpUntilTrue([&] { return !answers_.texts.empty(); })) << path;
+    EXPECT_NE(answers_.texts.front().find(path + " is gone"), std::string::npos) << answers_.texts.front();
+    EXPECT_TRUE(gone(path));
+  }
+  EXPECT_FALSE(gone(kept));
+  EXPECT_FALSE(fs::exists(desktop_ + "/bvrecorder.out"));
+
+  // Made again: it opens, and its row is no longer marked.
+  answers_.texts.clear();
+  put("unseen.txt", "words again");
+  doubleClick(unseen);
+  EXPECT_EQ(launched("bvrecorder"), unseen + "\n");
+  EXPECT_FALSE(gone(unseen));
   EXPECT_TRUE(answers_.texts.empty()) << answers_.texts.front();
 }
 
