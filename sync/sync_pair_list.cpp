@@ -212,15 +212,20 @@ void SyncFileListStore::buildDefault() {
   } else {
     return;
   }
-  SyncFileRecord::Texts texts;
-  texts.sync1 = device;
-  texts.sync2 = getMyDocumentsFolder().value_or(std::string());
-  texts.s1 = serial;
-  texts.s2 = getWindowsProductId();
-  texts.syncType = "Newest";
-  texts.askUser = "Y";
-  texts.permitDelete = texts.freshen = texts.moveFiles = "N";
-  texts.subdirs = "Y";
+  // Each text made where it is declared: assigning a short literal to a
+  // string already made sends GCC 12 astray (a false -Wrestrict).
+  SyncFileRecord::Texts texts{.sync1 = device,
+                              .sync2 = getMyDocumentsFolder().value_or(std::string()),
+                              .s1 = serial,
+                              .s2 = getWindowsProductId(),
+                              .lastSync = {},
+                              .syncType = "Newest",
+                              .fileTypes = {},
+                              .askUser = "Y",
+                              .permitDelete = "N",
+                              .freshen = "N",
+                              .moveFiles = "N",
+                              .subdirs = "Y"};
   auto pair = std::make_unique<SyncFileRecord>(std::move(texts));
   pair->setSelected(false);
   Insert(nullptr, pair.release());
