@@ -57,6 +57,14 @@ long peakMemoryMb(bool reset) {
   return -1;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 std::size_t threadCount() {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
                                                  std::filesystem::directory_iterator()));
@@ -234,7 +242,9 @@ TEST_F(ThumbnailLoaderTest, PicturesDeclaringTooManyPixelsAreRefusedBeforeDecodi
   EXPECT_EQ(delivered_[key].GetWidth(), 96);
   // The large picture is decoded at 1/8 of its size, the bombs not at all.
   EXPECT_LT(peak - before, 100) << "peak " << peak << " MB, from " << before << " MB";
-  EXPECT_LT(peak, 300);
+  // AddressSanitizer's shadow memory alone passes the whole bound; the
+  // growth above holds there too.
+  if (!kUnderAddressSanitizer) EXPECT_LT(peak, 300);
 }
 
 // A picture refused once is not looked at again while it stays the same:
