@@ -2,14 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 namespace platform {
 
-int listFolderEntries(const std::string& folder, const std::function<bool(const FolderListingEntry&)>& each) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return errno;
+namespace {
+
+// Reads `dir` to its end (or until `each` says stop) and closes it.
+int listOpenFolder(DIR* dir, const FolderEntryVisitor& each, EntryFacts facts) {
   const int fd = ::dirfd(dir);
   int error = 0;
   FolderListingEntry item;
@@ -25,12 +27,40 @@ int listFolderEntries(const std::string& folder, const std::function<bool(const 
     item.name = name;
     item.type = entry->d_type;
     item.info = {};
-    item.error = ::fstatat(fd, name, &item.info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-    if (item.error == ENOENT) continue;  // gone since it was listed
+    item.error = 0;
+    if (facts == EntryFacts::Examined) {
+      item.error = ::fstatat(fd, name, &item.info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+      if (item.error == ENOENT) continue;  // gone since it was listed
+    }
     if (!each(item)) break;
   }
   ::closedir(dir);
   return error;
+}
+
+}  // namespace
+
+int listFolderEntries(const std::string& folder, const FolderEntryVisitor& each, EntryFacts facts) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return errno;
+  return listOpenFolder(dir, each, facts);
+}
+
+int listFolderEntries(int folderFd, const FolderEntryVisitor& each, EntryFacts facts) {
+  const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+  if (listFd < 0) return errno;
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    const int error = errno;
+    ::close(listFd);
+    return error;
+  }
+  ::rewinddir(dir);
+  return listOpenFolder(dir, each, facts);
+}
+
+int examineEntry(int folderFd, const std::string& name, struct stat* info) {
+  return ::fstatat(folderFd, name.c_str(), info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 }  // namespace platform

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/folder_listing.h"
+
 namespace platform {
 
 namespace {
@@ -32,9 +34,9 @@ bool isUnder(const std::string& path, const std::string& folder) {
 }
 
 // Whether a folder entry is a folder (never following a link).
-bool isFolderEntry(const std::string& path, const dirent* entry) {
-  if (entry->d_type == DT_DIR) return true;
-  if (entry->d_type != DT_UNKNOWN) return false;
+bool isFolderEntry(const std::string& path, unsigned char type) {
+  if (type == DT_DIR) return true;
+  if (type != DT_UNKNOWN) return false;
   struct stat status;
   return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
@@ -157,18 +159,20 @@ bool FolderWatch::isWatched(const std::string& folder) const {
 void FolderWatch::addTree(const std::string& folder, std::vector<FolderChange>* added) {
   // The folder's own watch exists before it is listed, so an entry made
   // meanwhile is either listed here or reported by the watch.
-  DIR* listing = ::opendir(folder.c_str());
-  if (!listing) return;
+  // A folder that can't be listed, or stops listing, adds what it gave:
+  // its own watch stands and reports what changes in it from now on.
   std::vector<std::string> subfolders;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = childPath(folder, entry->d_name);
-    const bool isFolder = isFolderEntry(path, entry);
-    if (added) added->push_back({path, 1, isFolder});
-    if (isFolder) subfolders.push_back(path);
-  }
-  ::closedir(listing);
+  platform::listFolderEntries(
+      folder,
+      [&](const platform::FolderListingEntry& entry) {
+        const std::string path = childPath(folder, entry.name.c_str());
+        // An entry that can't be examined is taken for a file.
+        const bool isFolder = isFolderEntry(path, entry.type);
+        if (added) added->push_back({path, 1, isFolder});
+        if (isFolder) subfolders.push_back(path);
+        return true;
+      },
+      platform::EntryFacts::Types);
   for (const std::string& subfolder : subfolders) {
     if (cancelled_) return;
     bool isNew = false;

@@ -1,6 +1,5 @@
 #include "sync/sync_file_system.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -488,21 +487,20 @@ std::string swappedAsciiCase(std::string name) {
   return name;
 }
 
-// Whether the folder open as `folderFd` lists an entry of exactly this name
-// (read anew from its start).
-bool isListed(int folderFd, const std::string& name) {
-  const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return false;
-  }
+// Whether `folder` lists an entry of exactly this name (read anew from its
+// start); nothing when it can't be listed to its end.
+std::optional<bool> isListed(const std::string& folder, const std::string& name) {
   bool listed = false;
-  while (const dirent* entry = ::readdir(dir))
-    if (name == entry->d_name) listed = true;
-  ::closedir(dir);
-  return listed;
+  const int error = platform::listFolderEntries(
+      folder,
+      [&](const platform::FolderListingEntry& entry) {
+        listed = entry.name == name;
+        return !listed;
+      },
+      platform::EntryFacts::Types);
+  if (listed) return true;
+  if (error != 0) return std::nullopt;
+  return false;
 }
 
 // Asks the volume with the names of `folder`: one of them looked up in its
@@ -510,25 +508,21 @@ bool isListed(int folderFd, const std::string& name) {
 // spelling one of its own); only whether the other spelling is an entry of
 // its own.
 CaseAnswer askWithNames(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return CaseAnswer::Unknown;
-  const int fd = ::dirfd(dir);
   CaseAnswer answer = CaseAnswer::Unknown;
-  while (answer == CaseAnswer::Unknown) {
-    const dirent* entry = ::readdir(dir);
-    if (!entry) break;
-    const std::string name = entry->d_name;
-    if (!hasAsciiLetter(name)) continue;
+  // A folder that can't be listed, or an entry that can't be examined,
+  // tells nothing: the caller asks elsewhere.
+  platform::listFolderEntries(folder, [&](const platform::FolderListingEntry& entry) {
+    if (entry.error != 0 || !hasAsciiLetter(entry.name)) return true;
+    const std::string other = swappedAsciiCase(entry.name);
     struct stat info {};
-    if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-    const std::string other = swappedAsciiCase(name);
-    if (::fstatat(fd, other.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::lstat((folder + "/" + other).c_str(), &info) != 0) {
       if (errno == ENOENT) answer = CaseAnswer::TellsApart;
-      continue;
+      return answer == CaseAnswer::Unknown;
     }
-    answer = isListed(fd, other) ? CaseAnswer::TellsApart : CaseAnswer::Folds;
-  }
-  ::closedir(dir);
+    if (const std::optional<bool> listed = isListed(folder, other))
+      answer = *listed ? CaseAnswer::TellsApart : CaseAnswer::Folds;
+    return answer == CaseAnswer::Unknown;
+  });
   return answer;
 }
 
@@ -582,19 +576,23 @@ bool PosixSyncFileSystem::tellsCaseApart(const std::string& folder, bool mayWrit
 }
 
 int PosixSyncFileSystem::removeLeftTemporaries(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return 0;
+  // What can't be listed or examined is left where it is: another run
+  // clears it.
   int removed = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    // Ours only: a file of the pattern that this user made, with no other
-    // name.
-    struct stat info {};
-    if (isSyncTemporaryName(entry->d_name) &&
-        ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-        info.st_nlink == 1 && info.st_uid == ::geteuid() && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
-      ++removed;
-  }
-  ::closedir(dir);
+  platform::listFolderEntries(
+      folder,
+      [&](const platform::FolderListingEntry& entry) {
+        if (!isSyncTemporaryName(entry.name)) return true;
+        // Ours only: a file of the pattern that this user made, with no
+        // other name.
+        const std::string path = folder + "/" + entry.name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+            info.st_uid == ::geteuid() && ::unlink(path.c_str()) == 0)
+          ++removed;
+        return true;
+      },
+      platform::EntryFacts::Types);
   return removed;
 }
 

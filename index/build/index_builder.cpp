@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -21,6 +20,7 @@
 #include "index/text/text_file.h"
 #include "index/text/text_front_source.h"
 #include "platform/files.h"
+#include "platform/folder_listing.h"
 #include "platform/medium_probe.h"
 #include "platform/volumes.h"
 #include "wlib/langstring.h"
@@ -29,6 +29,11 @@ namespace {
 
 constexpr uint32_t kTextScanningFolders = 1050;
 constexpr uint32_t kTextMediumGone = 1076;
+
+struct ListedEntry {
+  std::string name;
+  unsigned char type;  // as the folder gives it, DT_UNKNOWN where it tells none
+};
 
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
@@ -47,35 +52,21 @@ OwnedFile openWorkFile(const char* path, std::string* error) {
   return file;
 }
 
-// A folder's entries by name; the directory is read whole before any of
-// them is looked at, so the walk holds one descriptor per level only while
-// it reads. Returns 0, or the error that stopped the reading: *fd stays -1
-// when the folder could not be opened, and the names read before a failed
-// listing are kept.
-int readFolder(const std::string& folder, int* fd, std::vector<std::string>* names) {
+// A folder's entries by name, with the type the folder gives them; the
+// directory is read whole before any of them is looked at, so the walk holds
+// one descriptor per level only while it reads. Returns 0, or the error that
+// stopped the reading: *fd stays -1 when the folder could not be opened, and
+// the entries read before a failed listing are kept.
+int readFolder(const std::string& folder, int* fd, std::vector<ListedEntry>* entries) {
   *fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (*fd < 0) return errno;
-  const int listFd = ::dup(*fd);
-  DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
-  if (!dir) {
-    const int error = errno;
-    if (listFd >= 0) ::close(listFd);
-    ::close(*fd);
-    *fd = -1;
-    return error;
-  }
-  int error = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (!entry) {
-      error = errno;
-      break;
-    }
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    names->emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
+  const int error = platform::listFolderEntries(
+      *fd,
+      [entries](const platform::FolderListingEntry& entry) {
+        entries->push_back({entry.name, entry.type});
+        return true;
+      },
+      platform::EntryFacts::Types);
   return error;
 }
 
@@ -218,8 +209,8 @@ bool IndexBuilder::scanFolder(bool recurse, const std::string& folder, const std
                               FILE* listFile, FILE* wordFile, ScanCallback callback, void* data) {
   if (listFile && reportsToProgram) setStatusLine(folder.c_str(), 2);
   int fd = -1;
-  std::vector<std::string> names;
-  const int readError = readFolder(folder, &fd, &names);
+  std::vector<ListedEntry> entries;
+  const int readError = readFolder(folder, &fd, &entries);
   if (readError != 0 && mediumFailed(readError)) {
     if (fd >= 0) ::close(fd);
     return true;
@@ -228,17 +219,27 @@ bool IndexBuilder::scanFolder(bool recurse, const std::string& folder, const std
   std::this_thread::yield();
 
   bool cancelled = false;
-  for (const std::string& name : names) {
+  for (const ListedEntry& entry : entries) {
+    const std::string& name = entry.name;
     std::this_thread::yield();
     if ((callback && callback(data, nullptr)) || mediumGone()) {
       cancelled = true;
       break;
     }
+    // Only folders and regular files are indexed. Where the folder tells the
+    // type, an entry that is neither, and a file whose type of file the
+    // source leaves out, are passed over without being examined.
+    if (entry.type != DT_UNKNOWN && entry.type != DT_DIR && entry.type != DT_REG) continue;
+    if (entry.type == DT_DIR && !recurse) continue;
+    if (entry.type == DT_REG && !breaksFileLine(name) && !extensionListTakes(extensions, extensionKey(name)))
+      continue;
     struct stat status;
-    // A link is looked at, never through; an entry gone since the folder was
-    // read is passed over.
-    if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (mediumFailed(errno)) {
+    // A link is looked at, never through. An entry gone since the folder was
+    // read, or one that can't be examined for its own sake (a folder that
+    // can be read but not entered), is passed over; one of a medium that
+    // failed ends the walk.
+    if (const int error = platform::examineEntry(fd, name, &status); error != 0) {
+      if (mediumFailed(error)) {
         cancelled = true;
         break;
       }
