@@ -59,9 +59,6 @@ uint64_t requiredIdleMs() {
   return ms > 0 ? static_cast<uint64_t>(ms) : 0;
 }
 
-// What became of one record.
-enum class RecordResult { Applied, NoRoom, IndexLost, IndexDamaged };
-
 // "The index has no room for the changes of %s and cannot be enlarged. The
 // change stays queued and is applied once the index can grow."
 constexpr uint32_t kTextIndexCannotGrow = 1067;
@@ -239,226 +236,284 @@ class FileWordsInMemory {
   FILE* reader_ = nullptr;
 };
 
-}  // namespace
+// What became of one record.
+enum class RecordResult {
+  Applied,      // the file is in the index as it is now, or left it; the record is done
+  Interrupted,  // a pause or stop ended the reading of its text; the record stays
+  NoRoom,       // the index could not grow for it; the record stays
+  IndexLost,    // the index closed while it grew
+  IndexDamaged,
+};
 
-bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index, const ThreadControl* control) {
-  setIndexUpdateRunning(true);
-  bool cancelled = false;
-  IndexTraceFile trace;
+// Whether the run may apply its next record now.
+enum class Readiness { Ready, Paused, Stopped };
+
+// One run of updateHTable over the queue, record by record, as long as the
+// user stays idle and nobody asks it to end.
+class UpdateRun {
+ public:
+  UpdateRun(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index, const ThreadControl* control)
+      : builder_(builder), queue_(queue), index_(index), control_(control) {}
+
+  // True when the run was cancelled.
+  bool run() {
+    setIndexUpdateRunning(true);
+    // Held for the whole run: producers queue into the overflow meanwhile,
+    // and no newer change is ever merged into a record while it is applied.
+    WorkQueue::Hold hold(*queue_, kQueueWait, [this] { return givesUpWaitingForQueue(); });
+    if (!hold) {
+      setIndexUpdateRunning(false);
+      return cancelled_;
+    }
+    if (trace_) trace_.write("open - Count(" + std::to_string(queue_->GetCount()) + ")");
+    growing_ = growingIndexFile(index_->path());
+    {
+      auto lock = index_->writeLock();
+      index_->getWordCallback(&growing_.wordMatch, &growing_.matchData);
+    }
+    applyRecords(hold);
+    flushAndCompact();
+    if (trace_)
+      trace_.write("end - unprocessed(" + std::to_string(queue_->GetCount()) + "), cancelled(" +
+                   (cancelled_ ? "true" : "false") + ")\n");
+    hold.release();
+    setIndexUpdateRunning(false);
+    if (named_) setStatusLine("", 3);
+    return cancelled_;
+  }
+
+ private:
   // A stop asked of the update: through the counter (which the update then
   // acknowledges) or of the calling thread.
-  const auto stopAsked = [&](int32_t delay) {
+  bool stopAsked(int32_t delay) const {
     if (delay < -1) {
       acknowledgeIndexStop(delay);
       return true;
     }
-    return threadStopped(control);
-  };
+    return threadStopped(control_);
+  }
 
   // A pause of the calling thread, or the queue asked back by its owner,
   // ends the run before its next step and leaves the record queued: the
   // one who asks may be the main thread, which alone releases its hold.
-  const auto interrupted = [&] { return (control && control->isInterrupted()) || queue->isReleaseAsked(); };
+  bool interrupted() const { return (control_ && control_->isInterrupted()) || queue_->isReleaseAsked(); }
+
   // While a file's text is read, a stop through the counter ends the
   // reading too: the stop of all work waits for the update to end.
-  const auto readingInterrupted = [&] { return interrupted() || isIndexStopAsked(); };
+  bool readingInterrupted() const { return interrupted() || isIndexStopAsked(); }
+
   // Waits between two looks at the delay; a pause or stop of the calling
   // thread ends the wait at once.
-  const auto nap = [&](std::chrono::milliseconds time) {
-    if (control) control->napBetweenSteps(time);
+  void nap(std::chrono::milliseconds time) const {
+    if (control_) control_->napBetweenSteps(time);
     else std::this_thread::sleep_for(time);
-  };
+  }
 
-  // Held for the whole run: producers queue into the overflow meanwhile, and
-  // no newer change is ever merged into a record while it is applied.
-  WorkQueue::Hold hold(*queue, kQueueWait, [&] {
+  // Asked while the run waits for the queue to be free.
+  bool givesUpWaitingForQueue() {
     if (stopAsked(getUpdateIndexDelay())) {
-      cancelled = true;
+      cancelled_ = true;
       return true;
     }
-    return control && control->isInterrupted();
-  });
-  if (!hold) {
-    setIndexUpdateRunning(false);
-    return cancelled;
-  }
-  if (trace) trace.write("open - Count(" + std::to_string(queue->GetCount()) + ")");
-
-  GrowingIndexFile growing = growingIndexFile(index->path());
-  {
-    auto lock = index->writeLock();
-    index->getWordCallback(&growing.wordMatch, &growing.matchData);
+    return control_ && control_->isInterrupted();
   }
 
-  ListNode* node = queue->GetHead();
-  // Line 3 names the file being applied while the run lasts.
-  bool named = false;
-  while (node) {
-    auto* record = static_cast<ChangedFile*>(node);
-    trace.stamped("");
-    setStatusLine(record->path.c_str(), 3);
-    named = true;
-    const Clock::time_point start = Clock::now();
-    if (trace) trace.write("================\n" + record->path + "\n================\n");
+  void applyRecords(WorkQueue::Hold& hold) {
+    ListNode* node = queue_->GetHead();
+    while (node) {
+      auto* record = static_cast<ChangedFile*>(node);
+      trace_.stamped("");
+      // Line 3 names the file being applied while the run lasts.
+      setStatusLine(record->path.c_str(), 3);
+      named_ = true;
+      const Clock::time_point start = Clock::now();
+      if (trace_) trace_.write("================\n" + record->path + "\n================\n");
 
-    if (isForceIndexUpdate()) std::this_thread::yield();
-    else if (getUserIdleTime() < requiredIdleMs()) break;  // the user is active: the rest waits
-
-    if (stopAsked(getUpdateIndexDelay())) {
-      cancelled = true;
-      break;
-    }
-    if (interrupted()) break;
-    if (!indexFolderWritable(index->path())) {
-      // Tried again by the next run; nothing of the index is touched.
-      cancelled = true;
-      break;
-    }
-    // "Update the index now" tries at once.
-    if (!isForceIndexUpdate() && !mayTryForRoom(index->path())) {
-      // Waiting for room: nothing is read or written until it is time.
-      if (trace) trace.write("waiting for room\n");
-      cancelled = true;
-      break;
-    }
-    if (getUpdateIndexDelay() > 0) {
-      {
-        auto lock = index->writeLock();
-        index->flush();
-      }
-      // A stop always wins, also while the main window holds updates; a
-      // pause ends the wait as well.
-      bool paused = false;
-      for (;;) {
-        const int32_t delay = getUpdateIndexDelay();
-        if (stopAsked(delay)) {
-          cancelled = true;
-          break;
-        }
-        if ((paused = interrupted())) break;
-        if (delay <= 0 && !isIndexHoldSet()) break;
-        if (trace) trace.write("delay\n");
-        nap(kDelayPoll);
-        std::this_thread::yield();
-      }
-      if (cancelled || paused) break;
-    }
-
-    std::string realPath = record->path;
-    replaceDeviceDrive(realPath, true);
-    std::string errorText;
-    RecordResult result = RecordResult::Applied;
-    struct stat status;
-    if (::stat(realPath.c_str(), &status) == 0) {
-      const std::string line = makeFileLine(realPath, status);
-      const std::string storedLine = makeFileLine(record->path, status);
-      // The text is read before the index is locked, so that no search
-      // waits for a slow converter; the lock is taken to change the index.
-      const TextSourceOpener& open = builder.textOpener();
-      FileWordsInMemory words;
-      if (!words.read(realPath, open, readingInterrupted)) {
-        cancelled = stopAsked(getUpdateIndexDelay());
+      if (const Readiness readiness = readyForRecord(); readiness != Readiness::Ready) {
+        cancelled_ = readiness == Readiness::Stopped;
         break;
       }
-      std::vector<std::string> whyNoRoom;
-      uint64_t need = 0;
-      {
-        auto lock = index->writeLock();
-        for (int attempt = 0;; ++attempt) {
-          const IndexDatabase::RemovedFile before = index->removeFile(record->path.c_str());
-          index->clearRoomNeed();
-          if (index->addFile(nullptr, nullptr, 0, line.c_str(), storedLine.c_str(), nullptr, words.file(), open))
-            break;
-          // The new entry goes with the words it got so far, and the file's
-          // entry as it was comes back: an enlargement writes the tables as
-          // they are now, and every file must stand there whole, as it was
-          // or as it is. The new text is added, anew, once the index grew.
-          index->deleteFile(record->path.c_str());
-          index->restoreFile(before);
-          if (index->isDamaged()) {
-            result = RecordResult::IndexDamaged;
-            break;
-          }
-          writeIntegrityReport(*index);
-          // The file's words counted, the enlargement makes room for all of
-          // them; one that fails ends the run (the next run tries again).
-          bool grown = false;
-          if (attempt < kMaxFileRetries) {
-            const IndexErrorsKept kept;
-            grown = enlargeIndex(*index, growing);
-            whyNoRoom = kept.texts();
-          }
-          if (!index->isOpen()) {
-            result = RecordResult::IndexLost;
-            break;
-          }
-          if (!grown) {
-            result = RecordResult::NoRoom;
-            need = enlargementNeed(*index);
-            break;
-          }
-        }
+      std::string errorText;
+      const RecordResult result = applyRecord(*record, &errorText);
+      if (result == RecordResult::Interrupted) {
+        cancelled_ = stopAsked(getUpdateIndexDelay());
+        break;
       }
-      if (result == RecordResult::Applied) {
-        toldCannotGrow = false;
-        noteRoomFound();
-        // Entered by its name only when it cannot be read: it is read again
-        // at the next refresh once it can (and when its rights change).
-        if (!S_ISDIR(status.st_mode)) markUnreadFile(index->path(), realPath, cannotBeRead(realPath));
-      } else if (result == RecordResult::NoRoom) {
-        traceIndex("the index has no room for " + realPath + " and cannot grow: the change stays queued");
-        tellCannotGrow(realPath, whyNoRoom, index->path(), need);
-        noteNoRoom(index->path(), need);
+      // The files a moved folder took along leave their old place with it.
+      if (result == RecordResult::Applied && record->folderMoved) removeFilesGoneFromFolder(*index_, record->path);
+      traceRecordEnd(start, errorText);
+      if (result != RecordResult::Applied) {
+        cancelled_ = true;
+        break;
       }
-    } else {
-      const int error = errno;
-      int answer = 0;
-      reportError(__FILE__, __LINE__, realPath.c_str(), &errorText, &answer, 0, error);
-      // A file that is gone leaves the index; any other failure (a folder
-      // on its path that is not one, no access) leaves it as it was.
-      if (error == ENOENT) {
-        std::string stored = realPath;
-        replaceDeviceDrive(stored, false);
-        {
-          auto lock = index->writeLock();
-          index->deleteFile(stored.c_str());
-          markUnreadFile(index->path(), realPath, false);
-        }
-        tellFileGone(realPath);
-      }
+      node = hold.remove(record);
     }
-    // The files a moved folder took along leave their old place with it.
-    if (result == RecordResult::Applied && record->folderMoved) removeFilesGoneFromFolder(*index, record->path);
-    if (trace) {
-      if (!errorText.empty()) trace.write("==== " + errorText + " ====\n");
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-      char text[100];
-      std::snprintf(text, sizeof text, "==== %d ms, %.0lf text ====\n", static_cast<int>(ms), takeTextByteCount());
-      trace.write(text);
-    }
-    if (result != RecordResult::Applied) {
-      cancelled = true;
-      break;
-    }
-    node = hold.remove(record);
   }
 
-  if (index->isOpen()) {
-    auto lock = index->writeLock();
-    index->flush();
-    // The room the growth steps of updates took is given back while the
-    // user stays idle, once it is more than the index needs.
-    const bool idle = isForceIndexUpdate() || getUserIdleTime() >= requiredIdleMs();
-    if (!cancelled && idle && !index->isDamaged() && isIndexBloated(*index)) {
-      compactIndex(*index, growing);
-      if (!index->isOpen()) cancelled = true;
+  // Whether the next record may be applied now: the user idle, no stop or
+  // pause asked, the index's folder writable, no wait for room, and the
+  // delay the main window may ask for waited out.
+  Readiness readyForRecord() {
+    if (isForceIndexUpdate()) std::this_thread::yield();
+    else if (getUserIdleTime() < requiredIdleMs()) return Readiness::Paused;  // the user is active: the rest waits
+
+    if (stopAsked(getUpdateIndexDelay())) return Readiness::Stopped;
+    if (interrupted()) return Readiness::Paused;
+    // Tried again by the next run; nothing of the index is touched.
+    if (!indexFolderWritable(index_->path())) return Readiness::Stopped;
+    // "Update the index now" tries at once.
+    if (!isForceIndexUpdate() && !mayTryForRoom(index_->path())) {
+      // Waiting for room: nothing is read or written until it is time.
+      if (trace_) trace_.write("waiting for room\n");
+      return Readiness::Stopped;
+    }
+    if (getUpdateIndexDelay() > 0) return waitOutDelay();
+    return Readiness::Ready;
+  }
+
+  // The index written out, then waits while the delay counter or the main
+  // window's hold asks to. A stop always wins, also while the main window
+  // holds updates; a pause ends the wait as well.
+  Readiness waitOutDelay() {
+    {
+      auto lock = index_->writeLock();
+      index_->flush();
+    }
+    for (;;) {
+      const int32_t delay = getUpdateIndexDelay();
+      if (stopAsked(delay)) return Readiness::Stopped;
+      if (interrupted()) return Readiness::Paused;
+      if (delay <= 0 && !isIndexHoldSet()) return Readiness::Ready;
+      if (trace_) trace_.write("delay\n");
+      nap(kDelayPoll);
+      std::this_thread::yield();
     }
   }
-  if (trace)
-    trace.write("end - unprocessed(" + std::to_string(queue->GetCount()) + "), cancelled(" +
-                (cancelled ? "true" : "false") + ")\n");
-  hold.release();
-  setIndexUpdateRunning(false);
-  if (named) setStatusLine("", 3);
-  return cancelled;
+
+  // The file's state on disk decides: one that exists is indexed again, one
+  // that is gone leaves the index.
+  RecordResult applyRecord(const ChangedFile& record, std::string* errorText) {
+    std::string realPath = record.path;
+    replaceDeviceDrive(realPath, true);
+    struct stat status;
+    if (::stat(realPath.c_str(), &status) != 0) {
+      dropUnreachableFile(realPath, errno, errorText);
+      return RecordResult::Applied;
+    }
+    return indexFileAgain(record, realPath, status);
+  }
+
+  // A file that is gone leaves the index; any other failure (a folder on its
+  // path that is not one, no access) leaves it as it was.
+  void dropUnreachableFile(const std::string& realPath, int error, std::string* errorText) {
+    int answer = 0;
+    reportError(__FILE__, __LINE__, realPath.c_str(), errorText, &answer, 0, error);
+    if (error != ENOENT) return;
+    std::string stored = realPath;
+    replaceDeviceDrive(stored, false);
+    {
+      auto lock = index_->writeLock();
+      index_->deleteFile(stored.c_str());
+      markUnreadFile(index_->path(), realPath, false);
+    }
+    tellFileGone(realPath);
+  }
+
+  RecordResult indexFileAgain(const ChangedFile& record, const std::string& realPath, const struct stat& status) {
+    const std::string line = makeFileLine(realPath, status);
+    const std::string storedLine = makeFileLine(record.path, status);
+    // The text is read before the index is locked, so that no search waits
+    // for a slow converter; the lock is taken to change the index.
+    const TextSourceOpener& open = builder_.textOpener();
+    FileWordsInMemory words;
+    if (!words.read(realPath, open, [this] { return readingInterrupted(); })) return RecordResult::Interrupted;
+    std::vector<std::string> whyNoRoom;
+    uint64_t need = 0;
+    const RecordResult result = replaceFileEntry(record.path, line, storedLine, words, open, &whyNoRoom, &need);
+    if (result == RecordResult::Applied) {
+      toldCannotGrow = false;
+      noteRoomFound();
+      // Entered by its name only when it cannot be read: it is read again
+      // at the next refresh once it can (and when its rights change).
+      if (!S_ISDIR(status.st_mode)) markUnreadFile(index_->path(), realPath, cannotBeRead(realPath));
+    } else if (result == RecordResult::NoRoom) {
+      traceIndex("the index has no room for " + realPath + " and cannot grow: the change stays queued");
+      tellCannotGrow(realPath, whyNoRoom, index_->path(), need);
+      noteNoRoom(index_->path(), need);
+    }
+    return result;
+  }
+
+  // The file's entry removed and added anew with its words, the index
+  // enlarged as often as it runs short (up to kMaxFileRetries times).
+  RecordResult replaceFileEntry(const std::string& path, const std::string& line, const std::string& storedLine,
+                                const FileWordsInMemory& words, const TextSourceOpener& open,
+                                std::vector<std::string>* whyNoRoom, uint64_t* need) {
+    auto lock = index_->writeLock();
+    for (int attempt = 0;; ++attempt) {
+      const IndexDatabase::RemovedFile before = index_->removeFile(path.c_str());
+      index_->clearRoomNeed();
+      if (index_->addFile(nullptr, nullptr, 0, line.c_str(), storedLine.c_str(), nullptr, words.file(), open))
+        return RecordResult::Applied;
+      // The new entry goes with the words it got so far, and the file's
+      // entry as it was comes back: an enlargement writes the tables as they
+      // are now, and every file must stand there whole, as it was or as it
+      // is. The new text is added, anew, once the index grew.
+      index_->deleteFile(path.c_str());
+      index_->restoreFile(before);
+      if (index_->isDamaged()) return RecordResult::IndexDamaged;
+      writeIntegrityReport(*index_);
+      // The file's words counted, the enlargement makes room for all of
+      // them; one that fails ends the run (the next run tries again).
+      bool grown = false;
+      if (attempt < kMaxFileRetries) {
+        const IndexErrorsKept kept;
+        grown = enlargeIndex(*index_, growing_);
+        *whyNoRoom = kept.texts();
+      }
+      if (!index_->isOpen()) return RecordResult::IndexLost;
+      if (!grown) {
+        *need = enlargementNeed(*index_);
+        return RecordResult::NoRoom;
+      }
+    }
+  }
+
+  void traceRecordEnd(Clock::time_point start, const std::string& errorText) {
+    if (!trace_) return;
+    if (!errorText.empty()) trace_.write("==== " + errorText + " ====\n");
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    char text[100];
+    std::snprintf(text, sizeof text, "==== %d ms, %.0lf text ====\n", static_cast<int>(ms), takeTextByteCount());
+    trace_.write(text);
+  }
+
+  // The index written out; the room the growth steps of updates took is
+  // given back while the user stays idle, once it is more than the index
+  // needs.
+  void flushAndCompact() {
+    if (!index_->isOpen()) return;
+    auto lock = index_->writeLock();
+    index_->flush();
+    const bool idle = isForceIndexUpdate() || getUserIdleTime() >= requiredIdleMs();
+    if (!cancelled_ && idle && !index_->isDamaged() && isIndexBloated(*index_)) {
+      compactIndex(*index_, growing_);
+      if (!index_->isOpen()) cancelled_ = true;
+    }
+  }
+
+  IndexBuilder& builder_;
+  WorkQueue* queue_;
+  IndexDatabase* index_;
+  const ThreadControl* control_;
+  IndexTraceFile trace_;
+  GrowingIndexFile growing_;
+  bool cancelled_ = false;
+  bool named_ = false;  // line 3 of the status names a file
+};
+
+}  // namespace
+
+bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index, const ThreadControl* control) {
+  return UpdateRun(builder, queue, index, control).run();
 }
