@@ -1,5 +1,6 @@
 #include "app/program_hooks.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string_view>
@@ -51,6 +52,11 @@ void appendIndexTrace(std::string_view line) {
   }
 }
 
+// Once the program ends, nobody may be there to answer a box: the end may
+// come from "-stop" or an end signal, and a box on the main thread would
+// hold it until it is killed.
+std::atomic<bool> ending{false};
+
 }  // namespace
 
 void showUserMessage(const std::string& message) {
@@ -61,8 +67,14 @@ void showUserMessage(const std::string& message) {
       return;
     }
   }
+  if (ending) {
+    std::fprintf(stderr, "%s: %s\n", getProductName().c_str(), message.c_str());
+    return;
+  }
   showBox(message, getProductName());
 }
+
+void beginProgramEnd() { ending = true; }
 
 void showHeldUserMessages() {
   std::vector<std::string> messages;
@@ -86,10 +98,14 @@ void installEngineHooks() {
   // Changes the watcher could not queue are found by comparing the index
   // with the folders again.
   theUpdateThread.setChangesLostHandler([] { startIndexRefresh(false); });
+  // The trees without change events are compared with the index on their
+  // own schedule, and only they.
+  theUpdateThread.setEventlessDueHandler(startFolderRefresh);
 }
 
 void removeEngineHooks() {
   theUpdateThread.setChangesLostHandler(nullptr);
+  theUpdateThread.setEventlessDueHandler(nullptr);
   freeLocationImageTable();
   setIndexTraceSink(nullptr);
   setIndexErrorHandler(nullptr);
