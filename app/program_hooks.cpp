@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/app_paths.h"
@@ -69,6 +70,15 @@ void showUserMessage(const std::string& message) {
   }
   if (ending) {
     std::fprintf(stderr, "%s: %s\n", getProductName().c_str(), message.c_str());
+    return;
+  }
+  // The settings files report while they hold their lock. Run on the main
+  // thread, the box would keep the lock for as long as it shows, and a
+  // worker that reads a setting meanwhile would wait for the user (a stop,
+  // which waits for the workers, until it is killed): it is handed over as
+  // a worker's box is, from a thread of its own that does not wait for it.
+  if (isMainThread()) {
+    std::thread([message] { showBox(message, getProductName()); }).join();
     return;
   }
   showBox(message, getProductName());

@@ -683,11 +683,7 @@ void installWarningDialogs() {
     runnerInstalled = true;
   }
   installWarningBox([](const WarningRequest& request, bool* applyToAll) {
-    // A box that only informs is handed over on the main thread too: its
-    // caller may hold a lock (a settings file that cannot be saved) that a
-    // worker needs, and the program's end, which waits for the workers, may
-    // come while the box shows.
-    if (wxIsMainThread() && request.waitForAnswer) return runBox(request, applyToAll);
+    if (wxIsMainThread()) return runBox(request, applyToAll);
     return runFromWorker(request, applyToAll);
   });
 }
