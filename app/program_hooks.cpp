@@ -1,8 +1,10 @@
 #include "app/program_hooks.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/app_paths.h"
@@ -51,6 +53,11 @@ void appendIndexTrace(std::string_view line) {
   }
 }
 
+// Once the program ends, nobody may be there to answer a box: the end may
+// come from "-stop" or an end signal, and a box on the main thread would
+// hold it until it is killed.
+std::atomic<bool> ending{false};
+
 }  // namespace
 
 void showUserMessage(const std::string& message) {
@@ -61,8 +68,23 @@ void showUserMessage(const std::string& message) {
       return;
     }
   }
+  if (ending) {
+    std::fprintf(stderr, "%s: %s\n", getProductName().c_str(), message.c_str());
+    return;
+  }
+  // The settings files report while they hold their lock. Run on the main
+  // thread, the box would keep the lock for as long as it shows, and a
+  // worker that reads a setting meanwhile would wait for the user (a stop,
+  // which waits for the workers, until it is killed): it is handed over as
+  // a worker's box is, from a thread of its own that does not wait for it.
+  if (isMainThread()) {
+    std::thread([message] { showBox(message, getProductName()); }).join();
+    return;
+  }
   showBox(message, getProductName());
 }
+
+void beginProgramEnd() { ending = true; }
 
 void showHeldUserMessages() {
   std::vector<std::string> messages;
@@ -86,10 +108,14 @@ void installEngineHooks() {
   // Changes the watcher could not queue are found by comparing the index
   // with the folders again.
   theUpdateThread.setChangesLostHandler([] { startIndexRefresh(false); });
+  // The trees without change events are compared with the index on their
+  // own schedule, and only they.
+  theUpdateThread.setEventlessDueHandler(startFolderRefresh);
 }
 
 void removeEngineHooks() {
   theUpdateThread.setChangesLostHandler(nullptr);
+  theUpdateThread.setEventlessDueHandler(nullptr);
   freeLocationImageTable();
   setIndexTraceSink(nullptr);
   setIndexErrorHandler(nullptr);

@@ -19,3 +19,7 @@ void removeEngineHooks();
 void showUserMessage(const std::string& message);
 // From now on messages are shown at once; those kept so far are shown now.
 void showHeldUserMessages();
+// The program ends: from now on the messages of the settings files go to
+// standard error, never to a box, which nobody may be there to answer
+// ("-stop", an end signal).
+void beginProgramEnd();

@@ -353,7 +353,7 @@ void CBrisvaneDlg::stopAllThreads() {
     purge();
   };
   stopWindowWorkers(window);
-  theApp.theMainIndex.reset();
+  letGoOfLocalIndex();
   state->stopping = false;
   std::vector<std::function<void()>> held;
   held.swap(state->afterStop);
@@ -383,6 +383,7 @@ void CBrisvaneDlg::resetResultsGrid() {
   auto* report = control<WGridReport>(Grid);
   if (!report) return;
   if (resultsTable_) resultsTable_->clear();
+  goneFiles_.clear();
   report->SetListMode(true);
   report->EnableGridLines(true);
   report->SetDefaultCellBackgroundColour(colourFromRef(0xD7E6C3));

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -484,8 +485,13 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void onResultsDoubleClick(wxGridEvent& event);
   // Opens the row's file or folder with the desktop's application.
   void openResultRow(int row);
-  // Marks the rows of the file `path` as gone (it was deleted or moved).
+  // Marks the rows of the file `path` of this computer as gone (it was
+  // deleted or moved), those fed in later included.
   void markRowsGone(const std::string& path);
+  // Marks row `row` and the other rows of the same file as gone: a file of
+  // this computer as markRowsGone, one on a medium by the medium and its
+  // path there.
+  void markRowGone(int row);
   void requestRowContext(int row, bool fromSign);
   // The result actions' parts.
   std::vector<int> selectResultsForAction(int row);
@@ -637,6 +643,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   bool indexUpdateInFunction_ = false;
   std::uint32_t lastIndexUpdateCheckTick_ = 0;
   ResultsTable* resultsTable_ = nullptr;  // owned by the grid
+  // The files of this computer that went while the results show: a row of
+  // one of them fed in later shows it too. Emptied with the rows.
+  std::set<std::string> goneFiles_;
   std::int32_t sortKey_ = 0;
   std::int32_t sortOrder_ = 0;
   // The workers of the result files; they end with the window.

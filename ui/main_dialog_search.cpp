@@ -355,6 +355,9 @@ void CBrisvaneDlg::OnUpdateResults(std::uint64_t first, std::int64_t count) {
     resultsTable_->appendRow(item);
     grid->refreshRows();
     const int row = resultsTable_->rowCount() - 1;
+    // Gone while the search still ran.
+    if (!goneFiles_.empty() && !item->isOnMedium() && goneFiles_.count(item->fullPathText()))
+      resultsTable_->row(row)->gone = true;
     if (row == 0) fitResultsColumn();
     measureResultRow(row);
   }
@@ -548,13 +551,14 @@ void CBrisvaneDlg::openResultRow(int row) {
   std::error_code error;
   (void)std::filesystem::symlink_status(*path, error);
   if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
-    markRowsGone(r->item->fullPathText());
+    markRowGone(row);
     const std::string text = fillPlaceholder(LangString().Get(kTextFileGone), "%s", *path);
     showBoxAsChild(3, kNoTextId, kNoTextId, text.c_str());
     return;
   }
   if (r->gone) {
     r->gone = false;  // made again since
+    if (!r->item->isOnMedium()) goneFiles_.erase(r->item->fullPathText());
     grid->RefreshBlock(row, 0, row, 0);
   }
   if (!r->item->isFolder() && !platform::hasDefaultApplication(*path)) return;
@@ -566,10 +570,31 @@ void CBrisvaneDlg::openResultRow(int row) {
 void CBrisvaneDlg::markRowsGone(const std::string& path) {
   auto* grid = control<WGridReport>(Grid);
   if (!grid || !resultsTable_) return;
+  goneFiles_.insert(path);
   for (int row = 0; row < resultsTable_->rowCount(); ++row) {
     ResultRow* r = resultsTable_->row(row);
     if (!r || !r->item || r->gone || r->item->isOnMedium() || r->item->fullPathText() != path) continue;
     r->gone = true;
     grid->RefreshBlock(row, 0, row, 0);
+  }
+}
+
+void CBrisvaneDlg::markRowGone(int row) {
+  auto* grid = control<WGridReport>(Grid);
+  ResultRow* opened = resultsTable_ ? resultsTable_->row(row) : nullptr;
+  if (!grid || !opened || !opened->item) return;
+  const ResultItem& item = *opened->item;
+  if (!item.isOnMedium()) {
+    markRowsGone(item.fullPathText());
+    return;
+  }
+  // A medium's paths are its own: only rows of the same medium match.
+  for (int other = 0; other < resultsTable_->rowCount(); ++other) {
+    ResultRow* r = resultsTable_->row(other);
+    if (!r || !r->item || r->gone || !r->item->isOnMedium() || r->item->volumeId() != item.volumeId() ||
+        r->item->fullPathText() != item.fullPathText())
+      continue;
+    r->gone = true;
+    grid->RefreshBlock(other, 0, other, 0);
   }
 }

@@ -129,6 +129,7 @@ int32_t IndexBuilder::makeFileList(const char* listPath, const char* wordPath, S
     if (!extensions) continue;
     // The root itself may be a link the user chose; below it none is followed.
     const std::string root(withoutTrailingSlash(source->getPath()));
+    if (!walkedRoots_.empty() && !walkedRoots_.count(root)) continue;
     const bool onMedium = source->getType() == 'E';
     walkDevice_.reset();
     medium_.reset();

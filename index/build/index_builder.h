@@ -87,6 +87,9 @@ class IndexBuilder {
   virtual ~IndexBuilder() = default;
 
   void setSource(const std::string& key, DataSourceList* sources);
+  // The walk goes through only the sources whose root (without a trailing
+  // '/') is one of these; none given: every source of the key.
+  void walkOnly(std::set<std::string> roots) { walkedRoots_ = std::move(roots); }
 
   // Walks the sources of the builder's key. Each path, the callback and the
   // text-kilobyte out value may be null. Old work files are removed first.
@@ -183,6 +186,7 @@ class IndexBuilder {
   // The walk's state: the roots of all sources, the folders entered (by
   // device and inode) and the device a medium's walk stays on.
   std::set<std::string> sourceRoots_;
+  std::set<std::string> walkedRoots_;
   std::set<std::pair<dev_t, ino_t>> foldersEntered_;
   std::optional<dev_t> walkDevice_;
   // The medium being walked: its root and the mount that held it at the

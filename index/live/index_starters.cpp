@@ -163,6 +163,14 @@ void startIndexRefresh(bool rebuild) {
     setAsideLocalIndex(rebuild, why);
 }
 
+void startFolderRefresh(const std::set<std::string>& folders) {
+  if (folders.empty() || theIndexThread.control.isBusy() || theRefreshThread.control.isBusy()) return;
+  std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
+  if (!index) return;
+  theRefreshThread.start(getSourceListPath(), getLocalIndexBase(), std::move(index), folders);
+  theRefreshThread.control.resume(true);
+}
+
 void setAsideLocalIndex(bool rebuild, const std::string& why) {
   showText(kTextIndexDamaged);
   const IndexWindowHooks hooks = indexWindowHooks();

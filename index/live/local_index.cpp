@@ -1,11 +1,15 @@
 #include "index/live/local_index.h"
 
+#include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "core/app_paths.h"
+#include "core/brisvane_app.h"
 #include "index/live/index_starters.h"
 #include "index/store/index_database.h"
 #include "index/store/index_error.h"
+#include "index/store/index_trace.h"
 
 namespace {
 
@@ -44,4 +48,17 @@ std::shared_ptr<IndexDatabase> openLocalIndex(const std::string& path, std::stri
 std::string localIndexOpenError() {
   std::lock_guard lock(openErrorMutex);
   return openError;
+}
+
+void letGoOfLocalIndex() {
+  std::vector<std::string> failures;
+  {
+    const IndexErrorsKept kept;
+    theApp.theMainIndex.reset();
+    failures = kept.texts();
+  }
+  for (const std::string& text : failures) {
+    std::fprintf(stderr, "Brisvane: closing the index: %s\n", text.c_str());
+    traceIndex("closing the index: " + text);
+  }
 }

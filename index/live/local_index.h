@@ -21,3 +21,11 @@ std::shared_ptr<IndexDatabase> openLocalIndex(const std::string& path, std::stri
 
 // Why openLocalIndex last failed; empty once it opened.
 std::string localIndexOpenError();
+
+// Lets go of the program's reference to the local index (theMainIndex).
+// When it is the last, the index is closed here and writes back what it
+// holds: what fails then goes to the index trace and standard error, never
+// to a box. It is called while the program's work stops, when nobody may be
+// there to answer one ("-stop", an end signal), and a folder that cannot be
+// written has been named to the user already.
+void letGoOfLocalIndex();

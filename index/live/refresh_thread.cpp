@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -70,6 +71,7 @@ void runRefreshPass(RefreshThread& thread) {
   }
   if (!thread.sources.hasIndexedLocalSource()) return;
   IndexBuilder builder(params.sourceKey, &thread.sources);
+  builder.walkOnly(params.onlyFolders);
   params.builder = &builder;
   struct BuilderReset {
     RefreshThreadParams& params;
@@ -113,11 +115,12 @@ bool isNoLongerFile(const std::string& path) {
 }
 
 std::thread::id RefreshThread::start(const std::string& sourceListPath, const std::string& indexBase,
-                                     std::shared_ptr<IndexDatabase> index) {
+                                     std::shared_ptr<IndexDatabase> index, std::set<std::string> onlyFolders) {
   if (control.isRunning()) control.pause(true);
   params.sourceListPath = sourceListPath;
   params.sourceKey = indexBase;
   params.index = std::move(index);
+  params.onlyFolders = std::move(onlyFolders);
   params.reloadSources = true;
   // The findings of an earlier pass that the index thread has not taken are
   // found again by the next pass.
@@ -187,6 +190,10 @@ bool RefreshThread::removeMissing(DataSourceList& sources, RefreshThreadParams* 
     const std::string path = tab == std::string::npos ? text : text.substr(0, tab);
     if (path.empty() || path.back() == '/') continue;
     const std::string folder = path.substr(0, path.rfind('/') + 1);
+    if (!params->onlyFolders.empty() &&
+        std::none_of(params->onlyFolders.begin(), params->onlyFolders.end(),
+                     [&](const std::string& root) { return isSameOrBelow(withoutTrailingSlash(folder), root); }))
+      continue;
 
     bool remove = false;
     DataSourceBase* source = sourceOfFolder(sources, std::string(withoutTrailingSlash(folder)));

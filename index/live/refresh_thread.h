@@ -38,6 +38,9 @@ struct RefreshThreadParams {
   int32_t pendingCount = 0;         // records queued by the running pass
   // The files the index holds by name only because they could not be read.
   std::set<std::string> unreadFiles;
+  // The source folders the pass compares (without a trailing '/'); empty:
+  // every source. Entries outside them are left as they are.
+  std::set<std::string> onlyFolders;
 };
 
 class RefreshThread {
@@ -49,9 +52,10 @@ class RefreshThread {
 
   // Fills the parameters (the list to be loaded, the queue emptied) and
   // starts the thread paused unless it runs; a running thread is paused
-  // first, with waiting. The caller then resumes it.
+  // first, with waiting. The caller then resumes it. With `onlyFolders`,
+  // the pass compares only the sources with those roots.
   std::thread::id start(const std::string& sourceListPath, const std::string& indexBase,
-                        std::shared_ptr<IndexDatabase> index);
+                        std::shared_ptr<IndexDatabase> index, std::set<std::string> onlyFolders = {});
   // Removes the index entries of files that are gone or that no source
   // takes; true when a pause or stop interrupted it.
   static bool removeMissing(DataSourceList& sources, RefreshThreadParams* params);

@@ -98,6 +98,11 @@ void UpdateThread::setChangesLostHandler(ChangesLostHandler handler) {
   changesLost_ = std::move(handler);
 }
 
+void UpdateThread::setEventlessDueHandler(EventlessDueHandler handler) {
+  std::lock_guard lock(handlerMutex_);
+  eventlessDue_ = std::move(handler);
+}
+
 void UpdateThread::notifyChangesLost() {
   ChangesLostHandler handler;
   {
@@ -184,7 +189,7 @@ void UpdateThread::watchTrees(const std::vector<std::string>& roots) {
     }
   }
   if (limitReported) notifyChangesLost();
-  hasEventlessRoot_ = false;
+  eventlessRoots_.clear();
   for (auto& [root, watched] : roots_) {
     watched = watch_->isWatched(root);
     rootIdentities_[root] = folderIdentity(root);
@@ -193,7 +198,7 @@ void UpdateThread::watchTrees(const std::vector<std::string>& roots) {
     const std::string type = platform::fileSystemType(root);
     if (!platform::givesChangeEvents(type)) {
       traceIndex("no change events from the " + type + " file system of " + root + ": compared on a schedule");
-      hasEventlessRoot_ = true;
+      eventlessRoots_.insert(root);
     }
   }
   nextEventlessRefresh_ = std::chrono::steady_clock::now() + kEventlessRefreshGap;
@@ -201,14 +206,19 @@ void UpdateThread::watchTrees(const std::vector<std::string>& roots) {
 }
 
 int UpdateThread::lookAtEventlessRoots() {
-  if (!hasEventlessRoot_) return -1;
+  if (eventlessRoots_.empty()) return -1;
   const auto now = std::chrono::steady_clock::now();
   if (now < nextEventlessRefresh_)
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextEventlessRefresh_ - now).count());
   const int32_t idleMs = theApp.settings.getIndexBuildIdleTime();
   if (getUserIdleTime() < static_cast<uint64_t>(std::max<int32_t>(idleMs, 0))) return kIdleLookMs;
   nextEventlessRefresh_ = now + kEventlessRefreshGap;
-  notifyChangesLost();
+  EventlessDueHandler handler;
+  {
+    std::lock_guard lock(handlerMutex_);
+    handler = eventlessDue_;
+  }
+  if (handler) handler(eventlessRoots_);
   return static_cast<int>(std::chrono::milliseconds(kEventlessRefreshGap).count());
 }
 

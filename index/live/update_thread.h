@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +67,12 @@ class UpdateThread {
   // lost; an empty handler removes it.
   using ChangesLostHandler = std::function<void()>;
   void setChangesLostHandler(ChangesLostHandler handler);
+  // Called on the watcher's thread, while the user is idle, every
+  // kEventlessRefreshGap with the roots whose file system gives no change
+  // events (a network share, a FUSE mount), which its owner compares with
+  // the index; an empty handler removes it.
+  using EventlessDueHandler = std::function<void(const std::set<std::string>& roots)>;
+  void setEventlessDueHandler(EventlessDueHandler handler);
 
   // For tests: the watcher thread has ended (on its own or cancelled).
   bool hasThreadEnded() const { return threadEnded_; }
@@ -107,15 +114,16 @@ class UpdateThread {
   // inode): a root moved away (to the trash) keeps its watch on the moved
   // folder, and the path then holds another folder or none.
   std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> rootIdentities_;
-  // Whether a root's file system gives no events for changes made by
-  // others (a network share): such trees are compared with the index on a
+  // The roots whose file system gives no events for changes made by others
+  // (a network share): such trees are compared with the index on a
   // schedule while the user is idle. Set on the watcher's thread.
-  bool hasEventlessRoot_ = false;
+  std::set<std::string> eventlessRoots_;
   std::chrono::steady_clock::time_point nextEventlessRefresh_;
   PendingChangeList pendingChanges;
 
   std::mutex handlerMutex_;
   ChangesLostHandler changesLost_;
+  EventlessDueHandler eventlessDue_;
 };
 
 extern UpdateThread theUpdateThread;

@@ -257,6 +257,43 @@ TEST_F(IndexThreadTest, TheRefreshRemovesWhatNoSourceTakesAnyMore) {
   EXPECT_GE(mainIndex().findFile(a_.c_str()), 0);
 }
 
+// The scheduled look at the trees that give no change events (a share)
+// compares only them: changes in the other sources, which their watch
+// follows, are neither queued nor removed by it.
+TEST_F(IndexThreadTest, AFolderRefreshComparesOnlyTheFoldersItIsGiven) {
+  const std::string share = dir_ + "/share";
+  std::filesystem::create_directories(share);
+  const std::string s = share + "/s.txt";
+  std::ofstream(s) << "sierra common\n";
+  DataSourceList list;
+  list.load(getSourceListPath());
+  list.Insert(nullptr, new DataSourceBase('L', true, false, false, true, getLocalIndexBase(), "share", "", ".TXT",
+                                          share, ""));
+  ASSERT_TRUE(list.save());
+  buildLocalIndex();
+  theUpdateThread.cancel(true);
+  ASSERT_GE(mainIndex().findFile(s.c_str()), 0);
+
+  const std::string d = put("d.txt", "delta\n");
+  ::unlink(c_.c_str());
+  const std::string t = share + "/t.txt";
+  std::ofstream(t) << "tango\n";
+  ::unlink(s.c_str());
+
+  startFolderRefresh({share});
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  EXPECT_EQ(queuedChanges(theRefreshThread.params.changes), (std::map<std::string, int32_t>{{t, kFileActionAdded}}));
+  EXPECT_EQ(mainIndex().findFile(s.c_str()), -1);
+  EXPECT_GE(mainIndex().findFile(c_.c_str()), 0);
+
+  // The whole refresh still compares every source.
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  EXPECT_EQ(queuedChanges(theRefreshThread.params.changes),
+            (std::map<std::string, int32_t>{{d, kFileActionAdded}, {t, kFileActionAdded}}));
+  EXPECT_EQ(mainIndex().findFile(c_.c_str()), -1);
+}
+
 // What the index holds after changes made while the program runs and while
 // it is stopped, then a start and its refresh, is what a fresh build of the
 // same tree holds, word by word: the indexed folder deleted and made again,

@@ -162,6 +162,19 @@ class ResultActionsTest : public MainWindowTest {
     return window;
   }
   WGridReport& grid() { return *window_->control<WGridReport>(Grid); }
+  bool isGone(const std::string& path) { return window_->resultsTable()->row(rowOf(path))->gone; }
+  // A double click on the name of the row of `path`, by the pointer.
+  void doubleClickRow(const std::string& path) {
+    const int row = rowOf(path);
+    grid().MakeCellVisible(row, 0);
+    settleEvents();
+    const wxRect cell = grid().CellToRect(row, 0);
+    const wxRect icon = window_->resultsTable()->row(row)->icon;
+    const wxPoint name = cell.GetTopLeft() + wxPoint(icon.GetRight() + 40, icon.GetTop() + icon.height / 2);
+    wxUIActionSimulator input;
+    movePointer(input, grid().GetGridWindow()->ClientToScreen(grid().CalcScrolledPosition(name)));
+    input.MouseDblClick();
+  }
   int rowOf(const std::string& path) {
     for (int r = 0; r < window_->resultsTable()->rowCount(); ++r)
       if (window_->resultsTable()->row(r)->item->fullPathText() + (window_->resultsTable()->row(r)->item->isFolder() ? "/\t0 0" : "") == path) return r;
@@ -737,20 +750,10 @@ TEST_F(ResultActionsTest, ARowOfAFileThatIsGoneSaysSoAndADoubleClickTellsIt) {
   const std::string told = put("told.txt", "words");
   const std::string unseen = put("unseen.txt", "words");
   const std::string kept = put("kept.txt", "words");
-  CBrisvaneDlg& window = showResults({told, unseen, kept});
+  showResults({told, unseen, kept});
   settleEvents();
-  auto gone = [&](const std::string& path) { return window.resultsTable()->row(rowOf(path))->gone; };
-  auto doubleClick = [&](const std::string& path) {
-    const int row = rowOf(path);
-    grid().MakeCellVisible(row, 0);
-    settleEvents();
-    const wxRect cell = grid().CellToRect(row, 0);
-    const wxRect icon = window.resultsTable()->row(row)->icon;
-    const wxPoint name = cell.GetTopLeft() + wxPoint(icon.GetRight() + 40, icon.GetTop() + icon.height / 2);
-    wxUIActionSimulator input;
-    movePointer(input, grid().GetGridWindow()->ClientToScreen(grid().CalcScrolledPosition(name)));
-    input.MouseDblClick();
-  };
+  auto gone = [&](const std::string& path) { return isGone(path); };
+  auto doubleClick = [&](const std::string& path) { doubleClickRow(path); };
 
   // The index drops the entry of a deleted file.
   fs::remove(told);
@@ -779,6 +782,45 @@ TEST_F(ResultActionsTest, ARowOfAFileThatIsGoneSaysSoAndADoubleClickTellsIt) {
   EXPECT_EQ(launched("bvrecorder"), unseen + "\n");
   EXPECT_FALSE(gone(unseen));
   EXPECT_TRUE(answers_.texts.empty()) << answers_.texts.front();
+}
+
+// A file that goes while the search still feeds its rows in: a row fed
+// after the index dropped the file shows it as gone. A file on a removable
+// medium, whose index follows no change: an open that finds it gone on the
+// medium marks its row and tells it, as for a file of this computer; a row
+// of the same path on another medium stays.
+TEST_F(ResultActionsTest, RowsFedInLaterAndRowsOnAMediumShowThatTheFileIsGone) {
+  const std::string shown = put("shown.txt", "words");
+  const std::string later = put("later.txt", "words");
+  const std::string onStick = "/gone/file0.txt", onOther = "/gone/file1.txt";
+  CBrisvaneDlg& window =
+      showResults({shown}, {{"1a2b3c4d-0000000000000000", "Stick"}, {"9f9f9f9f-0000000000000000", "Other"}});
+  // Found, not yet fed in.
+  window.AddToResultsGrid(later.c_str());
+  ResultItem* item = static_cast<ResultItem*>(window.results().GetTail());
+  ASSERT_EQ(item->fullPathText(), later);
+  item->row = window.resultsTable()->rowCount();
+
+  fs::remove(later);
+  fs::remove(shown);
+  // Told in this order: once the second shows, the first has been taken.
+  std::thread([&] {
+    indexWindowHooks().fileGone(later);
+    indexWindowHooks().fileGone(shown);
+  }).join();
+  ASSERT_TRUE(pumpUntilTrue([&] { return isGone(shown); }));
+  platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_RESULTS, 0, 0);
+  ASSERT_TRUE(pumpUntilTrue([&] { return rowOf(later) >= 0; }));
+  EXPECT_TRUE(isGone(later));
+  EXPECT_FALSE(isGone(onStick));
+
+  // The stick is in, the file is not on it.
+  doubleClickRow(onStick);
+  ASSERT_TRUE(pumpUntilTrue([&] { return !answers_.texts.empty(); }));
+  EXPECT_NE(answers_.texts.front().find(stick_ + onStick + " is gone"), std::string::npos) << answers_.texts.front();
+  EXPECT_TRUE(isGone(onStick));
+  EXPECT_FALSE(isGone(onOther));
+  EXPECT_FALSE(fs::exists(desktop_ + "/bvrecorder.out"));
 }
 
 // The real menu on the window in each language, photographed, then driven by
