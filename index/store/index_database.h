@@ -383,6 +383,9 @@ class IndexDatabase {
   // A new file at `workPath` holding a copy of the index with tables of
   // `sizes` (expandTables); its descriptor, or -1 with no file left.
   int copyIntoNewFile(const std::string& workPath, const std::array<uint64_t, kIndexTableCount>& sizes);
+  // Writes at `base` of `fd` a posting heap holding exactly the lists of
+  // `heads` (read from `from`), for a compacting close.
+  static bool writePackedPostings(int fd, uint64_t base, BVlist& heads, BVlist& from, uint64_t* end);
   FilePos sectionEnd(int table) const;
   bool openTableAt(int table, bool load, int keyLength);
   // Makes what was written the file's committed state; true without a journal.
