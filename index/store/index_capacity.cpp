@@ -1,4 +1,5 @@
-// Capacity of an index: the enlarged copy written when a table is full, the
+// Capacity of an index: the growth of a table that is full (an enlarged
+// copy, or for a journaled index the tables grown where they lie), the
 // moving of tables inside the file, and the compacted heaps that a
 // compacting close writes back.
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "index/store/file_bytes.h"
@@ -125,11 +127,7 @@ CapacityGrowth planGrowth(const CapacityMeasures& m, const RoomNeed& need) {
   return g;
 }
 
-bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTraceFolders& folders,
-                                   uint64_t memoryBudget) {
-  if (!isOpen() || readOnly_) return false;
-  flush();
-
+bool IndexDatabase::planCapacity(GrowthPlan* plan) {
   CapacityMeasures measures;
   Int64Value wordTableSize, nameTableSize;
   wordListStats(&measures.wordCapacity, &measures.wordCount, &measures.wordPercentUsed, &wordTableSize);
@@ -142,46 +140,106 @@ bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTrace
   bvWL_.statistics(nullptr, nullptr, nullptr, nullptr, nullptr, &measures.wordFreeText);
   bvFN_.statistics(nullptr, nullptr, nullptr, nullptr, nullptr, &measures.nameFreeText);
   measures.wordSlots = bvWord_.slotCount().U64();
-  const uint64_t wordSlots = measures.wordSlots;
-  const uint64_t nameSlots = bvFNind_.slotCount().U64();
+  plan->wordSlots = measures.wordSlots;
+  plan->nameSlots = bvFNind_.slotCount().U64();
   measures.headLargestFree = bvHead_.largestFreeItem(nullptr);
   measures.headSize = bvHead_.size();
   measures.postingLargestFree = bvArr_.largestFreeItem(nullptr);
   measures.postingSize = bvArr_.size();
 
-  const CapacityGrowth growth = planGrowth(measures, roomNeed_);
-  if (!growth.any()) return false;
-  const uint64_t moreWordEntries = growth.moreWordEntries, moreWordText = growth.moreWordText;
-  const uint64_t moreWordSlots = growth.moreWordSlots, moreNameEntries = growth.moreNameEntries;
-  const uint64_t moreNameText = growth.moreNameText, headGrowth = growth.headGrowth;
-  const uint64_t postingGrowth = growth.postingGrowth;
+  plan->growth = planGrowth(measures, roomNeed_);
+  if (!plan->growth.any()) return false;
+  const CapacityGrowth& g = plan->growth;
+  sectionSizes(&plan->sizes, nullptr);
+  auto& newSizes = plan->newSizes;
+  newSizes = plan->sizes;
+  newSizes[2] += bvFNind_.slotSize() * g.moreNameEntries;
+  newSizes[3] += g.moreNameText + 4 * g.moreNameEntries;
+  newSizes[4] += g.moreWordText + 4 * g.moreWordEntries;
+  newSizes[5] += bvWord_.slotSize() * g.moreWordSlots;
+  newSizes[7] += g.headGrowth;
+  newSizes[8] += g.postingGrowth;
+  if (newSizes[3] > UINT32_MAX || newSizes[4] > UINT32_MAX || newSizes[7] > BVlist::kMaxSize ||
+      newSizes[8] > BVlist::kMaxSize)
+    return fail(__LINE__, "the index file " + path_ + " cannot grow further: a table would exceed its format");
+  return true;
+}
 
+bool IndexDatabase::growTables(const GrowthPlan& plan, const std::string& traceFolder) {
+  const CapacityGrowth& g = plan.growth;
   const HashMatchFn wordMatch = bvWord_.matchFn();
   void* const wordData = bvWord_.matchData();
   const uint16_t wordSlotSize = bvWord_.slotSize();
   const uint16_t nameSlotSize = bvFNind_.slotSize();
-  if (!flush()) return false;
+  bool grown = true;
+  if (g.moreWordEntries || g.moreWordText) {
+    grown &= openLoaded(IndexTable::bvWL);
+    if (grown) bvWL_.grow(static_cast<uint32_t>(g.moreWordEntries), static_cast<uint32_t>(g.moreWordText));
+    grown &= bvWL_.close();
+  }
+  if (g.moreNameEntries || g.moreNameText) {
+    grown &= openLoaded(IndexTable::bvFN);
+    if (grown) bvFN_.grow(static_cast<uint32_t>(g.moreNameEntries), static_cast<uint32_t>(g.moreNameText));
+    grown &= bvFN_.close();
+  }
+  if (grown && g.moreWordSlots) {
+    HashIndex larger;
+    grown = openLoaded(IndexTable::bvWL) &&
+            larger.createInMemory(wordSlotSize, Int64Value::fromU64(plan.wordSlots + g.moreWordSlots), wordMatch,
+                                  wordData);
+    if (grown) {
+      copyWords(larger);
+      bvWord_.discard();
+      grown = larger.closeAt(fd_, positions_[5]).U64() != 0 && bvWL_.close();
+    }
+  }
+  if (grown && g.moreNameEntries) {
+    HashIndex larger;
+    grown = openLoaded(IndexTable::bvFN) &&
+            larger.createInMemory(nameSlotSize, Int64Value::fromU64(plan.nameSlots + g.moreNameEntries),
+                                  compareFileNameEntry, &bvFN_);
+    if (grown) {
+      bvFNind_.discard();
+      rebuildFileNameHash(larger, traceFolder);
+      grown = larger.closeAt(fd_, positions_[2]).U64() != 0 && bvFN_.close();
+    }
+  }
   std::array<uint64_t, kIndexTableCount> sizes{};
   sectionSizes(&sizes, nullptr);
-  auto newSizes = sizes;
-  newSizes[2] += nameSlotSize * moreNameEntries;
-  newSizes[3] += moreNameText + 4 * moreNameEntries;
-  newSizes[4] += moreWordText + 4 * moreWordEntries;
-  newSizes[5] += wordSlotSize * moreWordSlots;
-  newSizes[7] += headGrowth;
-  newSizes[8] += postingGrowth;
-  if (newSizes[3] > UINT32_MAX || newSizes[4] > UINT32_MAX || newSizes[7] > BVlist::kMaxSize ||
-      newSizes[8] > BVlist::kMaxSize)
-    return fail(__LINE__, "the index file " + path_ + " cannot grow further: a table would exceed its format");
+  // The heaps grow where they are, in memory or, beyond the budget, on disk.
+  if (grown && g.headGrowth) {
+    grown = bvHead_.isOpen() || openTable(IndexTable::bvHead, false);
+    if (grown) bvHead_.trimTail(static_cast<uint32_t>(sizes[7]));
+  }
+  if (grown && g.postingGrowth) {
+    grown = bvArr_.isOpen() || openTable(IndexTable::bvArr, false);
+    if (grown) bvArr_.trimTail(static_cast<uint32_t>(sizes[8]));
+  }
+  return grown;
+}
 
+bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTraceFolders& folders,
+                                   uint64_t memoryBudget) {
+  if (!isOpen() || readOnly_) return false;
+  flush();
+  GrowthPlan plan;
+  if (!planCapacity(&plan)) return false;
+  const CapacityGrowth& g = plan.growth;
+  const auto& newSizes = plan.newSizes;
+
+  const HashMatchFn wordMatch = bvWord_.matchFn();
+  void* const wordData = bvWord_.matchData();
+  if (!flush()) return false;
   const int fd = copyIntoNewFile(workPath, newSizes);
   if (fd < 0) return false;
   // Growing the word list or the file-name table, and rebuilding a hash
   // table from one of them, hold that table and the new hash whole besides
   // what the copy loads: the copy's budget leaves room for the largest.
   uint64_t reserve = 0;
-  if (moreWordEntries || moreWordText || moreWordSlots) reserve = newSizes[4] + (moreWordSlots ? newSizes[5] : 0);
-  if (moreNameEntries || moreNameText) reserve = std::max(reserve, newSizes[3] + (moreNameEntries ? newSizes[2] : 0));
+  if (g.moreWordEntries || g.moreWordText || g.moreWordSlots)
+    reserve = newSizes[4] + (g.moreWordSlots ? newSizes[5] : 0);
+  if (g.moreNameEntries || g.moreNameText)
+    reserve = std::max(reserve, newSizes[3] + (g.moreNameEntries ? newSizes[2] : 0));
   // The two heaps only gain a free tail, which is written on disk: loading
   // them whole to write them back unchanged cost most of an enlargement.
   const uint64_t beforeHeaps = newSizes[2] + newSizes[3] + newSizes[4] + newSizes[5] + 1;
@@ -193,50 +251,7 @@ bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTrace
     return fail(__LINE__, work.lastError());
   }
   work.traceReport(folders, "AFTER RESIZE");
-
-  bool grown = true;
-  if (moreWordEntries || moreWordText) {
-    grown &= work.openLoaded(IndexTable::bvWL);
-    if (grown) work.bvWL_.grow(static_cast<uint32_t>(moreWordEntries), static_cast<uint32_t>(moreWordText));
-    grown &= work.bvWL_.close();
-  }
-  if (moreNameEntries || moreNameText) {
-    grown &= work.openLoaded(IndexTable::bvFN);
-    if (grown) work.bvFN_.grow(static_cast<uint32_t>(moreNameEntries), static_cast<uint32_t>(moreNameText));
-    grown &= work.bvFN_.close();
-  }
-  if (grown && moreWordSlots) {
-    HashIndex larger;
-    grown = work.openLoaded(IndexTable::bvWL) &&
-            larger.createInMemory(wordSlotSize, Int64Value::fromU64(wordSlots + moreWordSlots), wordMatch, wordData);
-    if (grown) {
-      work.copyWords(larger);
-      work.bvWord_.discard();
-      grown = larger.closeAt(work.fd_, work.positions_[5]).U64() != 0 && work.bvWL_.close();
-    }
-  }
-  if (grown && moreNameEntries) {
-    HashIndex larger;
-    grown = work.openLoaded(IndexTable::bvFN) &&
-            larger.createInMemory(nameSlotSize, Int64Value::fromU64(nameSlots + moreNameEntries),
-                                  compareFileNameEntry, &work.bvFN_);
-    if (grown) {
-      work.bvFNind_.discard();
-      work.rebuildFileNameHash(larger, folders.traceFolder);
-      grown = larger.closeAt(work.fd_, work.positions_[2]).U64() != 0 && work.bvFN_.close();
-    }
-  }
-  std::array<uint64_t, kIndexTableCount> workSizes{};
-  work.sectionSizes(&workSizes, nullptr);
-  // The heaps grow where they are, in memory or, beyond the budget, on disk.
-  if (grown && headGrowth) {
-    grown = work.bvHead_.isOpen() || work.openTable(IndexTable::bvHead, false);
-    if (grown) work.bvHead_.trimTail(static_cast<uint32_t>(workSizes[7]));
-  }
-  if (grown && postingGrowth) {
-    grown = work.bvArr_.isOpen() || work.openTable(IndexTable::bvArr, false);
-    if (grown) work.bvArr_.trimTail(static_cast<uint32_t>(workSizes[8]));
-  }
+  bool grown = work.growTables(plan, folders.traceFolder);
   work.traceReport(folders, "AFTER EXPAND");
   grown &= work.close(false);
   if (!grown) {
@@ -245,6 +260,109 @@ bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTrace
   }
   roomNeed_ = RoomNeed();
   return true;
+}
+
+namespace {
+
+// The first table a plan enlarges (kIndexTableCount when none): every table
+// behind it moves up in the file with its bytes.
+int firstGrown(const std::array<uint64_t, kIndexTableCount>& sizes,
+               const std::array<uint64_t, kIndexTableCount>& newSizes) {
+  for (int i = 0; i < kIndexTableCount; ++i)
+    if (newSizes[i] > sizes[i]) return i;
+  return kIndexTableCount;
+}
+
+// What rebuilding or growing a table rewrites of the tables before the
+// first that grows (those behind it are rewritten by their move anyway).
+uint64_t rewrittenInPlace(const CapacityGrowth& g, const std::array<uint64_t, kIndexTableCount>& sizes, int first) {
+  uint64_t bytes = 0;
+  const auto add = [&](int table, bool rewritten) {
+    if (rewritten && table <= first) bytes += sizes[table];
+  };
+  add(2, g.moreNameEntries != 0);
+  add(3, g.moreNameEntries || g.moreNameText);
+  add(4, g.moreWordEntries || g.moreWordText || g.moreWordSlots);
+  add(5, g.moreWordSlots != 0);
+  return bytes;
+}
+
+}  // namespace
+
+IndexDatabase::InPlaceGrowth IndexDatabase::growInPlace(const IndexTraceFolders& folders) {
+  if (!isOpen() || readOnly_ || !journal_) return InPlaceGrowth::NothingGrown;
+  // The tables stand whole now: this commit is the state a failure or a
+  // kill during the growth goes back to.
+  if (!flush()) return InPlaceGrowth::NothingGrown;
+  GrowthPlan plan;
+  if (!planCapacity(&plan)) return InPlaceGrowth::NothingGrown;
+  const int first = firstGrown(plan.sizes, plan.newSizes);
+
+  // How each table is held, to be held so again once it grew or moved.
+  std::array<bool, kIndexTableCount> wasOpen{}, wasLoaded{};
+  std::array<int, kIndexTableCount> keyLength{};
+  for (int i = 0; i < kIndexTableCount; ++i) {
+    const IndexTable table = IndexTable(i);
+    wasOpen[i] = withTable(table, [](auto& t) { return t.isOpen(); });
+    wasLoaded[i] = withTable(table, [](auto& t) { return t.isInMemory(); });
+    keyLength[i] = withTable(table, [](auto& t) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(t)>, HashIndex>) return t.longestKeyLength();
+      return kOnDemandKeyLength;
+    });
+  }
+  const auto reopenAsTheyWere = [&] {
+    for (int i = 0; i < kIndexTableCount; ++i) {
+      const bool open = withTable(IndexTable(i), [](auto& t) { return t.isOpen(); });
+      if (wasOpen[i] && !open && !openTableAt(i, wasLoaded[i], keyLength[i])) return false;
+    }
+    return true;
+  };
+
+  // The tables behind the first that grows move up with their bytes: they
+  // are written back and let go of, moved, and opened again at their new
+  // place. The tables before it stay as they are, in memory or on disk.
+  bool done = true;
+  for (int i = first + 1; i < kIndexTableCount && done; ++i) {
+    if (!wasOpen[i]) continue;
+    done = withTable(IndexTable(i), [](auto& t) { return t.flush(); });
+    withTable(IndexTable(i), [](auto& t) { t.discard(); });
+  }
+  // Every byte moved or overwritten goes through the journal; the room
+  // each grown table gains is written as zeros, as a copy would have it.
+  done = done && relocateTables(plan.newSizes);
+  for (int i = first; i < kIndexTableCount && done; ++i)
+    if (plan.newSizes[i] > plan.sizes[i])
+      done = filebytes::fill(fd_, positions_[i].U64() + plan.sizes[i], 0, plan.newSizes[i] - plan.sizes[i]);
+  done = done && writeTablePositions(fd_, positions_) && reopenAsTheyWere();
+  if (done) {
+    traceReport(folders, "AFTER RESIZE");
+    done = growTables(plan, folders.traceFolder);
+    traceReport(folders, "AFTER EXPAND");
+  }
+  done = done && reopenAsTheyWere() && flush();
+  if (!done) {
+    if (lastError_.empty()) fail(__LINE__, "the index file " + path_ + " could not be enlarged in place");
+    return InPlaceGrowth::Failed;
+  }
+  roomNeed_ = RoomNeed();
+  return InPlaceGrowth::Grown;
+}
+
+uint64_t IndexDatabase::enlargementDiskNeed() {
+  if (!isOpen()) return 0;
+  GrowthPlan plan;
+  if (!planCapacity(&plan)) return 0;
+  uint64_t growth = 0;
+  for (int i = 0; i < kIndexTableCount; ++i) growth += plan.newSizes[i] - plan.sizes[i];
+  if (!journal_) return sectionSizes(nullptr, nullptr) + growth;  // the enlarged copy beside the file
+  // In place: the growth, and in the journal every page the move and the
+  // rebuilt tables overwrite, each with its record header, besides the
+  // pages a table shares with its neighbour and the heaps' headers.
+  const int first = firstGrown(plan.sizes, plan.newSizes);
+  uint64_t overwritten = rewrittenInPlace(plan.growth, plan.sizes, first);
+  for (int i = first + 1; i < kIndexTableCount; ++i) overwritten += plan.sizes[i];
+  const uint64_t pages = overwritten / RollbackJournal::kPageSize + 4 * kIndexTableCount;
+  return growth + overwritten + pages * (RollbackJournal::kPageSize + 16) + 4096;
 }
 
 IndexDatabase::SizeEstimate IndexDatabase::estimateCompactedSize() {
