@@ -21,7 +21,7 @@
 namespace {
 
 constexpr size_t kCopyBlock = 65536;
-constexpr size_t kMoveBlock = 4096;
+constexpr size_t kMoveBlock = 1 << 20;
 constexpr uint32_t kLongestWord = 100;  // bytes read of a word-list entry
 constexpr size_t kPathBuffer = 2100;
 
@@ -30,6 +30,18 @@ constexpr size_t kPathBuffer = 2100;
 uint64_t cover(uint64_t amount, uint64_t needed, uint64_t available, uint64_t step) {
   if (needed <= available || needed - available <= amount) return amount;
   return std::max<uint64_t>(needed - available, std::max(amount, step));
+}
+
+// Writes `n` zero bytes at `pos` in large blocks: under a journal each
+// write that changes pages waits for the journal to reach the device first.
+bool writeZeros(int fd, uint64_t pos, uint64_t n) {
+  const std::vector<uint8_t> zeros(static_cast<size_t>(std::min<uint64_t>(n, kMoveBlock)));
+  for (uint64_t done = 0; done < n;) {
+    const size_t part = static_cast<size_t>(std::min<uint64_t>(n - done, zeros.size()));
+    if (!filebytes::writeAt(fd, pos + done, zeros.data(), part)) return false;
+    done += part;
+  }
+  return true;
 }
 
 }  // namespace
@@ -320,9 +332,11 @@ IndexDatabase::InPlaceGrowth IndexDatabase::growInPlace(const IndexTraceFolders&
 
   // The tables behind the first that grows move up with their bytes: they
   // are written back and let go of, moved, and opened again at their new
-  // place. The tables before it stay as they are, in memory or on disk.
+  // place; so is the first, which grows on disk (an image grown in memory
+  // would hold its old and its new bytes at once). The tables before it
+  // stay as they are, in memory or on disk.
   bool done = true;
-  for (int i = first + 1; i < kIndexTableCount && done; ++i) {
+  for (int i = first; i < kIndexTableCount && done; ++i) {
     if (!wasOpen[i]) continue;
     done = withTable(IndexTable(i), [](auto& t) { return t.flush(); });
     withTable(IndexTable(i), [](auto& t) { t.discard(); });
@@ -332,7 +346,7 @@ IndexDatabase::InPlaceGrowth IndexDatabase::growInPlace(const IndexTraceFolders&
   done = done && relocateTables(plan.newSizes);
   for (int i = first; i < kIndexTableCount && done; ++i)
     if (plan.newSizes[i] > plan.sizes[i])
-      done = filebytes::fill(fd_, positions_[i].U64() + plan.sizes[i], 0, plan.newSizes[i] - plan.sizes[i]);
+      done = writeZeros(fd_, positions_[i].U64() + plan.sizes[i], plan.newSizes[i] - plan.sizes[i]);
   done = done && writeTablePositions(fd_, positions_) && reopenAsTheyWere();
   if (done) {
     traceReport(folders, "AFTER RESIZE");
@@ -534,7 +548,11 @@ bool IndexDatabase::relocateTables(const std::array<uint64_t, kIndexTableCount>&
 
 bool IndexDatabase::moveSection(uint64_t from, uint64_t to, uint64_t count) {
   if (from == to || count == 0) return true;
-  uint8_t block[kMoveBlock];
+  // Large blocks: under a journal each write that changes pages waits for
+  // the journal to reach the device first. Each block is read whole before
+  // it is written, so that blocks may overlap their own place.
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(kMoveBlock, count)));
+  uint8_t* const block = buffer.data();
   const auto copy = [&](uint64_t offset, size_t n) {
     if (filebytes::readAt(fd_, from + offset, block, n) && filebytes::writeAt(fd_, to + offset, block, n)) return true;
     return fail(__LINE__, "cannot move a table inside " + path_);
