@@ -304,8 +304,9 @@ uint64_t rewrittenInPlace(const CapacityGrowth& g, const std::array<uint64_t, kI
 IndexDatabase::InPlaceGrowth IndexDatabase::growInPlace(const IndexTraceFolders& folders) {
   if (!isOpen() || readOnly_ || !journal_) return InPlaceGrowth::NothingGrown;
   // The tables stand whole now: this commit is the state a failure or a
-  // kill during the growth goes back to.
-  if (!flush()) return InPlaceGrowth::NothingGrown;
+  // kill during the growth goes back to. One that fails leaves the journal
+  // to undo what it wrote.
+  if (!flush()) return InPlaceGrowth::Failed;
   GrowthPlan plan;
   if (!planCapacity(&plan)) return InPlaceGrowth::NothingGrown;
   const int first = firstGrown(plan.sizes, plan.newSizes);
