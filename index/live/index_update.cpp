@@ -102,12 +102,13 @@ uint64_t freeBytesBeside(const std::string& path) {
   return static_cast<uint64_t>(status.f_bavail) * status.f_frsize;
 }
 
-// The least an enlargement of the index needs: its copy, as large as the
-// index and its growth, is written beside it before it takes its place.
+// The least an enlargement of the index needs: the local index grows where
+// it lies, by its growth and the journal of what that overwrites
+// (IndexDatabase::enlargementDiskNeed). When the tables tell nothing short
+// any more, the growth of that index compacted is the figure.
 uint64_t enlargementNeed(IndexDatabase& index) {
-  struct stat status;
-  const uint64_t fileSize = ::stat(index.path().c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
-  return fileSize + index.estimateCompactedSize().firstGrowth;
+  if (const uint64_t need = index.enlargementDiskNeed()) return need;
+  return index.estimateCompactedSize().firstGrowth;
 }
 
 bool mayTryForRoom(const std::string& indexPath) {

@@ -1,12 +1,14 @@
-// Capacity of an index: the enlarged copy written when a table is full, the
-// moving of tables inside the file, and the write-back at close, which after
-// a full build gives all spare room back.
+// Capacity of an index: the growth of a table that is full (an enlarged
+// copy, or for a journaled index the tables grown where they lie), the
+// moving of tables inside the file, and the compacted heaps that a
+// compacting close writes back.
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "index/store/file_bytes.h"
@@ -19,7 +21,7 @@
 namespace {
 
 constexpr size_t kCopyBlock = 65536;
-constexpr size_t kMoveBlock = 4096;
+constexpr size_t kMoveBlock = 1 << 20;
 constexpr uint32_t kLongestWord = 100;  // bytes read of a word-list entry
 constexpr size_t kPathBuffer = 2100;
 
@@ -30,12 +32,26 @@ uint64_t cover(uint64_t amount, uint64_t needed, uint64_t available, uint64_t st
   return std::max<uint64_t>(needed - available, std::max(amount, step));
 }
 
+// Writes `n` zero bytes at `pos` in large blocks: under a journal each
+// write that changes pages waits for the journal to reach the device first.
+bool writeZeros(int fd, uint64_t pos, uint64_t n) {
+  const std::vector<uint8_t> zeros(static_cast<size_t>(std::min<uint64_t>(n, kMoveBlock)));
+  for (uint64_t done = 0; done < n;) {
+    const size_t part = static_cast<size_t>(std::min<uint64_t>(n - done, zeros.size()));
+    if (!filebytes::writeAt(fd, pos + done, zeros.data(), part)) return false;
+    done += part;
+  }
+  return true;
+}
+
+}  // namespace
+
 // Writes at `base` of `fd` the posting heap that holds exactly the lists of
 // the heads in `heads`, block after block in head order, and points each
 // head at its new block (allocated = used). The bytes are those of a new
 // heap that allocated the lists in turn and cut its free tail to 100 bytes.
 // `end` is the file offset where the written heap ends.
-bool writePackedPostings(int fd, uint64_t base, BVlist& heads, BVlist& from, uint64_t* end) {
+bool IndexDatabase::writePackedPostings(int fd, uint64_t base, BVlist& heads, BVlist& from, uint64_t* end) {
   WordHeadList walk(heads);
   WordHead head;
   uint64_t content = 0;
@@ -86,8 +102,6 @@ bool writePackedPostings(int fd, uint64_t base, BVlist& heads, BVlist& from, uin
   return true;
 }
 
-}  // namespace
-
 CapacityGrowth planGrowth(const CapacityMeasures& m, const RoomNeed& need) {
   CapacityGrowth g;
   if (m.wordCapacity < uint64_t{m.wordCount} + 5000 || m.wordPercentUsed > 75.0) {
@@ -125,11 +139,7 @@ CapacityGrowth planGrowth(const CapacityMeasures& m, const RoomNeed& need) {
   return g;
 }
 
-bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTraceFolders& folders,
-                                   uint64_t memoryBudget) {
-  if (!isOpen() || readOnly_) return false;
-  flush();
-
+bool IndexDatabase::planCapacity(GrowthPlan* plan) {
   CapacityMeasures measures;
   Int64Value wordTableSize, nameTableSize;
   wordListStats(&measures.wordCapacity, &measures.wordCount, &measures.wordPercentUsed, &wordTableSize);
@@ -142,46 +152,106 @@ bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTrace
   bvWL_.statistics(nullptr, nullptr, nullptr, nullptr, nullptr, &measures.wordFreeText);
   bvFN_.statistics(nullptr, nullptr, nullptr, nullptr, nullptr, &measures.nameFreeText);
   measures.wordSlots = bvWord_.slotCount().U64();
-  const uint64_t wordSlots = measures.wordSlots;
-  const uint64_t nameSlots = bvFNind_.slotCount().U64();
+  plan->wordSlots = measures.wordSlots;
+  plan->nameSlots = bvFNind_.slotCount().U64();
   measures.headLargestFree = bvHead_.largestFreeItem(nullptr);
   measures.headSize = bvHead_.size();
   measures.postingLargestFree = bvArr_.largestFreeItem(nullptr);
   measures.postingSize = bvArr_.size();
 
-  const CapacityGrowth growth = planGrowth(measures, roomNeed_);
-  if (!growth.any()) return false;
-  const uint64_t moreWordEntries = growth.moreWordEntries, moreWordText = growth.moreWordText;
-  const uint64_t moreWordSlots = growth.moreWordSlots, moreNameEntries = growth.moreNameEntries;
-  const uint64_t moreNameText = growth.moreNameText, headGrowth = growth.headGrowth;
-  const uint64_t postingGrowth = growth.postingGrowth;
+  plan->growth = planGrowth(measures, roomNeed_);
+  if (!plan->growth.any()) return false;
+  const CapacityGrowth& g = plan->growth;
+  sectionSizes(&plan->sizes, nullptr);
+  auto& newSizes = plan->newSizes;
+  newSizes = plan->sizes;
+  newSizes[2] += bvFNind_.slotSize() * g.moreNameEntries;
+  newSizes[3] += g.moreNameText + 4 * g.moreNameEntries;
+  newSizes[4] += g.moreWordText + 4 * g.moreWordEntries;
+  newSizes[5] += bvWord_.slotSize() * g.moreWordSlots;
+  newSizes[7] += g.headGrowth;
+  newSizes[8] += g.postingGrowth;
+  if (newSizes[3] > UINT32_MAX || newSizes[4] > UINT32_MAX || newSizes[7] > BVlist::kMaxSize ||
+      newSizes[8] > BVlist::kMaxSize)
+    return fail(__LINE__, "the index file " + path_ + " cannot grow further: a table would exceed its format");
+  return true;
+}
 
+bool IndexDatabase::growTables(const GrowthPlan& plan, const std::string& traceFolder) {
+  const CapacityGrowth& g = plan.growth;
   const HashMatchFn wordMatch = bvWord_.matchFn();
   void* const wordData = bvWord_.matchData();
   const uint16_t wordSlotSize = bvWord_.slotSize();
   const uint16_t nameSlotSize = bvFNind_.slotSize();
-  if (!flush()) return false;
+  bool grown = true;
+  if (g.moreWordEntries || g.moreWordText) {
+    grown &= openLoaded(IndexTable::bvWL);
+    if (grown) bvWL_.grow(static_cast<uint32_t>(g.moreWordEntries), static_cast<uint32_t>(g.moreWordText));
+    grown &= bvWL_.close();
+  }
+  if (g.moreNameEntries || g.moreNameText) {
+    grown &= openLoaded(IndexTable::bvFN);
+    if (grown) bvFN_.grow(static_cast<uint32_t>(g.moreNameEntries), static_cast<uint32_t>(g.moreNameText));
+    grown &= bvFN_.close();
+  }
+  if (grown && g.moreWordSlots) {
+    HashIndex larger;
+    grown = openLoaded(IndexTable::bvWL) &&
+            larger.createInMemory(wordSlotSize, Int64Value::fromU64(plan.wordSlots + g.moreWordSlots), wordMatch,
+                                  wordData);
+    if (grown) {
+      copyWords(larger);
+      bvWord_.discard();
+      grown = larger.closeAt(fd_, positions_[5]).U64() != 0 && bvWL_.close();
+    }
+  }
+  if (grown && g.moreNameEntries) {
+    HashIndex larger;
+    grown = openLoaded(IndexTable::bvFN) &&
+            larger.createInMemory(nameSlotSize, Int64Value::fromU64(plan.nameSlots + g.moreNameEntries),
+                                  compareFileNameEntry, &bvFN_);
+    if (grown) {
+      bvFNind_.discard();
+      rebuildFileNameHash(larger, traceFolder);
+      grown = larger.closeAt(fd_, positions_[2]).U64() != 0 && bvFN_.close();
+    }
+  }
   std::array<uint64_t, kIndexTableCount> sizes{};
   sectionSizes(&sizes, nullptr);
-  auto newSizes = sizes;
-  newSizes[2] += nameSlotSize * moreNameEntries;
-  newSizes[3] += moreNameText + 4 * moreNameEntries;
-  newSizes[4] += moreWordText + 4 * moreWordEntries;
-  newSizes[5] += wordSlotSize * moreWordSlots;
-  newSizes[7] += headGrowth;
-  newSizes[8] += postingGrowth;
-  if (newSizes[3] > UINT32_MAX || newSizes[4] > UINT32_MAX || newSizes[7] > BVlist::kMaxSize ||
-      newSizes[8] > BVlist::kMaxSize)
-    return fail(__LINE__, "the index file " + path_ + " cannot grow further: a table would exceed its format");
+  // The heaps grow where they are, in memory or, beyond the budget, on disk.
+  if (grown && g.headGrowth) {
+    grown = bvHead_.isOpen() || openTable(IndexTable::bvHead, false);
+    if (grown) bvHead_.trimTail(static_cast<uint32_t>(sizes[7]));
+  }
+  if (grown && g.postingGrowth) {
+    grown = bvArr_.isOpen() || openTable(IndexTable::bvArr, false);
+    if (grown) bvArr_.trimTail(static_cast<uint32_t>(sizes[8]));
+  }
+  return grown;
+}
 
+bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTraceFolders& folders,
+                                   uint64_t memoryBudget) {
+  if (!isOpen() || readOnly_) return false;
+  flush();
+  GrowthPlan plan;
+  if (!planCapacity(&plan)) return false;
+  const CapacityGrowth& g = plan.growth;
+  const auto& newSizes = plan.newSizes;
+
+  const HashMatchFn wordMatch = bvWord_.matchFn();
+  void* const wordData = bvWord_.matchData();
+  if (!flush()) return false;
   const int fd = copyIntoNewFile(workPath, newSizes);
   if (fd < 0) return false;
   // Growing the word list or the file-name table, and rebuilding a hash
   // table from one of them, hold that table and the new hash whole besides
   // what the copy loads: the copy's budget leaves room for the largest.
   uint64_t reserve = 0;
-  if (moreWordEntries || moreWordText || moreWordSlots) reserve = newSizes[4] + (moreWordSlots ? newSizes[5] : 0);
-  if (moreNameEntries || moreNameText) reserve = std::max(reserve, newSizes[3] + (moreNameEntries ? newSizes[2] : 0));
+  if (g.moreWordEntries || g.moreWordText || g.moreWordSlots)
+    reserve = newSizes[4] + (g.moreWordSlots ? newSizes[5] : 0);
+  if (g.moreNameEntries || g.moreNameText)
+    reserve = std::max(reserve, newSizes[3] + (g.moreNameEntries ? newSizes[2] : 0));
   // The two heaps only gain a free tail, which is written on disk: loading
   // them whole to write them back unchanged cost most of an enlargement.
   const uint64_t beforeHeaps = newSizes[2] + newSizes[3] + newSizes[4] + newSizes[5] + 1;
@@ -193,50 +263,7 @@ bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTrace
     return fail(__LINE__, work.lastError());
   }
   work.traceReport(folders, "AFTER RESIZE");
-
-  bool grown = true;
-  if (moreWordEntries || moreWordText) {
-    grown &= work.openLoaded(IndexTable::bvWL);
-    if (grown) work.bvWL_.grow(static_cast<uint32_t>(moreWordEntries), static_cast<uint32_t>(moreWordText));
-    grown &= work.bvWL_.close();
-  }
-  if (moreNameEntries || moreNameText) {
-    grown &= work.openLoaded(IndexTable::bvFN);
-    if (grown) work.bvFN_.grow(static_cast<uint32_t>(moreNameEntries), static_cast<uint32_t>(moreNameText));
-    grown &= work.bvFN_.close();
-  }
-  if (grown && moreWordSlots) {
-    HashIndex larger;
-    grown = work.openLoaded(IndexTable::bvWL) &&
-            larger.createInMemory(wordSlotSize, Int64Value::fromU64(wordSlots + moreWordSlots), wordMatch, wordData);
-    if (grown) {
-      work.copyWords(larger);
-      work.bvWord_.discard();
-      grown = larger.closeAt(work.fd_, work.positions_[5]).U64() != 0 && work.bvWL_.close();
-    }
-  }
-  if (grown && moreNameEntries) {
-    HashIndex larger;
-    grown = work.openLoaded(IndexTable::bvFN) &&
-            larger.createInMemory(nameSlotSize, Int64Value::fromU64(nameSlots + moreNameEntries),
-                                  compareFileNameEntry, &work.bvFN_);
-    if (grown) {
-      work.bvFNind_.discard();
-      work.rebuildFileNameHash(larger, folders.traceFolder);
-      grown = larger.closeAt(work.fd_, work.positions_[2]).U64() != 0 && work.bvFN_.close();
-    }
-  }
-  std::array<uint64_t, kIndexTableCount> workSizes{};
-  work.sectionSizes(&workSizes, nullptr);
-  // The heaps grow where they are, in memory or, beyond the budget, on disk.
-  if (grown && headGrowth) {
-    grown = work.bvHead_.isOpen() || work.openTable(IndexTable::bvHead, false);
-    if (grown) work.bvHead_.trimTail(static_cast<uint32_t>(workSizes[7]));
-  }
-  if (grown && postingGrowth) {
-    grown = work.bvArr_.isOpen() || work.openTable(IndexTable::bvArr, false);
-    if (grown) work.bvArr_.trimTail(static_cast<uint32_t>(workSizes[8]));
-  }
+  bool grown = work.growTables(plan, folders.traceFolder);
   work.traceReport(folders, "AFTER EXPAND");
   grown &= work.close(false);
   if (!grown) {
@@ -245,6 +272,112 @@ bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTrace
   }
   roomNeed_ = RoomNeed();
   return true;
+}
+
+namespace {
+
+// The first table a plan enlarges (kIndexTableCount when none): every table
+// behind it moves up in the file with its bytes.
+int firstGrown(const std::array<uint64_t, kIndexTableCount>& sizes,
+               const std::array<uint64_t, kIndexTableCount>& newSizes) {
+  for (int i = 0; i < kIndexTableCount; ++i)
+    if (newSizes[i] > sizes[i]) return i;
+  return kIndexTableCount;
+}
+
+// What rebuilding or growing a table rewrites of the tables before the
+// first that grows (those behind it are rewritten by their move anyway).
+uint64_t rewrittenInPlace(const CapacityGrowth& g, const std::array<uint64_t, kIndexTableCount>& sizes, int first) {
+  uint64_t bytes = 0;
+  const auto add = [&](int table, bool rewritten) {
+    if (rewritten && table <= first) bytes += sizes[table];
+  };
+  add(2, g.moreNameEntries != 0);
+  add(3, g.moreNameEntries || g.moreNameText);
+  add(4, g.moreWordEntries || g.moreWordText || g.moreWordSlots);
+  add(5, g.moreWordSlots != 0);
+  return bytes;
+}
+
+}  // namespace
+
+IndexDatabase::InPlaceGrowth IndexDatabase::growInPlace(const IndexTraceFolders& folders) {
+  if (!isOpen() || readOnly_ || !journal_) return InPlaceGrowth::NothingGrown;
+  // The tables stand whole now: this commit is the state a failure or a
+  // kill during the growth goes back to. One that fails leaves the journal
+  // to undo what it wrote.
+  if (!flush()) return InPlaceGrowth::Failed;
+  GrowthPlan plan;
+  if (!planCapacity(&plan)) return InPlaceGrowth::NothingGrown;
+  const int first = firstGrown(plan.sizes, plan.newSizes);
+
+  // How each table is held, to be held so again once it grew or moved.
+  std::array<bool, kIndexTableCount> wasOpen{}, wasLoaded{};
+  std::array<int, kIndexTableCount> keyLength{};
+  for (int i = 0; i < kIndexTableCount; ++i) {
+    const IndexTable table = IndexTable(i);
+    wasOpen[i] = withTable(table, [](auto& t) { return t.isOpen(); });
+    wasLoaded[i] = withTable(table, [](auto& t) { return t.isInMemory(); });
+    keyLength[i] = withTable(table, [](auto& t) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(t)>, HashIndex>) return t.longestKeyLength();
+      return kOnDemandKeyLength;
+    });
+  }
+  const auto reopenAsTheyWere = [&] {
+    for (int i = 0; i < kIndexTableCount; ++i) {
+      const bool open = withTable(IndexTable(i), [](auto& t) { return t.isOpen(); });
+      if (wasOpen[i] && !open && !openTableAt(i, wasLoaded[i], keyLength[i])) return false;
+    }
+    return true;
+  };
+
+  // The tables behind the first that grows move up with their bytes: they
+  // are written back and let go of, moved, and opened again at their new
+  // place; so is the first, which grows on disk (an image grown in memory
+  // would hold its old and its new bytes at once). The tables before it
+  // stay as they are, in memory or on disk.
+  bool done = true;
+  for (int i = first; i < kIndexTableCount && done; ++i) {
+    if (!wasOpen[i]) continue;
+    done = withTable(IndexTable(i), [](auto& t) { return t.flush(); });
+    withTable(IndexTable(i), [](auto& t) { t.discard(); });
+  }
+  // Every byte moved or overwritten goes through the journal; the room
+  // each grown table gains is written as zeros, as a copy would have it.
+  done = done && relocateTables(plan.newSizes);
+  for (int i = first; i < kIndexTableCount && done; ++i)
+    if (plan.newSizes[i] > plan.sizes[i])
+      done = writeZeros(fd_, positions_[i].U64() + plan.sizes[i], plan.newSizes[i] - plan.sizes[i]);
+  done = done && writeTablePositions(fd_, positions_) && reopenAsTheyWere();
+  if (done) {
+    traceReport(folders, "AFTER RESIZE");
+    done = growTables(plan, folders.traceFolder);
+    traceReport(folders, "AFTER EXPAND");
+  }
+  done = done && reopenAsTheyWere() && flush();
+  if (!done) {
+    if (lastError_.empty()) fail(__LINE__, "the index file " + path_ + " could not be enlarged in place");
+    return InPlaceGrowth::Failed;
+  }
+  roomNeed_ = RoomNeed();
+  return InPlaceGrowth::Grown;
+}
+
+uint64_t IndexDatabase::enlargementDiskNeed() {
+  if (!isOpen()) return 0;
+  GrowthPlan plan;
+  if (!planCapacity(&plan)) return 0;
+  uint64_t growth = 0;
+  for (int i = 0; i < kIndexTableCount; ++i) growth += plan.newSizes[i] - plan.sizes[i];
+  if (!journal_) return sectionSizes(nullptr, nullptr) + growth;  // the enlarged copy beside the file
+  // In place: the growth, and in the journal every page the move and the
+  // rebuilt tables overwrite, each with its record header, besides the
+  // pages a table shares with its neighbour and the heaps' headers.
+  const int first = firstGrown(plan.sizes, plan.newSizes);
+  uint64_t overwritten = rewrittenInPlace(plan.growth, plan.sizes, first);
+  for (int i = first + 1; i < kIndexTableCount; ++i) overwritten += plan.sizes[i];
+  const uint64_t pages = overwritten / RollbackJournal::kPageSize + 4 * kIndexTableCount;
+  return growth + overwritten + pages * (RollbackJournal::kPageSize + 16) + 4096;
 }
 
 IndexDatabase::SizeEstimate IndexDatabase::estimateCompactedSize() {
@@ -416,7 +549,11 @@ bool IndexDatabase::relocateTables(const std::array<uint64_t, kIndexTableCount>&
 
 bool IndexDatabase::moveSection(uint64_t from, uint64_t to, uint64_t count) {
   if (from == to || count == 0) return true;
-  uint8_t block[kMoveBlock];
+  // Large blocks: under a journal each write that changes pages waits for
+  // the journal to reach the device first. Each block is read whole before
+  // it is written, so that blocks may overlap their own place.
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(kMoveBlock, count)));
+  uint8_t* const block = buffer.data();
   const auto copy = [&](uint64_t offset, size_t n) {
     if (filebytes::readAt(fd_, from + offset, block, n) && filebytes::writeAt(fd_, to + offset, block, n)) return true;
     return fail(__LINE__, "cannot move a table inside " + path_);
@@ -495,136 +632,4 @@ void IndexDatabase::makeRoom(uint64_t bytes) {
     // Only a table still at its place can be reopened from it.
     if (withTable(table, [](auto& t) { return t.base(); }) == positions_[static_cast<int>(table)]) unloadTable(table);
   }
-}
-
-bool IndexDatabase::close(bool compact) {
-  if (!isOpen()) return true;
-  if (readOnly_) compact = false;
-  // Compaction moves the tables behind the word list down: each one is
-  // opened first, and loaded (within a memory budget, where it fits).
-  for (IndexTable table : {IndexTable::bvWL, IndexTable::bvWord, IndexTable::bvWordUpd, IndexTable::bvHead,
-                           IndexTable::bvArr})
-    if (compact && !(memoryBudget_ == UINT64_MAX ? openLoaded(table) : openForWork(table))) compact = false;
-  const bool wordListChanged = bvWL_.isDirty() || wordsChanged_;
-  const bool heapsChanged = bvHead_.isDirty() || bvArr_.isDirty() || wordsChanged_;
-  const bool wordHashChanged = bvWord_.isDirty() || wordsChanged_;
-  const bool changed = wordListChanged || heapsChanged || compact;
-  bool ok = filebytes::sync(fd_) || readOnly_;
-  std::array<uint64_t, kIndexTableCount> sizes{};
-  sectionSizes(&sizes, nullptr);
-  std::array<FilePos, kIndexTableCount> target = positions_;
-
-  for (HashIndex* table : {&bvInd_, &bvIndUpd_, &bvFNind_})
-    if (table->isOpen() || table->isInMemory()) ok &= table->close().U64() != 0;
-  ok &= bvFN_.close();
-
-  // Sorting and compacting the word list and rebuilding the word hash work
-  // on whole tables: under a memory budget the heaps make room for them.
-  const uint64_t words = bvWL_.isOpen() ? static_cast<uint64_t>(bvWL_.count()) : 0;
-  const uint64_t smallerHashSlots = std::max<uint64_t>(words * 5 / 4, words + 16);
-  if (compact) {
-    makeRoom((bvWL_.isInMemory() ? 0 : sizes[4]) + HashIndex::kHeaderSize + 4 * smallerHashSlots);
-    if (!openLoaded(IndexTable::bvWL)) compact = false;
-  }
-
-  // The word list, sorted for the prefix and fuzzy searches; compacted it
-  // never outgrows its place, so the tables behind it only move down.
-  if (wordListChanged && bvWL_.isInMemory()) {
-    bvWL_.sort();
-    uint32_t capacity = 0, count = 0, freeText = 0;
-    Int64Value tableSize;
-    bvWL_.statistics(&capacity, &count, nullptr, nullptr, &tableSize, &freeText);
-    if (compact && uint64_t{capacity} >= uint64_t{count} + 10) {
-      const uint64_t next = tableSize.U64() - 1 - freeText;
-      const uint64_t kept = next - uint64_t{4} * (capacity - count - 10);
-      const uint64_t spare = std::min<uint64_t>(100, sizes[4] > kept ? sizes[4] - kept : 0);
-      bvWL_.compact(10, static_cast<uint32_t>(spare));
-      const int64_t delta = static_cast<int64_t>(sizes[4]) - static_cast<int64_t>(bvWL_.tableSize());
-      if (delta > 0)
-        for (int i = 5; i < kIndexTableCount; ++i) target[i] = FilePos::fromU64(positions_[i].U64() - uint64_t(delta));
-    }
-  }
-
-  // A hash table or heap closed at its new place: an image is written
-  // there, one worked on disk has its bytes moved (the tables behind the
-  // word list only move down, each before the next).
-  const auto closeAtTarget = [&](auto& table, FilePos to, uint64_t bytes) -> FilePos {
-    if (!table.isInMemory() && table.isOpen() && table.base() != to) {
-      if (!moveSection(table.base().U64(), to.U64(), bytes)) return FilePos();
-      table.close();
-      return FilePos::fromU64(to.U64() + bytes);
-    }
-    return table.closeAt(fd_, to);
-  };
-
-  // The word hash, rebuilt smaller when it is oversized; a rebuilt hash
-  // always keeps free slots.
-  int64_t hashDelta = 0;
-  if (compact && wordHashChanged && bvWord_.isOpen()) {
-    const uint64_t slots = bvWord_.slotCount().U64();
-    if (slots > words * 3 / 2 && smallerHashSlots < slots) {
-      HashIndex smaller;
-      if (smaller.createInMemory(bvWord_.slotSize(), Int64Value::fromU64(smallerHashSlots), bvWord_.matchFn(),
-                                 bvWord_.matchData())) {
-        copyWords(smaller);
-        hashDelta = int64_t(bvWord_.tableSize()) - int64_t(smaller.tableSize());
-        bvWord_.discard();
-        ok &= smaller.closeAt(fd_, target[5]).U64() != 0;
-      }
-    }
-  }
-  if (bvWord_.isOpen() || bvWord_.isInMemory())
-    ok &= closeAtTarget(bvWord_, target[5], bvWord_.tableSize()).U64() != 0;
-  ok &= bvWL_.close();
-  if (bvWordUpd_.isOpen() || bvWordUpd_.isInMemory())
-    ok &= closeAtTarget(bvWordUpd_, target[6], bvWordUpd_.tableSize()).U64() != 0;
-
-  if (compact && heapsChanged) {
-    // Every posting block goes into a new heap at exactly its used size,
-    // the heads following their blocks. Written straight to its place
-    // behind the heads when both heaps are images; otherwise behind the end
-    // of the file first, as the old heaps are read from their places.
-    if (!bvHead_.isInMemory() && fitsBudget(sizes[7])) openLoaded(IndexTable::bvHead);
-    bvHead_.trimTail(0);
-    target[8] = FilePos::fromU64(target[7].U64() + bvHead_.size());
-    const bool direct = bvHead_.isInMemory() && bvArr_.isInMemory();
-    const uint64_t packedAt = direct ? target[8].U64() : filebytes::sizeOf(fd_);
-    uint64_t packedEnd = 0;
-    const bool packed = writePackedPostings(fd_, packedAt, bvHead_, bvArr_, &packedEnd);
-    if (!packed) ok = fail(__LINE__, "the posting lists of " + path_ + " could not be compacted");
-    bvArr_.discard();
-    ok &= closeAtTarget(bvHead_, target[7], bvHead_.size()).U64() != 0;
-    const uint64_t heapEnd = target[8].U64() + (packedEnd - packedAt);
-    if (packed && !direct) ok &= moveSection(packedAt, target[8].U64(), packedEnd - packedAt);
-    if (ok) ok &= filebytes::cutTo(fd_, heapEnd);
-    if (ok && hashDelta > 0) {
-      // The tables behind the smaller word hash move down to meet it.
-      positions_ = target;
-      std::array<uint64_t, kIndexTableCount> moved{};
-      sectionSizes(&moved, nullptr);
-      moved[5] -= uint64_t(hashDelta);
-      ok &= relocateTables(moved);
-      target = positions_;
-      ok &= filebytes::cutTo(fd_, target[8].U64() + moved[8]);
-    }
-  } else if (heapsChanged && bvHead_.isInMemory() && bvArr_.isInMemory()) {
-    target[8] = bvHead_.closeAt(fd_, target[7]);
-    const FilePos heapEnd = bvArr_.closeAt(fd_, target[8]);
-    ok &= target[8].U64() != 0 && heapEnd.U64() != 0;
-    if (ok) ok &= filebytes::cutTo(fd_, heapEnd.U64());
-  } else {
-    if (bvHead_.isOpen() || bvHead_.isInMemory()) ok &= closeAtTarget(bvHead_, target[7], bvHead_.size()).U64() != 0;
-    if (bvArr_.isOpen() || bvArr_.isInMemory()) ok &= closeAtTarget(bvArr_, target[8], bvArr_.size()).U64() != 0;
-  }
-  if (changed && !readOnly_) {
-    positions_ = target;
-    ok &= writeTablePositions(fd_, positions_);
-  }
-  if (!readOnly_) ok &= filebytes::sync(fd_);
-  if (ok) ok = commit();
-  wordsChanged_ = false;
-  roomNeed_ = RoomNeed();
-  closeFile();
-  if (!ok) fail(__LINE__, "the index file " + path_ + " could not be written back completely");
-  return ok;
 }

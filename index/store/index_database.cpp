@@ -462,6 +462,138 @@ bool IndexDatabase::unloadTables() {
   return unloaded && commit();
 }
 
+bool IndexDatabase::close(bool compact) {
+  if (!isOpen()) return true;
+  if (readOnly_) compact = false;
+  // Compaction moves the tables behind the word list down: each one is
+  // opened first, and loaded (within a memory budget, where it fits).
+  for (IndexTable table : {IndexTable::bvWL, IndexTable::bvWord, IndexTable::bvWordUpd, IndexTable::bvHead,
+                           IndexTable::bvArr})
+    if (compact && !(memoryBudget_ == UINT64_MAX ? openLoaded(table) : openForWork(table))) compact = false;
+  const bool wordListChanged = bvWL_.isDirty() || wordsChanged_;
+  const bool heapsChanged = bvHead_.isDirty() || bvArr_.isDirty() || wordsChanged_;
+  const bool wordHashChanged = bvWord_.isDirty() || wordsChanged_;
+  const bool changed = wordListChanged || heapsChanged || compact;
+  bool ok = filebytes::sync(fd_) || readOnly_;
+  std::array<uint64_t, kIndexTableCount> sizes{};
+  sectionSizes(&sizes, nullptr);
+  std::array<FilePos, kIndexTableCount> target = positions_;
+
+  for (HashIndex* table : {&bvInd_, &bvIndUpd_, &bvFNind_})
+    if (table->isOpen() || table->isInMemory()) ok &= table->close().U64() != 0;
+  ok &= bvFN_.close();
+
+  // Sorting and compacting the word list and rebuilding the word hash work
+  // on whole tables: under a memory budget the heaps make room for them.
+  const uint64_t words = bvWL_.isOpen() ? static_cast<uint64_t>(bvWL_.count()) : 0;
+  const uint64_t smallerHashSlots = std::max<uint64_t>(words * 5 / 4, words + 16);
+  if (compact) {
+    makeRoom((bvWL_.isInMemory() ? 0 : sizes[4]) + HashIndex::kHeaderSize + 4 * smallerHashSlots);
+    if (!openLoaded(IndexTable::bvWL)) compact = false;
+  }
+
+  // The word list, sorted for the prefix and fuzzy searches; compacted it
+  // never outgrows its place, so the tables behind it only move down.
+  if (wordListChanged && bvWL_.isInMemory()) {
+    bvWL_.sort();
+    uint32_t capacity = 0, count = 0, freeText = 0;
+    Int64Value tableSize;
+    bvWL_.statistics(&capacity, &count, nullptr, nullptr, &tableSize, &freeText);
+    if (compact && uint64_t{capacity} >= uint64_t{count} + 10) {
+      const uint64_t next = tableSize.U64() - 1 - freeText;
+      const uint64_t kept = next - uint64_t{4} * (capacity - count - 10);
+      const uint64_t spare = std::min<uint64_t>(100, sizes[4] > kept ? sizes[4] - kept : 0);
+      bvWL_.compact(10, static_cast<uint32_t>(spare));
+      const int64_t delta = static_cast<int64_t>(sizes[4]) - static_cast<int64_t>(bvWL_.tableSize());
+      if (delta > 0)
+        for (int i = 5; i < kIndexTableCount; ++i) target[i] = FilePos::fromU64(positions_[i].U64() - uint64_t(delta));
+    }
+  }
+
+  // A hash table or heap closed at its new place: an image is written
+  // there, one worked on disk has its bytes moved (the tables behind the
+  // word list only move down, each before the next).
+  const auto closeAtTarget = [&](auto& table, FilePos to, uint64_t bytes) -> FilePos {
+    if (!table.isInMemory() && table.isOpen() && table.base() != to) {
+      if (!moveSection(table.base().U64(), to.U64(), bytes)) return FilePos();
+      table.close();
+      return FilePos::fromU64(to.U64() + bytes);
+    }
+    return table.closeAt(fd_, to);
+  };
+
+  // The word hash, rebuilt smaller when it is oversized; a rebuilt hash
+  // always keeps free slots.
+  int64_t hashDelta = 0;
+  if (compact && wordHashChanged && bvWord_.isOpen()) {
+    const uint64_t slots = bvWord_.slotCount().U64();
+    if (slots > words * 3 / 2 && smallerHashSlots < slots) {
+      HashIndex smaller;
+      if (smaller.createInMemory(bvWord_.slotSize(), Int64Value::fromU64(smallerHashSlots), bvWord_.matchFn(),
+                                 bvWord_.matchData())) {
+        copyWords(smaller);
+        hashDelta = int64_t(bvWord_.tableSize()) - int64_t(smaller.tableSize());
+        bvWord_.discard();
+        ok &= smaller.closeAt(fd_, target[5]).U64() != 0;
+      }
+    }
+  }
+  if (bvWord_.isOpen() || bvWord_.isInMemory())
+    ok &= closeAtTarget(bvWord_, target[5], bvWord_.tableSize()).U64() != 0;
+  ok &= bvWL_.close();
+  if (bvWordUpd_.isOpen() || bvWordUpd_.isInMemory())
+    ok &= closeAtTarget(bvWordUpd_, target[6], bvWordUpd_.tableSize()).U64() != 0;
+
+  if (compact && heapsChanged) {
+    // Every posting block goes into a new heap at exactly its used size,
+    // the heads following their blocks. Written straight to its place
+    // behind the heads when both heaps are images; otherwise behind the end
+    // of the file first, as the old heaps are read from their places.
+    if (!bvHead_.isInMemory() && fitsBudget(sizes[7])) openLoaded(IndexTable::bvHead);
+    bvHead_.trimTail(0);
+    target[8] = FilePos::fromU64(target[7].U64() + bvHead_.size());
+    const bool direct = bvHead_.isInMemory() && bvArr_.isInMemory();
+    const uint64_t packedAt = direct ? target[8].U64() : filebytes::sizeOf(fd_);
+    uint64_t packedEnd = 0;
+    const bool packed = writePackedPostings(fd_, packedAt, bvHead_, bvArr_, &packedEnd);
+    if (!packed) ok = fail(__LINE__, "the posting lists of " + path_ + " could not be compacted");
+    bvArr_.discard();
+    ok &= closeAtTarget(bvHead_, target[7], bvHead_.size()).U64() != 0;
+    const uint64_t heapEnd = target[8].U64() + (packedEnd - packedAt);
+    if (packed && !direct) ok &= moveSection(packedAt, target[8].U64(), packedEnd - packedAt);
+    if (ok) ok &= filebytes::cutTo(fd_, heapEnd);
+    if (ok && hashDelta > 0) {
+      // The tables behind the smaller word hash move down to meet it.
+      positions_ = target;
+      std::array<uint64_t, kIndexTableCount> moved{};
+      sectionSizes(&moved, nullptr);
+      moved[5] -= uint64_t(hashDelta);
+      ok &= relocateTables(moved);
+      target = positions_;
+      ok &= filebytes::cutTo(fd_, target[8].U64() + moved[8]);
+    }
+  } else if (heapsChanged && bvHead_.isInMemory() && bvArr_.isInMemory()) {
+    target[8] = bvHead_.closeAt(fd_, target[7]);
+    const FilePos heapEnd = bvArr_.closeAt(fd_, target[8]);
+    ok &= target[8].U64() != 0 && heapEnd.U64() != 0;
+    if (ok) ok &= filebytes::cutTo(fd_, heapEnd.U64());
+  } else {
+    if (bvHead_.isOpen() || bvHead_.isInMemory()) ok &= closeAtTarget(bvHead_, target[7], bvHead_.size()).U64() != 0;
+    if (bvArr_.isOpen() || bvArr_.isInMemory()) ok &= closeAtTarget(bvArr_, target[8], bvArr_.size()).U64() != 0;
+  }
+  if (changed && !readOnly_) {
+    positions_ = target;
+    ok &= writeTablePositions(fd_, positions_);
+  }
+  if (!readOnly_) ok &= filebytes::sync(fd_);
+  if (ok) ok = commit();
+  wordsChanged_ = false;
+  roomNeed_ = RoomNeed();
+  closeFile();
+  if (!ok) fail(__LINE__, "the index file " + path_ + " could not be written back completely");
+  return ok;
+}
+
 void IndexDatabase::closeFile() {
   // The journal lets go of the descriptor before its number can be reused.
   journal_.reset();

@@ -261,6 +261,21 @@ class IndexDatabase {
   // false, with no file written, when nothing is short or the copy fails.
   bool ensureCapacity(const std::string& workPath, const IndexTraceFolders& folders = {},
                       uint64_t memoryBudget = UINT64_MAX);
+  // Enlarges a journaled index where it lies, by the same rules: the tables
+  // behind the first that grows move up in the file, each grown table gains
+  // zeros, and the tables are grown as in the copy; the tables that neither
+  // grew nor moved stay as they are held (in memory or on disk). The growth
+  // is committed at its end: a failure (Failed) or a kill before then leaves
+  // the file as the commit before it, which the database's caller must then
+  // take up again (abandon and open it). Needs the disk room of
+  // enlargementDiskNeed, far less than a copy of the file.
+  enum class InPlaceGrowth { Grown, NothingGrown, Failed };
+  InPlaceGrowth growInPlace(const IndexTraceFolders& folders = {});
+  // The free disk space the next enlargement needs at least (by the fill
+  // rules and roomNeed()): in place, the growth and the journal of what it
+  // overwrites; otherwise the enlarged copy written beside the file. 0 when
+  // nothing is short.
+  uint64_t enlargementDiskNeed();
   bool expandTables(int targetFd, const std::array<uint64_t, kIndexTableCount>& newSizes);
   bool relocateTables(const std::array<uint64_t, kIndexTableCount>& newSizes);
   bool moveSection(uint64_t from, uint64_t to, uint64_t count);
@@ -380,9 +395,25 @@ class IndexDatabase {
   int registerFileName(const char* storedName);
   bool addNameWords(int fileId, std::string_view name, Int64Value* textSize);
   void traceReport(const IndexTraceFolders& folders, const char* title);
+  // An enlargement's plan: the growth of each table by the fill rules and
+  // roomNeed(), the tables' sizes now and after it, and the slot counts of
+  // the two hash tables before it.
+  struct GrowthPlan {
+    CapacityGrowth growth;
+    std::array<uint64_t, kIndexTableCount> sizes{}, newSizes{};
+    uint64_t wordSlots = 0, nameSlots = 0;
+  };
+  // False when nothing is short or a table would outgrow its format (then
+  // with an error).
+  bool planCapacity(GrowthPlan* plan);
+  // Grows the tables of this database, laid out with the new sizes, by the plan.
+  bool growTables(const GrowthPlan& plan, const std::string& traceFolder);
   // A new file at `workPath` holding a copy of the index with tables of
   // `sizes` (expandTables); its descriptor, or -1 with no file left.
   int copyIntoNewFile(const std::string& workPath, const std::array<uint64_t, kIndexTableCount>& sizes);
+  // Writes at `base` of `fd` a posting heap holding exactly the lists of
+  // `heads` (read from `from`), for a compacting close.
+  static bool writePackedPostings(int fd, uint64_t base, BVlist& heads, BVlist& from, uint64_t* end);
   FilePos sectionEnd(int table) const;
   bool openTableAt(int table, bool load, int keyLength);
   // Makes what was written the file's committed state; true without a journal.

@@ -40,6 +40,29 @@ bool reopenOnCopy(IndexDatabase& db, const GrowingIndexFile& file, bool copied, 
 }  // namespace
 
 bool enlargeIndex(IndexDatabase& db, const GrowingIndexFile& file) {
+  if (db.isJournaled() && !db.isReadOnly()) {
+    // A journaled index grows where it lies: no copy of the whole file, and
+    // the tables that did not move stay loaded.
+    const uint64_t before = db.sectionSizes(nullptr, nullptr);
+    switch (db.growInPlace(file.traceFolders)) {
+      case IndexDatabase::InPlaceGrowth::Grown:
+        traceIndex("index enlarged: " + file.path + " (" + std::to_string(before) + " to " +
+                   std::to_string(db.sectionSizes(nullptr, nullptr)) + " bytes)");
+        return true;
+      case IndexDatabase::InPlaceGrowth::NothingGrown: return false;
+      case IndexDatabase::InPlaceGrowth::Failed: break;
+    }
+    // The journal puts the file back as it was before the growth; the
+    // database, whose tables were partly moved, is opened on it again.
+    const int filesInList = db.filesInList();
+    const bool filling = db.isFilling();
+    db.abandon();
+    if (db.open(file.path, false, file.indMatch, file.wordMatch, file.matchData, file.keyLength, true)) {
+      db.setFilesInList(filesInList);
+      db.setFilling(filling);
+    }
+    return false;
+  }
   // The tables are written back and worked on disk while the enlarged copy
   // is made, so that memory never holds them and the copy's at once.
   db.unloadTables();

@@ -25,7 +25,10 @@ enum class AddOutcome { Added, Skipped, IndexLost };
 
 inline constexpr int kMaxFileRetries = 3;
 
-// Writes the enlarged copy and reopens the database on it (its tables
+// Enlarges a journaled database in place (IndexDatabase::growInPlace); a
+// growth that fails is rolled back and the database opened again as it was.
+// Any other database:
+// writes the enlarged copy and reopens the database on it (its tables
 // loaded as its memory budget allows). False when nothing was short, the
 // copy failed or could not be put in place of the index file (the database
 // is open again as it was), and also when the reopening failed (then it is

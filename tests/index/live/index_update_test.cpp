@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "core/thread_control.h"
@@ -275,7 +277,7 @@ TEST_F(IndexUpdateTest, EveryWordOfALargeNewFileIsFound) {
   }
 }
 
-// The index cannot grow (its enlarged copy cannot be written): the run
+// The index cannot grow (the disk has no room for its file to grow): the run
 // stops at the first change that needs room and keeps it queued with the
 // ones behind it; no word of it looks indexed; the user is told once, by a
 // box nobody waits for, with the reason; once the index can grow again the
@@ -286,8 +288,7 @@ TEST_F(IndexUpdateTest, AChangeTheIndexCannotGrowForStaysQueuedAndIsToldOnce) {
   const std::string second = put("second.txt", "secondword\n");
   queue(first, kFileActionAdded);
   queue(second, kFileActionAdded);
-  const std::string workPath = expansionWorkPath(indexPath());
-  ASSERT_TRUE(std::filesystem::create_directory(workPath));  // no copy can be made there
+  auto noRoom = std::make_optional<testsupport::NoRoomForFiles>(std::filesystem::file_size(indexPath()));
   std::vector<WarningRequest> boxes;
   installWarningBox([&](const WarningRequest& request, bool*) {
     boxes.push_back(request);
@@ -307,11 +308,11 @@ TEST_F(IndexUpdateTest, AChangeTheIndexCannotGrowForStaysQueuedAndIsToldOnce) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_FALSE(boxes[0].waitForAnswer);
   EXPECT_NE(boxes[0].firstLine.value_or("").find(first), std::string::npos) << boxes[0].firstLine.value_or("");
-  EXPECT_NE(boxes[0].secondLine.value_or("").find(workPath), std::string::npos) << boxes[0].secondLine.value_or("");
+  EXPECT_NE(boxes[0].secondLine.value_or("").find(indexPath()), std::string::npos) << boxes[0].secondLine.value_or("");
 
   // The user asks for the update now: it does not wait for the pause
   // between tries.
-  std::filesystem::remove(workPath);
+  noRoom.reset();
   setForceIndexUpdate(true);
   EXPECT_FALSE(update());
   EXPECT_TRUE(queue_.IsEmpty());
@@ -324,12 +325,11 @@ TEST_F(IndexUpdateTest, AChangeTheIndexCannotGrowForStaysQueuedAndIsToldOnce) {
 
 // After a change the index found no room for, the runs that come before
 // the pause is over (or the disk has the room) neither read the file nor
-// write an enlarged copy again.
+// try to grow the index again.
 TEST_F(IndexUpdateTest, TheRunsAfterAFailedEnlargementWaitWithoutReadingOrWriting) {
   const std::string first = put("first.txt", textOf(newWords(200)));
   queue(first, kFileActionAdded);
-  const std::string workPath = expansionWorkPath(indexPath());
-  ASSERT_TRUE(std::filesystem::create_directory(workPath));  // no copy can be made there
+  auto noRoom = std::make_optional<testsupport::NoRoomForFiles>(std::filesystem::file_size(indexPath()));
   std::atomic<int> opened{0};
   opener_ = [&opened](const std::string& path) {
     ++opened;
@@ -340,11 +340,12 @@ TEST_F(IndexUpdateTest, TheRunsAfterAFailedEnlargementWaitWithoutReadingOrWritin
   EXPECT_TRUE(update());
   const int openedByTheTry = opened;
   EXPECT_GT(openedByTheTry, 0);
-  std::filesystem::remove(workPath);
+  noRoom.reset();
+  const auto indexSize = std::filesystem::file_size(indexPath());
   for (int run = 0; run < 3; ++run) EXPECT_TRUE(update()) << run;
   EXPECT_EQ(opened, openedByTheTry);
   EXPECT_EQ(queued(), std::vector<std::string>{first});
-  EXPECT_FALSE(std::filesystem::exists(workPath));
+  EXPECT_EQ(std::filesystem::file_size(indexPath()), indexSize);
   setIndexErrorHandler(previous);
   installWarningBox(nullptr);
 }
@@ -394,8 +395,7 @@ TEST_F(IndexUpdateTest, AnUnwritableIndexFolderIsToldOnceAndItsChangesWait) {
 TEST_F(IndexUpdateTest, AChangedFileTheIndexCannotGrowForKeepsItsFormerEntry) {
   std::ofstream(a_) << "alpha changed\n" << textOf(newWords(200));
   queue(a_);
-  const std::string workPath = expansionWorkPath(indexPath());
-  ASSERT_TRUE(std::filesystem::create_directory(workPath));  // no copy can be made there
+  const testsupport::NoRoomForFiles noRoom(std::filesystem::file_size(indexPath()));
   installWarningBox([](const WarningRequest&, bool*) { return IDOK; });
   const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) {});
   EXPECT_TRUE(update());

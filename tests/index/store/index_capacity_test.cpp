@@ -4,10 +4,12 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include "index/store/index_growth.h"
 #include "index/store/index_trace.h"
 #include "index/store/posting_list.h"
+#include "index/store/rollback_journal.h"
 #include "tests/index/word_index_fixture.h"
 #include "wlib/crc32.h"
 
@@ -35,6 +38,27 @@ uint64_t fileSize(const std::string& path) {
 
 class CapacityTest : public WordIndexTest {
  protected:
+  // An index of 50 files at `path`, closed, that needs to grow: new, so
+  // that its word hash and file-name tables grow and every table behind
+  // them moves; or grown once and its posting heap, the last table, full.
+  void prepareGrowth(bool postingsOnly) {
+    std::filesystem::remove(path);
+    openNew({.words = 1000, .files = 100, .postingBytes = 400000});
+    if (postingsOnly) {
+      ASSERT_TRUE(enlargeIndex(db, growing()));
+    }
+    for (int file = 1; file <= 50; ++file) {
+      std::string line;
+      for (int word = 0; word < 40; ++word) line += "word" + std::to_string((file * 7 + word) % 300) + " ";
+      ASSERT_TRUE(db.addWords(file, line.data()));
+    }
+    if (postingsOnly) {
+      uint32_t largest = 0;
+      db.bvArr().largestFreeItem(&largest);
+      ASSERT_NE(db.bvArr().allocate(largest - 500), 0u);
+    }
+    ASSERT_TRUE(db.close());
+  }
   GrowingIndexFile growing() {
     GrowingIndexFile file;
     file.path = path;
@@ -126,6 +150,142 @@ TEST_F(CapacityTest, TheCopysHeapsStayOnDiskWithOrWithoutABudget) {
   }
   for (const Run& run : runs) EXPECT_LT(run.loaded, sizes[8]) << run.work;
   EXPECT_EQ(fileContent(runs[0].work), fileContent(runs[1].work));
+}
+
+// The disk a journaled index takes while it grows: the index file and its
+// journal, at every step of the growth.
+std::string grownIndex, grownJournal;
+uint64_t diskPeak = 0;
+void noteDiskUse() { diskPeak = std::max(diskPeak, fileSize(grownIndex) + fileSize(grownJournal)); }
+
+// A journaled index grows where it lies: the file it leaves is byte for
+// byte the enlarged copy an index without a journal gets (an index written
+// either way opens in either), and the disk it takes on the way stays
+// within enlargementDiskNeed. Cases: a new index, whose word hash and
+// file-name tables grow and the tables behind them move; one grown before
+// whose posting heap at the end is full, where the growth needs far less
+// than the copy's file beside the index.
+TEST_F(CapacityTest, AJournaledIndexGrowsWhereItLiesAsItsCopyWould) {
+  struct Case {
+    const char* name;
+    bool postingsOnly;
+  } cases[] = {{"tables move", false}, {"the posting heap grows", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepareGrowth(c.postingsOnly);
+    const std::string twin = folder.path("twin.bvt");
+    std::filesystem::copy_file(path, twin, std::filesystem::copy_options::overwrite_existing);
+
+    reopen();
+    ASSERT_TRUE(enlargeIndex(db, growing()));
+    std::array<uint64_t, kIndexTableCount> copied{};
+    db.sectionSizes(&copied, nullptr);
+    ASSERT_TRUE(db.close());
+
+    IndexDatabase journaled;
+    journaled.setJournaled(true);
+    ASSERT_TRUE(journaled.open(twin, false, nullptr, nullptr, nullptr, 30, true)) << journaled.lastError();
+    std::array<uint64_t, kIndexTableCount> sizes{};
+    journaled.sectionSizes(&sizes, nullptr);
+    const uint64_t need = journaled.enlargementDiskNeed();
+    const uint64_t before = fileSize(twin);
+    GrowingIndexFile file = growing();
+    file.path = twin;
+    grownIndex = twin;
+    grownJournal = RollbackJournal::pathFor(twin);
+    diskPeak = 0;
+    filebytes::setStepHook(noteDiskUse);
+    const bool grown = enlargeIndex(journaled, file);
+    filebytes::setStepHook(nullptr);
+    ASSERT_TRUE(grown) << journaled.lastError();
+    std::array<uint64_t, kIndexTableCount> inPlace{};
+    journaled.sectionSizes(&inPlace, nullptr);
+    EXPECT_EQ(inPlace, copied);
+    EXPECT_GT(diskPeak, before);
+    EXPECT_LE(diskPeak - before, need);
+    if (c.postingsOnly) {
+      for (int i = 0; i + 1 < kIndexTableCount; ++i) EXPECT_EQ(inPlace[i], sizes[i]) << i;
+      EXPECT_LT(need, fileSize(twin) / 2);
+    }
+    EXPECT_FALSE(std::filesystem::exists(grownJournal));  // committed
+    ASSERT_TRUE(journaled.close());
+    EXPECT_EQ(fileContent(twin), fileContent(path));
+  }
+}
+
+long stepsTaken = 0;
+long killAtStep = 0;
+void countStep() {
+  if (++stepsTaken == killAtStep) std::raise(SIGKILL);
+}
+
+// Grows the journaled index at `file.path` in a child process that kills
+// itself with SIGKILL at step `killAt` of the growth (a write, a resize, a
+// flush, a step of the journal); 0 lets it run to its end. The steps the
+// growth took when it was not killed.
+long growInChild(const GrowingIndexFile& file, long killAt) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    IndexDatabase journaled;
+    journaled.setJournaled(true);
+    if (!journaled.open(file.path, false, nullptr, nullptr, nullptr, 30, true)) ::_exit(3);
+    stepsTaken = 0;
+    killAtStep = killAt;
+    filebytes::setStepHook(countStep);
+    const bool grown = enlargeIndex(journaled, file);
+    filebytes::setStepHook(nullptr);
+    const long steps = stepsTaken;
+    if (!grown || ::write(pipe[1], &steps, sizeof steps) != sizeof steps) ::_exit(4);
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  long steps = -1;
+  if (::read(pipe[0], &steps, sizeof steps) != sizeof steps) steps = 0;
+  ::close(pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (killAt > 0) return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 0 : -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? steps : -1;
+}
+
+// A growth in place killed at any of its steps: the index, opened again as
+// the program opens it, is byte for byte the index before the growth (the
+// journal undid it) or the grown one (it was committed), never anything
+// between.
+TEST_F(CapacityTest, AGrowthInPlaceKilledAtAnyStepLeavesTheIndexAsItWasOrGrown) {
+  for (const bool postingsOnly : {true, false}) {
+    SCOPED_TRACE(postingsOnly ? "the posting heap grows" : "tables move");
+    prepareGrowth(postingsOnly);
+    const std::vector<uint8_t> before = fileContent(path);
+    const std::string journal = RollbackJournal::pathFor(path);
+    const long steps = growInChild(growing(), 0);
+    ASSERT_GT(steps, 0);
+    const std::vector<uint8_t> grown = fileContent(path);
+    ASSERT_NE(grown, before);
+    // Tables that move are killed at every 7th step of their thousands.
+    const long every = postingsOnly ? 1 : 7;
+    int rolledBack = 0;
+    for (long step = 1; step <= steps; step += every) {
+      std::filesystem::remove(journal);
+      {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(before.data()), std::streamsize(before.size()));
+      }
+      ASSERT_EQ(growInChild(growing(), step), 0) << "step " << step << " of " << steps;
+      rolledBack += std::filesystem::exists(journal);
+      IndexDatabase reopened;
+      reopened.setJournaled(true);
+      ASSERT_TRUE(reopened.open(path, false, nullptr, nullptr, nullptr, 30, true)) << reopened.lastError();
+      const std::vector<uint8_t> after = fileContent(path);
+      ASSERT_TRUE(after == before || after == grown) << "killed at step " << step << " of " << steps;
+      EXPECT_EQ(reopened.checkIntegrity(nullptr, 3), 0) << step;
+      reopened.abandon();
+    }
+    EXPECT_GT(rolledBack, 0);
+  }
 }
 
 // A block growth larger than the fill rules give: the posting heap of
