@@ -171,16 +171,6 @@ class SearchFeedTest : public MainWindowTest {
     return waitFor([handled] { return *handled; });
   }
 
-  // Every row but the picture's shows its finished snippet.
-  bool snippetsShown() {
-    for (int row = 0; row < table().rowCount(); ++row) {
-      const ResultRow* r = table().row(row);
-      if (!r->item->isFolder() && r->item->displayName().find(".png") == std::string::npos && !r->contextShown)
-        return false;
-    }
-    return true;
-  }
-
   void typeWords(const std::string& words) {
     auto* edit = window_->control<WEdit>(AllWords);
     edit->SetFocus();
@@ -211,7 +201,14 @@ TEST_F(SearchFeedTest, TypedWordsFillTheGridWithNamesFoldersSnippetsAndThumbnail
   EXPECT_EQ(grid().GetNumberRows(), table().rowCount());
 
   // The snippets come, each found word on its code.
-  ASSERT_TRUE(waitFor([&] { return snippetsShown(); }));
+  ASSERT_TRUE(waitFor([&] {
+    for (int row = 0; row < table().rowCount(); ++row) {
+      const ResultRow* r = table().row(row);
+      if (!r->item->isFolder() && r->item->displayName().find(".png") == std::string::npos && !r->contextShown)
+        return false;
+    }
+    return true;
+  }));
   for (int row = 0; row < table().rowCount(); ++row) {
     const ResultRow& r = *table().row(row);
     const ResultItem& item = *r.item;
@@ -240,26 +237,6 @@ TEST_F(SearchFeedTest, TypedWordsFillTheGridWithNamesFoldersSnippetsAndThumbnail
     return false;
   }));
   EXPECT_TRUE(window.isIndexHoldSet() == false || waitFor([&] { return !window.isIndexHoldSet(); }));
-}
-
-// The results with their snippets in each language, for a person to look
-// at, written as PNG files into the folder BRISVANE_SHOTS names. Run with
-// --gtest_also_run_disabled_tests.
-TEST_F(SearchFeedTest, DISABLED_ResultsScreenshots) {
-  const char* folder = std::getenv("BRISVANE_SHOTS");
-  ASSERT_NE(folder, nullptr);
-  ASSERT_TRUE(startInstalled());
-  ASSERT_TRUE(installHeaderSkinColours());
-  putDocuments();
-  CBrisvaneDlg& window = openForSearch();
-  typeWords("kettle");
-  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() > 0; }));
-  ASSERT_TRUE(waitFor([&] { return snippetsShown(); }));
-  for (const char* code : {"EN", "ES", "FR"}) {
-    window.control<WCombo>(Language)->SelectKey(code);
-    shootScreen(std::string(folder) + "/results-" + code + ".png");
-  }
-  installSkinColours({});
 }
 
 TEST_F(SearchFeedTest, TheSearchButtonStopsTheFeedAndReleasesTheIndexHold) {
