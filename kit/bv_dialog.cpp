@@ -6,6 +6,8 @@
 
 #include <wx/app.h>
 #include <wx/dcbuffer.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
 
 #include "core/brisvane_app.h"
 #include "core/registered_messages.h"
@@ -80,6 +82,7 @@ bool CBVDialog::CreateDialog() {
   }
   route_.open([this](const platform::WindowMessage& message) { return OnWindowMessage(message); });
   OnInitDialog();
+  fitIntoWorkArea();
   // A dialog that fitted itself while it initialised keeps that size once
   // shown (GTK may map a window at the size it was first given; sizing
   // before the first show goes through SetClientSize for that reason).
@@ -160,6 +163,79 @@ void CBVDialog::centreOnOwnersMonitor() {
     Move(centredOver(shownOwner->GetScreenRect(), ownersWorkArea(), GetSize()));
   else
     Move(centredIn(ownersWorkArea(), GetSize()));
+}
+
+namespace {
+
+// How far a control that gives up room may shrink: a report grid keeps its
+// headings and three rows, and room for its first columns.
+wxSize leastSizeOf(const wxWindow& control) {
+  // Not the control's own least size: a control made at a size takes that
+  // size as its least.
+  if (const auto* report = dynamic_cast<const wxGrid*>(&control))
+    return wxSize(160, report->GetColLabelSize() + 3 * report->GetDefaultRowSize() + 4);
+  return wxSize(160, 80);
+}
+
+// One axis of a fixed layout that gives up `taken` pixels from the
+// shrinking control's span [from, to): what starts beyond the span, or
+// ends beyond it from inside it, moves in; what spans it all shrinks with
+// it; what lies before its end stays.
+void giveUp(int& start, int& length, int from, int to, int taken) {
+  if (taken <= 0 || start + length < to) return;
+  if (start <= from) {
+    length -= taken;
+  } else {
+    start -= taken;
+  }
+}
+
+}  // namespace
+
+wxWindow* CBVDialog::shrinkingControl() const {
+  wxWindow* largest = nullptr;
+  for (wxWindow* child : GetChildren()) {
+    if (!dynamic_cast<wxGrid*>(child) && !dynamic_cast<wxListCtrl*>(child)) continue;
+    const wxSize size = child->GetSize();
+    if (!largest || size.x * size.y > largest->GetSize().x * largest->GetSize().y) largest = child;
+  }
+  return largest;
+}
+
+void CBVDialog::fitIntoWorkArea() {
+  const wxRect area = ownersWorkArea();
+  const wxSize size = GetSize();
+  const wxSize excess(std::max(0, size.x - area.width), std::max(0, size.y - area.height));
+  if (excess == wxSize(0, 0)) return;
+  if (extraStyle_ & wxRESIZE_BORDER) {
+    // Its anchored controls follow; the user may make it no larger than
+    // the monitor's work area least.
+    const wxSize least = GetMinSize();
+    SetMinSize(wxSize(std::min(least.x, area.width), std::min(least.y, area.height)));
+    SetSize(size - excess);
+  } else if (wxWindow* giving = shrinkingControl()) {
+    const wxRect before = giving->GetRect();
+    const wxSize least = leastSizeOf(*giving);
+    const wxSize taken(std::min(excess.x, std::max(0, before.width - least.x)),
+                       std::min(excess.y, std::max(0, before.height - least.y)));
+    if (taken != wxSize(0, 0)) {
+      for (wxWindow* child : GetChildren()) {
+        if (child == giving || child->IsTopLevel()) continue;
+        wxRect r = child->GetRect();
+        giveUp(r.x, r.width, before.x, before.x + before.width, taken.x);
+        giveUp(r.y, r.height, before.y, before.y + before.height, taken.y);
+        if (r != child->GetRect()) child->SetSize(r);
+      }
+      giving->SetSize(before.x, before.y, before.width - taken.x, before.height - taken.y);
+      // The controls stand where they go now: the anchors start from here.
+      const bool anchoring = std::exchange(anchorOnSize_, false);
+      SetClientSize(GetClientSize() - taken);
+      anchorOnSize_ = anchoring;
+      anchor_.attach(this);
+      anchor_.refreshRects();
+    }
+  }
+  centreOnOwnersMonitor();
 }
 
 bool CBVDialog::OnInitDialog() {

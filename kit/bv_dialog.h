@@ -119,6 +119,16 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   // Centres the dialog on its owner's monitor, so that it opens where the
   // user looks, on whichever monitor that is.
   void centreOnOwnersMonitor();
+  // The control that gives up height (and width) when the dialog is larger
+  // than its monitor's work area: the controls beyond it move in by what it
+  // gives. By default its largest grid or list; null when it has none.
+  virtual wxWindow* shrinkingControl() const;
+  // Makes a dialog larger than its owner's work area fit it: a resizable
+  // one shrinks (its anchored controls follow) and may be made smaller
+  // down to the work area; a fixed one takes the height and width from its
+  // shrinking control, no further than that control's least size. Then it
+  // stands centred on the owner's monitor again.
+  void fitIntoWorkArea();
   // How RunAsMainWindow shows the window once made (a start in the tray
   // shows it otherwise).
   virtual void showAtRunStart() { Show(); }

@@ -10,15 +10,14 @@
 #include <wx/timectrl.h>
 #include <wx/treectrl.h>
 
+#include "kit/desktop_text.h"
 #include "kit/wbutton.h"
 #include "kit/wcombo.h"
 #include "kit/wedit.h"
 #include "kit/wgridreport.h"
 #include "kit/wsizer.h"
 
-void applyDialogFont(wxWindow* dialog) {
-  dialog->SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
-}
+void applyDialogFont(wxWindow* dialog) { dialog->SetFont(desktopDialogFont()); }
 
 wxWindow* createTemplateControl(wxWindow* parent, const ControlTemplate& c) {
   const wxPoint pos = parent->ConvertDialogToPixels(wxPoint(c.x, c.y));

@@ -7,7 +7,9 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
+#include <wx/tooltip.h>
 
+#include "kit/desktop_text.h"
 #include "kit/skin.h"
 #include "kit/skin_background.h"
 #include "kit/text_wrap.h"
@@ -75,8 +77,11 @@ struct MeasuringDC : wxMemoryDC {
   }
 };
 
-wxFont fontOf(const LogFont& description) {
-  wxFontInfo info(wxSize(0, std::max(1, std::abs(description.height))));
+int standardPixels(const LogFont& description) { return std::max(1, std::abs(description.height)); }
+
+// The description's font `pixels` high.
+wxFont fontOf(const LogFont& description, int pixels) {
+  wxFontInfo info(wxSize(0, pixels));
   info.Weight(description.weight > 0 ? description.weight : wxFONTWEIGHT_NORMAL)
       .Italic(description.italic)
       .Underlined(description.underline);
@@ -88,6 +93,11 @@ wxFont fontOf(const LogFont& description) {
     info.Family(wxFONTFAMILY_SWISS);
   }
   return wxFont(info);
+}
+
+// The height is the standard desktop's; the desktop's text size scales it.
+wxFont fontOf(const LogFont& description) {
+  return fontOf(description, desktopTextPixels(standardPixels(description)));
 }
 
 }  // namespace
@@ -111,6 +121,15 @@ WButton::WButton(wxWindow* parent, int id, const std::string& text, const wxPoin
   text_ = text;
   wxControl::SetLabel(wxString::FromUTF8(text));
   Bind(wxEVT_PAINT, &WButton::onPaint, this);
+  // A fixed-size button whose line its new size cuts shows the line whole
+  // in its tip before it is next painted.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    if (!fixedSize_) return;
+    MeasuringDC dc(shownFont(down_));
+    const std::string shown(wxControl::RemoveMnemonics(wxString::FromUTF8(text_)).utf8_str());
+    showWholeTextInTip(cutsLine(dc, shown, layout(dc).caption.width));
+  });
   Bind(wxEVT_LEFT_DOWN, &WButton::onLeftDown, this);
   Bind(wxEVT_LEFT_DCLICK, &WButton::onLeftDown, this);
   Bind(wxEVT_LEFT_UP, &WButton::onLeftUp, this);
@@ -137,6 +156,51 @@ WButton::~WButton() {
 }
 
 void WButton::makeFont(wxFont& font, const LogFont& description) { font = fontOf(description); }
+
+wxFont WButton::shownFont(bool down) const {
+  const wxFont& font = down ? downFont_ : normalFont_;
+  if (!fixedSize_) return font;
+  // A skin that cannot grow keeps its texts' lines within its heights.
+  const LogFont& description = down ? downFontDesc_ : normalFontDesc_;
+  // The room of a caption without a picture (one with a picture is as
+  // high as its text).
+  const int room = GetClientSize().y - 4;
+  const int standard = standardPixels(description);
+  int pixels = desktopTextPixels(standard);
+  wxFont fitted = font;
+  MeasuringDC dc(fitted);
+  while (pixels > standard && dc.GetCharHeight() > room) {
+    fitted = fontOf(description, --pixels);
+    dc.SetFont(fitted);
+  }
+  return fitted;
+}
+
+bool WButton::cutsLine(wxDC& dc, const std::string& shown, int width) const {
+  if (!fixedSize_ || !(textFormat_ & DT_SINGLELINE) || shown.empty()) return false;
+  return dc.GetTextExtent(wxString::FromUTF8(shown)).x > width;
+}
+
+void WButton::showWholeTextInTip(bool cut) {
+  // A tip the owner gave the button follows the whole text, a blank line
+  // between them, and is left alone once the text shows whole again.
+  const wxString whole = wxControl::RemoveMnemonics(wxString::FromUTF8(text_));
+  const wxString tip = GetToolTip() ? GetToolTip()->GetTip() : wxString();
+  const wxString ownPart = whole + "\n\n";
+  if (cut) {
+    if (tip == whole || tip.StartsWith(ownPart)) return;
+    // Whatever tip is there now is the owner's (set anew since, maybe).
+    SetToolTip(tip.empty() ? whole : ownPart + tip);
+    tipIsWholeText_ = true;
+  } else if (tipIsWholeText_) {
+    tipIsWholeText_ = false;
+    if (tip == whole) {
+      UnsetToolTip();
+    } else if (tip.StartsWith(ownPart)) {
+      SetToolTip(tip.Mid(ownPart.size()));
+    }
+  }
+}
 
 void WButton::SetBitmaps(int normal, int hot, int pressed, std::uint32_t transparent, int altNormal, int altHot,
                          int altPressed) {
@@ -243,6 +307,8 @@ void WButton::Redraw() {
 }
 
 void WButton::SetLabel(const wxString& label) {
+  // The tip that showed the old text whole goes with it.
+  showWholeTextInTip(false);
   text_ = std::string(label.utf8_str());
   wxControl::SetLabel(label);
   InvalidateBestSize();
@@ -325,7 +391,7 @@ WButton::Layout WButton::layout(wxDC& dc) const {
 void WButton::Draw(wxDC& dc) {
   paintBackgroundUnder(dc, *this);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  dc.SetFont(down_ ? downFont_ : normalFont_);
+  dc.SetFont(shownFont(down_));
   const Layout at = layout(dc);
   const wxRect client(GetClientSize());
   if (at.bitmap) {
@@ -347,7 +413,13 @@ void WButton::Draw(wxDC& dc) {
   }
   const int edge = down_ ? downEdge_ : normalEdge_;
   if (edge != 0) drawEdge(dc, client, edge);
-  const std::string shown(wxControl::RemoveMnemonics(wxString::FromUTF8(text_)).utf8_str());
+  std::string shown(wxControl::RemoveMnemonics(wxString::FromUTF8(text_)).utf8_str());
+  const bool cut = cutsLine(dc, shown, at.caption.width);
+  showWholeTextInTip(cut);
+  if (cut) {
+    shown = std::string(
+        wxControl::Ellipsize(wxString::FromUTF8(shown), dc, wxELLIPSIZE_END, at.caption.width).utf8_str());
+  }
   if (!shown.empty()) {
     wxColour colour = colourFromRef(down_ ? downTextColour_ : normalTextColour_);
     if (hot_ && hotLook_ && !down_) colour = hotTextColour(colourFromRef(normalTextColour_));
@@ -553,7 +625,7 @@ void WButton::describe(ControlInfo& info) const {
   info.bitmapId = drawnBitmapId();
   const std::string shown(wxControl::RemoveMnemonics(wxString::FromUTF8(text_)).utf8_str());
   if (shown.empty()) return;
-  MeasuringDC dc(normalFont_);
+  MeasuringDC dc(shownFont(false));
   const wxRect room = layout(dc).caption;
   // A single line needs its whole width; wrapped text needs its lines'
   // height in the width it has.

@@ -155,6 +155,13 @@ class WButton : public wxControl, public ListedControl {
   void setHot(bool hot);
   void releaseRadioGroup();
   void makeFont(wxFont& font, const LogFont& description);
+  // The font the text is drawn in: a fixed-size button's is brought down,
+  // not below the standard size, until a line fits the button's height.
+  wxFont shownFont(bool down) const;
+  // Whether a fixed-size button's single line is too wide for `width` in
+  // `dc`'s font: it is drawn cut with an ellipsis, the whole text its tip.
+  bool cutsLine(wxDC& dc, const std::string& shown, int width) const;
+  void showWholeTextInTip(bool cut);
   const wxBitmap& bitmapFor(int id) const;
 
   void onPaint(wxPaintEvent& event);
@@ -189,6 +196,7 @@ class WButton : public wxControl, public ListedControl {
   int outsideTicks_ = 0;
   wxTimer hoverTimer_;
   bool fixedSize_ = false;
+  bool tipIsWholeText_ = false;  // the tip was set to show a cut text whole
   bool imageAbove_ = false;
   int pictureColumn_ = 0;
   bool squeezesPicture_ = false;

@@ -178,7 +178,8 @@ void CSyncFilesMaint::setUpGrid() {
   table_.setTips(tips);
   report->setTable(&table_);
   report->SetListMode(true);
-  report->SetDefaultRowSize(22, true);
+  // Rows as high as the pictures need, or the text's line with its air.
+  report->SetDefaultRowSize(std::max(22, report->GetCharHeight() + 8), true);
   report->useOwnColours(skinColours().top);
   report->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
   report->DisableDragColMove();

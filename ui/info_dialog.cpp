@@ -38,6 +38,9 @@ constexpr StackStep kStack[] = {{FaqPage, 100}, {HomePage, 10}, {Manual, 20}, {U
                                 {AutoUpdate, 20}, {BuildYear, 20}, {Version, 10}};
 // The window ends this far below the version line.
 constexpr int kBottomMargin = 10;
+// The stack starts at least this far below the subtitle, which a larger
+// desktop font makes taller.
+constexpr int kBelowSubtitle = 10;
 
 const DialogTemplate& infoTemplate() {
   static const DialogTemplate window{236, 190, 230, {
@@ -157,10 +160,12 @@ void CInfoDlg::setTexts() {
 }
 
 void CInfoDlg::layoutControls() {
+  const wxWindow* subtitle = FindWindow(Subtitle);
   int bottom = 0;
   for (const StackStep& step : kStack) {
     wxWindow* item = FindWindow(step.id);
-    const int top = step.id == kStack[0].id ? step.gap : bottom + step.gap;
+    const int first = std::max(step.gap, subtitle ? subtitle->GetRect().GetBottom() + 1 + kBelowSubtitle : 0);
+    const int top = step.id == kStack[0].id ? first : bottom + step.gap;
     item->Move(item->GetPosition().x, top);
     bottom = top + item->GetSize().y;
   }

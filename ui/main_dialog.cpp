@@ -32,6 +32,7 @@
 #include "index/live/update_thread.h"
 #include "platform/exit_watchdog.h"
 #include "kit/lang_window.h"
+#include "kit/monitor_areas.h"
 #include "kit/skin.h"
 #include "kit/system_tray.h"
 #include "kit/tooltip_kit.h"
@@ -132,9 +133,12 @@ void CBrisvaneDlg::deleteWorkFiles() {
 bool CBrisvaneDlg::OnInitDialog() {
   // 1-2: the base set-up, the start-up rectangle, title and icons.
   setUpToolTips();
+  // On a screen smaller than the window its results area gives up the
+  // height and width: the controls are placed for the size it has then.
+  fitIntoWorkArea();
   createControls();
   anchor().attach(this);
-  CentreOnScreen();
+  Move(centredIn(workAreaOf(this), GetSize()));
   startupRect_ = GetScreenRect();
   normalRect_ = startupRect_;
   SetTitle("Brisvane");

@@ -15,6 +15,7 @@
 #include "kit/shown_text.h"
 #include "kit/skin.h"
 #include "kit/wbutton.h"
+#include "kit/wcombo.h"
 #include "kit/wgridreport.h"
 #include "kit/wsizer.h"
 #include "ui/main_dialog.h"
@@ -323,8 +324,13 @@ void CBrisvaneDlg::placeLanguageLabel() {
     if (const wxWindow* button = FindWindow(id); button && button->IsShown())
       buttonsRight = std::max(buttonsRight, button->GetRect().GetRight());
   }
+  // The list is as wide as drawn, or as its widest language needs in the
+  // desktop's font.
+  ControlInfo needs;
+  if (const auto* combo = dynamic_cast<const WCombo*>(language)) combo->describe(needs);
+  const int wanted = std::max(kLanguageListWidth, needs.textNeeded.x);
   const int cw = GetClientSize().x;
-  const int listLeft = std::max(cw - kLanguageListRightGap - kLanguageListWidth, buttonsRight + kHeaderGap);
+  const int listLeft = std::max(cw - kLanguageListRightGap - wanted, buttonsRight + kHeaderGap);
   const int listWidth = std::max(0, cw - kLanguageListRightGap - listLeft);
   const wxRect list(listLeft, language->GetPosition().y, listWidth, language->GetSize().y);
   if (language->GetRect() != list) language->SetSize(list);

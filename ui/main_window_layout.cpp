@@ -52,8 +52,10 @@ int clampTreeWidth(int storedWidth, int gridWidth) {
 
 wxSize minimumWindowSize(const MinimumSizeRule& rule) {
   if (rule.maximised) return rule.workArea;
-  if (rule.viewMode != 1) return rule.startupSize;
-  return rule.advancedOpen ? wxSize(600, 560) : wxSize(600, 315);
+  const wxSize least = rule.viewMode != 1 ? rule.startupSize : rule.advancedOpen ? wxSize(600, 560) : wxSize(600, 315);
+  // Never larger than the monitor's work area: the window must fit it.
+  if (rule.workArea.x <= 0 || rule.workArea.y <= 0) return least;
+  return wxSize(std::min(least.x, rule.workArea.x), std::min(least.y, rule.workArea.y));
 }
 
 namespace {

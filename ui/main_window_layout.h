@@ -35,7 +35,8 @@ struct MinimumSizeRule {
   wxSize workArea;
 };
 // 600 x 315, or 600 x 560 with the advanced panel open; on a picture page the
-// start-up size; while maximised the work area.
+// start-up size; while maximised the work area. Never larger than the work
+// area (when known).
 wxSize minimumWindowSize(const MinimumSizeRule& rule);
 
 // One gradient band: top colour to bottom colour (COLORREFs).

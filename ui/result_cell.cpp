@@ -11,6 +11,7 @@
 #include "search/result_item.h"
 #include "search/result_list.h"
 #include "kit/shown_text.h"
+#include "kit/desktop_text.h"
 #include "kit/file_icon_images.h"
 #include "kit/skin.h"
 #include "ui/result_cell_text.h"
@@ -70,8 +71,8 @@ int compareShownNames(const ResultItem& a, const ResultItem& b) {
 
 }  // namespace
 
-wxFont resultNormalFont() { return wxFont(wxFontInfo(wxSize(0, 10)).FaceName("Arial")); }
-wxFont resultBoldFont() { return wxFont(wxFontInfo(wxSize(0, 10)).FaceName("Arial").Bold()); }
+wxFont resultNormalFont() { return wxFont(wxFontInfo(wxSize(0, desktopTextPixels(10))).FaceName("Arial")); }
+wxFont resultBoldFont() { return wxFont(wxFontInfo(wxSize(0, desktopTextPixels(10))).FaceName("Arial").Bold()); }
 
 int drawHighlighted(wxDC& dc, int x, int y, const std::string& s, const std::vector<std::uint8_t>& codes) {
   int drawn = 0;
@@ -224,15 +225,20 @@ int ResultCell::measureRow(ResultsTable& table, int row, int width) {
   return drawRow(table, dc, wxRect(0, 0, width, 10), row, false, false, true, 0);
 }
 
-int ResultCell::drawRow(ResultsTable& table, wxDC& dc, const wxRect& rect, int rowIndex, bool selected, bool focused,
-                        bool measuring, std::uint32_t topColour) {
-  ResultRow* row = table.row(rowIndex);
-  if (!row || !row->item) return 0;
-  ResultItem& item = *row->item;
-  const int L = rect.x, T = rect.y, R = rect.GetRight() + 1, B = rect.GetBottom() + 1;
-  const int x0 = L + 3, y0 = T + 1;
+namespace {
 
-  // The background, with a frame round the focused row.
+// Where a row is drawn: its rectangle's edges and the corner of its
+// contents, one pixel in from the top and three from the left.
+struct RowFrame {
+  int L, T, R, B;
+  int x0, y0;
+  explicit RowFrame(const wxRect& rect)
+      : L(rect.x), T(rect.y), R(rect.GetRight() + 1), B(rect.GetBottom() + 1), x0(rect.x + 3), y0(rect.y + 1) {}
+};
+
+// The background, with a frame round the focused row.
+void paintRowBackground(wxDC& dc, const wxRect& rect, int rowIndex, bool selected, bool focused,
+                        std::uint32_t topColour) {
   const std::uint32_t background = selected ? topColour : (rowIndex % 2 == 0 ? kEvenRow : kOddRow);
   dc.SetPen(*wxTRANSPARENT_PEN);
   if (focused) {
@@ -246,128 +252,143 @@ int ResultCell::drawRow(ResultsTable& table, wxDC& dc, const wxRect& rect, int r
   }
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   dc.SetTextForeground(*wxBLACK);
+}
 
-  // A snapshot of the snippet: the context thread may replace it meanwhile.
-  const std::shared_ptr<const WordContext::Shown> shown = item.context.shown();
-  dc.SetFont(resultNormalFont());
+// A folder's picture; returns the height the left column takes.
+int drawFolderPicture(wxDC& dc, ResultRow& row, const RowFrame& f) {
+  const wxBitmap folder = Skin::bitmap(kFolderBitmap, kMagentaKey);
+  if (folder.IsOk()) dc.DrawBitmap(folder, f.x0, f.y0, true);
+  const wxSize size = folder.IsOk() ? folder.GetSize() : wxSize(16, 16);
+  row.icon = wxRect(3, 1, size.x, size.y);
+  return size.y + 3;
+}
 
-  // The left column: folder picture, thumbnail or icon with media buttons.
-  int leftBottom = 0;
-  const bool playable = item.playable && !item.isFolder();
-  row->playPause = row->stop = wxRect();
-  if (item.isFolder()) {
-    const wxBitmap folder = Skin::bitmap(kFolderBitmap, kMagentaKey);
-    if (folder.IsOk()) dc.DrawBitmap(folder, x0, y0, true);
-    const wxSize size = folder.IsOk() ? folder.GetSize() : wxSize(16, 16);
-    row->icon = wxRect(3, 1, size.x, size.y);
-    leftBottom = size.y + 3;
-  } else {
-    if (row->thumbnailState == -1) {
-      row->thumbnailState = 0;
-      if (isThumbnailPicture(item.fullPathText())) {
-        const auto usable = item.mediumPath();
-        const std::string path = item.isOnMedium() ? usable.value_or(std::string()) : item.fullPathText();
-        if (!path.empty()) table.requestThumbnail(rowIndex, path, 2 * textHeight(dc, "Yy"));
-      }
-    }
-    if (row->thumbnailState > 1 && row->thumbnail.IsOk()) {
-      dc.DrawBitmap(row->thumbnail, x0, y0, true);
-      row->icon = wxRect(3, 1, row->thumbnail.GetWidth(), row->thumbnail.GetHeight());
-      leftBottom = row->thumbnail.GetHeight() + 3;
-    } else {
-      wxSize size(16, 16);
-      if (wxImageList* icons = fileIconImages(false); icons && item.iconIndex() >= 0 &&
-                                              item.iconIndex() < icons->GetImageCount()) {
-        icons->GetSize(item.iconIndex(), size.x, size.y);
-        icons->Draw(item.iconIndex(), dc, x0, y0, wxIMAGELIST_DRAW_TRANSPARENT);
-      }
-      row->icon = wxRect(3, 1, size.x, size.y);
-      leftBottom = size.y + 2;
-      if (playable) {
-        const wxBitmap play = Skin::bitmap(item.playing ? kPause : kPlay, kMagentaKey);
-        const wxBitmap stop = Skin::bitmap(item.playing ? kStopPlaying : kStopIdle, kMagentaKey);
-        const wxSize p = play.IsOk() ? play.GetSize() : wxSize(16, 16);
-        const wxSize s = stop.IsOk() ? stop.GetSize() : wxSize(16, 16);
-        const int top = size.y + 2;
-        if (play.IsOk()) dc.DrawBitmap(play, x0, y0 + top, true);
-        if (stop.IsOk()) dc.DrawBitmap(stop, x0 + p.x + 2, y0 + top, true);
-        row->playPause = wxRect(0, top, p.x, p.y);
-        row->stop = wxRect(p.x + 2, top, s.x, s.y);
-        leftBottom += s.y + 4;
-      }
-    }
+// Asks once for the thumbnail of a picture, two lines of text high.
+void requestThumbnailOnce(ResultsTable& table, wxDC& dc, ResultRow& row, int rowIndex) {
+  if (row.thumbnailState != -1) return;
+  row.thumbnailState = 0;
+  const ResultItem& item = *row.item;
+  if (!isThumbnailPicture(item.fullPathText())) return;
+  const auto usable = item.mediumPath();
+  const std::string path = item.isOnMedium() ? usable.value_or(std::string()) : item.fullPathText();
+  if (!path.empty()) table.requestThumbnail(rowIndex, path, 2 * textHeight(dc, "Yy"));
+}
+
+// The play (or pause) and stop buttons under the icon of a playable file;
+// returns the height they add to the left column.
+int drawMediaButtons(wxDC& dc, ResultRow& row, const RowFrame& f, int top) {
+  const bool playing = row.item->playing;
+  const wxBitmap play = Skin::bitmap(playing ? kPause : kPlay, kMagentaKey);
+  const wxBitmap stop = Skin::bitmap(playing ? kStopPlaying : kStopIdle, kMagentaKey);
+  const wxSize p = play.IsOk() ? play.GetSize() : wxSize(16, 16);
+  const wxSize s = stop.IsOk() ? stop.GetSize() : wxSize(16, 16);
+  if (play.IsOk()) dc.DrawBitmap(play, f.x0, f.y0 + top, true);
+  if (stop.IsOk()) dc.DrawBitmap(stop, f.x0 + p.x + 2, f.y0 + top, true);
+  row.playPause = wxRect(0, top, p.x, p.y);
+  row.stop = wxRect(p.x + 2, top, s.x, s.y);
+  return s.y + 4;
+}
+
+// A file's thumbnail, or its icon with the media buttons of a playable
+// file; returns the height the left column takes.
+int drawFilePicture(ResultsTable& table, wxDC& dc, ResultRow& row, int rowIndex, const RowFrame& f, bool playable) {
+  requestThumbnailOnce(table, dc, row, rowIndex);
+  if (row.thumbnailState > 1 && row.thumbnail.IsOk()) {
+    dc.DrawBitmap(row.thumbnail, f.x0, f.y0, true);
+    row.icon = wxRect(3, 1, row.thumbnail.GetWidth(), row.thumbnail.GetHeight());
+    return row.thumbnail.GetHeight() + 3;
   }
-  const int textLeft = row->icon.GetRight() + 1 + 3;
+  const ResultItem& item = *row.item;
+  wxSize size(16, 16);
+  if (wxImageList* icons = fileIconImages(false);
+      icons && item.iconIndex() >= 0 && item.iconIndex() < icons->GetImageCount()) {
+    icons->GetSize(item.iconIndex(), size.x, size.y);
+    icons->Draw(item.iconIndex(), dc, f.x0, f.y0, wxIMAGELIST_DRAW_TRANSPARENT);
+  }
+  row.icon = wxRect(3, 1, size.x, size.y);
+  int bottom = size.y + 2;
+  if (playable) bottom += drawMediaButtons(dc, row, f, size.y + 2);
+  return bottom;
+}
 
-  // The name, bold, with the found words highlighted.
+// The name, bold, with the found words highlighted, then the date and the
+// size; returns the line's height with the pixel above and below it.
+int drawNameLine(wxDC& dc, const ResultRow& row, const WordContext::Shown* shown, int x, int y) {
+  const ResultItem& item = *row.item;
   wxFont nameFont = resultBoldFont();
-  if (row->gone) nameFont.SetStrikethrough(true);
+  if (row.gone) nameFont.SetStrikethrough(true);
   dc.SetFont(nameFont);
-  dc.SetTextForeground(row->gone ? colourFromRef(kGoneName) : row->opened ? colourFromRef(kOpenedName) : *wxBLACK);
+  dc.SetTextForeground(row.gone ? colourFromRef(kGoneName) : row.opened ? colourFromRef(kOpenedName) : *wxBLACK);
   int height = 1;
   // The date and the size are written anew at every draw, in the language
   // the window speaks now; the highlighted name keeps only its name part.
   const std::string details = item.detailsText();
   if (shown && !shown->name.empty() && shown->name.starts_with(item.name())) {
     const std::string name = item.name();
-    const int drawn = drawHighlighted(dc, L + textLeft, y0, name, shown->nameCodes);
-    dc.DrawText(text(details), L + textLeft + drawn, y0);
+    const int drawn = drawHighlighted(dc, x, y, name, shown->nameCodes);
+    dc.DrawText(text(details), x + drawn, y);
     height += textHeight(dc, name + details);
   } else {
-    dc.DrawText(text(item.name() + details), L + textLeft, y0);
+    dc.DrawText(text(item.name() + details), x, y);
     height += textHeight(dc, item.name() + details);
   }
-  height += 1;
   dc.SetTextForeground(*wxBLACK);
+  return height + 1;
+}
 
-  // The sign of a snippet still to come (a file's; a folder has none).
-  row->missingSign = wxRect();
-  if (!item.isFolder() && !(shown && !shown->snippet.empty())) {
-    const wxBitmap sign = Skin::bitmap(kMissingSign, kMagentaKey);
-    if (sign.IsOk()) {
-      dc.DrawBitmap(sign, R - sign.GetWidth() - 1, y0, true);
-      row->missingSign = wxRect(R - L - sign.GetWidth() - 1, 1, sign.GetWidth(), sign.GetHeight());
-    }
-  }
+// The sign of a snippet still to come (a file's; a folder has none), at the
+// row's right end.
+void drawMissingSign(wxDC& dc, ResultRow& row, const WordContext::Shown* shown, const RowFrame& f) {
+  row.missingSign = wxRect();
+  if (row.item->isFolder() || (shown && !shown->snippet.empty())) return;
+  const wxBitmap sign = Skin::bitmap(kMissingSign, kMagentaKey);
+  if (!sign.IsOk()) return;
+  dc.DrawBitmap(sign, f.R - sign.GetWidth() - 1, f.y0, true);
+  row.missingSign = wxRect(f.R - f.L - sign.GetWidth() - 1, 1, sign.GetWidth(), sign.GetHeight());
+}
 
-  // The location: its picture and the folder (with the medium's name).
+// The location: its picture and the folder (with the medium's name), `top`
+// pixels below the row's contents; returns the height it takes.
+int drawLocationLine(wxDC& dc, ResultRow& row, const RowFrame& f, int textLeft, int top) {
+  const ResultItem& item = *row.item;
   dc.SetFont(resultNormalFont());
-  row->location = wxRect();
-  {
-    const wxBitmap place = item.locationBitmap() > 0 ? Skin::bitmap(item.locationBitmap(), kGreenKey) : wxBitmap();
-    int x = L + textLeft;
-    int lineHeight = 0;
-    if (place.IsOk()) {
-      dc.DrawBitmap(place, x, y0 + height, true);
-      row->location = wxRect(textLeft, row->icon.GetBottom() + 1 - place.GetHeight(), place.GetWidth(),
-                             place.GetHeight());
-      x += place.GetWidth() + 1;
-      lineHeight = place.GetHeight();
-    }
-    const std::string where =
-        item.isRemovableLocation() ? "[" + item.description() + "]:" + item.folder() : item.folder();
-    dc.DrawText(text(where), x, y0 + height);
-    // The line stands one pixel below the name's gap (y0 is T + 1).
-    height += 1 + std::max(lineHeight, textHeight(dc, where));
+  row.location = wxRect();
+  const wxBitmap place = item.locationBitmap() > 0 ? Skin::bitmap(item.locationBitmap(), kGreenKey) : wxBitmap();
+  int x = f.L + textLeft;
+  int lineHeight = 0;
+  if (place.IsOk()) {
+    dc.DrawBitmap(place, x, f.y0 + top, true);
+    row.location =
+        wxRect(textLeft, row.icon.GetBottom() + 1 - place.GetHeight(), place.GetWidth(), place.GetHeight());
+    x += place.GetWidth() + 1;
+    lineHeight = place.GetHeight();
   }
+  const std::string where =
+      item.isRemovableLocation() ? "[" + item.description() + "]:" + item.folder() : item.folder();
+  dc.DrawText(text(where), x, f.y0 + top);
+  // The line stands one pixel below the name's gap (y0 is T + 1).
+  return 1 + std::max(lineHeight, textHeight(dc, where));
+}
 
-  // The body: the snippet, or the description of a file on a medium.
-  const int bodyTop = std::max(height, playable ? row->stop.y : leftBottom);
-  const int bodyLeft = playable ? x0 + row->stop.GetRight() + 1 : x0;
-  const int bodyWidth = std::max(1, R - 15 - bodyLeft);
-  int top = bodyTop;
-  const bool noThumbnail = row->thumbnailState <= 1;
+// The body from `top` (in the row's coordinates) on: the snippet wrapped
+// to the width, or the description of a file on a medium. Returns where
+// the body ends.
+int drawBody(wxDC& dc, const ResultRow& row, const WordContext::Shown* shown, const RowFrame& f, int left, int top,
+             bool measuring) {
+  const ResultItem& item = *row.item;
+  const int width = std::max(1, f.R - 15 - left);
+  const bool noThumbnail = row.thumbnailState <= 1;
   if (shown && !shown->snippet.empty() && noThumbnail && item.contextRequested) {
     const TextMeasure measure = [&dc](std::string_view s) { return textWidth(dc, s); };
     std::string_view rest(shown->snippet);
     std::size_t offset = 0;
     while (!rest.empty()) {
-      const std::size_t n = fitLine(rest, bodyWidth, measure);
+      const std::size_t n = fitLine(rest, width, measure);
       const std::string line(rest.substr(0, n));
       std::vector<std::uint8_t> codes;
       for (std::size_t i = 0; i < n; ++i)
         codes.push_back(offset + i < shown->snippetCodes.size() ? shown->snippetCodes[offset + i] : 0);
-      if (T + top < B || measuring) drawHighlighted(dc, bodyLeft, T + top, line, codes);
+      if (f.T + top < f.B || measuring) drawHighlighted(dc, left, f.T + top, line, codes);
       top += textHeight(dc, line);
       rest.remove_prefix(n);
       offset += n;
@@ -376,24 +397,61 @@ int ResultCell::drawRow(ResultsTable& table, wxDC& dc, const wxRect& rect, int r
     // Until its snippet comes, a file on a medium names the medium it is
     // on; a local file's index has nothing to tell the user there.
     for (const std::string& line : {item.description(), item.volumeId()}) {
-      dc.DrawText(text(line), bodyLeft, T + top);
+      dc.DrawText(text(line), left, f.T + top);
       top += textHeight(dc, line);
     }
   }
-  height += top - bodyTop;
+  return top;
+}
+
+// Keeps the height the row needs: measured, it is the row's size from now
+// on; drawn at another height, the feed resizes the row later (a paint
+// never does).
+void keepNeededSize(ResultRow& row, const wxRect& rect, int needed, bool measuring) {
+  if (measuring) {
+    row.neededHeight = needed;
+    row.neededWidth = rect.width;
+    row.sizeChanged = false;
+  } else if (needed != rect.height) {
+    row.sizeChanged = true;
+    row.neededHeight = needed;
+    row.neededWidth = rect.width;
+  }
+}
+
+}  // namespace
+
+int ResultCell::drawRow(ResultsTable& table, wxDC& dc, const wxRect& rect, int rowIndex, bool selected, bool focused,
+                        bool measuring, std::uint32_t topColour) {
+  ResultRow* row = table.row(rowIndex);
+  if (!row || !row->item) return 0;
+  ResultItem& item = *row->item;
+  const RowFrame f(rect);
+  paintRowBackground(dc, rect, rowIndex, selected, focused, topColour);
+
+  // A snapshot of the snippet: the context thread may replace it meanwhile.
+  const std::shared_ptr<const WordContext::Shown> shown = item.context.shown();
+  dc.SetFont(resultNormalFont());
+
+  // The left column: folder picture, thumbnail or icon with media buttons.
+  const bool playable = item.playable && !item.isFolder();
+  row->playPause = row->stop = wxRect();
+  const int leftBottom =
+      item.isFolder() ? drawFolderPicture(dc, *row, f) : drawFilePicture(table, dc, *row, rowIndex, f, playable);
+  const int textLeft = row->icon.GetRight() + 1 + 3;
+
+  // The text column: the name line, the location line, the body.
+  int height = drawNameLine(dc, *row, shown.get(), f.L + textLeft, f.y0);
+  drawMissingSign(dc, *row, shown.get(), f);
+  height += drawLocationLine(dc, *row, f, textLeft, height);
+  const int bodyTop = std::max(height, playable ? row->stop.y : leftBottom);
+  const int bodyLeft = playable ? f.x0 + row->stop.GetRight() + 1 : f.x0;
+  const int bodyBottom = drawBody(dc, *row, shown.get(), f, bodyLeft, bodyTop, measuring);
+  height += bodyBottom - bodyTop;
+
   // Room under the last line for the focus frame and a pixel of air, so
   // that no descender touches the frame or the grid line.
-  const int needed = std::max(std::max(height, top), leftBottom) + kRowBottomMargin;
-
-  if (measuring) {
-    row->neededHeight = needed;
-    row->neededWidth = rect.width;
-    row->sizeChanged = false;
-  } else if (needed != rect.height) {
-    // The feed resizes the row later; a paint never does.
-    row->sizeChanged = true;
-    row->neededHeight = needed;
-    row->neededWidth = rect.width;
-  }
+  const int needed = std::max(std::max(height, bodyBottom), leftBottom) + kRowBottomMargin;
+  keepNeededSize(*row, rect, needed, measuring);
   return needed;
 }

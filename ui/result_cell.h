@@ -109,7 +109,8 @@ int compareResultCells(const ResultRow& a, const ResultRow& b, const void* key);
 // names, which compareResultCells keeps too.
 std::string resultRowText(const ResultRow& row);
 
-// The fonts of the rows: a normal and a bold face 10 pixels high.
+// The fonts of the rows: a normal and a bold face 10 pixels high on the
+// standard desktop, as much higher as the desktop's texts are.
 wxFont resultNormalFont();
 wxFont resultBoldFont();
 

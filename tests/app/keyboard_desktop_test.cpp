@@ -370,6 +370,71 @@ TEST_F(KeyboardDesktopTest, TheResizableWindowsResizeByTheirEdgesAndByTheWindowM
   }
 }
 
+// On a small screen, 1024 x 600 less a 30-pixel panel (a work area of
+// 1024 x 570), the main window and the file-type chooser, both taller than
+// that at their own sizes, open within the work area; the chooser's close
+// box, buttons and grid show there, Tab goes round them, and its close box
+// closes it.
+TEST_F(KeyboardDesktopTest, OnASmallScreenTheWindowsFitTheWorkAreaWithEveryControlReachable) {
+  const ScreenRect area{0, 0, 1024, 570};
+  std::string why;
+  ASSERT_TRUE(desktop_.reserveEdges(view_.screen().width - area.width, view_.screen().height - area.height, &why))
+      << why;
+  putIndexOfDocuments();
+  startProgram();
+  const auto inside = [&](const ScreenRect& r) {
+    return r.x >= area.x && r.y >= area.y && r.x + r.width <= area.x + area.width &&
+           r.y + r.height <= area.y + area.height;
+  };
+  // The window as it settles (the toolkit may size it once more as it maps).
+  const auto settledInside = [&](Window id) {
+    std::optional<ShownWindow> now;
+    const bool fits = testdesktop::waitFor([&] { return (now = view_.window(pid(), id)) && inside(now->rect); }, 60s);
+    if (!fits && now) ADD_FAILURE() << now->rect.x << "," << now->rect.y << " " << now->rect.width << "x" << now->rect.height;
+    return fits ? now : std::nullopt;
+  };
+  const auto main = settledInside(main_->id);
+  ASSERT_TRUE(main) << "the main window runs out of the work area";
+  main_ = main;
+
+  const auto popup = openSourcesPopup();
+  ASSERT_TRUE(popup) << "no sources popup";
+  ASSERT_TRUE(waitForKeys(*popup));
+  const auto editor = openWindow([&] { view_.pressKey("space"); });
+  ASSERT_TRUE(editor) << "no local-source editor";
+  ASSERT_TRUE(waitForKeys(*editor));
+  ASSERT_TRUE(settledInside(editor->id)) << "the local-source editor runs out of the work area";
+  // The keys start in the editor's grid: the arrows to the file-type cell.
+  const auto opened = openWindow([&] {
+    for (int i = 0; i < 3; ++i) view_.pressKey("Right");
+    view_.pressKey("space");
+  });
+  ASSERT_TRUE(opened) << "no file-type chooser";
+  const auto chooser = settledInside(opened->id);
+  ASSERT_TRUE(chooser) << "the file-type chooser runs out of the work area";
+  ASSERT_TRUE(waitForKeys(*chooser));
+  // Its close box and both buttons under the grid show on the screen.
+  constexpr int kSelectAll = 609, kSelectNone = 608;
+  for (int id : {picture::CloseBox, kSelectAll, kSelectNone})
+    EXPECT_FALSE(waitForPicture(*chooser, id).empty()) << "picture " << id << " does not show";
+  // A notice the program shows at the work area's bottom-right corner lies
+  // over the chooser for a while; Tab goes round once it has gone.
+  const auto covered = [&] {
+    const ScreenRect c = chooser->rect;
+    for (const ShownWindow& w : view_.shownWindowsOf(pid())) {
+      if (w.id == chooser->id || w.id == main_->id || w.id == popup->id || w.id == editor->id) continue;
+      if (w.rect.x < c.x + c.width && c.x < w.rect.x + w.rect.width && w.rect.y < c.y + c.height &&
+          c.y < w.rect.y + w.rect.height)
+        return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(testdesktop::waitFor([&] { return !covered(); }, 60s)) << "a window stays over the chooser";
+  EXPECT_GE(tabRound(*chooser), 4) << "grid, Select All, Select None, close box";
+  ASSERT_TRUE(clickPicture(*chooser, picture::CloseBox));
+  ASSERT_TRUE(waitUntilNotShown(pid(), chooser->id)) << "its close box did not close it";
+}
+
 // The advanced criteria opened for the first time after the start: Tab
 // goes from the words box down the text boxes, the period list, both date
 // boxes and the size boxes in turn, and Shift+Tab back up.

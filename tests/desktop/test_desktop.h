@@ -8,6 +8,7 @@
 #pragma once
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -111,6 +113,42 @@ class TestDesktop {
       return true;
     return fail(why, "trayer did not take the tray (see " + logFolder_ + "/trayer.log)");
   }
+  // Reserves the screen's right and bottom edges as a desktop panel does
+  // (a dock window with a strut, shown along the bottom): the work area
+  // becomes the screen less those edges. True once the window manager
+  // gives that work area.
+  bool reserveEdges(int right, int bottom, std::string* why) {
+    if (!display_) return fail(why, "no display");
+    const int screen = DefaultScreen(display_);
+    const int width = DisplayWidth(display_, screen), height = DisplayHeight(display_, screen);
+    const Window root = RootWindow(display_, screen);
+    panel_ = XCreateSimpleWindow(display_, root, 0, height - bottom, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(std::max(1, bottom)), 0, 0, 0x303030);
+    const Atom dock = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(display_, panel_, XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+    const long strut[4] = {0, right, 0, bottom};
+    XChangeProperty(display_, panel_, XInternAtom(display_, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 4);
+    // Where it asked to be: the window manager keeps a place the program gave.
+    XSizeHints place{};
+    place.flags = USPosition | USSize;
+    place.x = 0, place.y = height - bottom, place.width = width, place.height = std::max(1, bottom);
+    XSetWMNormalHints(display_, panel_, &place);
+    const long wanted[4] = {0, 0, width - right, height - bottom};
+    // A window manager that has just taken the screen may still be
+    // starting and miss the panel: it is shown again until its edges are
+    // taken, as a panel restarted by the user would be.
+    const auto deadline = std::chrono::steady_clock::now() + kStartBound;
+    while (std::chrono::steady_clock::now() < deadline) {
+      XMapWindow(display_, panel_);
+      XFlush(display_);
+      if (waitFor([&] { return workAreaIs(root, wanted); }, 2s)) return true;
+      XUnmapWindow(display_, panel_);
+      XFlush(display_);
+    }
+    return fail(why, "the window manager did not give the panel its edges");
+  }
   bool hasTray() {
     const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display_));
     return XGetSelectionOwner(display_, XInternAtom(display_, name.c_str(), False)) != None;
@@ -120,6 +158,22 @@ class TestDesktop {
   static bool fail(std::string* why, const std::string& reason) {
     if (why) *why = reason;
     return false;
+  }
+  // The root window's _NET_WORKAREA (of the first desktop) is `wanted`.
+  bool workAreaIs(Window root, const long (&wanted)[4]) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool same = false;
+    if (XGetWindowProperty(display_, root, XInternAtom(display_, "_NET_WORKAREA", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && count == 4 && format == 32) {
+      const auto* area = reinterpret_cast<const long*>(data);
+      same = std::equal(area, area + 4, wanted);
+    }
+    if (data) XFree(data);
+    return same;
   }
   // The window manager names a live window of its own on the root window.
   bool managesScreen() {
@@ -148,6 +202,7 @@ class TestDesktop {
   Display* display_;
   std::unique_ptr<DesktopProcess> windowManager_;
   std::unique_ptr<DesktopProcess> trayHost_;
+  Window panel_ = None;
 };
 
 }  // namespace testdesktop

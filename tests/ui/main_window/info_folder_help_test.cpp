@@ -13,6 +13,9 @@
 #include "kit/skin.h"
 #include "wlib/langstring.h"
 
+// Last: GTK's headers after the program's.
+#include "tests/kit/desktop_text_setting.h"
+
 using namespace infoids;
 
 namespace {
@@ -107,6 +110,35 @@ TEST_F(InfoDialogTest, ButtonsStackDownwardsAndTheWindowEndsUnderTheVersion) {
   EXPECT_EQ(listed(UpdateNow)->text, texts.Get(755));
   EXPECT_EQ(listed(UpdateNow)->toolTip, texts.Get(770));
   EXPECT_EQ(listed(kCloseBoxId)->toolTip, texts.Get(767));
+}
+
+// On a desktop with a 15-point font, and on one whose text is scaled by
+// half again, in each language: the stack starts below the taller
+// subtitle, no control lies over another and every text shows whole.
+TEST_F(InfoDialogTest, OnLargeTextDesktopsNothingOverlapsAndEveryTextFits) {
+  ASSERT_TRUE(startInstalled());
+  for (const auto& [font, dpi] : {std::pair{"Sans 15", 96}, std::pair{"Sans 10", 144}}) {
+    const DesktopTextSetting desktop(font, dpi);
+    for (const char* code : {"EN", "ES", "FR"}) {
+      LangString::SetDefaultName(std::string("BVLang") + code + ".lng");
+      if (dialog_) dialog_.get()->Destroy();
+      settleEvents();
+      show(new CInfoDlg(0, false));
+      const std::string where = std::string(font) + " at " + std::to_string(dpi) + " dpi, " + code;
+      const std::vector<ControlInfo> controls = dialog_->listControls();
+      for (const ControlInfo& a : controls) {
+        if (!a.shown) continue;
+        EXPECT_TRUE(a.textNeeded == wxSize() || a.textFits())
+            << where << ": control " << a.id << " \"" << a.text << "\" needs " << a.textNeeded.x << "x"
+            << a.textNeeded.y << ", has " << a.textRoom.x << "x" << a.textRoom.y;
+        for (const ControlInfo& b : controls) {
+          if (!b.shown || a.id >= b.id) continue;
+          EXPECT_FALSE(a.rect.Intersects(b.rect)) << where << ": " << a.id << " and " << b.id;
+        }
+      }
+    }
+  }
+  LangString::SetDefaultName("BVLangEN.lng");
 }
 
 TEST_F(InfoDialogTest, AutomaticCheckOffThenOnIsStoredAndChecksOnlyWhenOn) {

@@ -31,6 +31,25 @@ TEST(MainWindowLayout, MinimumSizes) {
   EXPECT_EQ(minimumWindowSize(rule), wxSize(1280, 1000));
 }
 
+// On a work area smaller than a least size the least size is the work area:
+// 1024 x 570 is a 1024 x 600 screen less a 30-pixel panel.
+TEST(MainWindowLayout, MinimumSizesFitTheWorkArea) {
+  const struct {
+    int viewMode;
+    bool advancedOpen;
+    wxSize workArea, least;
+  } cases[] = {
+      {3, false, wxSize(1024, 570), wxSize(800, 570)},   // the start page, taller than the area
+      {1, true, wxSize(1024, 570), wxSize(600, 560)},    // the advanced panel still fits
+      {1, true, wxSize(1024, 520), wxSize(600, 520)},
+      {1, false, wxSize(560, 300), wxSize(560, 300)},
+  };
+  for (const auto& c : cases) {
+    const MinimumSizeRule rule{c.advancedOpen, c.viewMode, wxSize(800, 585), false, c.workArea};
+    EXPECT_EQ(minimumWindowSize(rule), c.least) << c.workArea.x << "x" << c.workArea.y;
+  }
+}
+
 TEST(MainWindowLayout, PicturesAreCopiedOnlyWithinTheirOwnPixels) {
   MainBackgroundInput in;
   in.client = wxRect(0, 0, 1000, 700);

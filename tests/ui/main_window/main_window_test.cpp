@@ -25,6 +25,9 @@
 #include "ui/view_modes.h"
 #include "wlib/langstring.h"
 
+// Last: GTK's headers after the program's.
+#include "tests/kit/desktop_text_setting.h"
+
 using namespace mainids;
 
 namespace {
@@ -311,15 +314,14 @@ TEST_F(MainWindowTest, TheResultsGridIsTheDialogsGrid) {
   EXPECT_EQ(window.grid()->GetDefaultCellBackgroundColour(), wxColour(0xC3, 0xE6, 0xD7));
 }
 
-// At the start-up size every caption, label, status text and period name
-// shows whole in each language, on each page, with the longest status
-// texts the window writes: the update server's failure on the picture
-// pages, the result limit on the search page.
-TEST_F(MainWindowTest, EveryTextFitsItsControlAtTheStartUpSize) {
-  ASSERT_TRUE(startInstalled());
-  theApp.settings.setIsUpdatedAutomatically(false);
-  CBrisvaneDlg& window = open();
-  ASSERT_EQ(window.GetSize(), window.startupRect().GetSize());
+namespace {
+
+// Every caption, label, status text and period name of the window shows
+// whole in each language, on each page, with the longest status texts the
+// window writes: the update server's failure on the picture pages, the
+// result limit on the search page. With `cutInTip`, a line the skin's fixed
+// size cuts may show whole in its tip instead (before the label's own tip).
+void expectEveryTextShows(CBrisvaneDlg& window, bool cutInTip, const std::string& desktop) {
   for (const char* code : {"EN", "ES", "FR"}) {
     window.control<WCombo>(Language)->SelectKey(code);
     settleEvents();
@@ -337,13 +339,40 @@ TEST_F(MainWindowTest, EveryTextFitsItsControlAtTheStartUpSize) {
       for (const ControlInfo& c : window.listControls()) {
         if (!c.shown || c.textNeeded == wxSize()) continue;
         ++measured;
-        EXPECT_TRUE(c.textFits()) << code << " page " << mode << ": control " << c.id << " \"" << c.text
-                                  << "\" needs " << c.textNeeded.x << "x" << c.textNeeded.y << ", has "
-                                  << c.textRoom.x << "x" << c.textRoom.y;
+        const bool inTip = c.toolTip == c.text || c.toolTip.starts_with(c.text + "\n\n");
+        EXPECT_TRUE(c.textFits() || (cutInTip && inTip))
+            << desktop << " " << code << " page " << mode << ": control " << c.id << " \"" << c.text
+            << "\" needs " << c.textNeeded.x << "x" << c.textNeeded.y << ", has " << c.textRoom.x << "x"
+            << c.textRoom.y;
       }
       EXPECT_GT(measured, 0) << code << " page " << mode;
       if (mode == kSearchPage) window.OnAdvancedBtn();
     }
+  }
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, EveryTextFitsItsControlAtTheStartUpSize) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.setIsUpdatedAutomatically(false);
+  CBrisvaneDlg& window = open();
+  ASSERT_EQ(window.GetSize(), window.startupRect().GetSize());
+  expectEveryTextShows(window, false, "standard desktop");
+}
+
+// On a desktop with a 15-point font, and on one whose text is scaled by
+// half again, the skin keeps its size: its labels take the larger font as
+// far as their height allows, and a line still too wide for its label
+// shows whole in the label's tip; every other text fits.
+TEST_F(MainWindowTest, OnLargeTextDesktopsEveryTextShowsWhole) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.setIsUpdatedAutomatically(false);
+  for (const auto& [font, dpi] : {std::pair{"Sans 15", 96}, std::pair{"Sans 10", 144}}) {
+    const DesktopTextSetting desktop(font, dpi);
+    CBrisvaneDlg& window = open();
+    expectEveryTextShows(window, true, std::string(font) + " at " + std::to_string(dpi) + " dpi");
+    closeWindow();
   }
 }
 

@@ -22,6 +22,9 @@
 #include "search/result_list.h"
 #include "kit/skin.h"
 
+// Last: GTK's headers after the program's.
+#include "tests/kit/desktop_text_setting.h"
+
 namespace {
 
 class ResultCellTest : public ::testing::Test {
@@ -109,27 +112,40 @@ TEST_F(ResultCellTest, TheLastLineOfARowStaysClearOfItsFocusFrame) {
     const char* what;
     bool snippet;
   };
-  for (const Case& c : {Case{"name and folder", false}, Case{"snippet", true}}) {
-    ResultItem* item = add("gypsy.txt", false);
-    const int row = table_.rowCount() - 1;
-    if (c.snippet) {
-      QueryWordList words;
-      words.addUnique(new QueryWord("gypsy", nullptr, QueryWord::kWord));
-      words.Sort();
-      calcContext(item->context, file.string(), "gypsy.txt", true, &words, 400);
-      item->contextRequested = true;
-      ASSERT_TRUE(item->context.shown() && !item->context.shown()->snippet.empty()) << c.what;
-    }
-    const int height = ResultCell::measureRow(table_, row, 260);
-    wxBitmap canvas(260, height);
-    wxMemoryDC dc(canvas);
-    ResultCell::drawRow(table_, dc, wxRect(0, 0, 260, height), row, false, true, false, 0x123456);
-    dc.SelectObject(wxNullBitmap);
-    const wxImage image = canvas.ConvertToImage();
-    const wxColour background = row % 2 == 0 ? wxColour(0xFF, 0xFF, 0xFF) : wxColour(0xFF, 0xFF, 0xC0);
-    for (int x = 1; x < 259; ++x) {
-      const wxColour seen(image.GetRed(x, height - 2), image.GetGreen(x, height - 2), image.GetBlue(x, height - 2));
-      ASSERT_EQ(seen, background) << c.what << ": ink at x " << x << " beside the frame";
+  // On the standard desktop and on one with a 15-point font, whose rows
+  // are measured in their larger fonts and grow.
+  int standardHeight = 0;
+  for (const char* font : {"Sans 10", "Sans 15"}) {
+    const DesktopTextSetting desktop(font, 96);
+    for (const Case& c : {Case{"name and folder", false}, Case{"snippet", true}}) {
+      ResultItem* item = add("gypsy.txt", false);
+      const int row = table_.rowCount() - 1;
+      if (c.snippet) {
+        QueryWordList words;
+        words.addUnique(new QueryWord("gypsy", nullptr, QueryWord::kWord));
+        words.Sort();
+        calcContext(item->context, file.string(), "gypsy.txt", true, &words, 400);
+        item->contextRequested = true;
+        ASSERT_TRUE(item->context.shown() && !item->context.shown()->snippet.empty()) << c.what;
+      }
+      const int height = ResultCell::measureRow(table_, row, 260);
+      wxBitmap canvas(260, height);
+      wxMemoryDC dc(canvas);
+      ResultCell::drawRow(table_, dc, wxRect(0, 0, 260, height), row, false, true, false, 0x123456);
+      dc.SelectObject(wxNullBitmap);
+      const wxImage image = canvas.ConvertToImage();
+      const wxColour background = row % 2 == 0 ? wxColour(0xFF, 0xFF, 0xFF) : wxColour(0xFF, 0xFF, 0xC0);
+      for (int x = 1; x < 259; ++x) {
+        const wxColour seen(image.GetRed(x, height - 2), image.GetGreen(x, height - 2), image.GetBlue(x, height - 2));
+        ASSERT_EQ(seen, background) << font << ", " << c.what << ": ink at x " << x << " beside the frame";
+      }
+      if (c.snippet) continue;
+      // Its name and folder lines, each a line of the rows' font high.
+      wxMemoryDC measure;
+      measure.SetFont(resultBoldFont());
+      EXPECT_GE(height, 2 * measure.GetCharHeight()) << font;
+      if (standardHeight == 0) standardHeight = height;
+      else EXPECT_GT(height, standardHeight) << font << ": the row grows with its lines";
     }
   }
   std::filesystem::remove(file);

@@ -1,0 +1,115 @@
+// Texts at the desktop's size: a larger desktop font, or a higher text
+// resolution (GDK_DPI_SCALE), makes the dialogs' fonts and their controls
+// larger together, so that every text still shows whole.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <wx/dcmemory.h>
+
+#include "tests/kit/gui_test_support.h"
+#include "kit/desktop_text.h"
+#include "kit/progress_win.h"
+#include "kit/warning_dlg.h"
+#include "wlib/langstring.h"
+
+// Last: GTK's headers after the program's.
+#include "tests/kit/desktop_text_setting.h"
+
+namespace {
+
+int charHeight(const wxFont& font) {
+  wxBitmap canvas(8, 8);
+  wxMemoryDC dc(canvas);
+  dc.SetFont(font);
+  return dc.GetCharHeight();
+}
+
+struct Desktop {
+  const char* name;
+  const char* font;
+  int dpi;
+  double scale;
+};
+
+class DesktopSizes : public ::testing::TestWithParam<Desktop> {};
+
+// The dialog font's line is as much taller than on the standard desktop as
+// the desktop's texts are: the text resolution enlarges points on its own,
+// so it must not be counted twice.
+TEST_P(DesktopSizes, TheDialogFontGrowsByTheDesktopsFactor) {
+  const int standard = [] {
+    DesktopTextSetting plain("Sans 10", 96);
+    EXPECT_DOUBLE_EQ(desktopTextScale(), 1.0);
+    return charHeight(desktopDialogFont());
+  }();
+  DesktopTextSetting desktop(GetParam().font, GetParam().dpi);
+  EXPECT_NEAR(desktopTextScale(), GetParam().scale, 0.01);
+  EXPECT_NEAR(charHeight(desktopDialogFont()), standard * GetParam().scale, 0.15 * standard * GetParam().scale);
+  EXPECT_EQ(desktopTextPixels(12), static_cast<int>(12 * GetParam().scale + 0.5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopSizes,
+                         ::testing::Values(Desktop{"Standard", "Sans 10", 96, 1.0},
+                                           Desktop{"NearlyStandard", "Sans 10.3", 96, 1.0},
+                                           Desktop{"LargeFont", "Sans 15", 96, 1.5},
+                                           Desktop{"ScaledText", "Sans 10", 144, 1.5},
+                                           Desktop{"Both", "Sans 12", 120, 1.5}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+
+// Every shown text fits its control or, where a fixed skin cuts a line,
+// shows whole in its tip.
+void expectTextsWhole(const std::vector<ControlInfo>& controls, const std::string& where) {
+  for (const ControlInfo& c : controls) {
+    if (!c.shown || c.textNeeded == wxSize()) continue;
+    EXPECT_TRUE(c.textFits() || c.toolTip == c.text)
+        << where << ": control " << c.id << " \"" << c.text << "\" needs " << c.textNeeded.x << "x" << c.textNeeded.y
+        << ", has " << c.textRoom.x << "x" << c.textRoom.y;
+  }
+}
+
+class LargeText : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { LangString::SetDefaultName(std::string("BVLang") + GetParam() + ".lng"); }
+  void TearDown() override { LangString::SetDefaultName("BVLangEN.lng"); }
+};
+
+// Boxes of every kind on a desktop with a 15-point font and one with text
+// scaled by half again: each box is larger than on the standard desktop and
+// its texts show whole.
+TEST_P(LargeText, WarningBoxesGrowWithTheirTexts) {
+  for (int kind = 1; kind <= 8; ++kind) {
+    const auto sizeOn = [kind](const char* font, int dpi) {
+      DesktopTextSetting desktop(font, dpi);
+      CWarningDlg box;
+      box.setKind(kind);
+      box.setTextPointers("Replace the file \"report.odt\" in the folder \"Documents\" with the newer one?",
+                          "The file in the folder was changed on 12 March.", nullptr);
+      EXPECT_TRUE(box.CreateDialog());
+      expectTextsWhole(box.listControls(),
+                       std::string(font) + " at " + std::to_string(dpi) + " dpi, kind " + std::to_string(kind));
+      return box.GetSize();
+    };
+    const wxSize standard = sizeOn("Sans 10", 96);
+    for (const auto& [font, dpi] : {std::pair{"Sans 15", 96}, std::pair{"Sans 10", 144}}) {
+      const wxSize large = sizeOn(font, dpi);
+      EXPECT_GT(large.x, standard.x) << font << " at " << dpi << " dpi, kind " << kind;
+      EXPECT_GT(large.y, standard.y) << font << " at " << dpi << " dpi, kind " << kind;
+    }
+  }
+  settle();
+}
+
+TEST_P(LargeText, ProgressWindowShowsItsTextWhole) {
+  DesktopTextSetting desktop("Sans 15", 96);
+  ProgressWin window;
+  ASSERT_TRUE(window.Create());
+  window.setRange("Downloading the program update...", 0, 10, 1);
+  expectTextsWhole(window.listControls(), GetParam());
+  settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LargeText, ::testing::Values("EN", "ES", "FR"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace
