@@ -244,7 +244,9 @@ TEST_F(ThumbnailLoaderTest, PicturesDeclaringTooManyPixelsAreRefusedBeforeDecodi
   EXPECT_LT(peak - before, 100) << "peak " << peak << " MB, from " << before << " MB";
   // AddressSanitizer's shadow memory alone passes the whole bound; the
   // growth above holds there too.
-  if (!kUnderAddressSanitizer) EXPECT_LT(peak, 300);
+  if (!kUnderAddressSanitizer) {
+    EXPECT_LT(peak, 300);
+  }
 }
 
 // A picture refused once is not looked at again while it stays the same:
