@@ -20,7 +20,7 @@ InstanceName makeInstanceName(const CommandLine& commandLine) {
   InstanceName result;
   result.name = kProgramMutexName;
   if (isPortableMode()) {
-    result.name += "-" + getPortableDeviceSerial();
+    result.name.append("-").append(getPortableDeviceSerial());
   } else if (isCDViewerMode()) {
     const std::string path = cdViewerIndexPath(commandLine);
     IndexDatabase index;
@@ -32,9 +32,9 @@ InstanceName makeInstanceName(const CommandLine& commandLine) {
     const size_t slash = path.rfind('/');
     theApp.viewerIndexFolder = slash == std::string::npos ? std::string() : path.substr(0, slash);
     theApp.viewerIndexDescription = index.header().description;
-    result.name += "-" + index.header().guidText();
+    result.name.append("-").append(index.header().guidText());
   } else if (isU3Mode()) {
-    result.name += "-" + getU3DeviceSerial();
+    result.name.append("-").append(getU3DeviceSerial());
   }
   return result;
 }

@@ -47,7 +47,7 @@ void generate(const fs::path& folder, int files) {
   // Zipf-like choice: a few words are very frequent.
   std::geometric_distribution<int> rank(0.002);
   for (int f = 0; f < files; ++f) {
-    const fs::path sub = folder / ("d" + std::to_string(f % 50));
+    const fs::path sub = folder / ('d' + std::to_string(f % 50));
     fs::create_directories(sub);
     std::ofstream out(sub / ("file" + std::to_string(f) + ".txt"));
     const int words = 200 + int(random() % 1500);

@@ -53,13 +53,9 @@ RunFigures runPair(const std::string& dir, bool preview) {
   SyncFileListStore pairs;
   pairs.load(dir + "/syncFiles.xml");
   pairs.RemoveAll();
-  SyncFileRecord::Texts texts;
-  texts.sync1 = dir + "/a";
-  texts.sync2 = dir + "/b";
-  texts.syncType = "S1-S2";
-  texts.permitDelete = "Y";
-  texts.subdirs = "Y";
-  pairs.Insert(nullptr, new SyncFileRecord(texts));
+  SyncFileRecord::Texts texts{
+      .sync1 = dir + "/a", .sync2 = dir + "/b", .syncType = "S1-S2", .permitDelete = "Y", .subdirs = "Y"};
+  pairs.Insert(nullptr, new SyncFileRecord(std::move(texts)));
   PosixSyncFileSystem files;
   SyncRunner runner(&pairs, &files);
   SyncRunRequest request;

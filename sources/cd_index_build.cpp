@@ -79,7 +79,8 @@ std::string cdIndexChooserList(const std::optional<std::string>& chosen) {
   for (std::size_t start = 0; start < more.size();) {
     std::size_t end = more.find('.', start);
     if (end == std::string::npos) end = more.size();
-    const std::string extension = "." + more.substr(start, end - start) + ".";
+    std::string extension(1, '.');
+    extension.append(more, start, end - start).push_back('.');
     if (end > start && !findExtension(list.c_str(), extension.c_str())) list += extension.substr(1);
     start = end + 1;
   }

@@ -21,9 +21,11 @@ inline constexpr int kSyncNever = 3;    // any other text, stored as "Never"
 
 class SyncFileRecord : public ListNode {
  public:
+  // Every text starts empty, so a pair can be made naming only the texts it
+  // sets: Texts{.syncType = "Newest", .subdirs = "Y"}.
   struct Texts {
-    std::string sync1, sync2, s1, s2, lastSync, syncType, fileTypes;
-    std::string askUser, permitDelete, freshen, moveFiles, subdirs;
+    std::string sync1{}, sync2{}, s1{}, s2{}, lastSync{}, syncType{}, fileTypes{};
+    std::string askUser{}, permitDelete{}, freshen{}, moveFiles{}, subdirs{};
   };
 
   SyncFileRecord() = default;

@@ -323,18 +323,16 @@ const char* syncWizardType(int choice) {
 
 std::unique_ptr<SyncFileRecord> makeNewSyncPair(const std::string& sync1, const std::string& sync2,
                                                 const std::string& syncType) {
-  SyncFileRecord::Texts texts;
-  texts.sync1 = sync1;
-  texts.sync2 = sync2;
-  texts.s1 = deviceIdentity();
-  texts.s2 = getWindowsProductId();
-  texts.syncType = syncType;
-  texts.askUser = "Y";
-  texts.permitDelete = "N";
-  texts.freshen = "N";
-  texts.moveFiles = "N";
-  texts.subdirs = "Y";
-  auto pair = std::make_unique<SyncFileRecord>(std::move(texts));
+  auto pair = std::make_unique<SyncFileRecord>(SyncFileRecord::Texts{.sync1 = sync1,
+                                                                     .sync2 = sync2,
+                                                                     .s1 = deviceIdentity(),
+                                                                     .s2 = getWindowsProductId(),
+                                                                     .syncType = syncType,
+                                                                     .askUser = "Y",
+                                                                     .permitDelete = "N",
+                                                                     .freshen = "N",
+                                                                     .moveFiles = "N",
+                                                                     .subdirs = "Y"});
   pair->setSelected(true);
   pair->setAvailable(true);
   return pair;

@@ -82,7 +82,7 @@ std::string uriListText(const std::vector<std::string>& paths) {
 // URI a line.
 std::string copiedFilesText(const std::vector<std::string>& paths) {
   std::string text = "copy";
-  for (const std::string& path : paths) text += "\n" + platform::fileUri(path);
+  for (const std::string& path : paths) text.append(1, '\n').append(platform::fileUri(path));
   return text;
 }
 

@@ -173,7 +173,7 @@ TEST_F(IndexChangesTest, AppliedChangesGiveTheIndexOfAFreshBuild) {
   }
   for (int k = 0; k < 300; ++k) {
     std::string text = "added";
-    for (int j = 0; j < 10; ++j) text += " " + wordFor(5000 + 10 * k + j);
+    for (int j = 0; j < 10; ++j) text.append(1, ' ').append(wordFor(5000 + 10 * k + j));
     writeFile(big + "n" + std::to_string(k) + ".txt", text + "\n");
     changes << "A " << big << "n" << k << ".txt\n";
   }

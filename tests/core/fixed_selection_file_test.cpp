@@ -26,8 +26,10 @@ FixedSelectionNode fileNode(const std::string& path, bool external, const std::s
 std::string describe(const std::vector<FixedSelectionNode>& nodes) {
   return testsupport::treeText(nodes, [](const FixedSelectionNode& node) {
     const FixedSelectionItem& item = *node.record;
-    return item.getName() + "=" + item.getPath() + (item.isExternal() ? "!" : "") +
-           (item.getDiskLabel().empty() ? "" : "[" + item.getDiskLabel() + "]");
+    std::string text = item.getName() + "=" + item.getPath();
+    if (item.isExternal()) text += '!';
+    if (!item.getDiskLabel().empty()) text.append(1, '[').append(item.getDiskLabel()).append(1, ']');
+    return text;
   });
 }
 

@@ -41,7 +41,7 @@ class ContextThreadTest : public SearchFixture {
       const std::string path = dir_ + "/f" + std::to_string(i) + ".txt";
       std::ofstream(path) << "line " << i << " with the target word\n";
       auto* item = new ResultItem;
-      item->set(path, path, "f" + std::to_string(i) + ".txt", dir_, 0, 10, false, "", "Local", "", &highlight_,
+      item->set(path, path, 'f' + std::to_string(i) + ".txt", dir_, 0, 10, false, "", "Local", "", &highlight_,
                 false);
       item->row = i;
       results_.Insert(nullptr, item);

@@ -127,10 +127,7 @@ TEST(SyncPairOptionRules, ClicksKeepFreshenDeleteAndMoveApart) {
 }
 
 TEST(SyncPairOptionRules, ReadFromAndStoredIntoThePair) {
-  SyncFileRecord::Texts texts;
-  texts.syncType = "something else";
-  texts.permitDelete = "Y";
-  SyncFileRecord pair(texts);
+  SyncFileRecord pair({.syncType = "something else", .permitDelete = "Y"});
   SyncPairOptions options = SyncPairOptions::of(pair);
   EXPECT_EQ(options, (SyncPairOptions{kSyncNever, false, true, false, false, false}));
   options.storeInto(pair);

@@ -121,7 +121,7 @@ TEST_F(SyncRealVolumes, AMoveOfHundredsOfFilesOntoAStickKeepsEveryFileWholeWithI
     std::map<std::string, int64_t> times;
     for (int folder = 0; folder < 4; ++folder) {
       for (int file = 0; file < 60; ++file) {
-        const std::string name = "d" + std::to_string(folder) + "/file" + std::to_string(file) + ".bin";
+        const std::string name = 'd' + std::to_string(folder) + "/file" + std::to_string(file) + ".bin";
         originals[name] = noise(folder * 100 + file, 12000 + 97 * file);
         times[name] = 1000 + 7 * file + folder;  // odd seconds too: FAT keeps two-second steps
         writeFile(a_ + "/" + name, originals[name], times[name]);

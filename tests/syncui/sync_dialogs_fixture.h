@@ -27,7 +27,7 @@ class SyncDialogsTest : public AppStart {
   void SetUp() override {
     AppStart::SetUp();
     installWarningBox([this](const WarningRequest& request, bool*) {
-      boxes_.push_back(request.firstLine.value_or("#" + std::to_string(request.textId)));
+      boxes_.push_back(request.firstLine.value_or('#' + std::to_string(request.textId)));
       if (answers_.empty()) return defaultWarningAnswer(request.kind);
       const int answer = answers_.front();
       answers_.pop_front();

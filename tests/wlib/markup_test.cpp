@@ -16,7 +16,7 @@ namespace {
 std::string dumpLevel(MarkupDoc& doc) {
   std::string out;
   while (doc.FindElem()) {
-    out += "(" + doc.GetTagName();
+    out.append(1, '(').append(doc.GetTagName());
     for (const char* attrib : {"name", "value", "default", "k"}) {
       const std::string v = doc.GetAttrib(attrib);
       if (!v.empty()) out += std::string(" ") + attrib + "=" + v;
@@ -292,11 +292,11 @@ TEST(MarkupDoc, ManyEditsKeepTheIndexInStep) {
     ASSERT_TRUE(doc.FindElem());
     while (doc.FindChildElem()) {}
     ASSERT_TRUE(doc.AddChildElem("Section"));
-    ASSERT_TRUE(doc.SetChildAttrib("name", "s" + std::to_string(s)));
+    ASSERT_TRUE(doc.SetChildAttrib("name", 's' + std::to_string(s)));
     ASSERT_TRUE(doc.IntoElem());
     for (int e = 0; e < 5; ++e) {
       ASSERT_TRUE(doc.AddChildElem("Entry"));
-      ASSERT_TRUE(doc.SetChildAttrib("name", "e" + std::to_string(e)));
+      ASSERT_TRUE(doc.SetChildAttrib("name", 'e' + std::to_string(e)));
       ASSERT_TRUE(doc.SetChildAttrib("value", std::string(static_cast<size_t>(e * 3), 'v')));
     }
     // Rewrite an earlier entry with values of other lengths.

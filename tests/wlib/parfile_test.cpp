@@ -417,7 +417,8 @@ TEST_F(ParFileTest, ConcurrentFirstReadsMakeOneEntryEach) {
   constexpr int kThreads = 8;
   constexpr int kSettings = 40;
   std::vector<ParInt> shared(kSettings);
-  for (int s = 0; s < kSettings; ++s) shared[s].Init(file, "S" + std::to_string(s % 3), "k" + std::to_string(s), s + 1);
+  for (int s = 0; s < kSettings; ++s)
+    shared[s].Init(file, 'S' + std::to_string(s % 3), 'k' + std::to_string(s), s + 1);
 
   std::vector<std::thread> threads;
   std::atomic<int> wrong{0};
@@ -426,7 +427,7 @@ TEST_F(ParFileTest, ConcurrentFirstReadsMakeOneEntryEach) {
       for (int s = 0; s < kSettings; ++s) {
         const int which = (s + t * 5) % kSettings;
         ParInt own;
-        own.Init(file, "S" + std::to_string(which % 3), "k" + std::to_string(which), which + 1);
+        own.Init(file, 'S' + std::to_string(which % 3), 'k' + std::to_string(which), which + 1);
         if (own.Get() != which + 1) ++wrong;
         if (shared[which].Get() != which + 1) ++wrong;
       }
@@ -446,7 +447,7 @@ TEST_F(ParFileTest, ConcurrentFirstReadsMakeOneEntryEach) {
   ASSERT_TRUE(open(reopened));
   for (int s = 0; s < kSettings; ++s) {
     std::string value;
-    EXPECT_TRUE(reopened.ReadEntry("S" + std::to_string(s % 3), "k" + std::to_string(s), value));
+    EXPECT_TRUE(reopened.ReadEntry('S' + std::to_string(s % 3), 'k' + std::to_string(s), value));
     EXPECT_EQ(value, std::to_string(s + 1));
   }
   EXPECT_EQ(filesInDir(), std::vector<std::string>{"UserPars.xml"});

@@ -126,7 +126,7 @@ TEST_F(QueryEvaluation, AnIndexOpenedWithoutItsTablesOpensThemOnDemand) {
 
 TEST_F(QueryEvaluation, FuzzyWordsAndTheirHighlights) {
   SearchRequest request;
-  request.allWordsText.emplace("houze");
+  fill(request, {.all = "houze"});
   request.isFuzzy = true;
   // HOUSE, HOUSES and HOUSEHOLD score 80; HORSE (three of five letters) does not match.
   EXPECT_EQ(sorted(QueryCorpusTest::find(request)), (std::vector<std::string>{"a.txt", "c.txt", "e.txt"}));
@@ -166,7 +166,7 @@ TEST_F(QueryEvaluation, CountsAreReportedBeforeAndAfterTheWalk) {
   static std::vector<int>* seen;
   seen = &counts;
   SearchRequest request;
-  request.fileNamePatterns.emplace("*.TXT");
+  fill(request, {.names = "*.TXT"});
   prepareQuery(db, request);
   int running = 0;
   EXPECT_EQ(evaluateQuery(db, request, nullptr, [](int n) { seen->push_back(n); }, nullptr, &running, nullptr), 6);
@@ -183,7 +183,7 @@ TEST_F(QueryEvaluation, CountsAreReportedBeforeAndAfterTheWalk) {
 
 TEST_F(QueryEvaluation, StopsAtTheResultLimitAndWhenCancelled) {
   SearchRequest request;
-  request.fileNamePatterns.emplace("*");
+  fill(request, {.names = "*"});
   prepareQuery(db, request);
   int running = maxResultFiles() - 2;
   EXPECT_EQ(evaluateQuery(db, request, nullptr, nullptr, nullptr, &running, nullptr), 2);

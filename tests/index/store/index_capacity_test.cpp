@@ -470,7 +470,7 @@ TEST_F(CapacityTest, ANearlyFullWordListCompactsWithinItsPlace) {
   openNew({.words = 20});  // 20 entries, 240 bytes of text
   int file = 1;
   for (;; ++file) {
-    std::string line = "W" + std::to_string(1000 + file) + "ABCDEFGHIJKLMNOPQRS";
+    std::string line = 'W' + std::to_string(1000 + file) + "ABCDEFGHIJKLMNOPQRS";
     if (!db.addWords(file, line.data())) break;
   }
   ASSERT_GT(file, 5);

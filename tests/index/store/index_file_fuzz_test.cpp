@@ -48,7 +48,7 @@ void fillIndex(const std::string& path) {
   const int root = db.bvFN().addChild(0, "/media/");
   int folder = root;
   for (int i = 0; i < 5; ++i) {
-    const std::string name = "f" + std::to_string(i) + (i % 2 ? "/" : ".txt\t1234 56");
+    const std::string name = 'f' + std::to_string(i) + (i % 2 ? "/" : ".txt\t1234 56");
     const int entry = db.bvFN().addChild(folder, name.c_str());
     char buffer[2100];
     HashKey key{db.bvFN().getPath(entry, buffer, sizeof buffer), static_cast<uint32_t>(entry)};

@@ -211,8 +211,8 @@ TEST(ExtractFileWordsTest, WholeFileWordLines) {
   ScratchFolder folder;
   const std::string path = folder.path("words.txt");
   std::string text;
-  for (int i = 0; i < 30; ++i) text += "w" + std::to_string(100 + i) + " ";
-  for (int i = 0; i < 15; ++i) text += "w" + std::to_string(100 + i) + (i % 2 ? "\n" : ",");
+  for (int i = 0; i < 30; ++i) text += 'w' + std::to_string(100 + i) + " ";
+  for (int i = 0; i < 15; ++i) text += 'w' + std::to_string(100 + i) + (i % 2 ? "\n" : ",");
   std::ofstream(path) << text;
   FILE* out = std::tmpfile();
   EXPECT_FALSE(extractFileWords(path, out, true, nullptr, nullptr));

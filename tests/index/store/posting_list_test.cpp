@@ -145,9 +145,8 @@ TEST_F(WordIndexTest, ADamagedHeadIsRefusedAsDamage) {
 }
 
 TEST(PostingCursorTest, ADamagedBlockEndsItsListWithoutOverflow) {
-  // Differences that would climb past the largest id.
-  std::vector<uint8_t> block;
-  for (int i = 0; i < 6; ++i) block.insert(block.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+  // Differences that would climb past the largest id: six of four bytes each.
+  std::vector<uint8_t> block(6 * 4, 0xFF);
   PostingCursor cursor;
   cursor.attach(block, static_cast<int32_t>(block.size()), 0);
   std::vector<int32_t> ids;

@@ -30,7 +30,7 @@ std::string jpeg(unsigned sof, unsigned width, unsigned height, unsigned compone
   return frame + std::string("\0\x3F\0", 3);
 }
 std::string gifFrame(unsigned width, unsigned height) {
-  return "\x2C" + le16(0) + le16(0) + le16(width) + le16(height) + std::string("\0\x02\x02\x4C\x01\0", 6);
+  return '\x2C' + le16(0) + le16(0) + le16(width) + le16(height) + std::string("\0\x02\x02\x4C\x01\0", 6);
 }
 std::string gif(unsigned width, unsigned height, const std::string& frames) {
   return "GIF89a" + le16(width) + le16(height) + std::string("\x80\0\0", 3) + std::string(6, '\0') + frames + ";";

@@ -63,8 +63,10 @@ class TreesTest : public MainWindowTest {
   }
   static std::string childTexts(wxTreeCtrl& tree, const wxTreeItemId& parent) {
     std::string texts;
-    for (const wxTreeItemId& item : treeChildren(tree, parent))
-      texts += (texts.empty() ? "" : ",") + tree.GetItemText(item).utf8_string();
+    for (const wxTreeItemId& item : treeChildren(tree, parent)) {
+      if (!texts.empty()) texts += ',';
+      texts += tree.GetItemText(item).utf8_string();
+    }
     return texts;
   }
 

@@ -668,15 +668,19 @@ TEST_F(ResultActionsTest, TheRowsAreSortedByTheChosenKeyAndTheMenuTicksIt) {
     EXPECT_EQ(rowPaths(), c.order) << c.command;
     std::string ticks;
     std::istringstream menu(rightClick(-1));
-    for (std::string line; std::getline(menu, line);)
-      if (line.find('*') != std::string::npos) ticks += (ticks.empty() ? "" : ",") + line.substr(0, line.find('*') + 1);
+    for (std::string line; std::getline(menu, line);) {
+      const size_t tick = line.find('*');
+      if (tick == std::string::npos) continue;
+      if (!ticks.empty()) ticks += ',';
+      ticks.append(line, 0, tick + 1);
+    }
     EXPECT_EQ(ticks, c.ticks) << c.command;
   }
 }
 
 TEST_F(ResultActionsTest, ADeleteWhileRowsAreFedAddsNoRowTwice) {
   std::vector<std::string> paths;
-  for (int i = 0; i < 25; ++i) paths.push_back(put("f" + std::to_string(100 + i) + ".txt", "x"));
+  for (int i = 0; i < 25; ++i) paths.push_back(put('f' + std::to_string(100 + i) + ".txt", "x"));
   CBrisvaneDlg& window = open();
   ASSERT_TRUE(window.AddToResultsGrid(nullptr));
   for (const std::string& path : paths) window.AddToResultsGrid(path.c_str());
