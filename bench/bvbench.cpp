@@ -90,8 +90,10 @@ int runIndex(int argc, char** argv) {
   return 0;
 }
 
-// The index opened for searching, all tables in memory.
+// The index opened for searching as the program opens its local index:
+// each table read when first needed.
 bool openIndex(IndexDatabase& db, const std::string& path) {
+  db.setTablesOnFirstUse(true);
   if (db.open(path, true, nullptr, nullptr, nullptr, 30, true)) return true;
   std::fprintf(stderr, "bvbench: cannot open %s: %s\n", path.c_str(), db.lastError().c_str());
   return false;

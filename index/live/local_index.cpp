@@ -30,6 +30,9 @@ std::shared_ptr<IndexDatabase> openLocalIndex(const std::string& path, std::stri
   }
   auto index = std::make_shared<IndexDatabase>();
   index->setJournaled(true);
+  // The window shows and takes a search without waiting for the tables: a
+  // search reads what it needs, an update loads what it changes.
+  index->setTablesOnFirstUse(true);
   // The word look-ups of searches bring their own collectors, so no shared
   // callback is installed.
   bool opened = false;

@@ -339,13 +339,17 @@ bool IndexDatabase::open(const std::string& path, bool readOnly, HashMatchFn ind
       if (load[i]) used += sizes[i];
     }
   }
+  // On first use, each table's header is checked here and the table closed
+  // again, to be opened (and loaded) by the first operation that needs it.
+  const bool deferred = loadTables && tablesOnFirstUse_;
   for (int i = 0; i < kIndexTableCount; ++i) {
-    if (!openTableAt(i, load[i], keyLength)) {
+    if (!openTableAt(i, load[i] && !deferred, keyLength)) {
       const std::string error = lastError_;
       abandon();
       lastError_ = error;
       return false;
     }
+    if (deferred) withTable(IndexTable(i), [](auto& t) { t.discard(); });
   }
   return true;
 }
@@ -453,6 +457,21 @@ bool IndexDatabase::unloadTable(IndexTable table) {
   });
   withTable(table, [](auto& t) { t.discard(); });
   return openTableAt(static_cast<int>(table), false, keyLength);
+}
+
+std::array<bool, kIndexTableCount> IndexDatabase::tablesInMemory() {
+  std::array<bool, kIndexTableCount> inMemory{};
+  for (int i = 0; i < kIndexTableCount; ++i) inMemory[i] = withTable(IndexTable(i), [](auto& t) { return t.isInMemory(); });
+  return inMemory;
+}
+
+void IndexDatabase::releaseTablesLoadedSince(const std::array<bool, kIndexTableCount>& before) {
+  for (int i = 0; i < kIndexTableCount; ++i) {
+    if (before[i]) continue;
+    withTable(IndexTable(i), [](auto& t) {
+      if (t.isInMemory() && !t.isDirty()) t.discard();
+    });
+  }
 }
 
 bool IndexDatabase::unloadTables() {

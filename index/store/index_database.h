@@ -142,6 +142,13 @@ class IndexDatabase {
   // its words). Set before the database is opened for writing; it stays
   // set when it is closed and opened again.
   void setJournaled(bool journaled) { journaled_ = journaled; }
+  // Opening with tables loaded then reads and checks only each table's
+  // header: a table is read whole when an operation first needs it in
+  // memory, and a search reads the word hash, the word heads and the
+  // postings from the file where they lie (openQueryTables). Set before the
+  // database is opened; it stays set when it is closed and opened again.
+  void setTablesOnFirstUse(bool onFirstUse) { tablesOnFirstUse_ = onFirstUse; }
+  bool tablesOnFirstUse() const { return tablesOnFirstUse_; }
   bool isJournaled() const { return journaled_; }
   uint64_t memoryBudget() const { return memoryBudget_; }
   // The bytes the tables of this database hold in memory.
@@ -301,6 +308,8 @@ class IndexDatabase {
 
   // --- Statistics and integrity ---
   std::string statistics(const char* path = nullptr);
+  // With tables on first use, the tables the check read whole are let go
+  // again afterwards (those left unchanged).
   // 1: a heap's free list is corrupt or a word head cannot be what it
   // tells; 2: the word hash or list cannot be opened or holds a value out of
   // range; 4: damage was met while the index was worked (isDamaged); their
@@ -317,7 +326,8 @@ class IndexDatabase {
   // readLock() from prepareQuery to the end of evaluateQuery (index/query/).
   // The tables are opened on first use, which changes the database;
   // openQueryTables opens them all at once (the word and file-name lists
-  // loaded), so that on a shared database it is done once under writeLock()
+  // loaded; the word hash, word heads and postings, when they are not open
+  // yet, read from the file where they lie), so that on a shared database it is done once under writeLock()
   // and the queries after it only read.
   bool openQueryTables();
   // The word at a position of bvWL copied into the buffer; null past the end.
@@ -416,6 +426,11 @@ class IndexDatabase {
   static bool writePackedPostings(int fd, uint64_t base, BVlist& heads, BVlist& from, uint64_t* end);
   FilePos sectionEnd(int table) const;
   bool openTableAt(int table, bool load, int keyLength);
+  // Which tables are held in memory now.
+  std::array<bool, kIndexTableCount> tablesInMemory();
+  // Closes the tables held in memory now but not in `before` that hold no
+  // change, to be opened again when next needed.
+  void releaseTablesLoadedSince(const std::array<bool, kIndexTableCount>& before);
   // Makes what was written the file's committed state; true without a journal.
   bool commit();
   void closeFile();
@@ -438,6 +453,7 @@ class IndexDatabase {
   int keyLength_ = kOnDemandKeyLength;
   uint64_t memoryBudget_ = UINT64_MAX;
   bool journaled_ = false;
+  bool tablesOnFirstUse_ = false;
   std::unique_ptr<RollbackJournal> journal_;
   bool filling_ = false;
   SpareBlocks spareBlocks_;  // of bvArr as it is open now

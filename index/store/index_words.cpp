@@ -80,7 +80,10 @@ bool IndexDatabase::openForWork(IndexTable table) {
 // The tables a line's words go into.
 bool IndexDatabase::openWordTables() {
   if (!isOpen()) return false;
-  if (!bvWord_.isOpen() && !openTable(IndexTable::bvWord, loadTables_)) return false;
+  // On first use the word hash may have been opened on disk for a search.
+  if (tablesOnFirstUse_ ? !openForWork(IndexTable::bvWord)
+                        : !bvWord_.isOpen() && !openTable(IndexTable::bvWord, loadTables_))
+    return false;
   return openForWork(IndexTable::bvWL) && openForWork(IndexTable::bvHead) && openForWork(IndexTable::bvArr);
 }
 
@@ -268,9 +271,11 @@ bool IndexDatabase::openQueryTables() {
   if (!isOpen()) return false;
   if (!bvWL_.isInMemory() && !openLoaded(IndexTable::bvWL)) return false;
   if (!bvFN_.isInMemory() && !openLoaded(IndexTable::bvFN)) return false;
-  if (!bvWord_.isOpen() && !openTable(IndexTable::bvWord, loadTables_)) return false;
-  if (!bvHead_.isOpen() && !openTable(IndexTable::bvHead, loadTables_)) return false;
-  return bvArr_.isOpen() || openTable(IndexTable::bvArr, loadTables_);
+  // A search reads a few slots, heads and lists of these: from the file,
+  // through the page cache, rather than a copy of each whole table.
+  if (!bvWord_.isOpen() && !openTable(IndexTable::bvWord, false)) return false;
+  if (!bvHead_.isOpen() && !openTable(IndexTable::bvHead, false)) return false;
+  return bvArr_.isOpen() || openTable(IndexTable::bvArr, false);
 }
 
 char* IndexDatabase::getWord(int position, char* buffer, size_t size) {

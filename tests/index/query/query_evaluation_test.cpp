@@ -64,8 +64,7 @@ class QueryEvaluation : public QueryCorpusTest {
   }
 };
 
-TEST_F(QueryEvaluation, AgreesWithAScanOfTheFiles) {
-  const Criteria cases[] = {
+const Criteria kCases[] = {
       {.all = "red car"},
       {.all = "RED  car"},
       {.all = "chapter 1"},  // "1" is no index word: CHAPTER decides
@@ -87,8 +86,10 @@ TEST_F(QueryEvaluation, AgreesWithAScanOfTheFiles) {
       {.none = "red"},
       {.phrase = "1", .names = "*.txt"},  // no index word: every file's text decides
       {.all = "nothing"},
-  };
-  for (const Criteria& c : cases) {
+};
+
+TEST_F(QueryEvaluation, AgreesWithAScanOfTheFiles) {
+  for (const Criteria& c : kCases) {
     const std::vector<std::string> want = expect(c);
     EXPECT_EQ(find(c), want) << (c.phrase ? c.phrase : "") << "|" << (c.all ? c.all : "") << "|"
                              << (c.any ? c.any : "") << "|" << (c.none ? c.none : "") << "|"
@@ -122,6 +123,54 @@ TEST_F(QueryEvaluation, AnIndexOpenedWithoutItsTablesOpensThemOnDemand) {
   fuzzy.anyWordText.emplace("bicycel");
   fuzzy.isFuzzy = true;
   EXPECT_EQ(search(fuzzy), std::vector<std::string>{"b.txt"});
+}
+
+// Opened as the program opens its local index, each table read when first
+// needed: the searches find what they find with every table loaded, and
+// leave the word hash, the word heads and the postings in the file.
+TEST_F(QueryEvaluation, AnIndexWhoseTablesAreReadOnFirstUseFindsTheSame) {
+  std::vector<std::vector<std::string>> loaded;
+  for (const Criteria& c : kCases) loaded.push_back(find(c));
+  loaded.push_back(find({.any = "bicycel houze"}, true));
+  ASSERT_TRUE(db.close());
+  db.setTablesOnFirstUse(true);
+  db.setJournaled(true);
+  reopen();
+  EXPECT_EQ(db.bytesInMemory(), 0u);
+  std::vector<std::vector<std::string>> onFirstUse;
+  for (const Criteria& c : kCases) onFirstUse.push_back(find(c));
+  onFirstUse.push_back(find({.any = "bicycel houze"}, true));
+  EXPECT_EQ(onFirstUse, loaded);
+  EXPECT_FALSE(db.bvWord().isInMemory());
+  EXPECT_FALSE(db.bvHead().isInMemory());
+  EXPECT_FALSE(db.bvArr().isInMemory());
+}
+
+// A search reads the tables from the file while an update changes them in
+// memory and writes them back: each search sees the index as the last
+// change left it, and the integrity check lets go of what it read.
+TEST_F(QueryEvaluation, SearchesOnFirstUseFollowAnUpdate) {
+  ASSERT_TRUE(db.close());
+  db.setTablesOnFirstUse(true);
+  db.setJournaled(true);
+  reopen();
+  EXPECT_EQ(find({.all = "red car"}), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "f.txt"}));
+  addFile({"g.txt", "a red car again\nzebra\n"});
+  EXPECT_TRUE(db.bvArr().isInMemory());  // the update works on its own copy
+  EXPECT_EQ(find({.all = "red car"}), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "f.txt", "g.txt"}));
+  db.deleteFile(filePath("b.txt").c_str());
+  ASSERT_TRUE(db.flush());
+  EXPECT_EQ(find({.all = "red car"}), (std::vector<std::string>{"a.txt", "c.txt", "f.txt", "g.txt"}));
+  EXPECT_EQ(find({.all = "zebra"}), std::vector<std::string>{"g.txt"});
+
+  // Written back, the tables are read from the file by the next opener.
+  ASSERT_TRUE(db.close());
+  reopen();
+  EXPECT_EQ(find({.all = "zebra red"}), std::vector<std::string>{"g.txt"});
+  const uint64_t held = db.bytesInMemory();
+  EXPECT_EQ(db.checkIntegrity(nullptr), 0);
+  EXPECT_EQ(db.bytesInMemory(), held);
+  EXPECT_EQ(find({.all = "red car"}), (std::vector<std::string>{"a.txt", "c.txt", "f.txt", "g.txt"}));
 }
 
 TEST_F(QueryEvaluation, FuzzyWordsAndTheirHighlights) {
@@ -258,7 +307,26 @@ TEST_F(QueryCorpusTest, PlaceholderPathsOfTheDeviceAreFoundWhereItIsMounted) {
 
 // The index thread adds files while a search runs on another thread; each
 // search sees the files added so far, all of them and nothing else.
-TEST_F(QueryCorpusTest, SearchesWhileTheIndexThreadAddsFiles) {
+class SearchesWhileAdding : public QueryCorpusTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void run();
+};
+
+// With every table loaded, and with the tables read on first use (the
+// searches read from the file what the index thread writes back).
+TEST_P(SearchesWhileAdding, EachSearchSeesTheFilesAddedSoFar) {
+  if (GetParam()) {
+    ASSERT_TRUE(db.close());
+    db.setTablesOnFirstUse(true);
+    db.setJournaled(true);
+    reopen();
+  }
+  run();
+}
+
+INSTANTIATE_TEST_SUITE_P(QueryCorpusTest, SearchesWhileAdding, ::testing::Values(false, true));
+
+void SearchesWhileAdding::run() {
   constexpr int kFiles = 150;
   {
     auto lock = db.writeLock();
@@ -274,6 +342,10 @@ TEST_F(QueryCorpusTest, SearchesWhileTheIndexThreadAddsFiles) {
       std::snprintf(words, sizeof words, "COMMON W%03dX\n<>\n", i);
       auto lock = db.writeLock();
       EXPECT_TRUE(addLine(line, words));
+      // Written back now and then, so that searches read the file between.
+      if (GetParam() && i % 10 == 9) {
+        EXPECT_TRUE(db.unloadTables());
+      }
     }
     done = true;
   });
