@@ -816,7 +816,11 @@ class IdleIndexingTest : public SearchFeedTest {
     return window;
   }
   // The update started: its status line, or, on a quick machine, its
-  // change applied already (the line then empty again).
+  // change applied already (the line then empty again). A check that must
+  // not start reads it at once; one that must start waits for it: the
+  // index thread, started by that check or by one the watcher or a retry
+  // posted meanwhile, runs on its own, and a slow machine may find it
+  // between two of its steps.
   bool applied() {
     const std::string line = window_->statusLineText(2);
     return line.starts_with(LangString().Get(1064)) || theUpdateThread.getPendingChanges().GetCount() == 0;
@@ -858,7 +862,10 @@ TEST_F(IdleIndexingTest, AChangedFileBecomesFindableOnceTheRulesLetTheUpdateRun)
     idle = step.idleMs;
     window.OnUpdateStatusLine(2, "", {});
     send(UWM_UPDATE_INDEX);
-    EXPECT_EQ(applied(), step.runs) << step.name << ": " << window.statusLineText(2);
+    if (step.runs)
+      EXPECT_TRUE(waitFor([&] { return applied(); })) << step.name << ": " << window.statusLineText(2);
+    else
+      EXPECT_FALSE(applied()) << step.name << ": " << window.statusLineText(2);
   }
   ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning() && theUpdateThread.getPendingChanges().GetCount() == 0; }));
   EXPECT_TRUE(freshIsFound());
@@ -883,7 +890,7 @@ TEST_F(IdleIndexingTest, TheForceButtonAppliesTheChangesAtOnce) {
   settleEvents();
   EXPECT_FALSE(window.isIndexHoldSet());
   send(UWM_UPDATE_INDEX);
-  EXPECT_TRUE(applied()) << window.statusLineText(2);
+  EXPECT_TRUE(waitFor([&] { return applied(); })) << window.statusLineText(2);
   ASSERT_TRUE(waitFor([] { return !isIndexWorkRunning() && theUpdateThread.getPendingChanges().GetCount() == 0; }));
   EXPECT_TRUE(freshIsFound());
 }
