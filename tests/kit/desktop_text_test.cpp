@@ -8,7 +8,9 @@
 #include <wx/dcmemory.h>
 
 #include "tests/kit/gui_test_support.h"
+#include "kit/bv_dialog.h"
 #include "kit/desktop_text.h"
+#include "kit/monitor_areas.h"
 #include "kit/progress_win.h"
 #include "kit/warning_dlg.h"
 #include "wlib/langstring.h"
@@ -56,6 +58,45 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DesktopSizes,
                                            Desktop{"ScaledText", "Sans 10", 144, 1.5},
                                            Desktop{"Both", "Sans 12", 120, 1.5}),
                          [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+
+// A fixed dialog drawn nine tenths as large as the work area would run a
+// third out of it with the desktop's texts half as large again: it is laid
+// out in a smaller font, as large as still fits, and its last control shows
+// inside it.
+TEST(LargeTextDialogs, AFixedDialogTooLargeForTheScreenTakesASmallerFontThatFits) {
+  const wxRect area = workAreaOf(nullptr);
+  const auto made = [](const DialogTemplate& layout) {
+    auto* dialog = new CBVDialog(layout, nullptr);
+    EXPECT_TRUE(dialog->CreateDialog());
+    return dialog;
+  };
+  DialogTemplate layout;
+  int standardLine = 0;
+  {
+    DesktopTextSetting plain("Sans 10", 96);
+    CBVDialog* probe = made(DialogTemplate{});
+    const wxSize hundred = probe->ConvertDialogToPixels(wxSize(100, 100));
+    standardLine = probe->GetCharHeight();
+    probe->Destroy();
+    layout.width = area.width * 9 / 10 * 100 / hundred.x;
+    layout.height = area.height * 9 / 10 * 100 / hundred.y;
+  }
+  constexpr int kLast = 1000;
+  layout.controls.push_back({kLast, ControlKind::Text, layout.width - 60, layout.height - 12, 56, 10, "Last"});
+  for (const auto& [font, dpi] : {std::pair{"Sans 15", 96}, std::pair{"Sans 10", 144}}) {
+    DesktopTextSetting desktop(font, dpi);
+    CBVDialog* dialog = made(layout);
+    const wxRect shown = dialog->GetRect();
+    EXPECT_TRUE(area.Contains(shown)) << font << " at " << dpi << " dpi: " << shown.x << "," << shown.y << " "
+                                      << shown.width << "x" << shown.height;
+    EXPECT_GT(dialog->GetCharHeight(), standardLine) << font << " at " << dpi << " dpi";
+    const wxWindow* last = dialog->FindWindow(kLast);
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(wxRect(dialog->GetClientSize()).Contains(last->GetRect())) << font << " at " << dpi << " dpi";
+    dialog->Destroy();
+  }
+  settle();
+}
 
 // Every shown text fits its control or, where a fixed skin cuts a line,
 // shows whole in its tip.
