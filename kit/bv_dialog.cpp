@@ -16,6 +16,7 @@
 #include "kit/lang_window.h"
 #include "kit/monitor_areas.h"
 #include "kit/tooltip_kit.h"
+#include "kit/warning_dlg.h"
 #include "kit/wbutton.h"
 #include "kit/wgridreport.h"
 #include "kit/window_ownership.h"
@@ -106,8 +107,10 @@ bool CBVDialog::CreateDialog() {
   created_ = true;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   applyDialogFont(this);
-  // A resizable dialog shrinks instead (fitIntoWorkArea), its texts kept.
-  if (!(extraStyle_ & wxRESIZE_BORDER)) fitDialogFontInto(*this, template_, ownersWorkArea());
+  // A resizable dialog shrinks instead (fitIntoWorkArea), its texts kept;
+  // a box sizes itself to its texts, far below its template's size.
+  if (!(extraStyle_ & wxRESIZE_BORDER) && !dynamic_cast<CWarningDlg*>(this))
+    fitDialogFontInto(*this, template_, ownersWorkArea());
   SetClientSize(ConvertDialogToPixels(wxSize(template_.width, template_.height)));
   for (const ControlTemplate& control : template_.controls) createTemplateControl(this, control);
 

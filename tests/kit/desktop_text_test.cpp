@@ -13,6 +13,7 @@
 #include "kit/monitor_areas.h"
 #include "kit/progress_win.h"
 #include "kit/warning_dlg.h"
+#include "kit/wbutton.h"
 #include "wlib/langstring.h"
 
 // Last: GTK's headers after the program's.
@@ -70,18 +71,25 @@ TEST(LargeTextDialogs, AFixedDialogTooLargeForTheScreenTakesASmallerFontThatFits
     EXPECT_TRUE(dialog->CreateDialog());
     return dialog;
   };
+  // A caption of the skin, a tenth wider than its text on the standard
+  // desktop, keeps fitting its place.
+  constexpr int kLast = 1000, kCaption = 1001;
+  const std::string caption = "File types to index:";
   DialogTemplate layout;
   int standardLine = 0;
   {
     DesktopTextSetting plain("Sans 10", 96);
-    CBVDialog* probe = made(DialogTemplate{});
+    CBVDialog* probe = made(DialogTemplate{0, 0, 0, {{kCaption, ControlKind::SkinButton, 0, 0, 10, 10, caption}}});
     const wxSize hundred = probe->ConvertDialogToPixels(wxSize(100, 100));
     standardLine = probe->GetCharHeight();
+    ControlInfo needs;
+    dynamic_cast<ListedControl&>(*probe->FindWindow(kCaption)).describe(needs);
     probe->Destroy();
     layout.width = area.width * 9 / 10 * 100 / hundred.x;
     layout.height = area.height * 9 / 10 * 100 / hundred.y;
+    layout.controls.push_back(
+        {kCaption, ControlKind::SkinButton, 4, 4, needs.textNeeded.x * 11 / 10 * 100 / hundred.x + 1, 11, caption});
   }
-  constexpr int kLast = 1000;
   layout.controls.push_back({kLast, ControlKind::Text, layout.width - 60, layout.height - 12, 56, 10, "Last"});
   for (const auto& [font, dpi] : {std::pair{"Sans 15", 96}, std::pair{"Sans 10", 144}}) {
     DesktopTextSetting desktop(font, dpi);
@@ -93,6 +101,10 @@ TEST(LargeTextDialogs, AFixedDialogTooLargeForTheScreenTakesASmallerFontThatFits
     const wxWindow* last = dialog->FindWindow(kLast);
     ASSERT_TRUE(last);
     EXPECT_TRUE(wxRect(dialog->GetClientSize()).Contains(last->GetRect())) << font << " at " << dpi << " dpi";
+    ControlInfo shownCaption;
+    dynamic_cast<ListedControl&>(*dialog->FindWindow(kCaption)).describe(shownCaption);
+    EXPECT_TRUE(shownCaption.textFits()) << font << " at " << dpi << " dpi: needs " << shownCaption.textNeeded.x
+                                         << ", has " << shownCaption.textRoom.x;
     dialog->Destroy();
   }
   settle();
