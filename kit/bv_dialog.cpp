@@ -8,12 +8,15 @@
 #include <wx/dcbuffer.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
+#include <wx/settings.h>
 
 #include "core/brisvane_app.h"
 #include "core/registered_messages.h"
+#include "kit/desktop_text.h"
 #include "kit/lang_window.h"
 #include "kit/monitor_areas.h"
 #include "kit/tooltip_kit.h"
+#include "kit/warning_dlg.h"
 #include "kit/wbutton.h"
 #include "kit/wgridreport.h"
 #include "kit/window_ownership.h"
@@ -51,6 +54,43 @@ CBVDialog*& mainWindowWaiting() {
   return window;
 }
 
+// A desktop's larger texts make a template dialog larger. One that would
+// no longer fit its work area, even with its report grid down to a few
+// rows, is laid out in a font as much smaller as that takes, never smaller
+// than the standard desktop's: its texts stay as large as the screen
+// allows and its controls stay on it.
+void fitDialogFontInto(wxWindow& dialog, const DialogTemplate& layout, const wxRect& area) {
+  const double scale = desktopTextScale();
+  if (scale <= 1.0 || area.width <= 0 || area.height <= 0) return;
+  wxFont font = dialog.GetFont();
+  const double largest = font.GetFractionalPointSize();
+  const double least = largest / scale;
+  // A grid's rows keep the desktop's own font, whatever the dialog's.
+  const wxFont desktopFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  int gridLine = 0;
+  dialog.GetTextExtent("Ag", nullptr, &gridLine, nullptr, nullptr, &desktopFont);
+  const auto fits = [&] {
+    // The border's pixels besides the client area.
+    wxSize needed = dialog.ConvertDialogToPixels(wxSize(layout.width, layout.height)) + wxSize(2, 2);
+    wxSize giving;
+    for (const ControlTemplate& control : layout.controls) {
+      if (control.kind != ControlKind::Grid) continue;
+      const wxSize size = dialog.ConvertDialogToPixels(wxSize(control.width, control.height));
+      // Headings and three rows of a line and its air each stay.
+      const wxSize kept(160, 4 * (std::max(gridLine, dialog.GetCharHeight()) + 10) + 4);
+      giving.x = std::max(giving.x, size.x - kept.x);
+      giving.y = std::max(giving.y, size.y - kept.y);
+    }
+    needed -= giving;
+    return needed.x <= area.width && needed.y <= area.height;
+  };
+  for (double points = largest; !fits() && points > least;) {
+    points = std::max(least, points - 0.25);
+    font.SetFractionalPointSize(points);
+    dialog.SetFont(font);
+  }
+}
+
 }  // namespace
 
 CBVDialog::CBVDialog(DialogTemplate dialogTemplate, wxWindow* parent)
@@ -67,6 +107,10 @@ bool CBVDialog::CreateDialog() {
   created_ = true;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   applyDialogFont(this);
+  // A resizable dialog shrinks instead (fitIntoWorkArea), its texts kept;
+  // a box sizes itself to its texts, far below its template's size.
+  if (!(extraStyle_ & wxRESIZE_BORDER) && !dynamic_cast<CWarningDlg*>(this))
+    fitDialogFontInto(*this, template_, ownersWorkArea());
   SetClientSize(ConvertDialogToPixels(wxSize(template_.width, template_.height)));
   for (const ControlTemplate& control : template_.controls) createTemplateControl(this, control);
 

@@ -95,9 +95,26 @@ wxFont fontOf(const LogFont& description, int pixels) {
   return wxFont(info);
 }
 
-// The height is the standard desktop's; the desktop's text size scales it.
-wxFont fontOf(const LogFont& description) {
-  return fontOf(description, desktopTextPixels(standardPixels(description)));
+// The height of the description's text in `button`: the standard
+// desktop's, scaled by the desktop's text size. A dialog laid out in a
+// smaller font than the desktop's, so as to fit a small screen, draws its
+// captions smaller by as much, so that they keep fitting their places.
+int captionPixels(const wxWindow& button, const LogFont& description) {
+  const int standard = standardPixels(description);
+  const int desktop = desktopTextPixels(standard);
+  const wxWindow* top = wxGetTopLevelParent(const_cast<wxWindow*>(&button));
+  if (!top || desktop == standard) return desktop;
+  const double wanted = desktopDialogFont().GetFractionalPointSize();
+  const double has = top->GetFont().GetFractionalPointSize();
+  if (!(has > 0 && wanted > 0 && has < wanted)) return desktop;
+  // Dialog units follow the width of an average letter, measured as here.
+  const auto letterWidth = [](const wxFont& font) {
+    MeasuringDC dc(font);
+    return (dc.GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").x / 26 + 1) / 2;
+  };
+  const int wantedWidth = letterWidth(desktopDialogFont());
+  if (wantedWidth <= 0) return desktop;
+  return std::max(standard, desktop * letterWidth(top->GetFont()) / wantedWidth);
 }
 
 }  // namespace
@@ -155,7 +172,9 @@ WButton::~WButton() {
   if (HasCapture()) ReleaseMouse();
 }
 
-void WButton::makeFont(wxFont& font, const LogFont& description) { font = fontOf(description); }
+void WButton::makeFont(wxFont& font, const LogFont& description) {
+  font = fontOf(description, captionPixels(*this, description));
+}
 
 wxFont WButton::shownFont(bool down) const {
   const wxFont& font = down ? downFont_ : normalFont_;
@@ -166,7 +185,7 @@ wxFont WButton::shownFont(bool down) const {
   // high as its text).
   const int room = GetClientSize().y - 4;
   const int standard = standardPixels(description);
-  int pixels = desktopTextPixels(standard);
+  int pixels = captionPixels(*this, description);
   wxFont fitted = font;
   MeasuringDC dc(fitted);
   while (pixels > standard && dc.GetCharHeight() > room) {

@@ -8,9 +8,12 @@
 #include <wx/dcmemory.h>
 
 #include "tests/kit/gui_test_support.h"
+#include "kit/bv_dialog.h"
 #include "kit/desktop_text.h"
+#include "kit/monitor_areas.h"
 #include "kit/progress_win.h"
 #include "kit/warning_dlg.h"
+#include "kit/wbutton.h"
 #include "wlib/langstring.h"
 
 // Last: GTK's headers after the program's.
@@ -56,6 +59,56 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DesktopSizes,
                                            Desktop{"ScaledText", "Sans 10", 144, 1.5},
                                            Desktop{"Both", "Sans 12", 120, 1.5}),
                          [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+
+// A fixed dialog drawn nine tenths as large as the work area would run a
+// third out of it with the desktop's texts half as large again: it is laid
+// out in a smaller font, as large as still fits, and its last control shows
+// inside it.
+TEST(LargeTextDialogs, AFixedDialogTooLargeForTheScreenTakesASmallerFontThatFits) {
+  const wxRect area = workAreaOf(nullptr);
+  const auto made = [](const DialogTemplate& layout) {
+    auto* dialog = new CBVDialog(layout, nullptr);
+    EXPECT_TRUE(dialog->CreateDialog());
+    return dialog;
+  };
+  // A caption of the skin, a tenth wider than its text on the standard
+  // desktop, keeps fitting its place.
+  constexpr int kLast = 1000, kCaption = 1001;
+  const std::string caption = "File types to index:";
+  DialogTemplate layout;
+  int standardLine = 0;
+  {
+    DesktopTextSetting plain("Sans 10", 96);
+    CBVDialog* probe = made(DialogTemplate{0, 0, 0, {{kCaption, ControlKind::SkinButton, 0, 0, 10, 10, caption}}});
+    const wxSize hundred = probe->ConvertDialogToPixels(wxSize(100, 100));
+    standardLine = probe->GetCharHeight();
+    ControlInfo needs;
+    dynamic_cast<ListedControl&>(*probe->FindWindow(kCaption)).describe(needs);
+    probe->Destroy();
+    layout.width = area.width * 9 / 10 * 100 / hundred.x;
+    layout.height = area.height * 9 / 10 * 100 / hundred.y;
+    layout.controls.push_back(
+        {kCaption, ControlKind::SkinButton, 4, 4, needs.textNeeded.x * 11 / 10 * 100 / hundred.x + 1, 11, caption});
+  }
+  layout.controls.push_back({kLast, ControlKind::Text, layout.width - 60, layout.height - 12, 56, 10, "Last"});
+  for (const auto& [font, dpi] : {std::pair{"Sans 15", 96}, std::pair{"Sans 10", 144}}) {
+    DesktopTextSetting desktop(font, dpi);
+    CBVDialog* dialog = made(layout);
+    const wxRect shown = dialog->GetRect();
+    EXPECT_TRUE(area.Contains(shown)) << font << " at " << dpi << " dpi: " << shown.x << "," << shown.y << " "
+                                      << shown.width << "x" << shown.height;
+    EXPECT_GT(dialog->GetCharHeight(), standardLine) << font << " at " << dpi << " dpi";
+    const wxWindow* last = dialog->FindWindow(kLast);
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(wxRect(dialog->GetClientSize()).Contains(last->GetRect())) << font << " at " << dpi << " dpi";
+    ControlInfo shownCaption;
+    dynamic_cast<ListedControl&>(*dialog->FindWindow(kCaption)).describe(shownCaption);
+    EXPECT_TRUE(shownCaption.textFits()) << font << " at " << dpi << " dpi: needs " << shownCaption.textNeeded.x
+                                         << ", has " << shownCaption.textRoom.x;
+    dialog->Destroy();
+  }
+  settle();
+}
 
 // Every shown text fits its control or, where a fixed skin cuts a line,
 // shows whole in its tip.
