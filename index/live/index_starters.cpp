@@ -165,6 +165,10 @@ void startIndexRefresh(bool rebuild) {
 
 void startFolderRefresh(const std::set<std::string>& folders) {
   if (folders.empty() || theIndexThread.control.isBusy() || theRefreshThread.control.isBusy()) return;
+  // A new pass drops what the last one found and finds it again, but this
+  // one looks only at the given folders: what an earlier whole refresh
+  // found elsewhere would be lost. It waits for the update to take it.
+  if (theRefreshThread.params.changes.hasWork()) return;
   std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
   if (!index) return;
   theRefreshThread.start(getSourceListPath(), getLocalIndexBase(), std::move(index), folders);

@@ -57,7 +57,8 @@ void startIndexRefresh(bool rebuild);
 // Compares the open local index with the sources whose roots are `folders`
 // only (those whose file system gives no change events), without the
 // integrity check of a full refresh. Nothing while the index thread or a
-// refresh is busy, nor without a local index: the next look does it.
+// refresh is busy, while the findings of the last refresh wait for the
+// update, nor without a local index: the next look does it.
 void startFolderRefresh(const std::set<std::string>& folders);
 // Stops all work of the main window, deletes the local index (rebuild) or
 // moves it to "index.old" in the data folder, and has the main window built

@@ -292,6 +292,13 @@ TEST_F(IndexThreadTest, AFolderRefreshComparesOnlyTheFoldersItIsGiven) {
   EXPECT_EQ(queuedChanges(theRefreshThread.params.changes),
             (std::map<std::string, int32_t>{{d, kFileActionAdded}, {t, kFileActionAdded}}));
   EXPECT_EQ(mainIndex().findFile(c_.c_str()), -1);
+
+  // Its findings wait for the update: the next look at the share, which
+  // would find only the share's again, does not throw them away.
+  startFolderRefresh({share});
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  EXPECT_EQ(queuedChanges(theRefreshThread.params.changes),
+            (std::map<std::string, int32_t>{{d, kFileActionAdded}, {t, kFileActionAdded}}));
 }
 
 // What the index holds after changes made while the program runs and while
