@@ -265,10 +265,10 @@ TEST_F(CapacityTest, AGrowthInPlaceKilledAtAnyStepLeavesTheIndexAsItWasOrGrown) 
     ASSERT_GT(steps, 0);
     const std::vector<uint8_t> grown = fileContent(path);
     ASSERT_NE(grown, before);
-    // Tables that move are killed at every 7th step of their thousands.
-    const long every = postingsOnly ? 1 : 7;
+    // Every step: the write of the tables' new positions and the steps of
+    // the commit are single steps among the thousands of the move.
     int rolledBack = 0;
-    for (long step = 1; step <= steps; step += every) {
+    for (long step = 1; step <= steps; ++step) {
       std::filesystem::remove(journal);
       {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -502,17 +502,29 @@ TEST_F(CapacityTest, ARebuiltWordHashOfFewWordsKeepsFreeSlots) {
   EXPECT_EQ(db.checkIntegrity(nullptr), 0);
 }
 
+// Sections shorter than one block of the move, and sections of several
+// blocks and a rest moved by less than a block and by more than one, up
+// and down: a block is never written over bytes not yet read.
 TEST_F(CapacityTest, MovingASectionKeepsItsBytes) {
   openNew();
   const int fd = db.fileDescriptor();
-  std::vector<uint8_t> pattern(10000);
-  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = uint8_t(i * 7 + 3);
-  for (const auto& [from, to] : std::vector<std::pair<uint64_t, uint64_t>>{{20000, 21000}, {21000, 17000}}) {
-    ASSERT_TRUE(filebytes::writeAt(fd, from, pattern.data(), pattern.size()));
-    ASSERT_TRUE(db.moveSection(from, to, pattern.size()));
+  constexpr uint64_t kLong = (5 << 20) / 2 + 3;
+  const struct Move {
+    uint64_t from, to, length;
+  } moves[] = {{20000, 21000, 10000},
+               {21000, 17000, 10000},
+               {20000, 24096, kLong},
+               {24096, 20000, kLong},
+               {20000, 20000 + (3 << 19), kLong},
+               {20000 + (3 << 19), 20001, kLong}};
+  for (const Move& move : moves) {
+    std::vector<uint8_t> pattern(move.length);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = uint8_t(i * 7 + 3 + i / 4093);
+    ASSERT_TRUE(filebytes::writeAt(fd, move.from, pattern.data(), pattern.size()));
+    ASSERT_TRUE(db.moveSection(move.from, move.to, pattern.size()));
     std::vector<uint8_t> moved(pattern.size());
-    ASSERT_TRUE(filebytes::readAt(fd, to, moved.data(), moved.size()));
-    EXPECT_EQ(moved, pattern) << from << " to " << to;
+    ASSERT_TRUE(filebytes::readAt(fd, move.to, moved.data(), moved.size()));
+    EXPECT_TRUE(moved == pattern) << move.from << " to " << move.to << ", " << move.length << " bytes";
   }
   db.abandon();
 }
