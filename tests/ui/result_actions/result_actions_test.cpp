@@ -813,7 +813,9 @@ TEST_F(ResultActionsTest, RowsFedInLaterAndRowsOnAMediumShowThatTheFileIsGone) {
     indexWindowHooks().fileGone(shown);
   }).join();
   ASSERT_TRUE(pumpUntilTrue([&] { return isGone(shown); }));
-  platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_RESULTS, 0, 0);
+  // Its snippet is ready and its batch comes, as the context thread sends it.
+  item->context.setReady();
+  window.OnUpdateResults(packResultRow(window.results().generation(), item->row), 1);
   ASSERT_TRUE(pumpUntilTrue([&] { return rowOf(later) >= 0; }));
   EXPECT_TRUE(isGone(later));
   EXPECT_FALSE(isGone(onStick));
