@@ -308,8 +308,10 @@ bool IndexDatabase::openTableAt(int table, bool load, int keyLength) {
     case IndexTable::bvHead: opened = bvHead_.isOpen() || bvHead_.open(fd_, base, load, end, &why); break;
     case IndexTable::bvArr: opened = bvArr_.isOpen() || bvArr_.open(fd_, base, load, end, &why); break;
   }
-  if (!opened)
-    return fail(__LINE__, "the index file " + path_ + " is damaged: table " + kTableNames[table] + ": " + why);
+  // A table opened on first use may show damage its header did not: it is
+  // noted as damage met while the index is worked, so that the index is set
+  // aside as one that could not be opened would be.
+  if (!opened) return damaged(__LINE__, std::string("table ") + kTableNames[table] + ": " + why);
   return true;
 }
 

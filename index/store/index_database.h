@@ -311,9 +311,9 @@ class IndexDatabase {
   // With tables on first use, the tables the check read whole are let go
   // again afterwards (those left unchanged).
   // 1: a heap's free list is corrupt or a word head cannot be what it
-  // tells; 2: the word hash or list cannot be opened or holds a value out of
-  // range; 4: damage was met while the index was worked (isDamaged); their
-  // sum, 0 when sound.
+  // tells; 2: the word hash, the word list or the file names cannot be
+  // opened, or the word hash holds a value out of range; 4: damage was met
+  // while the index was worked (isDamaged); their sum, 0 when sound.
   int checkIntegrity(FILE* report, int level = 3);
   bool checkHeadIntegrity(FILE* report);
   bool checkArrIntegrity(FILE* report);

@@ -168,6 +168,9 @@ int IndexDatabase::checkIntegrity(FILE* report, int /*level*/) {
   const bool wordTablesOpen = (bvWord_.isOpen() || openTable(IndexTable::bvWord, loadTables_)) &&
                               (bvWL_.isOpen() || openTable(IndexTable::bvWL, true));
   if (!wordTablesOpen) return result + 2;
+  // The file names' entries are checked when the table is loaded, as
+  // opening with every table loaded checked them.
+  if (!bvFN_.isOpen() && !openTable(IndexTable::bvFN, true)) return result + 2;
   const uint64_t words = static_cast<uint64_t>(bvWL_.count());
   const uint32_t highest = static_cast<uint32_t>(std::min<uint64_t>(20 * words, UINT32_MAX));
   if (bvWord_.validate(nullptr, 1, highest, Int64Value::fromU64(words))) result += 2;

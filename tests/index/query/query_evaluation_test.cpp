@@ -4,11 +4,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "index/query/query_evaluation.h"
 #include "index/query/query_preparation.h"
 #include "index/query/word_list_reader.h"
+#include "index/store/index_growth.h"
 #include "tests/index/query_corpus.h"
 
 namespace {
@@ -173,6 +176,53 @@ TEST_F(QueryEvaluation, SearchesOnFirstUseFollowAnUpdate) {
   EXPECT_EQ(find({.all = "red car"}), (std::vector<std::string>{"a.txt", "c.txt", "f.txt", "g.txt"}));
 }
 
+// A table whose header is sound but whose entries point outside its text:
+// an index opened with every table loaded refuses to open; opened with its
+// tables read on first use, the start's integrity check finds it, and a
+// search that meets it marks the index damaged (it is then set aside).
+TEST_F(QueryEvaluation, ATableDamagedBehindItsHeaderIsFoundOnFirstUse) {
+  for (const IndexTable table : {IndexTable::bvFN, IndexTable::bvWL}) {
+    SCOPED_TRACE(static_cast<int>(table));
+    ASSERT_TRUE(db.close());
+    db.setTablesOnFirstUse(false);
+    db.setJournaled(false);
+    reopen();
+    const uint64_t entry = db.tablePosition(table).U64() + StringTable::kHeaderSize + 4;
+    ASSERT_TRUE(db.close());
+    std::string bytes;
+    {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string damaged = bytes;
+    damaged.replace(entry, 4, std::string(4, '\xff'));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+
+    EXPECT_FALSE(db.open(path, false, nullptr, nullptr, nullptr, 30, true));
+    db.setTablesOnFirstUse(true);
+    db.setJournaled(true);
+    reopen();
+    EXPECT_NE(db.checkIntegrity(nullptr), 0);
+    ASSERT_TRUE(db.close());
+    reopen();
+    SearchRequest request;
+    request.allWordsText.emplace("red");
+    {
+      auto write = db.writeLock();
+      EXPECT_FALSE(db.openQueryTables());
+    }
+    QueryCorpusTest::find(request);
+    EXPECT_TRUE(db.isDamaged());
+    EXPECT_NE(db.lastError().find("damaged"), std::string::npos) << db.lastError();
+
+    db.abandon();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    db.setTablesOnFirstUse(false);
+    db.setJournaled(false);
+    reopen();
+  }
+}
+
 TEST_F(QueryEvaluation, FuzzyWordsAndTheirHighlights) {
   SearchRequest request;
   fill(request, {.all = "houze"});
@@ -305,6 +355,18 @@ TEST_F(QueryCorpusTest, PlaceholderPathsOfTheDeviceAreFoundWhereItIsMounted) {
   EXPECT_EQ(texts, std::vector<std::string>{filePath("note.txt") + "\t1 10"});
 }
 
+// What a search found while files f000.txt, f001.txt, ... are added in
+// turn: the first files, in order, and at least as many as before.
+void expectTheFirstFiles(const std::vector<std::string>& found, int* lastCount) {
+  ASSERT_GE(static_cast<int>(found.size()), *lastCount);
+  *lastCount = static_cast<int>(found.size());
+  for (int i = 0; i < *lastCount; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d.txt", i);
+    ASSERT_EQ(found[i], name);
+  }
+}
+
 // The index thread adds files while a search runs on another thread; each
 // search sees the files added so far, all of them and nothing else.
 class SearchesWhileAdding : public QueryCorpusTest, public ::testing::WithParamInterface<bool> {
@@ -366,18 +428,87 @@ void SearchesWhileAdding::run() {
       similar.isFuzzy = true;
       fuzzy = QueryCorpusTest::find(similar);
     }
-    ASSERT_GE(static_cast<int>(common.size()), lastCount);
-    lastCount = static_cast<int>(common.size());
-    for (int i = 0; i < lastCount; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "f%03d.txt", i);
-      ASSERT_EQ(common[i], name);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectTheFirstFiles(common, &lastCount));
     // Files 0 to 9 hold a word that begins with W00.
     ASSERT_EQ(static_cast<int>(fuzzy.size()), std::max(0, lastCount - 10));
   }
   indexer.join();
   EXPECT_EQ(lastCount, kFiles);
+}
+
+// The index thread adds files to a small index that must grow again and
+// again (in place, its tables moving up in the file) and is compacted now
+// and then (the file replaced), while searches run as the search thread
+// runs them: the tables opened under the write lock, the search under the
+// read lock. Each search sees the files added so far.
+TEST_F(QueryCorpusTest, SearchesWhileTheIndexGrowsAndIsCompacted) {
+  ASSERT_TRUE(db.close());
+  openNew({.words = 40, .files = 8, .nameBytes = 300, .postingBytes = 600});
+  ASSERT_TRUE(db.addFile(nullptr, nullptr, 0, "<"));
+  ASSERT_TRUE(db.close());
+  db.setTablesOnFirstUse(true);
+  db.setJournaled(true);
+  reopen();
+  GrowingIndexFile growing;
+  growing.path = path;
+  growing.workPath = path + ".bvd";
+
+  constexpr int kFiles = 120;
+  std::atomic<bool> done{false};
+  std::atomic<int> grown{0}, compacted{0};
+  std::thread indexer([&] {
+    for (int i = 0; i < kFiles && !done; ++i) {
+      char line[64];
+      std::snprintf(line, sizeof line, "/corpus/f%03d.txt\t%d 10", i, i + 1);
+      std::string words = "COMMON";
+      for (int w = 0; w < 6; ++w) words += " W" + std::to_string(i) + "X" + std::to_string(w);
+      words += "\n<>\n";
+      auto lock = db.writeLock();
+      for (int attempt = 0;; ++attempt) {
+        db.clearRoomNeed();
+        if (addLine(line, words)) break;
+        // As an update does: the half-added file out again, then the growth.
+        std::string stored(line);
+        db.deleteFile(stored.substr(0, stored.find('\t')).c_str());
+        if (attempt == kMaxFileRetries || !enlargeIndex(db, growing)) {
+          ADD_FAILURE() << "no room for file " << i << ": " << db.lastError();
+          done = true;
+          return;
+        }
+        ++grown;
+      }
+      if (i % 25 == 24) {
+        EXPECT_TRUE(db.flush());
+        EXPECT_TRUE(compactIndex(db, growing)) << db.lastError();
+        ++compacted;
+      }
+    }
+    done = true;
+  });
+
+  int lastCount = 0;
+  int rounds = 0;
+  while (!done || rounds < 3) {
+    if (done) ++rounds;
+    {
+      auto write = db.writeLock();
+      db.openQueryTables();
+    }
+    std::vector<std::string> common;
+    {
+      auto read = db.readLock();
+      SearchRequest request;
+      request.allWordsText.emplace("common");
+      common = QueryCorpusTest::find(request);
+    }
+    ASSERT_NO_FATAL_FAILURE(expectTheFirstFiles(common, &lastCount));
+  }
+  indexer.join();
+  EXPECT_EQ(lastCount, kFiles);
+  EXPECT_GT(grown.load(), 3);
+  EXPECT_GT(compacted.load(), 2);
+  auto lock = db.writeLock();
+  EXPECT_EQ(db.checkIntegrity(nullptr), 0);
 }
 
 TEST_F(QueryCorpusTest, PathsOfAnExternalIndexAreReadOnlyOnTheirMedium) {
