@@ -36,13 +36,17 @@ class ResultCellTest : public ::testing::Test {
     table_.appendRow(item);
     return item;
   }
+  // Row `row` drawn into a picture of the given size.
+  wxImage drawn(int row, int width, int height, bool selected = false, bool focused = false) {
+    wxBitmap canvas(width, height);
+    wxMemoryDC dc(canvas);
+    ResultCell::drawRow(table_, dc, wxRect(0, 0, width, height), row, selected, focused, false, 0x123456);
+    dc.SelectObject(wxNullBitmap);
+    return canvas.ConvertToImage();
+  }
   // The colour (0x00BBGGRR) at a point of row `row` drawn 300 x 60.
   std::uint32_t drawnColour(int row, bool selected, wxPoint at) {
-    wxBitmap canvas(300, 60);
-    wxMemoryDC dc(canvas);
-    ResultCell::drawRow(table_, dc, wxRect(0, 0, 300, 60), row, selected, false, false, 0x123456);
-    dc.SelectObject(wxNullBitmap);
-    const wxImage image = canvas.ConvertToImage();
+    const wxImage image = drawn(row, 300, 60, selected);
     return colourRef(wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y)));
   }
 
@@ -90,11 +94,7 @@ TEST_F(ResultCellTest, ANameThatIsNotUtf8IsDrawnAndKeepsItsLine) {
   add("caf\xE9.txt", false);
   const auto ink = [&](int row) {
     const int height = ResultCell::measureRow(table_, row, 300);
-    wxBitmap canvas(300, height);
-    wxMemoryDC dc(canvas);
-    ResultCell::drawRow(table_, dc, wxRect(0, 0, 300, height), row, false, false, false, 0x123456);
-    dc.SelectObject(wxNullBitmap);
-    const wxImage image = canvas.ConvertToImage();
+    const wxImage image = drawn(row, 300, height);
     int dark = 0;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < 300; ++x) dark += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 200;
@@ -129,11 +129,7 @@ TEST_F(ResultCellTest, TheLastLineOfARowStaysClearOfItsFocusFrame) {
         ASSERT_TRUE(item->context.shown() && !item->context.shown()->snippet.empty()) << c.what;
       }
       const int height = ResultCell::measureRow(table_, row, 260);
-      wxBitmap canvas(260, height);
-      wxMemoryDC dc(canvas);
-      ResultCell::drawRow(table_, dc, wxRect(0, 0, 260, height), row, false, true, false, 0x123456);
-      dc.SelectObject(wxNullBitmap);
-      const wxImage image = canvas.ConvertToImage();
+      const wxImage image = drawn(row, 260, height, false, true);
       const wxColour background = row % 2 == 0 ? wxColour(0xFF, 0xFF, 0xFF) : wxColour(0xFF, 0xFF, 0xC0);
       for (int x = 1; x < 259; ++x) {
         const wxColour seen(image.GetRed(x, height - 2), image.GetGreen(x, height - 2), image.GetBlue(x, height - 2));
