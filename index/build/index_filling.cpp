@@ -200,7 +200,7 @@ NewIndexSizes computeNewIndexSizes(int64_t distinctWords, int64_t tokens, uint64
     // first block, and for the ids of the word file's tokens room for their
     // codes and for the blocks their lists leave behind as they grow.
     const uint64_t ids = tokens > 0 ? static_cast<uint64_t>(tokens) : sizes.words;
-    const uint64_t bytes = sizes.words * PostingHeap::kFillBlockSize + ids * kPostingBytesPerToken;
+    const uint64_t bytes = sizes.words * PostingHeap::kNewBlockSize + ids * kPostingBytesPerToken;
     sizes.postingBytes = static_cast<uint32_t>(std::min<uint64_t>(bytes, BVlist::kMaxSize));
   } else {
     sizes.postingBytes = sizes.files * 1000u;

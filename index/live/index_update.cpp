@@ -111,6 +111,15 @@ uint64_t enlargementNeed(IndexDatabase& index) {
   return index.estimateCompactedSize().firstGrowth;
 }
 
+// A compaction writes its copy of the whole index beside it before cutting
+// the copy down: on a disk without that room (and a little to spare for
+// other programs) it waits for a later update, and the index stays as it is
+// meanwhile, whole and searchable.
+bool roomToCompact(IndexDatabase& index) {
+  const uint64_t size = index.sectionSizes(nullptr, nullptr);
+  return freeBytesBeside(index.path()) >= size + size / 8 + (1 << 20);
+}
+
 bool mayTryForRoom(const std::string& indexPath) {
   const std::lock_guard lock(roomMutex);
   if (!roomWait.waiting || roomWait.indexPath != indexPath || Clock::now() >= roomWait.nextTry) return true;
@@ -497,7 +506,7 @@ class UpdateRun {
     auto lock = index_->writeLock();
     index_->flush();
     const bool idle = isForceIndexUpdate() || getUserIdleTime() >= requiredIdleMs();
-    if (!cancelled_ && idle && !index_->isDamaged() && isIndexBloated(*index_)) {
+    if (!cancelled_ && idle && !index_->isDamaged() && isIndexBloated(*index_) && roomToCompact(*index_)) {
       compactIndex(*index_, growing_);
       if (!index_->isOpen()) cancelled_ = true;
     }

@@ -26,6 +26,10 @@ struct RoomNeed {
 struct WordNeedTally {
   uint64_t wordEntries = 0, wordText = 0, wordSlots = 0;
   uint64_t headBytes = 0, postingBytes = 0;
+  // The longest line counted: each line is entered only while the word
+  // tables have room for that many bytes of text (and a fifth as many
+  // words), so the room counted keeps that much more free to the last line.
+  uint64_t longestLine = 0;
   std::unordered_set<uint32_t> counted;  // the CRCs of the words counted
 };
 

@@ -372,12 +372,13 @@ uint64_t IndexDatabase::enlargementDiskNeed() {
   if (!journal_) return sectionSizes(nullptr, nullptr) + growth;  // the enlarged copy beside the file
   // In place: the growth, and in the journal every page the move and the
   // rebuilt tables overwrite, each with its record header, besides the
-  // pages a table shares with its neighbour and the heaps' headers.
+  // pages a table shares with its neighbour and the heaps' headers. The
+  // pages overwritten take no room of their own: only their copies do.
   const int first = firstGrown(plan.sizes, plan.newSizes);
   uint64_t overwritten = rewrittenInPlace(plan.growth, plan.sizes, first);
   for (int i = first + 1; i < kIndexTableCount; ++i) overwritten += plan.sizes[i];
   const uint64_t pages = overwritten / RollbackJournal::kPageSize + 4 * kIndexTableCount;
-  return growth + overwritten + pages * (RollbackJournal::kPageSize + 16) + 4096;
+  return growth + pages * (RollbackJournal::kPageSize + 16) + 4096;
 }
 
 IndexDatabase::SizeEstimate IndexDatabase::estimateCompactedSize() {

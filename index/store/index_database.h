@@ -211,8 +211,8 @@ class IndexDatabase {
   bool addWords(int fileId, char* line);
   // The word's bvWL entry, -1 when bvWL is full.
   int addWordText(const char* word);
-  // A new word head with an empty 300-byte block; its id, 0 when a heap has
-  // no room.
+  // A new word head with an empty block of PostingHeap::kNewBlockSize
+  // bytes; its id, 0 when a heap has no room.
   uint32_t newWordHead(uint32_t crc);
   // Adds the file id to the word's list, growing its block when needed;
   // false when the block cannot grow or the id cannot be stored.
@@ -364,12 +364,12 @@ class IndexDatabase {
   void setFilesDone(int files) { filesDone_.store(files); }
   int filesDone() const { return filesDone_.load(); }
   // An index being built, and compacted when it is closed, lays out its
-  // posting blocks for that compaction: a new word's block holds a few ids
-  // (not 300 bytes), a full block grows by 7/4 whatever the build's
-  // progress, and the block it leaves waits for the next list that grows to
-  // its size (SpareBlocks) instead of going to the heap's free list. Most
-  // words of a build get one or two ids: the heap stays near the size of its
-  // content. The lists hold the same ids either way.
+  // posting blocks for that compaction: a full block grows by 7/4 whatever
+  // the build's progress, and the block it leaves waits for the next list
+  // that grows to its size (SpareBlocks) instead of going to the heap's free
+  // list. Most words of a build get one or two ids (a new word's block holds
+  // a few): the heap stays near the size of its content. The lists hold the
+  // same ids either way.
   void setFilling(bool filling) {
     filling_ = filling;
     spareBlocks_.clear();
@@ -401,6 +401,9 @@ class IndexDatabase {
   uint32_t findWordHashed(uint32_t crc);
   bool addFileText(IndexProgressFn progress, void* progressData, int fileId, const char* path, uint64_t size,
                    Int64Value* textSize, FILE* wordFile, const TextSourceOpener& openText);
+  // What the file needs from its name on, as measureRestOfFile counts it.
+  void measureFile(int fileId, std::string_view name, const char* path, uint64_t size, FILE* wordFile,
+                   const TextSourceOpener& openText);
   void measureRestOfFile(int fileId, std::vector<char>& buffer, FILE* wordFile, TextLineSource* source);
   int registerFileName(const char* storedName);
   bool addNameWords(int fileId, std::string_view name, Int64Value* textSize);

@@ -161,31 +161,41 @@ bool IndexDatabase::addFile(IndexProgressFn progress, void* progressData, int fi
   const off_t wordFilePosition = wordFile ? ::ftello(wordFile) : -1;
   if (!openWordTables()) return false;
 
-  int fileId = findFile(storedName);
-  if (fileId < 0) fileId = registerFileName(storedName);
-  if (fileId < 0) return false;
-
   const std::string_view line(fileLine);
   const std::string_view path = beforeTab(line);
-  if (!path.empty() && path.back() == '/') {
+  const bool isFolder = !path.empty() && path.back() == '/';
+  std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
+  const std::string realPath(path);
+  // A table found full: the whole file's need is counted, so that one
+  // enlargement takes it: an update takes the words entered before out
+  // again, and they count as new (the id the file will get may not be known
+  // yet: the largest stands for it).
+  const auto measured = [&](int id) {
+    if (wordFile) ::fseeko(wordFile, wordFilePosition, SEEK_SET);
+    measureFile(id, name, realPath.c_str(), sizeOfLine(line), wordFile, openText);
+    if (wordFile) ::fseeko(wordFile, wordFilePosition, SEEK_SET);
+    return false;
+  };
+
+  int fileId = findFile(storedName);
+  if (fileId < 0) fileId = registerFileName(storedName);
+  if (fileId < 0) return isFolder ? false : measured(INT32_MAX);
+
+  if (isFolder) {
     // A folder: the words of its own name, no text.
     const size_t previous = path.size() >= 2 ? path.rfind('/', path.size() - 2) : std::string_view::npos;
     const std::string_view folder = previous == std::string_view::npos ? path : path.substr(previous + 1);
     return addNameWords(fileId, folder, textSize);
   }
 
-  const std::string realPath(path);
   struct stat status;
   if (!wordFile && ::stat(realPath.c_str(), &status) != 0) return true;
 
-  std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
-  if (const size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
-  if (!addNameWords(fileId, name, nullptr)) return false;
+  if (!addNameWords(fileId, name, nullptr)) return measured(fileId);
 
-  if (!addFileText(progress, progressData, fileId, realPath.c_str(), sizeOfLine(line), textSize, wordFile, openText)) {
-    if (wordFile) ::fseeko(wordFile, wordFilePosition, SEEK_SET);
-    return false;
-  }
+  if (!addFileText(progress, progressData, fileId, realPath.c_str(), sizeOfLine(line), textSize, wordFile, openText))
+    return measured(fileId);
   return true;
 }
 
@@ -225,13 +235,24 @@ bool IndexDatabase::addFileText(IndexProgressFn progress, void* progressData, in
         lookupInd(key, HashIndex::Insert);
       }
     }
-    if (!addWords(fileId, buffer.data())) {
-      measureRestOfFile(fileId, buffer, wordFile, source.get());
-      return false;
-    }
+    if (!addWords(fileId, buffer.data())) return false;
   }
   if (textSize) *textSize = Int64Value::fromU64(total);
   return true;
+}
+
+void IndexDatabase::measureFile(int fileId, std::string_view name, const char* path, uint64_t size, FILE* wordFile,
+                                const TextSourceOpener& openText) {
+  std::unique_ptr<TextLineSource> source;
+  if (!wordFile) {
+    source = openText ? openText(path) : textFrontOpener()(path);
+    if (source && source->estimate(double(size)) >= kLargestFileText) source.reset();
+  }
+  std::vector<char> buffer(kLongestLine);
+  const std::string text = " " + std::string(name.substr(0, kLongestLine - 3)) + " ";
+  std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+  normalizeWordChars(buffer.data());
+  measureRestOfFile(fileId, buffer, wordFile, source.get());
 }
 
 // A table ran full on the (folded) line in `buffer`: the room that line and

@@ -42,7 +42,8 @@ bool enlargeIndex(IndexDatabase& db, const GrowingIndexFile& file);
 // than the compacted index itself (it is past twice its size) and more than
 // twice the room that compacted index's first enlargement takes (which
 // alone is several times a small index). Live updates grow by fixed steps
-// and by 300 bytes for every new word; only a compaction gives that back.
+// and leave the blocks their lists outgrew; only a compaction gives that
+// back.
 bool isIndexBloated(IndexDatabase& db);
 // Writes a compacted copy of the index into the work file, puts it in place
 // of the index file and opens the database on it again, as enlargeIndex

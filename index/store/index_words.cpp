@@ -115,7 +115,7 @@ int IndexDatabase::addWordText(const char* word) {
 
 uint32_t IndexDatabase::newWordHead(uint32_t crc) {
   if (!openWordTables()) return 0;
-  const uint32_t size = filling_ ? PostingHeap::kFillBlockSize : PostingHeap::kNewBlockSize;
+  const uint32_t size = PostingHeap::kNewBlockSize;
   PostingHeap postings = postingHeap();
   const uint32_t block = postings.allocateBlock(size);
   if (block == 0) {
@@ -213,6 +213,7 @@ bool IndexDatabase::addWords(int fileId, char* line) {
 
 void IndexDatabase::tallyWordNeed(int fileId, char* line, WordNeedTally& tally) {
   if (!line || !openWordTables()) return;
+  tally.longestLine = std::max<uint64_t>(tally.longestLine, std::strlen(line));
   forEachWord(line, header_.minWordLength, header_.maxWordLength, [&](const char* word, size_t wordLength) {
     const uint32_t crc = StringCrc32(std::string_view(word, wordLength));
     if (!tally.counted.insert(crc).second) return true;
@@ -230,9 +231,10 @@ void IndexDatabase::tallyWordNeed(int fileId, char* line, WordNeedTally& tally) 
     // An id put among the others (or after a damaged last id) counts as the
     // longest code.
     uint8_t code[PackedNumber::kMaxBytes];
-    const size_t length = head.lastId >= 0 && fileId > head.lastId
-                              ? PackedNumber::encode(static_cast<uint32_t>(int64_t{fileId} - head.lastId), code)
-                              : PackedNumber::kMaxBytes;
+    size_t length = head.lastId >= 0 && fileId > head.lastId
+                        ? PackedNumber::encode(static_cast<uint32_t>(int64_t{fileId} - head.lastId), code)
+                        : PackedNumber::kMaxBytes;
+    if (length == 0) length = PackedNumber::kMaxBytes;
     if (int64_t{head.used} + int64_t(length) >= int64_t{head.allocated})
       tally.postingBytes += PostingHeap::grownSize(static_cast<uint32_t>(head.allocated), filesInList(), filesDone());
     return true;
@@ -241,9 +243,9 @@ void IndexDatabase::tallyWordNeed(int fileId, char* line, WordNeedTally& tally) 
 
 void IndexDatabase::needRoomFor(const WordNeedTally& tally) {
   // A heap's tail keeps 100 bytes of its own.
-  growNeed(roomNeed_.wordEntries, tally.wordEntries);
-  growNeed(roomNeed_.wordText, tally.wordText);
-  growNeed(roomNeed_.wordSlots, tally.wordSlots);
+  growNeed(roomNeed_.wordEntries, tally.wordEntries + tally.longestLine / 5);
+  growNeed(roomNeed_.wordText, tally.wordText + tally.longestLine);
+  growNeed(roomNeed_.wordSlots, tally.wordSlots + tally.longestLine / 5);
   if (tally.headBytes) growNeed(roomNeed_.headBytes, tally.headBytes + 100);
   if (tally.postingBytes) growNeed(roomNeed_.postingBytes, tally.postingBytes + 100);
 }

@@ -108,10 +108,12 @@ class SpareBlocks {
 // The posting blocks of bvArr.
 class PostingHeap {
  public:
-  static constexpr uint32_t kNewBlockSize = 300;
-  // A new word's block in an index being built (see IndexDatabase::setFilling):
-  // two or three ids, which is all most words of a build ever get.
-  static constexpr uint32_t kFillBlockSize = 8;
+  // A new word's block: two or three ids, which is all most words of a
+  // build ever get, and a word new to a live index is met in one file
+  // first. A list that outgrows it moves to a block 7/4 as large; the
+  // index grows by what its new words hold, not by a fixed block each
+  // (one file of 300,000 new words needed 90 MB more of 300-byte blocks).
+  static constexpr uint32_t kNewBlockSize = 8;
 
   // With `spares`, blocks left by growing lists are kept there for reuse
   // instead of being freed, and new blocks are taken from there first.

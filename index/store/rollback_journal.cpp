@@ -110,10 +110,17 @@ RollbackJournal::Recovery RollbackJournal::recover(int fd, const std::string& in
   }
   // Each page was saved once, before its first change: the order does not
   // matter; the last saved goes back first all the same.
+  std::vector<uint8_t> now(kPageSize);
   for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
-    if (page->at == 0)
+    if (page->at == 0) {
+      // A page of zeros that still reads as zeros (room the growth left
+      // unwritten, a hole of the file) stays as it is: writing it would take
+      // a new block of a disk that may be full.
+      if (filebytes::readUpTo(fd, page->position, now.data(), page->length) == page->length &&
+          std::all_of(now.begin(), now.begin() + page->length, [](uint8_t byte) { return byte == 0; }))
+        continue;
       std::fill(bytes.begin(), bytes.begin() + page->length, 0);
-    else if (!filebytes::readAt(journal.get(), page->at, bytes.data(), page->length))
+    } else if (!filebytes::readAt(journal.get(), page->at, bytes.data(), page->length))
       return failed("an update did not finish, and its journal " + path + " cannot be read");
     if (!filebytes::writeDirect(fd, page->position, bytes.data(), page->length))
       return failed("an update did not finish and cannot be undone: " + platform::errnoText(errno));

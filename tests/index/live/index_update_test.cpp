@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -19,7 +21,10 @@
 #include "index/live/pending_change_list.h"
 #include "index/live/update_thread.h"
 #include "index/store/file_line.h"
+#include "index/store/file_bytes.h"
 #include "index/store/index_error.h"
+#include "index/store/index_trace.h"
+#include "index/store/rollback_journal.h"
 #include "index/text/text_front_source.h"
 #include "platform/files.h"
 #include "tests/index/live_index_fixture.h"
@@ -274,6 +279,83 @@ TEST_F(IndexUpdateTest, EveryWordOfALargeNewFileIsFound) {
       EXPECT_EQ(missing, 0) << count << " words, reopened " << reopened;
     }
     EXPECT_EQ(filesWith(*index_, "BRAVO"), std::set<std::string>{b_});
+  }
+}
+
+// What an update takes of the disk: the index file and its journal, at
+// every step; and the enlargements it makes.
+std::string watchedIndex;
+uint64_t diskPeak = 0;
+int enlargements = 0;
+void noteDiskUse() {
+  std::error_code error;
+  uint64_t bytes = 0;
+  for (const std::string& path : {watchedIndex, RollbackJournal::pathFor(watchedIndex)}) {
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error) bytes += size;
+  }
+  diskPeak = std::max(diskPeak, bytes);
+}
+void noteEnlargement(std::string_view line) {
+  if (line.starts_with("index enlarged")) ++enlargements;
+}
+
+// A file of many new words, added or written into a file the index holds,
+// grows the index once, by about what its words hold (their text, entries,
+// hash slots, heads and lists), not by a fixed block for each; and the disk
+// the update takes beyond the index before it stays within that and the
+// journal of what the growth moved.
+TEST_F(IndexUpdateTest, ManyNewWordsGrowTheIndexOnceByWhatTheyHold) {
+  struct Case {
+    const char* name;
+    bool added;  // a new file, else one the index holds
+    int words;
+    int mostEnlargements;
+  } cases[] = {{"a new file", true, 30000, 1},
+               // (its words may find the room of the growth before short
+               // by a word: a second, small enlargement)
+               {"a changed file", false, 30000, 2},
+               {"a new, larger file", true, 90000, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> words = newWords(c.words, c.added ? "QX" : "QY");
+    IndexDatabase::SizeEstimate before;
+    {
+      auto lock = index_->writeLock();
+      before = index_->estimateCompactedSize();
+    }
+    std::string path = a_;
+    if (c.added)
+      path = put(std::string("words") + std::to_string(c.words) + ".txt", textOf(words));
+    else
+      std::ofstream(a_) << "alpha common\n" << textOf(words);
+    queue(path, c.added ? kFileActionAdded : kFileActionModified);
+    watchedIndex = indexPath();
+    diskPeak = 0;
+    enlargements = 0;
+    filebytes::setStepHook(noteDiskUse);
+    const IndexTraceSink previous = setIndexTraceSink(noteEnlargement);
+    EXPECT_FALSE(update());
+    setIndexTraceSink(previous);
+    filebytes::setStepHook(nullptr);
+    ASSERT_TRUE(queue_.IsEmpty());
+    EXPECT_EQ(filesWith(*index_, words.back().c_str()), std::set<std::string>{path});
+
+    IndexDatabase::SizeEstimate after;
+    {
+      auto lock = index_->writeLock();
+      after = index_->estimateCompactedSize();
+    }
+    EXPECT_GE(enlargements, 1);
+    EXPECT_LE(enlargements, c.mostEnlargements);
+    // What the words hold: the growth of the index compacted.
+    const uint64_t held = after.compactedSize - before.compactedSize;
+    const uint64_t grown = after.fileSize - before.fileSize;
+    EXPECT_LE(grown, 2 * held + before.firstGrowth) << held;
+    // The grown file and the journal of what the update overwrote (the
+    // index before, or the word hash the words went into): no copy of the
+    // whole file beside it.
+    EXPECT_LE(diskPeak, after.fileSize + before.fileSize + held / 2);
   }
 }
 

@@ -73,6 +73,7 @@ class UpdateKillTest : public LiveIndexTest, public ::testing::WithParamInterfac
     }
     buildLocalIndex();
     theApp.theMainIndex.reset();
+    if (GetParam().compacted) leaveRoomFromEarlierUpdates();
     fs::copy_file(indexPath(), pristine_);
 
     std::ofstream changes(changes_);
@@ -102,6 +103,19 @@ class UpdateKillTest : public LiveIndexTest, public ::testing::WithParamInterfac
     const std::string path = put("big.txt", big);
     files_[path].after = big;
     changes << "A " << path << "\n";
+  }
+
+  // The index as earlier updates may leave it: its posting heap grown far
+  // beyond its lists, so that the update ends with a compaction.
+  void leaveRoomFromEarlierUpdates() {
+    IndexDatabase index;
+    index.setJournaled(true);
+    ASSERT_TRUE(index.open(indexPath(), false, nullptr, nullptr, nullptr, 30, true)) << index.lastError();
+    WordNeedTally tally;
+    tally.postingBytes = 12'000'000;
+    index.needRoomFor(tally);
+    ASSERT_EQ(index.growInPlace(), IndexDatabase::InPlaceGrowth::Grown) << index.lastError();
+    ASSERT_TRUE(index.close());
   }
 
   // Runs the child on a fresh copy of the index as it was before the
@@ -164,12 +178,14 @@ TEST_P(UpdateKillTest, AKilledUpdateLeavesEachFileAtItsOldOrItsNewState) {
   ASSERT_TRUE(indexIsWhole());
   {
     // Compacted, the file is no larger than its compacted size and the
-    // room of one enlargement.
+    // room of one enlargement (a growth that follows what the update added
+    // may stay within that too).
     IndexDatabase index;
     ASSERT_TRUE(index.open(indexPath(), true, nullptr, nullptr, nullptr, 30, true));
     const IndexDatabase::SizeEstimate size = index.estimateCompactedSize();
-    EXPECT_EQ(size.fileSize <= size.compactedSize + size.firstGrowth, GetParam().compacted)
-        << size.fileSize << " " << size.compactedSize << " " << size.firstGrowth;
+    if (GetParam().compacted) {
+      EXPECT_LE(size.fileSize, size.compactedSize + size.firstGrowth) << size.compactedSize << " " << size.firstGrowth;
+    }
   }
 
   // The first and the last steps, and the rest evenly between.
@@ -194,8 +210,9 @@ TEST_P(UpdateKillTest, AKilledUpdateLeavesEachFileAtItsOldOrItsNewState) {
   EXPECT_GE(killed, spread);
 }
 
-// A few new words: the index grows once. Many: it grows by far more than
-// it needs and is compacted at the end of the update.
+// A few new words: the index grows once. Many, in an index that earlier
+// growth left far larger than its content: the update ends with a
+// compaction.
 INSTANTIATE_TEST_SUITE_P(Updates, UpdateKillTest,
                          ::testing::Values(Scenario{"Grows", 3000, 60, false},
                                            Scenario{"GrowsAndIsCompacted", 40000, 40, true}),

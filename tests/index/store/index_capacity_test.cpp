@@ -290,25 +290,29 @@ TEST_F(CapacityTest, AGrowthInPlaceKilledAtAnyStepLeavesTheIndexAsItWasOrGrown) 
 
 // A block growth larger than the fill rules give: the posting heap of
 // 2 000 000 bytes keeps 250 000 free, which the rules find enough, but the
-// block asks for 300 100.
+// full 368-byte block asks for 368 100.
 TEST_F(CapacityTest, GrowthCoversWhatFailed) {
   openNew({.words = 100, .postingBytes = 2000000});
   const uint32_t word = db.newWordHead(StringCrc32("WORD"));
-  for (int32_t id = 1; id <= 299; ++id) ASSERT_TRUE(db.appendPosting(word, id));
-  ASSERT_NE(db.bvArr().allocate(2000000 - 8 - 300 - 250000), 0u);
+  for (int32_t id = 1; id <= 367; ++id) ASSERT_TRUE(db.appendPosting(word, id));
+  WordHead head;
+  ASSERT_TRUE(WordHeadList(db.bvHead()).readHead(word, &head));
+  ASSERT_EQ(head.allocated, 368);  // 8, 18, 35, 65, 117, 208, 368: full
+  // The blocks were taken one after another from the heap's free tail.
+  ASSERT_NE(db.bvArr().allocate(2000000 - uint32_t(head.blockOffset + head.allocated) - 250000), 0u);
   db.setFilesInList(1000);
   db.setFilesDone(1);
-  ASSERT_FALSE(db.appendPosting(word, 300));
-  EXPECT_EQ(db.roomNeed().postingBytes, 300200u);
+  ASSERT_FALSE(db.appendPosting(word, 368));
+  EXPECT_EQ(db.roomNeed().postingBytes, 368200u);
   std::array<uint64_t, kIndexTableCount> before{}, after{};
   db.sectionSizes(&before, nullptr);
   ASSERT_TRUE(enlargeIndex(db, growing()));
   db.sectionSizes(&after, nullptr);
   EXPECT_EQ(after[8], before[8] + 1010000);  // the rule's step (half the heap and 10 000) covers the need
-  ASSERT_TRUE(db.appendPosting(word, 300));
+  ASSERT_TRUE(db.appendPosting(word, 368));
   std::vector<int32_t> ids;
   ASSERT_TRUE(db.readPostings(word, &ids));
-  EXPECT_EQ(ids.size(), 300u);
+  EXPECT_EQ(ids.size(), 368u);
 }
 
 // A new word that finds no room for its posting block stays out of the word
@@ -316,7 +320,8 @@ TEST_F(CapacityTest, GrowthCoversWhatFailed) {
 // then listed once.
 TEST_F(CapacityTest, AWordWithoutRoomForItsListIsListedOnceAfterTheGrowth) {
   openNew({.postingBytes = 1000});
-  ASSERT_NE(db.bvArr().allocate(1000 - 8 - 100 - 50), 0u);  // 150 bytes left: no 300-byte block
+  // The free tail keeps 100 bytes: 104 left have no room for a new block.
+  ASSERT_NE(db.bvArr().allocate(1000 - 8 - 104), 0u);
   std::string line = "FRESH";
   ASSERT_FALSE(db.addWords(1, line.data()));
   EXPECT_EQ(db.bvWL().count(), 0);
@@ -554,7 +559,8 @@ TEST_F(CapacityTest, StatisticsAndIntegrity) {
   std::rewind(report);
   char reported[100] = "";
   std::fgets(reported, sizeof reported, report);
-  EXPECT_STREQ(reported, "bvHead count, used, max=(2, 2, 600)\n");
+  EXPECT_EQ(std::string(reported),
+            "bvHead count, used, max=(2, 2, " + std::to_string(2 * PostingHeap::kNewBlockSize) + ")\n");
   std::fclose(report);
 }
 

@@ -34,7 +34,7 @@ TEST_F(WordIndexTest, PostingsAreStoredAsPackedDifferences) {
   const WordHead head = headOf(db, word);
   EXPECT_EQ(head.lastId, 200);
   EXPECT_EQ(head.used, 4);
-  EXPECT_EQ(head.allocated, 300);
+  EXPECT_EQ(head.allocated, int32_t(PostingHeap::kNewBlockSize));
   EXPECT_EQ(head.crc, 0x1234u);
   std::vector<int32_t> ids;
   ASSERT_TRUE(db.readPostings(word, &ids));
@@ -168,7 +168,7 @@ TEST_F(WordIndexTest, AFullBlockGrowsAndKeepsItsIds) {
   db.setFilesDone(100);
   const uint32_t word = db.newWordHead(1);
   for (int32_t id = 1; id <= 300; ++id) ASSERT_TRUE(db.appendPosting(word, id));
-  EXPECT_EQ(headOf(db, word).allocated, 3100);
+  EXPECT_EQ(headOf(db, word).allocated, 1900);  // 8, then 10 times and 100 more at each growth
   std::vector<int32_t> ids;
   ASSERT_TRUE(db.readPostings(word, &ids));
   ASSERT_EQ(ids.size(), 300u);
