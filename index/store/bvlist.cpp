@@ -259,7 +259,7 @@ BVlist::Block BVlist::read(uint32_t offset, uint32_t size) {
   Block block;
   if (offset < kHeaderSize || !inArea(offset, size) || !isOpen()) return block;
   if (inMemory_) {
-    block.bytes_ = std::span<uint8_t>(image_).subspan(offset, size);
+    block.bytes_ = image_.bytes().subspan(offset, size);
     return block;
   }
   block.copy_.resize(size);
@@ -309,14 +309,8 @@ bool BVlist::setSize(uint32_t newSize) {
 // Returns the new memSize.
 uint32_t BVlist::trimTail(uint32_t newSize) {
   dirty_ = true;
-  uint32_t last = 0;
   ItemHeader header;
-  for (uint32_t item = freeStart_; item != 0;) {
-    if (!itemHeader(item, &header)) return memSize_;
-    last = item;
-    if (header.next <= item) break;  // the last item (or a list that turns back)
-    item = header.next;
-  }
+  const uint32_t last = lastFreeItem(&header);
   if (last == 0) return memSize_;
   uint64_t end;
   if (newSize != 0) {
@@ -330,6 +324,31 @@ uint32_t BVlist::trimTail(uint32_t newSize) {
   storeItemHeader(last, {0, static_cast<uint32_t>(end - last)});
   runsValid_ = false;
   return memSize_;
+}
+
+uint32_t BVlist::growTail(uint32_t newSize) {
+  if (!inMemory_ || dirty_ || fd_ < 0) return trimTail(newSize);
+  const uint32_t before = memSize_;
+  ItemHeader header;
+  const uint32_t last = lastFreeItem(&header);
+  if (trimTail(newSize) == before || last == 0) return memSize_;
+  if (filebytes::writeAt(fd_, base_.U64(), image_.data(), 4) &&
+      filebytes::writeAt(fd_, base_.U64() + last, image_.data() + last, 8))
+    dirty_ = false;
+  else
+    reportIndexError(__LINE__, "list heap: cannot write its grown tail");
+  return memSize_;
+}
+
+uint32_t BVlist::lastFreeItem(ItemHeader* header) const {
+  uint32_t last = 0;
+  for (uint32_t item = freeStart_; item != 0;) {
+    if (!itemHeader(item, header)) return 0;
+    last = item;
+    if (header->next <= item) break;  // the last item (or a list that turns back)
+    item = header->next;
+  }
+  return last;
 }
 
 uint32_t BVlist::largestFreeItem(uint32_t* size) const {

@@ -27,6 +27,7 @@
 
 class BVlist : private SectionImage {
  public:
+  using SectionImage::followMove;
   using SectionImage::imageBytes;
   static constexpr uint32_t kHeaderSize = 8;
   static constexpr uint32_t kMaxSize = 1000000000;
@@ -98,6 +99,11 @@ class BVlist : private SectionImage {
 
   bool setSize(uint32_t newSize);
   uint32_t trimTail(uint32_t newSize);
+  // trimTail growing the tail of a loaded heap that was written back and
+  // whose place in the file already holds zeros up to `newSize`: only its
+  // size and the tail's header change, written to the file at once, and
+  // the image stays clean (it is not written back whole).
+  uint32_t growTail(uint32_t newSize);
   uint32_t largestFreeItem(uint32_t* size) const;
   void statistics(uint32_t* memSize, uint32_t* freeBytes, double* percentUsed, Int64Value* memSize64) const;
   // 0 when the free list is sound, 1 when it is corrupt.
@@ -120,6 +126,9 @@ class BVlist : private SectionImage {
  private:
   bool inArea(uint64_t offset, uint64_t size) const { return offset + size <= memSize_; }
   bool setFreeStart(uint32_t start);
+  // The last item of the free list (0 when the list is empty or cannot be
+  // read) and its header.
+  uint32_t lastFreeItem(ItemHeader* header) const;
   // Why the free list is broken, or null when it is sound.
   const char* freeListFault() const;
   bool storeItemHeader(uint32_t offset, const ItemHeader& header);

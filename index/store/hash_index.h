@@ -31,6 +31,7 @@ using HashMatchFn = int (*)(uint32_t slotValue, const HashKey& key, void* data);
 
 class HashIndex : private SectionImage {
  public:
+  using SectionImage::followMove;
   using SectionImage::imageBytes;
   enum Mode { Insert = 1, Find = 2, Count = 3, FindOrInsert = 4 };
   // The result of a lookup that could not be carried out: an insertion into

@@ -177,22 +177,25 @@ bool IndexDatabase::planCapacity(GrowthPlan* plan) {
   return true;
 }
 
-bool IndexDatabase::growTables(const GrowthPlan& plan, const std::string& traceFolder) {
+bool IndexDatabase::growTables(const GrowthPlan& plan, const std::string& traceFolder, bool keepLoaded) {
   const CapacityGrowth& g = plan.growth;
   const HashMatchFn wordMatch = bvWord_.matchFn();
   void* const wordData = bvWord_.matchData();
   const uint16_t wordSlotSize = bvWord_.slotSize();
   const uint16_t nameSlotSize = bvFNind_.slotSize();
   bool grown = true;
+  // A string table grown or read for a rebuilt hash is let go of after,
+  // unless the caller keeps it loaded (written back with the rest).
+  const auto letGo = [&](StringTable& table) { return keepLoaded || table.close(); };
   if (g.moreWordEntries || g.moreWordText) {
     grown &= openLoaded(IndexTable::bvWL);
     if (grown) bvWL_.grow(static_cast<uint32_t>(g.moreWordEntries), static_cast<uint32_t>(g.moreWordText));
-    grown &= bvWL_.close();
+    grown &= letGo(bvWL_);
   }
   if (g.moreNameEntries || g.moreNameText) {
     grown &= openLoaded(IndexTable::bvFN);
     if (grown) bvFN_.grow(static_cast<uint32_t>(g.moreNameEntries), static_cast<uint32_t>(g.moreNameText));
-    grown &= bvFN_.close();
+    grown &= letGo(bvFN_);
   }
   if (grown && g.moreWordSlots) {
     HashIndex larger;
@@ -202,7 +205,7 @@ bool IndexDatabase::growTables(const GrowthPlan& plan, const std::string& traceF
     if (grown) {
       copyWords(larger);
       bvWord_.discard();
-      grown = larger.closeAt(fd_, positions_[5]).U64() != 0 && bvWL_.close();
+      grown = larger.closeAt(fd_, positions_[5]).U64() != 0 && letGo(bvWL_);
     }
   }
   if (grown && g.moreNameEntries) {
@@ -213,19 +216,20 @@ bool IndexDatabase::growTables(const GrowthPlan& plan, const std::string& traceF
     if (grown) {
       bvFNind_.discard();
       rebuildFileNameHash(larger, traceFolder);
-      grown = larger.closeAt(fd_, positions_[2]).U64() != 0 && bvFN_.close();
+      grown = larger.closeAt(fd_, positions_[2]).U64() != 0 && letGo(bvFN_);
     }
   }
   std::array<uint64_t, kIndexTableCount> sizes{};
   sectionSizes(&sizes, nullptr);
-  // The heaps grow where they are, in memory or, beyond the budget, on disk.
+  // The heaps grow where they are, in memory or, beyond the budget, on disk;
+  // their new room in the file is zeros already.
   if (grown && g.headGrowth) {
     grown = bvHead_.isOpen() || openTable(IndexTable::bvHead, false);
-    if (grown) bvHead_.trimTail(static_cast<uint32_t>(sizes[7]));
+    if (grown) bvHead_.growTail(static_cast<uint32_t>(sizes[7]));
   }
   if (grown && g.postingGrowth) {
     grown = bvArr_.isOpen() || openTable(IndexTable::bvArr, false);
-    if (grown) bvArr_.trimTail(static_cast<uint32_t>(sizes[8]));
+    if (grown) bvArr_.growTail(static_cast<uint32_t>(sizes[8]));
   }
   return grown;
 }
@@ -263,7 +267,7 @@ bool IndexDatabase::ensureCapacity(const std::string& workPath, const IndexTrace
     return fail(__LINE__, work.lastError());
   }
   work.traceReport(folders, "AFTER RESIZE");
-  bool grown = work.growTables(plan, folders.traceFolder);
+  bool grown = work.growTables(plan, folders.traceFolder, false);
   work.traceReport(folders, "AFTER EXPAND");
   grown &= work.close(false);
   if (!grown) {
@@ -331,27 +335,35 @@ IndexDatabase::InPlaceGrowth IndexDatabase::growInPlace(const IndexTraceFolders&
     return true;
   };
 
-  // The tables behind the first that grows move up with their bytes: they
-  // are written back and let go of, moved, and opened again at their new
-  // place; so is the first, which grows on disk (an image grown in memory
-  // would hold its old and its new bytes at once). The tables before it
-  // stay as they are, in memory or on disk.
+  // The tables behind the first that grows move up with their bytes, each
+  // written back first. One held in memory keeps its image, which follows
+  // the move instead of being read again, when it keeps its size or is a
+  // heap (a heap grows by its free tail, and its image grows without a
+  // copy). The others are let go of and opened again at their new place.
+  // The tables before the first stay as they are.
+  const auto isHeap = [](int i) {
+    return i == static_cast<int>(IndexTable::bvHead) || i == static_cast<int>(IndexTable::bvArr);
+  };
+  std::array<bool, kIndexTableCount> kept{};
   bool done = true;
   for (int i = first; i < kIndexTableCount && done; ++i) {
     if (!wasOpen[i]) continue;
     done = withTable(IndexTable(i), [](auto& t) { return t.flush(); });
-    withTable(IndexTable(i), [](auto& t) { t.discard(); });
+    kept[i] = wasLoaded[i] && (plan.newSizes[i] == plan.sizes[i] || isHeap(i));
+    if (!kept[i]) withTable(IndexTable(i), [](auto& t) { t.discard(); });
   }
   // Every byte moved or overwritten goes through the journal; the room
   // each grown table gains is written as zeros, as a copy would have it.
   done = done && relocateTables(plan.newSizes);
-  for (int i = first; i < kIndexTableCount && done; ++i)
+  for (int i = first; i < kIndexTableCount && done; ++i) {
+    if (kept[i]) withTable(IndexTable(i), [&](auto& t) { t.followMove(positions_[i]); });
     if (plan.newSizes[i] > plan.sizes[i])
       done = writeZeros(fd_, positions_[i].U64() + plan.sizes[i], plan.newSizes[i] - plan.sizes[i]);
+  }
   done = done && writeTablePositions(fd_, positions_) && reopenAsTheyWere();
   if (done) {
     traceReport(folders, "AFTER RESIZE");
-    done = growTables(plan, folders.traceFolder);
+    done = growTables(plan, folders.traceFolder, wasLoaded[3] && wasLoaded[4]);
     traceReport(folders, "AFTER EXPAND");
   }
   done = done && reopenAsTheyWere() && flush();

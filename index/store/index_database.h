@@ -419,8 +419,10 @@ class IndexDatabase {
   // False when nothing is short or a table would outgrow its format (then
   // with an error).
   bool planCapacity(GrowthPlan* plan);
-  // Grows the tables of this database, laid out with the new sizes, by the plan.
-  bool growTables(const GrowthPlan& plan, const std::string& traceFolder);
+  // Grows the tables of this database, laid out with the new sizes, by the
+  // plan. The string tables it loads are closed after, or with `keepLoaded`
+  // stay loaded, to be written back with the rest.
+  bool growTables(const GrowthPlan& plan, const std::string& traceFolder, bool keepLoaded);
   // A new file at `workPath` holding a copy of the index with tables of
   // `sizes` (expandTables); its descriptor, or -1 with no file left.
   int copyIntoNewFile(const std::string& workPath, const std::array<uint64_t, kIndexTableCount>& sizes);

@@ -186,7 +186,7 @@ bool RollbackJournal::begin() {
   return true;
 }
 
-bool RollbackJournal::savePage(uint64_t page) {
+bool RollbackJournal::savePage(uint64_t page, const uint8_t* known, uint64_t knownAt, size_t knownBytes) {
   if (saved_.contains(page)) return true;
   const uint64_t start = page * kPageSize;
   // Beyond the length at the start nothing is saved: the length is put back.
@@ -195,7 +195,9 @@ bool RollbackJournal::savePage(uint64_t page) {
     const size_t at = records_.size();
     records_.resize(at + kRecordHeaderSize + length);
     uint8_t* record = records_.data() + at;
-    if (!filebytes::readAt(fd_, start, record + kRecordHeaderSize, length)) {
+    if (known && start >= knownAt && start + length <= knownAt + knownBytes) {
+      std::memcpy(record + kRecordHeaderSize, known + (start - knownAt), length);
+    } else if (!filebytes::readAt(fd_, start, record + kRecordHeaderSize, length)) {
       records_.resize(at);
       return fail("cannot read " + indexPath_ + " to keep what a change overwrites");
     }
@@ -251,7 +253,7 @@ bool RollbackJournal::write(uint64_t pos, const void* data, size_t n) {
       const auto count = static_cast<size_t>(to - from);
       if (offset + count > got || std::memcmp(old.data() + offset, in + (from - pos), count) != 0) {
         // The journal begins with the first byte that changes.
-        if (!begin() || !savePage(from / kPageSize)) return false;
+        if (!begin() || !savePage(from / kPageSize, old.data(), at, got)) return false;
         if (!changed.empty() && changed.back().second == from)
           changed.back().second = to;
         else

@@ -72,7 +72,10 @@ class RollbackJournal final : public filebytes::WriteJournal {
 
  private:
   bool begin();
-  bool savePage(uint64_t page);
+  // `known` holds the file's bytes from `knownAt` on, `knownBytes` of them
+  // (read by the caller just before): a page that lies inside is taken from
+  // there instead of being read again.
+  bool savePage(uint64_t page, const uint8_t* known = nullptr, uint64_t knownAt = 0, size_t knownBytes = 0);
   // Writes the gathered records to the journal; flushRecords also flushes it.
   bool writeRecords();
   bool flushRecords();

@@ -1,8 +1,13 @@
 #include "index/store/section_image.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
+#include <new>
 
 #include "index/store/file_bytes.h"
 #include "index/store/index_error.h"
@@ -13,7 +18,45 @@ thread_local uint64_t loadedByThisThread = 0;
 std::atomic<uint64_t> held{0};
 std::atomic<uint64_t> peakHeld{0};
 
+size_t wholePages(size_t bytes) {
+  static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
 }  // namespace
+
+void ImageBytes::resize(size_t bytes, bool zeroed) {
+  if (bytes == 0) {
+    clear();
+    return;
+  }
+  const size_t mapped = wholePages(bytes);
+  if (!data_) {
+    void* place = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (place == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<uint8_t*>(place);
+    mapped_ = mapped;
+    size_ = clean_ = 0;
+  } else if (mapped != mapped_) {
+    // Pages gained come zeroed, so what was clean stays clean up to the
+    // new end; pages given back take their bytes along.
+    void* place = ::mremap(data_, mapped_, mapped, MREMAP_MAYMOVE);
+    if (place == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<uint8_t*>(place);
+    mapped_ = mapped;
+    clean_ = std::min(clean_, mapped_);
+  }
+  // Only bytes left behind by an earlier, larger size may need zeroing.
+  if (zeroed && bytes > size_ && clean_ > size_) std::memset(data_ + size_, 0, std::min(bytes, clean_) - size_);
+  size_ = bytes;
+  clean_ = std::max(clean_, size_);
+}
+
+void ImageBytes::clear() {
+  if (data_) ::munmap(data_, mapped_);
+  data_ = nullptr;
+  size_ = mapped_ = clean_ = 0;
+}
 
 uint64_t SectionImage::bytesLoadedByThisThread() { return loadedByThisThread; }
 
@@ -25,7 +68,6 @@ void SectionImage::resetPeakBytesHeld() { peakHeld.store(held.load()); }
 
 SectionImage::~SectionImage() {
   image_.clear();
-  image_.shrink_to_fit();
   accountImage();
 }
 
@@ -44,7 +86,7 @@ void SectionImage::accountImage() {
 
 bool SectionImage::loadImage(int fd, FilePos base, size_t bytes) {
   // Every byte is read over: the new ones are left unset.
-  image_.resize(bytes);
+  image_.resize(bytes, false);
   accountImage();
   if (!filebytes::readAt(fd, base.U64(), image_.data(), image_.size())) return false;
   loadedByThisThread += bytes;
@@ -53,8 +95,8 @@ bool SectionImage::loadImage(int fd, FilePos base, size_t bytes) {
 
 void SectionImage::resizeImage(size_t bytes, uint8_t fill) {
   const size_t kept = std::min(bytes, image_.size());
-  image_.resize(bytes);
-  std::fill(image_.begin() + static_cast<std::ptrdiff_t>(kept), image_.end(), fill);
+  image_.resize(bytes, true);
+  if (fill != 0) std::memset(image_.data() + kept, fill, bytes - kept);
   accountImage();
 }
 
@@ -70,7 +112,6 @@ bool SectionImage::writeImageBack(std::string_view failure) {
 
 void SectionImage::releaseImage() {
   image_.clear();
-  image_.shrink_to_fit();
   accountImage();
   inMemory_ = false;
   dirty_ = false;

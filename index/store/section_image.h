@@ -7,34 +7,48 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "wlib/int64value.h"
 
-// Bytes of an image that a resize leaves as they come, for those read from
-// the file right after: zeroing a large table first only to overwrite it
-// cost as much as reading it.
-template <typename T>
-struct UninitializedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitializedAllocator<U>;
-  };
-  UninitializedAllocator() = default;
-  template <typename U>
-  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-  template <typename U>
-  void construct(U* place) noexcept {
-    ::new (static_cast<void*>(place)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* place, Args&&... args) {
-    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-  }
+// The bytes of a table's image, in memory mapped for it alone: a resize
+// remaps it instead of copying it, and the pages it gains come zeroed from
+// the system and take no memory until they are written. Growing the
+// posting heap of a large index in a vector copied the whole heap and
+// zeroed its new room on every enlargement.
+class ImageBytes {
+ public:
+  ImageBytes() = default;
+  ImageBytes(const ImageBytes&) = delete;
+  ImageBytes& operator=(const ImageBytes&) = delete;
+  ~ImageBytes() { clear(); }
+
+  uint8_t* data() { return data_; }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  // The bytes mapped: the size rounded up to whole pages.
+  size_t capacity() const { return mapped_; }
+  uint8_t& operator[](size_t i) { return data_[i]; }
+  std::span<uint8_t> bytes() { return {data_, size_}; }
+  std::span<const uint8_t> bytes() const { return {data_, size_}; }
+
+  // Gives the image `bytes` bytes; the kept ones keep their values, the
+  // new ones are zeros when `zeroed`, otherwise left as they come (for
+  // bytes read over right after). Throws std::bad_alloc when the memory
+  // cannot be had.
+  void resize(size_t bytes, bool zeroed);
+  void clear();
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t mapped_ = 0;
+  // From here to the end of the mapping every byte is zero (pages the
+  // system gave and nothing wrote); never below size_.
+  size_t clean_ = 0;
 };
 
 class SectionImage {
@@ -54,6 +68,11 @@ class SectionImage {
 
   // The bytes the image holds (0 for a table on disk).
   uint64_t imageBytes() const { return image_.capacity(); }
+
+  // The section's bytes were moved whole to `base` after the image was
+  // written back: the table reads and writes there from now on, and its
+  // image stays as it is instead of being read again.
+  void followMove(FilePos base) { base_ = base; }
 
  protected:
   SectionImage() = default;
@@ -116,7 +135,7 @@ class SectionImage {
 
   FilePos base_;
   int fd_ = -1;
-  std::vector<uint8_t, UninitializedAllocator<uint8_t>> image_;
+  ImageBytes image_;
   bool inMemory_ = false;
   bool dirty_ = false;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "index/store/file_bytes.h"
 #include "index/store/index_error.h"
@@ -82,7 +83,7 @@ std::span<const uint8_t> StringTable::rawEntry(uint32_t index, std::span<uint8_t
     offset = loadU32(word);
   }
   if (offset < textStart() || offset > textEnd_) return {};
-  if (inMemory_) return std::span<const uint8_t>(image_).subspan(offset);
+  if (inMemory_) return std::as_const(image_).bytes().subspan(offset);
   const size_t wanted = static_cast<size_t>(std::min<uint64_t>(scratch.size(), tableSize() - offset));
   const size_t got = filebytes::readUpTo(fd_, base_.U64() + offset, scratch.data(), wanted);
   return scratch.first(got);
@@ -248,10 +249,15 @@ void StringTable::sort() {
   std::vector<uint32_t> offsets(count_);
   for (uint32_t i = 0; i < count_; ++i) offsets[i] = offsetAt(i);
   const auto textAt = [this](uint32_t offset) {
-    return textOf(std::span<const uint8_t>(image_).subspan(offset));
+    return textOf(std::as_const(image_).bytes().subspan(offset));
   };
   // string_view compares bytes as unsigned characters, as strcmp does.
-  std::sort(offsets.begin(), offsets.end(), [&](uint32_t a, uint32_t b) { return textAt(a) < textAt(b); });
+  const auto less = [&](uint32_t a, uint32_t b) { return textAt(a) < textAt(b); };
+  // A list sorted before keeps that order up to the entries added since,
+  // at its end: only those are sorted, then merged into the sorted run.
+  const auto sortedEnd = std::is_sorted_until(offsets.begin(), offsets.end(), less);
+  std::sort(sortedEnd, offsets.end(), less);
+  std::inplace_merge(offsets.begin(), sortedEnd, offsets.end(), less);
   for (uint32_t i = 0; i < count_; ++i) setOffsetAt(i, offsets[i]);
   dirty_ = true;
 }

@@ -29,6 +29,7 @@
 
 class StringTable : private SectionImage {
  public:
+  using SectionImage::followMove;
   using SectionImage::imageBytes;
   static constexpr uint32_t kHeaderSize = 16;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "index/store/packed_number.h"
 #include "tests/index/scratch_file.h"
@@ -132,6 +133,21 @@ TEST_F(StringTableTest, SortAndFindPrefix) {
   for (const auto& c : cases) EXPECT_EQ(table.findPrefix(c.text), c.index) << c.text;
   EXPECT_EQ(table.findPrefix(nullptr), -1);
   EXPECT_EQ(table.text(1), "ABC");
+}
+
+// A table sorted once and given more words sorts them into place: words
+// before, between and after the sorted ones, and a duplicate.
+TEST_F(StringTableTest, SortingAgainPlacesTheWordsAddedSince) {
+  makeTable(20, 400);
+  for (const char* w : {"DELTA", "ALPHA", "KILO", "GOLF"}) table.add(w);
+  table.sort();
+  for (const char* w : {"ZULU", "AAA", "HOTEL", "BRAVO", "GOLF", "LIMA"}) table.add(w);
+  table.sort();
+  const std::vector<std::string> sorted = {"AAA", "ALPHA", "BRAVO", "DELTA", "GOLF",
+                                           "GOLF", "HOTEL", "KILO", "LIMA", "ZULU"};
+  ASSERT_EQ(table.count(), static_cast<int>(sorted.size()));
+  for (size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(table.text(static_cast<int>(i)), sorted[i]) << i;
+  EXPECT_EQ(table.findPrefix("HO"), 6);
 }
 
 TEST_F(StringTableTest, GrowAndCompact) {
