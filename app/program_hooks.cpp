@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -78,7 +79,13 @@ void showUserMessage(const std::string& message) {
   // which waits for the workers, until it is killed): it is handed over as
   // a worker's box is, from a thread of its own that does not wait for it.
   if (isMainThread()) {
-    std::thread([message] { showBox(message, getProductName()); }).join();
+    try {
+      std::thread([message] { showBox(message, getProductName()); }).join();
+    } catch (const std::system_error&) {
+      // No thread to be had: told on standard error rather than by a box
+      // that would hold the settings' lock.
+      std::fprintf(stderr, "%s: %s\n", getProductName().c_str(), message.c_str());
+    }
     return;
   }
   showBox(message, getProductName());

@@ -2,17 +2,20 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/folder_listing.h"
@@ -100,6 +103,35 @@ bool givesChangeEvents(const std::string& type) {
   return true;
 }
 
+std::vector<std::string> remountedFolders(const std::vector<MountEntry>& before, const std::vector<MountEntry>& after,
+                                          const std::vector<std::string>& roots) {
+  std::set<std::string> idsBefore, idsAfter;
+  for (const MountEntry& mount : before) idsBefore.insert(mount.id);
+  for (const MountEntry& mount : after) idsAfter.insert(mount.id);
+  std::set<std::string> changed;
+  for (const MountEntry& mount : after)
+    if (!idsBefore.count(mount.id)) changed.insert(mount.mountPoint);
+  for (const MountEntry& mount : before)
+    if (!idsAfter.count(mount.id)) changed.insert(mount.mountPoint);
+  std::vector<std::string> folders;
+  // In name order a folder comes before those inside it.
+  for (const std::string& mountPoint : changed) {
+    const bool inRoot = std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
+      return mountPoint != root && isUnder(mountPoint, root);
+    });
+    if (!inRoot) continue;
+    if (!folders.empty() && isUnder(mountPoint, folders.back())) continue;
+    folders.push_back(mountPoint);
+  }
+  return folders;
+}
+
+bool holdsMountWithoutEvents(const std::vector<MountEntry>& mounts, const std::string& root) {
+  return std::any_of(mounts.begin(), mounts.end(), [&](const MountEntry& mount) {
+    return mount.mountPoint != root && isUnder(mount.mountPoint, root) && !givesChangeEvents(mount.fsType);
+  });
+}
+
 void FolderWatch::setWatchLimit(size_t limit) { watchLimit = limit; }
 
 FolderWatch::FolderWatch() = default;
@@ -107,6 +139,7 @@ FolderWatch::FolderWatch() = default;
 FolderWatch::~FolderWatch() {
   if (inotifyFd_ >= 0) ::close(inotifyFd_);
   if (wakeFd_ >= 0) ::close(wakeFd_);
+  if (mountsFd_ >= 0) ::close(mountsFd_);
 }
 
 bool FolderWatch::open(int* error) {
@@ -122,6 +155,8 @@ bool FolderWatch::open(int* error) {
     inotifyFd_ = -1;
     return false;
   }
+  // Without it, mounts made later inside the trees are not followed.
+  mountsFd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
   return true;
 }
 
@@ -195,15 +230,22 @@ FolderWatch::Wait FolderWatch::waitForChanges(std::vector<FolderChange>* changes
   if (inotifyFd_ < 0) return Wait::Failed;
   alignas(inotify_event) char buffer[64 * 1024];
   for (;;) {
-    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {inotifyFd_, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, timeoutMs < 0 ? -1 : timeoutMs);
+    // A poll that tells a change of the mount table tells it once.
+    pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {inotifyFd_, POLLIN, 0}, {mountsFd_, POLLPRI, 0}};
+    const int ready = ::poll(fds, 3, timeoutMs < 0 ? -1 : timeoutMs);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return Wait::Failed;
     }
     if (ready == 0) return Wait::TimedOut;
     if (fds[0].revents) return Wait::Cancelled;
+    if (fds[2].revents & (POLLPRI | POLLERR)) mountsChanged_ = true;
     if (fds[1].revents & (POLLERR | POLLNVAL)) return Wait::Failed;
+    if (fds[2].revents & POLLNVAL) mountsFd_ = -1;
+    if (!(fds[1].revents & POLLIN)) {
+      if (mountsChanged_) return Wait::Changes;
+      continue;
+    }
     const ssize_t length = ::read(inotifyFd_, buffer, sizeof buffer);
     if (length < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
@@ -264,6 +306,12 @@ void FolderWatch::cancelWait() {
   if (wakeFd_ < 0) return;
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+}
+
+bool FolderWatch::takeMountsChanged() {
+  const bool changed = mountsChanged_;
+  mountsChanged_ = false;
+  return changed;
 }
 
 bool FolderWatch::takeChangesLost() {

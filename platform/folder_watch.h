@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/volumes.h"
+
 namespace platform {
 
 // The type of the file system that holds `path`, as /proc/self/mountinfo
@@ -43,6 +45,20 @@ std::string fileSystemType(const std::string& path);
 // the index on a schedule instead. A FUSE file system over a block device
 // (fuseblk: NTFS or exFAT media) is only changed through its mount.
 bool givesChangeEvents(const std::string& fileSystemType);
+
+// The folders inside watched roots whose contents a change of the mount
+// table replaced: the mount point of each mount made or removed between the
+// two readings (a mount is told by its number) that lies strictly inside
+// one of `roots` (written as the mount table writes paths, links resolved).
+// A folder inside another one listed is left to it. A mount over a root or
+// over a folder above it is none of them: the root's path then leads to
+// another folder, which the watcher tells by the root's identity.
+std::vector<std::string> remountedFolders(const std::vector<MountEntry>& before, const std::vector<MountEntry>& after,
+                                          const std::vector<std::string>& roots);
+
+// Whether a file system that gives no change events is mounted strictly
+// inside `root` (links resolved).
+bool holdsMountWithoutEvents(const std::vector<MountEntry>& mounts, const std::string& root);
 
 struct FolderChange {
   std::string path;
@@ -84,6 +100,10 @@ class FolderWatch {
 
   // True when changes were lost since the last call.
   bool takeChangesLost();
+  // True when the mount table changed since the last call (a wait then
+  // ends with Changes, maybe none); the changes of the table made before
+  // open are not told.
+  bool takeMountsChanged();
   // The number of folders watched.
   size_t watchCount() const { return folders_.size(); }
 
@@ -100,8 +120,10 @@ class FolderWatch {
 
   int inotifyFd_ = -1;
   int wakeFd_ = -1;
+  int mountsFd_ = -1;  // /proc/self/mountinfo, which polls POLLPRI when the mounts change
   std::map<int, std::string> folders_;  // watch descriptor -> folder path
   bool changesLost_ = false;
+  bool mountsChanged_ = false;
   std::atomic<bool> cancelled_{false};
 };
 

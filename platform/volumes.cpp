@@ -377,6 +377,7 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
     const auto dash = std::find(fields.begin(), fields.end(), std::string_view("-"));
     if (fields.size() < 6 || dash == fields.end() || fields.end() - dash < 3) continue;
     MountEntry entry;
+    entry.id = std::string(fields[0]);
     entry.majorMinor = std::string(fields[2]);
     entry.root = decodeOctalEscapes(fields[3]);
     entry.mountPoint = decodeOctalEscapes(fields[4]);

@@ -110,9 +110,10 @@ class Walk {
 
   void serve(const ContextRequest& request) {
     ResultItem& item = *request.item;
+    const std::optional<std::string> path = request.path ? request.path : item.fullPath(false, false);
     item.classify();
     waitWhileDrawn(item);
-    calcContext(item.context, request.path, item.displayName(), !item.isFolder(), item.highlightList(),
+    calcContext(item.context, path, item.displayName(), !item.isFolder(), item.highlightList(),
                 requestedContextLength(item.context.length()));
     item.context.setReady();
   }

@@ -30,7 +30,7 @@ struct ContextRequest : ListNode {
       : item(item), generation(generation), path(std::move(path)) {}
   ResultItem* item;  // not owned
   uint32_t generation;  // of the results list the item belongs to
-  std::optional<std::string> path;  // the file to read; none when its medium is absent
+  std::optional<std::string> path;  // the file to read; none: the item's usable path, found by the thread
 };
 
 struct ContextThreadParams {
@@ -66,6 +66,8 @@ class ContextThread {
   ContextThreadParams& params() { return params_; }
 
   // Queues a request for the item (of the list's current generation).
+  // Without a path, the thread finds the item's file itself (on its medium
+  // where that is mounted), so that the window never looks at a medium.
   void requestContext(ResultItem* item, std::optional<std::string> path);
 
  private:

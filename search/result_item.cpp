@@ -152,19 +152,34 @@ std::optional<std::string> ResultItem::fullPath(bool folderForm, bool ask) {
   std::optional<std::string> root = findMountedSourceRoot(theDriveList, volumeId_, nullptr);
   if (!root) {
     if (!ask) return std::nullopt;
-    const std::string question = withArgument(LangString().Get(kTextInsertMedium), description_);
-    showWarningDlg(kNoTextId, kTextInsertMediumTitle, kBoxOk, questionBoxRecord, question.c_str(), nullptr,
-                   nullptr, nullptr);
-    root = findDriveBySerial(kRemovableOrCdRom, volumeId_);
-    if (!root) return std::nullopt;
+    askForMedium();
+    return fullPathOnInsertedMedium(folderForm);
   }
-  while (root->size() > 1 && root->back() == '/') root->pop_back();
-  {
-    std::lock_guard lock(mediumMutex_);
-    mediumRoot_ = *root;
-  }
+  return pathOnMedium(*root, tail);
+}
+
+void ResultItem::askForMedium() const {
+  const std::string question = withArgument(LangString().Get(kTextInsertMedium), description_);
+  showWarningDlg(kNoTextId, kTextInsertMediumTitle, kBoxOk, questionBoxRecord, question.c_str(), nullptr, nullptr,
+                 nullptr);
+}
+
+std::optional<std::string> ResultItem::fullPathOnInsertedMedium(bool folderForm) {
+  const std::optional<std::string> root = findDriveBySerial(kRemovableOrCdRom, volumeId_);
+  if (!root) return std::nullopt;
+  return pathOnMedium(*root, folderForm && !isFolder_ ? folder_ : fullPath_);
+}
+
+void ResultItem::setMediaRoot(const std::string& root) {
+  std::lock_guard lock(mediumMutex_);
+  mediumRoot_ = root;
+}
+
+std::optional<std::string> ResultItem::pathOnMedium(std::string root, const std::string& tail) {
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  setMediaRoot(root);
   // The same holds for the index of a medium: its paths stay on it.
-  return platform::confinedPath(*root, tail);
+  return platform::confinedPath(root, tail);
 }
 
 void ResultItem::classify() {

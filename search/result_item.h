@@ -55,6 +55,13 @@ class ResultItem : public ListNode {
   // its medium cannot be found. With `ask`, the user is asked to insert the
   // medium first.
   std::optional<std::string> fullPath(bool folderForm, bool ask);
+  // The question that asks the user to insert the item's medium (main
+  // thread); fullPathOnInsertedMedium then looks for the medium by its
+  // serial among the mounted volumes.
+  void askForMedium() const;
+  std::optional<std::string> fullPathOnInsertedMedium(bool folderForm);
+  // The mount point of the item's medium, where it was last found.
+  void setMediaRoot(const std::string& root);
   // Medium path, location kind and bitmap, removable flag, icon index.
   void classify();
 
@@ -118,6 +125,9 @@ class ResultItem : public ListNode {
   };
   static_assert(std::atomic<Classes>::is_always_lock_free);
   std::atomic<Classes> classes_{Classes{}};
+
+  // `root` + `tail`, kept on the medium; remembers the medium's root.
+  std::optional<std::string> pathOnMedium(std::string root, const std::string& tail);
 
   mutable std::mutex mediumMutex_;
   std::optional<std::string> mediumRoot_;

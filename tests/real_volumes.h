@@ -117,6 +117,36 @@ inline bool runQuietly(const std::vector<std::string>& arguments) {
   return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Whether the process is stopped by a signal (state T in /proc).
+inline bool isStopped(pid_t pid) {
+  std::string text;
+  platform::readWholeFile("/proc/" + std::to_string(pid) + "/stat", &text);
+  const size_t name = text.rfind(')');
+  return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'T';
+}
+
+// Stops a FUSE driver, as a medium that stops answering: each call on its
+// volume then waits. The driver goes on when this goes, whatever the test's
+// end: a stopped driver would hold the volume's unmount and the test for ever.
+class DriverResumer {
+ public:
+  DriverResumer() = default;
+  DriverResumer(const DriverResumer&) = delete;
+  DriverResumer& operator=(const DriverResumer&) = delete;
+  ~DriverResumer() { resume(); }
+  void stop(pid_t pid) {
+    pid_ = pid;
+    ::kill(pid_, SIGSTOP);
+  }
+  void resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // A mount of a folder onto another, or a tmpfs of a given size; unmounted
 // when it goes.
 class TestMount {

@@ -288,6 +288,13 @@ void CBrisvaneDlg::installWindowHooks() {
       if (state->windowAlive) markRowsGone(path);
     });
   };
+  // A file made again and indexed: its rows are no longer gone.
+  hooks.fileBack = [this, state = hookState_](const std::string& path) {
+    if (!wxTheApp || !state->isGone(path)) return;
+    wxTheApp->CallAfter([this, state, path] {
+      if (state->windowAlive) markRowsBack(path);
+    });
+  };
   installIndexWindowHooks(std::move(hooks));
 }
 
@@ -387,7 +394,7 @@ void CBrisvaneDlg::resetResultsGrid() {
   auto* report = control<WGridReport>(Grid);
   if (!report) return;
   if (resultsTable_) resultsTable_->clear();
-  goneFiles_.clear();
+  hookState_->clearGone();
   report->SetListMode(true);
   report->EnableGridLines(true);
   report->SetDefaultCellBackgroundColour(colourFromRef(0xD7E6C3));

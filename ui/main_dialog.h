@@ -26,6 +26,7 @@
 #include <map>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -483,11 +484,19 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void fitResultsColumn();
   void onResultsClick(wxGridEvent& event);
   void onResultsDoubleClick(wxGridEvent& event);
-  // Opens the row's file or folder with the desktop's application.
-  void openResultRow(int row);
+  // Opens the row's file or folder (with `folderForm`, the folder that holds
+  // it) with the desktop's application. The file is looked at and opened
+  // on a worker, as its medium may not answer; the row learns the outcome
+  // later. `afterQuestion`: the user was just asked to insert its medium.
+  void openResultRow(int row, bool folderForm = false, bool afterQuestion = false);
+  struct RowOpening;
+  void finishRowOpening(const RowOpening& opening);
   // Marks the rows of the file `path` of this computer as gone (it was
   // deleted or moved), those fed in later included.
   void markRowsGone(const std::string& path);
+  // The rows of the file `path` of this computer are no longer gone (it was
+  // made again).
+  void markRowsBack(const std::string& path);
   // Marks row `row` and the other rows of the same file as gone: a file of
   // this computer as markRowsGone, one on a medium by the medium and its
   // path there.
@@ -618,6 +627,26 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
     // Both on the main thread only.
     bool stopping = false;
     std::vector<std::function<void()>> afterStop;
+    // The files of this computer that went while the results show: a row
+    // of one of them fed in later shows it too. Emptied with the rows; a
+    // file that is indexed again leaves it.
+    bool isGone(const std::string& path) {
+      std::lock_guard lock(goneMutex);
+      return goneFiles.count(path) != 0;
+    }
+    void setGone(const std::string& path, bool gone) {
+      std::lock_guard lock(goneMutex);
+      if (gone)
+        goneFiles.insert(path);
+      else
+        goneFiles.erase(path);
+    }
+    void clearGone() {
+      std::lock_guard lock(goneMutex);
+      goneFiles.clear();
+    }
+    std::mutex goneMutex;
+    std::set<std::string> goneFiles;
   };
   std::shared_ptr<IndexHookState> hookState_ = std::make_shared<IndexHookState>();
   bool closing_ = false;
@@ -643,9 +672,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   bool indexUpdateInFunction_ = false;
   std::uint32_t lastIndexUpdateCheckTick_ = 0;
   ResultsTable* resultsTable_ = nullptr;  // owned by the grid
-  // The files of this computer that went while the results show: a row of
-  // one of them fed in later shows it too. Emptied with the rows.
-  std::set<std::string> goneFiles_;
+  // The rows being opened (results generation, item): a row waits for its
+  // open to end before it is opened again.
+  std::set<std::pair<std::uint32_t, const ResultItem*>> openingRows_;
   std::int32_t sortKey_ = 0;
   std::int32_t sortOrder_ = 0;
   // The workers of the result files; they end with the window.

@@ -356,7 +356,7 @@ void CBrisvaneDlg::OnUpdateResults(std::uint64_t first, std::int64_t count) {
     grid->refreshRows();
     const int row = resultsTable_->rowCount() - 1;
     // Gone while the search still ran.
-    if (!goneFiles_.empty() && !item->isOnMedium() && goneFiles_.count(item->fullPathText()))
+    if (!item->isOnMedium() && hookState_->isGone(item->fullPathText()))
       resultsTable_->row(row)->gone = true;
     if (row == 0) fitResultsColumn();
     measureResultRow(row);
@@ -409,8 +409,10 @@ void CBrisvaneDlg::OnUpdateContext(bool clear) {
     if (!r || !r->item) continue;
     ResultItem& item = *r->item;
     if (!r->contextShown && item.context.hasContext()) {
-      const std::optional<std::string> usable = item.fullPath(false, false);
-      item.setMediaFlags(usable && isDirectShowCompatible(usable->c_str()));
+      // By its name, and where its medium was last found: a medium is
+      // never looked at here.
+      const bool usable = !item.isOnMedium() || item.mediumPath().has_value();
+      item.setMediaFlags(usable && isDirectShowCompatible(item.fullPathText().c_str()));
       r->contextShown = true;
       measureResultRow(row);
     }
@@ -492,12 +494,12 @@ void CBrisvaneDlg::requestRowContext(int row, bool fromSign) {
   ResultRow* r = resultsTable_ ? resultsTable_->row(row) : nullptr;
   if (!r || !r->item) return;
   ResultItem& item = *r->item;
-  wxBusyCursor wait;
-  const std::optional<std::string> path = item.fullPath(false, false);
-  if (!path) return;
+  // Where the row's medium was last found: a medium is never looked at
+  // here, the context thread finds the file.
+  if (item.isOnMedium() && !item.mediumPath()) return;
   if (fromSign && !item.context.hasContext()) {
     item.contextRequested = true;
-    contextThread_.requestContext(&item, path);
+    contextThread_.requestContext(&item, std::nullopt);
   }
   // The walk starts at this row at once.
   contextThread_.params().setStart(&item, 0);
@@ -519,8 +521,7 @@ void CBrisvaneDlg::onResultsClick(wxGridEvent& event) {
                      grid->CellToRect(event.GetRow(), event.GetCol()).GetTopLeft();
   if ((r->thumbnailState > 1 && at.x < r->thumbnailState) || r->icon.Contains(at)) return;
   if (r->location.Contains(at)) {
-    wxBusyCursor wait;
-    if (const auto folder = r->item->fullPath(true, true)) platform::openWithDefaultApplication(*folder);
+    openResultRow(event.GetRow(), true);
     return;
   }
   if (r->playPause.Contains(at) || r->stop.Contains(at)) {
@@ -540,41 +541,26 @@ void CBrisvaneDlg::onResultsDoubleClick(wxGridEvent& event) {
   openResultRow(event.GetRow());
 }
 
-void CBrisvaneDlg::openResultRow(int row) {
-  auto* grid = control<WGridReport>(Grid);
-  ResultRow* r = resultsTable_ ? resultsTable_->row(row) : nullptr;
-  if (!grid || !r || !r->item) return;
-  const std::optional<std::string> path = r->item->fullPath(false, true);
-  if (!path) return;
-  // A file deleted or moved since it was found: its row says so, and a box
-  // names it, rather than nothing happening.
-  std::error_code error;
-  (void)std::filesystem::symlink_status(*path, error);
-  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
-    markRowGone(row);
-    const std::string text = fillPlaceholder(LangString().Get(kTextFileGone), "%s", *path);
-    showBoxAsChild(3, kNoTextId, kNoTextId, text.c_str());
-    return;
-  }
-  if (r->gone) {
-    r->gone = false;  // made again since
-    if (!r->item->isOnMedium()) goneFiles_.erase(r->item->fullPathText());
-    grid->RefreshBlock(row, 0, row, 0);
-  }
-  if (!r->item->isFolder() && !platform::hasDefaultApplication(*path)) return;
-  if (!platform::openWithDefaultApplication(*path)) return;
-  r->opened = true;
-  grid->RefreshBlock(row, 0, row, 0);
-}
-
 void CBrisvaneDlg::markRowsGone(const std::string& path) {
   auto* grid = control<WGridReport>(Grid);
   if (!grid || !resultsTable_) return;
-  goneFiles_.insert(path);
+  hookState_->setGone(path, true);
   for (int row = 0; row < resultsTable_->rowCount(); ++row) {
     ResultRow* r = resultsTable_->row(row);
     if (!r || !r->item || r->gone || r->item->isOnMedium() || r->item->fullPathText() != path) continue;
     r->gone = true;
+    grid->RefreshBlock(row, 0, row, 0);
+  }
+}
+
+void CBrisvaneDlg::markRowsBack(const std::string& path) {
+  hookState_->setGone(path, false);
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_) return;
+  for (int row = 0; row < resultsTable_->rowCount(); ++row) {
+    ResultRow* r = resultsTable_->row(row);
+    if (!r || !r->item || !r->gone || r->item->isOnMedium() || r->item->fullPathText() != path) continue;
+    r->gone = false;
     grid->RefreshBlock(row, 0, row, 0);
   }
 }

@@ -446,6 +446,7 @@ class UpdateRun {
       // Entered by its name only when it cannot be read: it is read again
       // at the next refresh once it can (and when its rights change).
       if (!S_ISDIR(status.st_mode)) markUnreadFile(index_->path(), realPath, cannotBeRead(realPath));
+      tellFileBack(realPath);
     } else if (result == RecordResult::NoRoom) {
       traceIndex("the index has no room for " + realPath + " and cannot grow: the change stays queued");
       tellCannotGrow(realPath, whyNoRoom, index_->path(), need);

@@ -49,6 +49,11 @@ void tellFileGone(const std::string& path) {
   if (current.fileGone) current.fileGone(path);
 }
 
+void tellFileBack(const std::string& path) {
+  const IndexWindowHooks current = indexWindowHooks();
+  if (current.fileBack) current.fileBack(path);
+}
+
 bool isIndexHoldSet() {
   const IndexWindowHooks current = indexWindowHooks();
   return current.isIndexHoldSet && current.isIndexHoldSet();

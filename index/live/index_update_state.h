@@ -49,9 +49,14 @@ struct IndexWindowHooks {
   // A file's entry left the index because the file is gone (`path` as on
   // disk): rows showing it may say so. Called on the index's threads.
   std::function<void(const std::string& path)> fileGone;
+  // A file's entry was (again) written with its words (`path` as on disk):
+  // rows that showed it gone no longer do. Called on the index's threads.
+  std::function<void(const std::string& path)> fileBack;
 };
 void installIndexWindowHooks(IndexWindowHooks hooks);
 IndexWindowHooks indexWindowHooks();
 bool isIndexHoldSet();
 // Passes a gone file's path to the window's fileGone hook, if any.
 void tellFileGone(const std::string& path);
+// Passes an indexed file's path to the window's fileBack hook, if any.
+void tellFileBack(const std::string& path);

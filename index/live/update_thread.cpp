@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <system_error>
@@ -52,6 +54,12 @@ std::pair<std::uint64_t, std::uint64_t> folderIdentity(const std::string& path) 
 bool isFolder(const std::string& path) {
   struct stat status;
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The path with its links resolved, as the mount table writes paths.
+std::string resolvedPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
 std::string withoutTrailingSlash(std::string path) {
@@ -171,6 +179,9 @@ void UpdateThread::init() {
 }
 
 void UpdateThread::watchTrees(const std::vector<std::string>& roots) {
+  // Read before the trees are watched: a mount made meanwhile is either
+  // walked into or told as a change of the table.
+  mounts_ = platform::readMountTable();
   bool limitReported = false;
   for (const std::string& root : roots) {
     if (cancelling_) break;
@@ -189,20 +200,73 @@ void UpdateThread::watchTrees(const std::vector<std::string>& roots) {
     }
   }
   if (limitReported) notifyChangesLost();
-  eventlessRoots_.clear();
   for (auto& [root, watched] : roots_) {
     watched = watch_->isWatched(root);
     rootIdentities_[root] = folderIdentity(root);
-    // Looked at here, not on the starting thread: a share that does not
-    // answer holds up only the watcher.
-    const std::string type = platform::fileSystemType(root);
-    if (!platform::givesChangeEvents(type)) {
-      traceIndex("no change events from the " + type + " file system of " + root + ": compared on a schedule");
-      eventlessRoots_.insert(root);
-    }
   }
+  {
+    std::lock_guard lock(eventlessMutex_);
+    eventlessRoots_.clear();
+  }
+  findEventlessRoots();
   nextEventlessRefresh_ = std::chrono::steady_clock::now() + kEventlessRefreshGap;
   watching_ = true;
+}
+
+void UpdateThread::findEventlessRoots() {
+  // Looked at on the watcher's thread, not on the starting thread: a share
+  // that does not answer holds up only the watcher.
+  std::set<std::string> eventless;
+  for (const auto& [root, watched] : roots_) {
+    const std::string type = platform::fileSystemType(root);
+    const bool inside = platform::givesChangeEvents(type) && platform::holdsMountWithoutEvents(mounts_, resolvedPath(root));
+    if (platform::givesChangeEvents(type) && !inside) continue;
+    if (!eventlessRoots_.count(root))
+      traceIndex(inside ? "a file system mounted inside " + root + " gives no change events: compared on a schedule"
+                        : "no change events from the " + type + " file system of " + root + ": compared on a schedule");
+    eventless.insert(root);
+  }
+  if (eventlessRoots_.empty() && !eventless.empty())
+    nextEventlessRefresh_ = std::chrono::steady_clock::now() + kEventlessRefreshGap;
+  std::lock_guard lock(eventlessMutex_);
+  eventlessRoots_ = std::move(eventless);
+}
+
+std::set<std::string> UpdateThread::eventlessRoots() const {
+  std::lock_guard lock(eventlessMutex_);
+  return eventlessRoots_;
+}
+
+bool UpdateThread::followMounts(std::vector<platform::FolderChange>* changes) {
+  std::vector<platform::MountEntry> mounts = platform::readMountTable();
+  // The watched roots as the mount table writes them, and back.
+  std::map<std::string, std::string> rootOf;
+  std::vector<std::string> resolved;
+  for (const auto& [root, watched] : roots_) {
+    if (!watched) continue;
+    const std::string real = resolvedPath(root);
+    rootOf.emplace(real, root);
+    resolved.push_back(real);
+  }
+  bool queued = false;
+  for (const std::string& mountPoint : platform::remountedFolders(mounts_, mounts, resolved)) {
+    if (cancelling_) break;
+    std::string holder;  // the longest root that holds it
+    for (const std::string& real : resolved)
+      if (isInFolder(mountPoint, real) && real.size() > holder.size()) holder = real;
+    const std::string& root = rootOf[holder];
+    const std::string below = holder == "/" ? mountPoint : mountPoint.substr(holder.size());
+    const std::string folder = (root == "/" ? std::string() : root) + below;
+    traceIndex("the mounts inside " + root + " changed at " + folder + ": its tree is watched and compared again");
+    // The watches below it are on the folder the mount covers (or on the
+    // mount that went).
+    watch_->forgetTree(folder);
+    queued |= queueChange({folder, kFileActionRenamedOldName, true});
+    watch_->watchTree(folder, changes);
+  }
+  mounts_ = std::move(mounts);
+  findEventlessRoots();
+  return queued;
 }
 
 int UpdateThread::lookAtEventlessRoots() {
@@ -294,6 +358,7 @@ void UpdateThread::watchChanges() {
       for (const platform::FolderChange& change : changes) queued |= queueChange(change);
       // After the changes of the batch, which a root that went ends.
       changes.clear();
+      if (watch_->takeMountsChanged()) queued |= followMounts(&changes);
       queued |= watchRootsAgain(&changes);
       for (const platform::FolderChange& change : changes) queued |= queueChange(change);
       if (watch_->takeChangesLost()) notifyChangesLost();

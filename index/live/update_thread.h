@@ -29,6 +29,8 @@
 #include "core/data_source_list.h"
 #include "index/live/pending_change_list.h"
 
+#include "platform/volumes.h"
+
 namespace platform {
 class FolderWatch;
 struct FolderChange;
@@ -78,6 +80,8 @@ class UpdateThread {
   bool hasThreadEnded() const { return threadEnded_; }
   // For tests: the watches of the start are set up.
   bool isWatching() const { return watching_; }
+  // For tests: the roots compared on a schedule.
+  std::set<std::string> eventlessRoots() const;
 
  private:
   // On the watcher's thread: watches the trees, then waits for changes.
@@ -89,6 +93,15 @@ class UpdateThread {
   // below it out of the index (queued as a folder moved away). True when
   // such a record was queued.
   bool watchRootsAgain(std::vector<platform::FolderChange>* changes);
+  // After a change of the mount table: a folder inside a watched tree
+  // that a mount now covers, or that one left, is watched again and its
+  // files compared (what the index holds below it and is gone leaves, what
+  // is there now is queued as added, in *changes). True when a record was
+  // queued.
+  bool followMounts(std::vector<platform::FolderChange>* changes);
+  // The roots whose file system, or one mounted inside them, gives no
+  // change events.
+  void findEventlessRoots();
   // Asks for a refresh when the trees without events are due and the user
   // is idle; the time to wait until the next look (-1: none is needed).
   int lookAtEventlessRoots();
@@ -118,6 +131,9 @@ class UpdateThread {
   // (a network share): such trees are compared with the index on a
   // schedule while the user is idle. Set on the watcher's thread.
   std::set<std::string> eventlessRoots_;
+  mutable std::mutex eventlessMutex_;  // for the tests' look from another thread
+  // The mount table as the watcher last read it.
+  std::vector<platform::MountEntry> mounts_;
   std::chrono::steady_clock::time_point nextEventlessRefresh_;
   PendingChangeList pendingChanges;
 

@@ -4,8 +4,6 @@
 // fixed selection on the stick holds nothing either. The stick is exFAT through
 // exfat-fuse on a loop device marked removable, as a desktop mounts one;
 // its driver is stopped with SIGSTOP, so each call on it waits for ever.
-#include <signal.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -16,31 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether the process is stopped by a signal (state T in /proc).
-bool isStopped(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t name = text.rfind(')');
-  return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'T';
-}
-
-// Lets a stopped driver go on when it goes, whatever the test's end: a
-// stopped driver would hold the stick's unmount and the test for ever.
-class DriverResumer {
- public:
-  ~DriverResumer() { resume(); }
-  void stop(pid_t pid) {
-    pid_ = pid;
-    ::kill(pid_, SIGSTOP);
-  }
-  void resume() {
-    if (pid_ > 0) ::kill(pid_, SIGCONT);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
+using realvolumes::DriverResumer;
+using realvolumes::isStopped;
 
 class HungMediumDesktopTest : public DesktopProgramTest {
  protected:

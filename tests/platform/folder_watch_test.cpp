@@ -182,6 +182,62 @@ TEST(FolderWatch, NetworkAndUserSpaceFileSystemsGiveNoChangeEvents) {
   for (const auto& [type, gives] : cases) EXPECT_EQ(platform::givesChangeEvents(type), gives) << type;
 }
 
+// Which folders of the watched trees a change of the mount table replaced:
+// mounts are told by their numbers, so a mount made again on the same
+// folder counts, a remount (same number) does not; a mount over a root or
+// above it is left to the root's own look.
+TEST(FolderWatch, AMountMadeOrRemovedInsideARootReplacesItsFolder) {
+  using Table = std::vector<platform::MountEntry>;
+  const auto mount = [](const char* id, const char* mountPoint, const char* type = "ext4") {
+    platform::MountEntry entry;
+    entry.id = id;
+    entry.mountPoint = mountPoint;
+    entry.fsType = type;
+    return entry;
+  };
+  const Table base = {mount("1", "/"), mount("2", "/home")};
+  struct Case {
+    const char* name;
+    Table after;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", base, {}},
+      {"made inside", {mount("1", "/"), mount("2", "/home"), mount("7", "/home/ann/docs/share", "fuse.sshfs")},
+       {"/home/ann/docs/share"}},
+      {"made deep inside, with one inside it",
+       {mount("1", "/"), mount("2", "/home"), mount("7", "/home/ann/docs/a/b"), mount("8", "/home/ann/docs/a/b/c"),
+        mount("9", "/home/ann/docs/z")},
+       {"/home/ann/docs/a/b", "/home/ann/docs/z"}},
+      {"removed", {mount("1", "/")}, {}},
+      {"remounted read-only", [&] {
+         Table table = base;
+         table[1].readOnly = true;
+         return table;
+       }(), {}},
+      {"over the root", {mount("1", "/"), mount("2", "/home"), mount("7", "/home/ann/docs")}, {}},
+      {"above the root", {mount("1", "/"), mount("2", "/home"), mount("7", "/home/ann")}, {}},
+      {"a neighbour whose name starts alike", {mount("1", "/"), mount("2", "/home"), mount("7", "/home/ann/docs2")}, {}},
+      {"elsewhere", {mount("1", "/"), mount("2", "/home"), mount("7", "/media/ann/STICK", "vfat")}, {}},
+  };
+  const std::vector<std::string> roots = {"/home/ann/docs", "/srv/music"};
+  for (const Case& c : cases) EXPECT_EQ(platform::remountedFolders(base, c.after, roots), c.expected) << c.name;
+
+  // Made again on the same folder: a new number.
+  const Table inside = {mount("1", "/"), mount("7", "/srv/music/share")};
+  const Table again = {mount("1", "/"), mount("9", "/srv/music/share")};
+  EXPECT_EQ(platform::remountedFolders(inside, again, roots), std::vector<std::string>{"/srv/music/share"});
+  // Unmounted: the folder it covered is back.
+  EXPECT_EQ(platform::remountedFolders(inside, {mount("1", "/")}, roots), std::vector<std::string>{"/srv/music/share"});
+  // The root "/" holds every other folder.
+  EXPECT_EQ(platform::remountedFolders({mount("1", "/")}, inside, {"/"}), std::vector<std::string>{"/srv/music/share"});
+
+  EXPECT_TRUE(platform::holdsMountWithoutEvents({mount("1", "/"), mount("7", "/srv/music/share", "nfs4")}, "/srv/music"));
+  EXPECT_FALSE(platform::holdsMountWithoutEvents(inside, "/srv/music"));
+  EXPECT_FALSE(platform::holdsMountWithoutEvents({mount("7", "/srv/music", "nfs4")}, "/srv/music"));
+  EXPECT_FALSE(platform::holdsMountWithoutEvents({mount("7", "/srv/musicals/x", "nfs4")}, "/srv/music"));
+}
+
 TEST(FolderWatch, TheFileSystemTypeIsThatOfTheLongestMountOnThePath) {
   EXPECT_EQ(platform::fileSystemType("/proc/self"), "proc");
   EXPECT_EQ(platform::fileSystemType("/proc"), "proc");

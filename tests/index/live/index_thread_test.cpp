@@ -64,7 +64,7 @@ class IndexThreadTest : public LiveIndexTest {
     a_ = put("a.txt", "alpha common\n");
     b_ = put("b.txt", "bravo common\n");
     c_ = put("c.txt", "charlie common\n");
-    installIndexWindowHooks({nullptr, [this] { ++stops_; }, kMainWindow, nullptr, nullptr});
+    installIndexWindowHooks({nullptr, [this] { ++stops_; }, kMainWindow, nullptr, nullptr, nullptr});
     ASSERT_NE(theIndexThread.start(getSourceListPath(), getLocalIndexBase()), std::thread::id());
   }
   void TearDown() override {
@@ -682,7 +682,7 @@ TEST_F(DamagedIndexTest, DamageMetByAnUpdateSetsTheIndexAside) {
   installIndexWindowHooks({nullptr, [this] { ++stops_; }, kMainWindow, [&](std::function<void()> call) {
                              std::lock_guard lock(handedMutex);
                              handedOver.push_back(std::move(call));
-                           }, nullptr});
+                           }, nullptr, nullptr});
   const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) {});
   std::ofstream(a_) << "alpha common more\n";
   WorkQueue queue;
@@ -756,7 +756,7 @@ TEST_F(DamagedIndexTest, TheScheduleThreadLeavesTheSettingAsideToTheMainThread) 
   installIndexWindowHooks({nullptr, [this] { ++stops_; }, kMainWindow, [&](std::function<void()> call) {
                              std::lock_guard lock(handedMutex);
                              handedOver.push_back(std::move(call));
-                           }, nullptr});
+                           }, nullptr, nullptr});
   std::thread schedule([] { startIndexRefresh(false); });
   schedule.join();
   EXPECT_EQ(stops_, 0);

@@ -119,7 +119,7 @@ TEST_F(IndexUpdateTest, TheDelayCounterStopsOrLetsTheRunGoOn) {
 }
 
 TEST_F(IndexUpdateTest, AStopWinsWhileTheRunWaitsForTheMainWindowsHold) {
-  installIndexWindowHooks({[] { return true; }, nullptr, 0, nullptr, nullptr});
+  installIndexWindowHooks({[] { return true; }, nullptr, 0, nullptr, nullptr, nullptr});
   queue(a_);
   setUpdateIndexDelay(3);
   std::thread stopper([] {
@@ -157,7 +157,7 @@ TEST_F(IndexUpdateTest, AChangeArrivingWhileItsFileIsAppliedIsAppliedByTheNextRu
 // the main thread that asks is the one that releases the hold.
 TEST_F(IndexUpdateTest, APauseOrTheQueueAskedBackEndsTheWaitForTheMainWindowsHold) {
   std::atomic<bool> hold{true};
-  installIndexWindowHooks({[&] { return hold.load(); }, nullptr, 0, nullptr, nullptr});
+  installIndexWindowHooks({[&] { return hold.load(); }, nullptr, 0, nullptr, nullptr, nullptr});
   for (const bool pause : {true, false}) {
     hold = true;
     queue(a_);

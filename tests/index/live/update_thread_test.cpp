@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "platform/folder_watch.h"
 #include "tests/core/app_start_fixture.h"
 #include "tests/core/message_recorder.h"
+#include "tests/real_volumes.h"
 
 namespace fs = std::filesystem;
 
@@ -228,6 +230,46 @@ TEST_F(Watcher, ARootMadeAgainOrMissingAtTheStartIsWatchedFromWhenItAppears) {
   ASSERT_TRUE(testsupport::waitUntil([&] { return isPending(late + "/first.txt"); }));
   write(late + "/second.txt");
   EXPECT_TRUE(waitForPending(late + "/second.txt"));
+}
+
+// A mount made later inside a watched tree (a share mounted on a folder
+// already indexed) is followed: the files it covers leave with the folder's
+// record, those on it are queued as added, and its changes come; once it
+// goes, the folder it covered is back. A file system mounted inside that
+// gives no change events puts the root on the schedule until it goes.
+TEST_F(Watcher, AMountMadeLaterInsideAWatchedTreeIsFollowed) {
+  if (const std::string why = realvolumes::ownMountTable(); !why.empty()) GTEST_SKIP() << why;
+  const std::string share = docs_ + "/share", other = dir_ + "/other";
+  fs::create_directories(share);
+  write(share + "/covered.txt");
+  fs::create_directories(other + "/sub");
+  write(other + "/sub/present.txt");
+  writeSources({{true, docs_, ".*"}});
+  startWatching();
+  ASSERT_TRUE(watcher_.isRunning());
+
+  realvolumes::TestMount bind = realvolumes::TestMount::bind(other, share);
+  ASSERT_TRUE(bind.ok());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return isPending(share + "/sub/present.txt"); }));
+  const Records queued = pending();
+  EXPECT_NE(std::find(queued.begin(), queued.end(), std::pair<std::string, int>(share, kFileActionRenamedOldName)),
+            queued.end());
+  write(share + "/sub/new.txt");
+  EXPECT_TRUE(waitForPending(share + "/sub/new.txt"));
+
+  bind.release();
+  ASSERT_TRUE(testsupport::waitUntil([&] { return isPending(share + "/covered.txt"); }));
+  write(share + "/after.txt");
+  EXPECT_TRUE(waitForPending(share + "/after.txt"));
+  EXPECT_TRUE(watcher_.eventlessRoots().empty());
+
+  fs::create_directories(docs_ + "/stick");
+  {
+    realvolumes::FuseVolume stick(realvolumes::FuseVolume::Kind::Fat, dir_, docs_ + "/stick");
+    if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return watcher_.eventlessRoots() == std::set<std::string>{docs_}; }));
+  }
+  EXPECT_TRUE(testsupport::waitUntil([&] { return watcher_.eventlessRoots().empty(); }));
 }
 
 // A root moved away (to the trash) keeps no watch on the folder it took

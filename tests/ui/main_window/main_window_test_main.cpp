@@ -20,6 +20,9 @@
 #include "core/registered_messages.h"
 #include "kit/window_kit.h"
 #include "wlib/langstring.h"
+#ifdef BRISVANE_OWN_MOUNT_TABLE
+#include "tests/real_volumes.h"
+#endif
 
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2.0\nleak:libgobject-2.0\nleak:libgio-2.0\n"
@@ -99,6 +102,11 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
+#ifdef BRISVANE_OWN_MOUNT_TABLE
+  // Before any thread starts: the sticks the tests mount are this process's
+  // alone (where it may mount; else those tests skip, saying why).
+  (void)realvolumes::ownMountTable();
+#endif
 #ifdef BRISVANE_PRIVATE_DESKTOP_FOLDERS
   PrivateDesktopFolders desktopFolders;
 #endif

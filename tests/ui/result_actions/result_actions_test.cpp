@@ -2,11 +2,15 @@
 // and its commands carried out with real GIO (launchers in this process's
 // own desktop folders), the clipboard, the trash and a simulated stick.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -25,6 +29,7 @@
 #include "search/result_list.h"
 #include "search/search_thread.h"
 #include "tests/core/list_file_test_support.h"
+#include "tests/real_volumes.h"
 #include "tests/test_support.h"
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "kit/wedit.h"
@@ -827,6 +832,96 @@ TEST_F(ResultActionsTest, RowsFedInLaterAndRowsOnAMediumShowThatTheFileIsGone) {
   EXPECT_TRUE(isGone(onStick));
   EXPECT_FALSE(isGone(onOther));
   EXPECT_FALSE(fs::exists(desktop_ + "/bvrecorder.out"));
+
+  // Made again and indexed (told from the index's thread): its row is no
+  // longer gone; the other file's stays.
+  put("later.txt", "words again");
+  std::thread([&] { indexWindowHooks().fileBack(later); }).join();
+  ASSERT_TRUE(pumpUntilTrue([&] { return !isGone(later); }));
+  EXPECT_TRUE(isGone(shown));
+}
+
+// Looks at a file again and again on a thread of its own, until a look
+// waits on its medium's stopped driver (the thread sleeps in the call): the
+// kernel then no longer answers for the file from what it kept, and each
+// look at it asks the driver too. The driver goes on when this goes.
+class LookUntilHeld {
+ public:
+  LookUntilHeld(std::string path, realvolumes::DriverResumer& driver)
+      : path_(std::move(path)), driver_(driver), thread_([this] { run(); }) {}
+  ~LookUntilHeld() {
+    looking_ = false;
+    driver_.resume();
+    thread_.join();
+  }
+  bool isHeld() const {
+    std::string text;
+    if (id_ == 0) return false;
+    platform::readWholeFile("/proc/self/task/" + std::to_string(id_) + "/syscall", &text);
+    return !text.empty() && !text.starts_with("running");
+  }
+
+ private:
+  void run() {
+    id_ = static_cast<pid_t>(::gettid());
+    struct stat info {};
+    while (looking_) ::stat(path_.c_str(), &info);
+  }
+  std::string path_;
+  realvolumes::DriverResumer& driver_;
+  std::atomic<bool> looking_{true};
+  std::atomic<pid_t> id_{0};
+  std::thread thread_;
+};
+
+// A stick that stops answering (its driver stopped: each call on it waits
+// for ever) holds the window no more than a stick that answers: the open of
+// its row waits on a worker while the window opens another row, and the
+// file opens once the stick answers again. A watchdog lets the stick answer
+// should the window wait on it, so that the fault fails the test rather
+// than holding it.
+TEST_F(ResultActionsTest, OpeningARowOnAStickThatHangsLeavesTheWindowLive) {
+  realvolumes::ExfatStick stick(dir_, "HUNG");
+  if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
+  if (const std::string why = stick.mount(stick_); !why.empty()) GTEST_SKIP() << why;
+  const std::string onStick = "/gone/file0.txt";
+  fs::create_directories(stick_ + "/gone");
+  std::ofstream(stick_ + onStick) << "words on the stick";
+  const std::string local = put("local.txt", "words");
+  showResults({local}, {{"1a2b3c4d-0000000000000000", "Stick"}});
+  settleEvents();
+
+  realvolumes::DriverResumer resumer;
+  std::promise<void> answered;
+  std::atomic<bool> rescued{false};
+  std::thread watchdog;
+  {
+    resumer.stop(stick.driverPid());
+    LookUntilHeld look(stick_ + onStick, resumer);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return look.isHeld(); })) << "the stick still answers";
+    watchdog = std::thread([&, done = answered.get_future(), pid = stick.driverPid()] {
+      if (done.wait_for(std::chrono::minutes(2)) == std::future_status::ready) return;
+      rescued = true;
+      ::kill(pid, SIGCONT);
+    });
+
+    doubleClickRow(onStick);
+    settleEvents();
+    doubleClickRow(local);
+    EXPECT_EQ(launched("bvrecorder"), local + "\n");
+    EXPECT_FALSE(rescued) << "the window waited on the stick";
+    EXPECT_TRUE(realvolumes::isStopped(stick.driverPid()));
+    EXPECT_FALSE(window_->resultsTable()->row(rowOf(onStick))->opened);
+
+    fs::remove(desktop_ + "/bvrecorder.out");
+    answered.set_value();
+    watchdog.join();
+    resumer.resume();
+  }
+  EXPECT_EQ(launched("bvrecorder"), stick_ + onStick + "\n");
+  EXPECT_TRUE(pumpUntilTrue([&] { return window_->resultsTable()->row(rowOf(onStick))->opened; }));
+  EXPECT_FALSE(isGone(onStick));
+  EXPECT_TRUE(answers_.texts.empty()) << answers_.texts.front();
 }
 
 // The real menu on the window in each language, photographed, then driven by

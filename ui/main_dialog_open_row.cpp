@@ -1,0 +1,166 @@
+// Opening a result row: its file (or the folder that holds it) is found,
+// looked at and handed to the desktop on a worker, since a stick, a disc or
+// a share may stop answering, and every call on it would then hold the
+// window. The row learns on the main thread what the open found: the file
+// is gone, its medium must be inserted first, or it was opened.
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include <wx/app.h>
+
+#include "core/run_mode.h"
+#include "core/warning_box.h"
+#include "platform/desktop_launch.h"
+#include "kit/wgridreport.h"
+#include "ui/main_dialog.h"
+#include "ui/main_dialog_ids.h"
+#include "ui/result_cell.h"
+#include "ui/results_menu.h"
+#include "wlib/langstring.h"
+
+using namespace mainids;
+
+namespace {
+
+constexpr int kTextFileGone = 1070;
+
+// What the worker needs of a row's item: the item itself may be freed by a
+// new search while the worker still waits on its medium.
+struct ItemFacts {
+  std::string path, fullPath, name, folder, volumeId, description, label;
+  std::optional<std::string> mediaRoot;
+  uint64_t lastWriteTime = 0;
+  double size = 0;
+  bool isFolder = false;
+  bool onMedium = false;
+};
+
+enum class Found { NoMedium, Gone, There };
+
+struct Look {
+  Found found = Found::NoMedium;
+  std::string path;       // the usable path
+  std::string mediaRoot;  // where the medium was found
+  bool opened = false;
+};
+
+// On the worker: the usable path of the item, whether the file is there,
+// and, when it is, its open.
+Look lookAndOpen(const ItemFacts& facts, bool folderForm, bool afterQuestion) {
+  ResultItem item;
+  item.set(facts.path, facts.fullPath, facts.name, facts.folder, facts.lastWriteTime, facts.size, facts.isFolder,
+           facts.volumeId, facts.description, facts.label, nullptr, facts.onMedium);
+  if (facts.mediaRoot) item.setMediaRoot(*facts.mediaRoot);
+  Look look;
+  const std::optional<std::string> path =
+      afterQuestion ? item.fullPathOnInsertedMedium(folderForm) : item.fullPath(folderForm, false);
+  if (!path) return look;
+  look.path = *path;
+  if (const auto root = item.mediaRoot()) look.mediaRoot = *root;
+  // A file deleted or moved since it was found.
+  std::error_code error;
+  (void)std::filesystem::symlink_status(*path, error);
+  if (!folderForm && (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)) {
+    look.found = Found::Gone;
+    return look;
+  }
+  look.found = Found::There;
+  if (!folderForm && !facts.isFolder && !platform::hasDefaultApplication(*path)) return look;
+  look.opened = platform::openWithDefaultApplication(*path);
+  return look;
+}
+
+}  // namespace
+
+struct CBrisvaneDlg::RowOpening {
+  std::uint32_t generation = 0;
+  const ResultItem* item = nullptr;  // compared, never read, until found among the rows
+  std::string pathText;
+  bool folderForm = false;
+  bool afterQuestion = false;
+  Look look;
+};
+
+void CBrisvaneDlg::openResultRow(int row, bool folderForm, bool afterQuestion) {
+  ResultRow* r = resultsTable_ ? resultsTable_->row(row) : nullptr;
+  if (!r || !r->item) return;
+  const ResultItem& item = *r->item;
+  const std::uint32_t generation = results_.generation();
+  // A row whose medium hangs: its open waits there, and a second one would
+  // only hang one more worker.
+  if (!openingRows_.emplace(generation, &item).second) return;
+  ItemFacts facts{item.path(),     item.fullPathText(), item.name(),        item.folder(),
+                  item.volumeId(), item.description(),  item.label(),       item.mediaRoot(),
+                  item.lastWriteTime(), item.size(),    item.isFolder(),    item.isOnMedium()};
+  RowOpening opening{generation, &item, item.fullPathText(), folderForm, afterQuestion, {}};
+  // The worker holds the hooks' state, never the window.
+  auto state = hookState_;
+  try {
+    std::thread([this, state, facts = std::move(facts), opening = std::move(opening)]() mutable {
+      try {
+        opening.look = lookAndOpen(facts, opening.folderForm, opening.afterQuestion);
+      } catch (const std::exception&) {
+        opening.look = Look{};  // nothing found, nothing opened: the row is let go
+        opening.look.found = Found::There;
+      }
+      if (!wxTheApp) return;
+      wxTheApp->CallAfter([this, state, opening = std::move(opening)] {
+        if (state->windowAlive) finishRowOpening(opening);
+      });
+    }).detach();
+  } catch (const std::system_error&) {
+    openingRows_.erase({generation, &item});  // no worker to be had: nothing is opened
+  }
+}
+
+void CBrisvaneDlg::finishRowOpening(const RowOpening& opening) {
+  openingRows_.erase({opening.generation, opening.item});
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid) return;
+  // The row may have moved (a sort) or gone (a delete) meanwhile.
+  const auto rowOfOpening = [&] {
+    if (!resultsTable_ || opening.generation != results_.generation()) return -1;
+    for (int at = 0; at < resultsTable_->rowCount(); ++at) {
+      const ResultRow* r = resultsTable_->row(at);
+      if (r && r->item == opening.item && r->item->fullPathText() == opening.pathText) return at;
+    }
+    return -1;
+  };
+  const int row = rowOfOpening();
+  if (row < 0) return;
+  ResultRow* r = resultsTable_->row(row);
+  ResultItem& item = *r->item;
+  const Look& look = opening.look;
+  if (!look.mediaRoot.empty()) item.setMediaRoot(look.mediaRoot);
+  switch (look.found) {
+    case Found::NoMedium:
+      // Asked once; the medium is then looked for by its serial.
+      if (item.isOnMedium() && !isCDViewerMode() && !opening.afterQuestion) {
+        item.askForMedium();
+        // The rows may have changed while the question showed.
+        if (const int asked = rowOfOpening(); asked >= 0) openResultRow(asked, opening.folderForm, true);
+      }
+      return;
+    case Found::Gone: {
+      // Its row says so, and a box names it, rather than nothing happening.
+      markRowGone(row);
+      const std::string text = fillPlaceholder(LangString().Get(kTextFileGone), "%s", look.path);
+      showBoxAsChild(3, kNoTextId, kNoTextId, text.c_str());
+      return;
+    }
+    case Found::There:
+      break;
+  }
+  if (opening.folderForm) return;
+  if (r->gone) {
+    // Made again since.
+    if (item.isOnMedium())
+      r->gone = false;
+    else
+      markRowsBack(item.fullPathText());
+  }
+  if (look.opened) r->opened = true;
+  grid->RefreshBlock(row, 0, row, 0);
+}
