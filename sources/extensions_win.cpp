@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
+#include <vector>
 
 #include <wx/tooltip.h>
 
@@ -11,6 +13,7 @@
 #include "core/warning_box.h"
 #include "index/text/extension_catalogue.h"
 #include "sources/dialog_grid.h"
+#include "kit/control_listing.h"
 #include "kit/lang_window.h"
 #include "kit/skin.h"
 #include "kit/warning_dlg.h"
@@ -40,6 +43,37 @@ const DialogTemplate& chooserTemplate() {
       {Accept, ControlKind::SkinButton, 243, 387, 109, 12, "Undo"},
   }};
   return dialog;
+}
+
+// `list` as its box shows it: whole when it fits, else cut after the last
+// extension whose line fits, an ellipsis after it, so that no line is drawn
+// cut through by the box's edge (the whole list is in the box's tip).
+std::string fittedIntoBox(WButton& box, const std::string& list) {
+  const int room = box.GetClientSize().y - 4;
+  const auto fits = [&](const std::string& shown) {
+    box.SetLabel(wxString::FromUTF8(shown));
+    ControlInfo drawn;
+    box.describe(drawn);
+    return drawn.textNeeded.y <= room;
+  };
+  if (fits(list)) return list;
+  static const std::string kEllipsis = " \u2026";
+  std::vector<std::size_t> blanks;
+  for (std::size_t at = list.find(' '); at != std::string::npos; at = list.find(' ', at + 1)) blanks.push_back(at);
+  // The most extensions that fit, by halves.
+  std::size_t kept = 0;
+  std::size_t low = 1;
+  std::size_t high = blanks.size();
+  while (low <= high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (fits(list.substr(0, blanks[middle - 1]) + kEllipsis)) {
+      kept = middle;
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return kept ? list.substr(0, blanks[kept - 1]) + kEllipsis : kEllipsis.substr(1);
 }
 
 CExtensionsWin::Catalogue& installedCatalogue() {
@@ -177,6 +211,8 @@ void CExtensionsWin::sizeButtons() {
 void CExtensionsWin::setToolTips() {
   static const int tips[] = {ListLabel, 430, SelectAll, 425, SelectNone, 426, Undo, 432, Accept, 433, 0};
   setControlToolTips(tips);
+  // Setting the tips cleared the one the list got as the chooser opened.
+  showListTip();
 }
 
 void CExtensionsWin::fillGrid() {
@@ -189,15 +225,19 @@ void CExtensionsWin::fillGrid() {
 
 void CExtensionsWin::showList() {
   if (auto* text = control<WButton>(ListText)) {
-    const std::string display = formatExtensions();
-    text->SetLabel(wxString::FromUTF8(display));
-    // A long list's tip shows it broken into lines.
-    if (choice_.isAll() || choice_.isNone()) text->UnsetToolTip();
-    else text->SetToolTip(wxString::FromUTF8(breakEveryTwelfthBlank(display)));
+    text->SetLabel(wxString::FromUTF8(fittedIntoBox(*text, formatExtensions())));
     text->Refresh();
   }
+  showListTip();
   if (WGridReport* report = extensionGrid()) report->refreshCells();
   updateUndoButtons();
+}
+
+void CExtensionsWin::showListTip() {
+  auto* text = control<WButton>(ListText);
+  if (!text) return;
+  if (choice_.isAll() || choice_.isNone()) text->UnsetToolTip();
+  else text->SetToolTip(wxString::FromUTF8(breakEveryTwelfthBlank(formatExtensions())));
 }
 
 void CExtensionsWin::updateUndoButtons() {

@@ -74,6 +74,8 @@ class CExtensionsWin : public CBVDialog {
   void fillGrid();
   void sizeButtons();
   void showList();
+  // A long list's tip: the whole list broken into lines.
+  void showListTip();
   void updateUndoButtons();
   int ask(int textId, int kind);
   void end();

@@ -1,5 +1,6 @@
 #include "syncui/sync_rept_win.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -59,6 +60,24 @@ class ReportList : public wxListCtrl {
  private:
   const std::vector<std::string>* lines_;
 };
+
+// The width of the widest of `lines` in the list's font. A report can hold
+// many thousand lines: only the longest few by their length are measured,
+// and no line is counted narrower than its length in average letters.
+int widestLine(const wxListCtrl& list, const std::vector<std::string>& lines) {
+  constexpr std::size_t kMeasured = 32;
+  std::vector<const std::string*> longest;
+  longest.reserve(lines.size());
+  for (const std::string& line : lines) longest.push_back(&line);
+  const std::size_t measured = std::min(kMeasured, longest.size());
+  std::partial_sort(longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(measured), longest.end(),
+                    [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
+  int widest = 0;
+  for (std::size_t index = 0; index < measured; ++index)
+    widest = std::max(widest, list.GetTextExtent(wxString::FromUTF8(*longest[index])).x);
+  if (!longest.empty()) widest = std::max(widest, static_cast<int>(longest.front()->size()) * list.GetCharWidth());
+  return widest;
+}
 
 std::optional<std::string> askSaveName(wxWindow* owner, const std::string& proposal) {
   const ToolkitDialogLanguage language;
@@ -121,7 +140,10 @@ void SyncReptWin::loadReport() {
     if (isSyncReportLineShown(line, filters_)) shown_.push_back(shownName(syncReportItemText(line)));
   }
   list_->SetItemCount(static_cast<long>(shown_.size()));
-  list_->SetColumnWidth(0, 1500);
+  // As wide as the widest line (at the desktop's text size), so that the
+  // list scrolls to the end of every line; never narrower than the list.
+  const int margin = 4 * list_->GetCharWidth();
+  list_->SetColumnWidth(0, std::max(list_->GetClientSize().x, widestLine(*list_, shown_) + margin));
   list_->Refresh();
 }
 

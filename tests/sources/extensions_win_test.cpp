@@ -1,9 +1,12 @@
 #include "sources/extensions_win.h"
 
+#include <wx/tooltip.h>
+
 #include "core/file_type_list.h"
 #include "core/registered_messages.h"
 #include "platform/message_bus.h"
 #include "tests/sources/sources_fixture.h"
+#include "kit/control_listing.h"
 #include "kit/wbutton.h"
 
 namespace {
@@ -65,6 +68,28 @@ TEST_F(ChooserTest, ClicksOnCellsTickByRowTypeAndDescription) {
                   chooser.OnAccept();
                 }),
             "");
+}
+
+TEST_F(ChooserTest, AListLongerThanItsBoxShowsWholeLinesEndingWithAnEllipsis) {
+  std::string list = ".";
+  for (int number = 100; number < 500; ++number) list += "e" + std::to_string(number) + ".";
+  run(list.c_str(), [&](CExtensionsWin& chooser) {
+    WButton& box = *chooser.control<WButton>(extids::ListText);
+    ControlInfo drawn;
+    box.describe(drawn);
+    // No line drawn cut through by the box's bottom edge ...
+    EXPECT_LE(drawn.textNeeded.y, box.GetClientSize().y - 4) << drawn.textNeeded.y;
+    const std::string shown(box.GetLabel().utf8_str());
+    EXPECT_TRUE(shown.starts_with(".e100 .e101 ")) << shown;
+    EXPECT_TRUE(shown.ends_with(" \u2026")) << shown;
+    // ... and the whole list in the tip.
+    ASSERT_NE(box.GetToolTip(), nullptr);
+    EXPECT_NE(box.GetToolTip()->GetTip().Find(".e499"), wxNOT_FOUND);
+  });
+  // A short list shows whole.
+  run(".doc.pdf.", [&](CExtensionsWin& chooser) {
+    EXPECT_EQ(chooser.control<WButton>(extids::ListText)->GetLabel(), ".doc .pdf .");
+  });
 }
 
 TEST_F(ChooserTest, CloseAfterChangesAnsweredNoGivesTheInitialList) {

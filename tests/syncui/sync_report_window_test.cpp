@@ -69,6 +69,19 @@ TEST_F(SyncReportWindow, FiltersClickedShowAndHideTheirLines) {
   EXPECT_FALSE(findControl(window->listControls(), Spare)->shown);
 }
 
+TEST_F(SyncReportWindow, EveryLineCanBeScrolledToItsEnd) {
+  SyncReptWin* window = openSyncReport(log_, nullptr);
+  ASSERT_NE(window, nullptr);
+  settle();
+  const wxListCtrl& list = *window->list();
+  // Short lines only: the one column spans the list.
+  EXPECT_GE(list.GetColumnWidth(0), list.GetClientSize().x);
+  // With the copies shown, a line far wider than the list is whole in its
+  // column, however large the desktop's text makes it.
+  click(*window, FilterSummary + 1);
+  EXPECT_GT(list.GetColumnWidth(0), list.GetTextExtent(wxString(longName_)).x);
+}
+
 TEST_F(SyncReportWindow, ANameThatIsNoUtf8ShowsMarkedRatherThanBlankOrAsAnother) {
   std::ofstream(log_) << "COP:COPY FILE caf\xe9.txt\n"
                          "ERR:\\x0A in a name\n";
