@@ -111,6 +111,8 @@ class CWarningDlg : public CBVDialog {
 
  private:
   void onButton(wxCommandEvent& event);
+  // Narrows a box wider than its owner's work area to fit it.
+  void fitScreenWidth();
   void fitToText();
   void layoutLines();
   void placeButtons();

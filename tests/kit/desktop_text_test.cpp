@@ -218,6 +218,24 @@ TEST_P(LargeText, WarningBoxesGrowWithTheirTexts) {
   settle();
 }
 
+// Texts three times the standard size make a box's template wider than
+// the screen: every kind of box stays within the work area's width, its
+// lines wrapped there, and its texts still show whole.
+TEST_P(LargeText, BoxesWiderThanTheScreenWrapTheirLinesWithinIt) {
+  const wxRect area = workAreaOf(nullptr);
+  DesktopTextSetting desktop("Sans 20", 144);
+  for (int kind = 1; kind <= 8; ++kind) {
+    CWarningDlg box;
+    box.setKind(kind);
+    box.setTextPointers("Replace the file \"report.odt\" in the folder \"Documents\" with the newer one?",
+                        "The file in the folder was changed on 12 March.", nullptr);
+    EXPECT_TRUE(box.CreateDialog());
+    EXPECT_LE(box.GetSize().x, area.width) << "kind " << kind;
+    expectTextsWhole(box.listControls(), "kind " + std::to_string(kind));
+  }
+  settle();
+}
+
 TEST_P(LargeText, ProgressWindowShowsItsTextWhole) {
   DesktopTextSetting desktop("Sans 15", 96);
   ProgressWin window;
