@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 
 #include "tests/kit/gui_test_support.h"
@@ -117,6 +118,24 @@ TEST_F(GridTest, TheStretchedColumnFollowsTheGridsWidth) {
   EXPECT_EQ(grid->GetColSize(0), 140);
   EXPECT_EQ(grid->GetColSize(1), 50);
   EXPECT_EQ(grid->GetColSize(2), 60);
+}
+
+// A grid too narrow for its columns (large desktop texts in a dialog that
+// fits a small screen) keeps the stretched column's heading whole, and
+// scrolls sideways to it.
+TEST_F(GridTest, AStretchedColumnKeepsItsHeadingWholeInAGridTooNarrow) {
+  grid->SetColSize(0, 100);
+  grid->SetColSize(1, 50);
+  grid->SetColSize(2, 50);
+  grid->SetClientSize(140, 200);
+  grid->StretchColumn(2);
+  wxClientDC measuring(grid->GetGridColLabelWindow());
+  measuring.SetFont(grid->GetLabelFont());
+  EXPECT_GT(grid->GetColSize(2), measuring.GetTextExtent("Note").x);
+  EXPECT_EQ(grid->GetColSize(0), 100);
+  EXPECT_EQ(grid->GetColSize(1), 50);
+  settle();
+  EXPECT_TRUE(grid->IsScrollbarShown(wxHORIZONTAL)) << "the grid scrolls sideways";
 }
 
 TEST_F(GridTest, SortsByTheTablesCompareAndColoursCells) {
