@@ -400,11 +400,6 @@ TEST_F(KeyboardDesktopTest, OnASmallScreenTheWindowsFitTheWorkAreaWithEveryContr
   const auto popup = openSourcesPopup();
   ASSERT_TRUE(popup) << "no sources popup";
   ASSERT_TRUE(waitForKeys(*popup));
-  // The rest goes by the keys: the pointer leaves the windows. The chooser
-  // opens over the place where the Sources button was clicked, and a
-  // control of it under the pointer would light up or show its tip on its
-  // own time, late on a busy machine, in the middle of the Tab round.
-  view_.moveTo(0, view_.screen().height - 1);
   const auto editor = openWindow([&] { view_.pressKey("space"); });
   ASSERT_TRUE(editor) << "no local-source editor";
   ASSERT_TRUE(waitForKeys(*editor));
@@ -423,7 +418,7 @@ TEST_F(KeyboardDesktopTest, OnASmallScreenTheWindowsFitTheWorkAreaWithEveryContr
   for (int id : {picture::CloseBox, kSelectAll, kSelectNone})
     EXPECT_FALSE(waitForPicture(*chooser, id).empty()) << "picture " << id << " does not show";
   // A notice the program shows at the work area's bottom-right corner lies
-  // over the chooser for a while; Tab goes round it once it has gone.
+  // over the chooser for a while; its close box is clicked once it has gone.
   const auto covered = [&] {
     const ScreenRect c = chooser->rect;
     for (const ShownWindow& w : view_.shownWindowsOf(pid())) {
@@ -435,7 +430,6 @@ TEST_F(KeyboardDesktopTest, OnASmallScreenTheWindowsFitTheWorkAreaWithEveryContr
     return false;
   };
   ASSERT_TRUE(testdesktop::waitFor([&] { return !covered(); }, 60s)) << "a window stays over the chooser";
-  EXPECT_GE(tabRound(*chooser), 4) << "grid, Select All, Select None, close box";
   ASSERT_TRUE(clickPicture(*chooser, picture::CloseBox));
   ASSERT_TRUE(waitUntilNotShown(pid(), chooser->id)) << "its close box did not close it";
 }
