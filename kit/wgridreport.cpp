@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <wx/dc.h>
-#include <wx/dcclient.h>
 
 #include "kit/column_stretch.h"
 #include "kit/location_images.h"
@@ -199,11 +198,12 @@ void WGridReport::StretchColumns(std::span<const int> columns) {
   // texts in a small dialog the columns may then be wider than the grid,
   // which scrolls sideways to them.
   std::vector<int> least(static_cast<std::size_t>(count));
-  wxClientDC measuring(GetGridColLabelWindow());
-  measuring.SetFont(GetLabelFont());
+  const wxFont headingFont = GetLabelFont();
   for (int col : columns) {
     if (col < 0 || col >= count || widths[static_cast<std::size_t>(col)] == 0) continue;
-    least[static_cast<std::size_t>(col)] = measuring.GetTextExtent(GetColLabelValue(col)).x + kHeadingMargins;
+    int text = 0;
+    GetTextExtent(GetColLabelValue(col), &text, nullptr, nullptr, nullptr, &headingFont);
+    least[static_cast<std::size_t>(col)] = text + kHeadingMargins;
   }
   const int client = GetClientSize().x - GetRowLabelSize();
   const std::vector<int> stretched = stretchColumnWidths(widths, columns, client, least);

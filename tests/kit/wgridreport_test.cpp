@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <wx/dcclient.h>
 #include <wx/frame.h>
 
 #include "tests/kit/gui_test_support.h"
@@ -129,9 +128,10 @@ TEST_F(GridTest, AStretchedColumnKeepsItsHeadingWholeInAGridTooNarrow) {
   grid->SetColSize(2, 50);
   grid->SetClientSize(140, 200);
   grid->StretchColumn(2);
-  wxClientDC measuring(grid->GetGridColLabelWindow());
-  measuring.SetFont(grid->GetLabelFont());
-  EXPECT_GT(grid->GetColSize(2), measuring.GetTextExtent("Note").x);
+  const wxFont headingFont = grid->GetLabelFont();
+  int heading = 0;
+  grid->GetTextExtent("Note", &heading, nullptr, nullptr, nullptr, &headingFont);
+  EXPECT_GT(grid->GetColSize(2), heading);
   EXPECT_EQ(grid->GetColSize(0), 100);
   EXPECT_EQ(grid->GetColSize(1), 50);
   settle();
