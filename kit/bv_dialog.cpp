@@ -16,7 +16,6 @@
 #include "kit/lang_window.h"
 #include "kit/monitor_areas.h"
 #include "kit/tooltip_kit.h"
-#include "kit/warning_dlg.h"
 #include "kit/wbutton.h"
 #include "kit/wgridreport.h"
 #include "kit/window_ownership.h"
@@ -54,6 +53,10 @@ CBVDialog*& mainWindowWaiting() {
   return window;
 }
 
+// How far a report grid may shrink when its dialog gives up room: its
+// headings and three rows stay, and room for its first columns.
+wxSize leastGridSize(int headingsHeight, int rowHeight) { return wxSize(160, headingsHeight + 3 * rowHeight + 4); }
+
 // A desktop's larger texts make a template dialog larger. One that would
 // no longer fit its work area, even with its report grid down to a few
 // rows, is laid out in a font as much smaller as that takes, never smaller
@@ -76,8 +79,10 @@ void fitDialogFontInto(wxWindow& dialog, const DialogTemplate& layout, const wxR
     for (const ControlTemplate& control : layout.controls) {
       if (control.kind != ControlKind::Grid) continue;
       const wxSize size = dialog.ConvertDialogToPixels(wxSize(control.width, control.height));
-      // Headings and three rows of a line and its air each stay.
-      const wxSize kept(160, 4 * (std::max(gridLine, dialog.GetCharHeight()) + 10) + 4);
+      // The grid is not made yet: its headings and rows are taken as a
+      // line and its air each.
+      const int line = std::max(gridLine, dialog.GetCharHeight()) + 10;
+      const wxSize kept = leastGridSize(line, line);
       giving.x = std::max(giving.x, size.x - kept.x);
       giving.y = std::max(giving.y, size.y - kept.y);
     }
@@ -107,9 +112,8 @@ bool CBVDialog::CreateDialog() {
   created_ = true;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   applyDialogFont(this);
-  // A resizable dialog shrinks instead (fitIntoWorkArea), its texts kept;
-  // a box sizes itself to its texts, far below its template's size.
-  if (!(extraStyle_ & wxRESIZE_BORDER) && !dynamic_cast<CWarningDlg*>(this))
+  // A resizable dialog shrinks instead (fitIntoWorkArea), its texts kept.
+  if (!(extraStyle_ & wxRESIZE_BORDER) && !sizesItselfToContent())
     fitDialogFontInto(*this, template_, ownersWorkArea());
   SetClientSize(ConvertDialogToPixels(wxSize(template_.width, template_.height)));
   for (const ControlTemplate& control : template_.controls) createTemplateControl(this, control);
@@ -211,13 +215,12 @@ void CBVDialog::centreOnOwnersMonitor() {
 
 namespace {
 
-// How far a control that gives up room may shrink: a report grid keeps its
-// headings and three rows, and room for its first columns.
+// How far a control that gives up room may shrink.
 wxSize leastSizeOf(const wxWindow& control) {
   // Not the control's own least size: a control made at a size takes that
   // size as its least.
   if (const auto* report = dynamic_cast<const wxGrid*>(&control))
-    return wxSize(160, report->GetColLabelSize() + 3 * report->GetDefaultRowSize() + 4);
+    return leastGridSize(report->GetColLabelSize(), report->GetDefaultRowSize());
   return wxSize(160, 80);
 }
 

@@ -140,6 +140,11 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   virtual wxWindow* initialFocus();
   // Whether the edges of a resizable dialog resize it now.
   virtual bool resizesByEdges() const { return true; }
+  // Whether the dialog sizes itself to its texts and pictures as it lays
+  // out its controls, whatever its template's size: a desktop's larger
+  // texts then never make it take a smaller font to fit the screen, since
+  // its template says nothing of the size it will have.
+  virtual bool sizesItselfToContent() const { return false; }
   // The program's main window: it stays among the windows that modal
   // dialogs hold, and owns the dialogs made without a parent.
   bool isMainWindow_ = false;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-std::vector<int> stretchColumnWidths(std::span<const int> widths, std::span<const int> chosen, int clientWidth) {
+std::vector<int> stretchColumnWidths(std::span<const int> widths, std::span<const int> chosen, int clientWidth,
+                                     std::span<const int> least) {
   std::vector<int> result(widths.begin(), widths.end());
   const int count = static_cast<int>(widths.size());
   std::vector<int> columns;
@@ -22,6 +23,7 @@ std::vector<int> stretchColumnWidths(std::span<const int> widths, std::span<cons
   const long share = total / n;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     result[columns[i]] = static_cast<int>(i == 0 ? total - share * (n - 1) : share);
+    if (least.size() == widths.size()) result[columns[i]] = std::max(result[columns[i]], least[columns[i]]);
   }
   return result;
 }

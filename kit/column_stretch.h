@@ -9,8 +9,10 @@
 // outside the columns or a hidden column (width 0) has no visible column to
 // its left. A hidden chosen column is replaced by the nearest visible column
 // to its left; a column chosen twice counts once; the first chosen column
-// takes the remainder; no width goes below 0.
-std::vector<int> stretchColumnWidths(std::span<const int> widths, std::span<const int> chosen, int clientWidth);
+// takes the remainder; no width goes below 0, nor a chosen column below its
+// entry in `least` (when given: one per column), whatever the room.
+std::vector<int> stretchColumnWidths(std::span<const int> widths, std::span<const int> chosen, int clientWidth,
+                                     std::span<const int> least = {});
 
 // Every column scaled so that together they fill `clientWidth`, the last
 // visible column taking what the rounding leaves; hidden columns (width 0)

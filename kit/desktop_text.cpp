@@ -29,17 +29,15 @@ double fontFactor() {
   return points > 0 ? points / kStandardPoints : 1.0;
 }
 
-// The text resolution over the standard one; GDK_DPI_SCALE and the
-// desktop's own dpi setting both change it.
-double resolutionFactor() {
+}  // namespace
+
+double textResolutionFactor() {
   GdkScreen* screen = gdk_screen_get_default();
   const double dpi = screen ? gdk_screen_get_resolution(screen) : -1.0;
   return dpi > 0 ? dpi / kStandardDpi : 1.0;
 }
 
-}  // namespace
-
-double desktopTextScale() { return snapped(fontFactor() * resolutionFactor()); }
+double desktopTextScale() { return snapped(fontFactor() * textResolutionFactor()); }
 
 int desktopTextPixels(int pixels) { return std::max(1, static_cast<int>(std::lround(pixels * desktopTextScale()))); }
 
@@ -47,6 +45,6 @@ wxFont desktopDialogFont() {
   // The points follow the font alone, but the whole factor decides whether
   // anything changes, so that the standard desktop keeps the drawn size.
   const double whole = desktopTextScale();
-  const double points = whole == 1.0 ? kDialogPoints : kDialogPoints * whole / resolutionFactor();
+  const double points = whole == 1.0 ? kDialogPoints : kDialogPoints * whole / textResolutionFactor();
   return wxFont(wxFontInfo(static_cast<float>(points)).Family(wxFONTFAMILY_SWISS));
 }

@@ -13,6 +13,10 @@
 // point off the standard keeps the windows as drawn.
 double desktopTextScale();
 
+// The screen's text resolution over the standard 96 dpi (GDK_DPI_SCALE and
+// the desktop's dpi setting both change it).
+double textResolutionFactor();
+
 // `pixels`, the height of a text at the standard size, at the desktop's
 // size (never below 1).
 int desktopTextPixels(int pixels);

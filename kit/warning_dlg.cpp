@@ -296,6 +296,7 @@ bool CWarningDlg::OnInitDialog() {
   anchor().addControl(kWarnCancelId, 12);
   for (int id : {kWarnYesId, kWarnYesAllId, kWarnOkId, kWarnNoId, kWarnNoAllId}) anchor().addControl(id, 10);
   setToolTips();
+  fitScreenWidth();
   if (kind_ != 1 && kind_ != 2) fitToText();
   anchor().resize(true);
   scrollTextWhenTooTall();
@@ -404,6 +405,18 @@ void CWarningDlg::placeButtons() {
 // wider than its longest line); it never grows past the work area, and
 // grows taller when the width is not enough. What still does not fit
 // scrolls (scrollTextWhenTooTall).
+void CWarningDlg::fitScreenWidth() {
+  // A desktop's large texts can make the template wider than the screen:
+  // the lines then wrap within the width the screen has.
+  const int widest = ownersWorkArea().width - 20;
+  const wxSize size = GetClientSize();
+  if (widest <= 0 || size.x <= widest) return;
+  SetClientSize(widest, size.y);
+  anchor().resize(false);
+  layoutLines();
+  anchor().refreshRects();
+}
+
 void CWarningDlg::fitToText() {
   const int top1 = control<WButton>(kWarnLine1Id)->GetRect().y;
   const int needed = control<WButton>(kWarnLine2Id)->GetRect().GetBottom() + 1 - top1;

@@ -106,9 +106,13 @@ class CWarningDlg : public CBVDialog {
   // No answer has the keys as the box shows: an Enter meant for the window
   // below must not answer its question.
   wxWindow* initialFocus() override { return nullptr; }
+  // The box sizes itself to its texts, far below its template's size.
+  bool sizesItselfToContent() const override { return true; }
 
  private:
   void onButton(wxCommandEvent& event);
+  // Narrows a box wider than its owner's work area to fit it.
+  void fitScreenWidth();
   void fitToText();
   void layoutLines();
   void placeButtons();

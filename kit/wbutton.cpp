@@ -1,6 +1,9 @@
 #include "kit/wbutton.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -79,20 +82,43 @@ struct MeasuringDC : wxMemoryDC {
 
 int standardPixels(const LogFont& description) { return std::max(1, std::abs(description.height)); }
 
-// The description's font `pixels` high.
+// The description's font whose line is at most `pixels` high. The toolkit
+// picks the largest whole point size that fits, in points of the screen's
+// text resolution; above 96 dpi those steps are coarse and a caption comes
+// out smaller than on the standard desktop for the same pixels (12 pixels
+// give a line of 10 at 144 dpi). There the size is picked in whole points
+// of the standard resolution instead: a caption of so many pixels draws as
+// large as on the standard desktop, and larger desktop texts enlarge the
+// captions alike whether they come from the font or from the dpi.
 wxFont fontOf(const LogFont& description, int pixels) {
-  wxFontInfo info(wxSize(0, pixels));
-  info.Weight(description.weight > 0 ? description.weight : wxFONTWEIGHT_NORMAL)
-      .Italic(description.italic)
-      .Underlined(description.underline);
-  // The Windows faces the dialogs name become the desktop's sans.
-  const std::string& face = description.face;
-  if (!face.empty() && face != "MS Sans Serif" && face != "Arial" && face != "MS Shell Dlg" && face != "Tahoma") {
-    info.FaceName(wxString::FromUTF8(face));
-  } else {
-    info.Family(wxFONTFAMILY_SWISS);
-  }
-  return wxFont(info);
+  const auto made = [&description](wxFontInfo info) {
+    info.Weight(description.weight > 0 ? description.weight : wxFONTWEIGHT_NORMAL)
+        .Italic(description.italic)
+        .Underlined(description.underline);
+    // The Windows faces the dialogs name become the desktop's sans.
+    const std::string& face = description.face;
+    if (!face.empty() && face != "MS Sans Serif" && face != "Arial" && face != "MS Shell Dlg" && face != "Tahoma") {
+      info.FaceName(wxString::FromUTF8(face));
+    } else {
+      info.Family(wxFONTFAMILY_SWISS);
+    }
+    return wxFont(info);
+  };
+  const double resolution = textResolutionFactor();
+  if (resolution == 1.0) return made(wxFontInfo(wxSize(0, pixels)));
+  const auto inStandardPoints = [&](int points) { return made(wxFontInfo(static_cast<float>(points / resolution))); };
+  using Key = std::tuple<int, int, bool, std::string, double>;
+  static std::map<Key, int> chosen;
+  const Key key{pixels, description.weight, description.italic, description.face, resolution};
+  if (const auto found = chosen.find(key); found != chosen.end()) return inStandardPoints(found->second);
+  const auto fits = [&](int points) { return MeasuringDC(inStandardPoints(points)).GetCharHeight() <= pixels; };
+  // A line is somewhat higher than the font's size in pixels (4/3 of its
+  // points at 96 dpi): start below and step to the largest that fits.
+  int points = std::max(1, pixels * 3 / 5);
+  while (points > 1 && !fits(points)) --points;
+  while (fits(points + 1)) ++points;
+  chosen.emplace(key, points);
+  return inStandardPoints(points);
 }
 
 // The height of the description's text in `button`: the standard

@@ -14,6 +14,10 @@
 
 namespace {
 
+// The room a heading takes besides its text: the margins the toolkit
+// draws it with and the sort mark.
+constexpr int kHeadingMargins = 16;
+
 // Draws a cell's picture centred over its background.
 class PictureRenderer : public wxGridCellStringRenderer {
  public:
@@ -190,9 +194,22 @@ void WGridReport::StretchColumns(std::span<const int> columns) {
   const int count = GetNumberCols();
   std::vector<int> widths(static_cast<std::size_t>(count));
   for (int col = 0; col < count; ++col) widths[static_cast<std::size_t>(col)] = GetColSize(col);
-  ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
+  // A stretched column keeps room for its heading: with large desktop
+  // texts in a small dialog the columns may then be wider than the grid,
+  // which scrolls sideways to them.
+  std::vector<int> least(static_cast<std::size_t>(count));
+  const wxFont headingFont = GetLabelFont();
+  for (int col : columns) {
+    if (col < 0 || col >= count || widths[static_cast<std::size_t>(col)] == 0) continue;
+    int text = 0;
+    GetTextExtent(GetColLabelValue(col), &text, nullptr, nullptr, nullptr, &headingFont);
+    least[static_cast<std::size_t>(col)] = text + kHeadingMargins;
+  }
   const int client = GetClientSize().x - GetRowLabelSize();
-  const std::vector<int> stretched = stretchColumnWidths(widths, columns, client);
+  const std::vector<int> stretched = stretchColumnWidths(widths, columns, client, least);
+  int total = 0;
+  for (int width : stretched) total += width;
+  ShowScrollbars(total > client ? wxSHOW_SB_DEFAULT : wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
   if (stretched == widths) return;
   BeginBatch();
   for (int col = 0; col < count; ++col) SetColSize(col, stretched[static_cast<std::size_t>(col)]);

@@ -50,6 +50,8 @@ class SyncWizDlg : public CBVDialog {
  protected:
   bool OnInitDialog() override;
   void layoutControls() override;
+  // Its size follows the kinds' captions.
+  bool sizesItselfToContent() const override { return true; }
   // The keys start on the first kind of pair.
   wxWindow* initialFocus() override;
 
@@ -79,6 +81,8 @@ class SyncWiz3Dlg : public CBVDialog {
  protected:
   bool OnInitDialog() override;
   void layoutControls() override;
+  // Its height follows its heading's lines and the folders under them.
+  bool sizesItselfToContent() const override { return true; }
   // The keys start on the first folder button.
   wxWindow* initialFocus() override;
 

@@ -20,6 +20,8 @@ class CFolderHelpDlg : public CBVDialog {
   void setTexts() override;
   void setToolTips() override;
   void layoutControls() override;
+  // Its size is its picture's and the margins around it.
+  bool sizesItselfToContent() const override { return true; }
 
   // The picture shown (its skin id) and whether it could be loaded.
   int pictureId() const { return pictureId_; }

@@ -54,6 +54,8 @@ class CInfoDlg : public CBVDialog {
   void setTexts() override;
   void setToolTips() override;
   void layoutControls() override;
+  // Its height follows the stack of buttons under its subtitle.
+  bool sizesItselfToContent() const override { return true; }
   void initControls() override;
   // The keys start where the work is.
   wxWindow* initialFocus() override;

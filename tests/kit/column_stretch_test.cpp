@@ -33,6 +33,13 @@ TEST(ColumnStretch, NarrowClientGivesNoNegativeWidths) {
   EXPECT_EQ(stretchColumnWidths(Widths{100, 50, 50}, Widths{1, 2}, 80), (Widths{100, 0, 0}));
 }
 
+TEST(ColumnStretch, AChosenColumnKeepsItsLeastWidth) {
+  // Too narrow: the chosen columns keep their least, the others are left.
+  EXPECT_EQ(stretchColumnWidths(Widths{100, 50, 50}, Widths{1, 2}, 80, Widths{0, 60, 70}), (Widths{100, 60, 70}));
+  // Room enough: the least changes nothing.
+  EXPECT_EQ(stretchColumnWidths(Widths{100, 50, 50}, Widths{1, 2}, 301, Widths{0, 60, 70}), (Widths{100, 101, 100}));
+}
+
 TEST(ColumnExpand, ColumnsScaleToTheClientAndHiddenOnesStayHidden) {
   struct Case {
     Widths widths;

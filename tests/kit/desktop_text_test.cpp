@@ -110,6 +110,71 @@ TEST(LargeTextDialogs, AFixedDialogTooLargeForTheScreenTakesASmallerFontThatFits
   settle();
 }
 
+struct CaptionDesktop {
+  const char* font;
+  int dpi;
+  const char* sameFontAt96;  // the font that enlarges texts as much at 96 dpi
+};
+
+// A skin caption grows by the desktop's factor alike whether a larger font or
+// a higher text resolution makes it: at a higher dpi it is as large as at 96
+// dpi with a font larger by as much. In a dialog laid out in a smaller font
+// to fit the screen, it is never smaller than on the standard desktop.
+TEST(LargeTextDialogs, CaptionsGrowAlikeWhetherTheFontOrTheResolutionIsLarger) {
+  constexpr int kCaption = 1001;
+  const wxRect area = workAreaOf(nullptr);
+  const auto captionIn = [](const DialogTemplate& layout) {
+    auto* dialog = new CBVDialog(layout, nullptr);
+    EXPECT_TRUE(dialog->CreateDialog());
+    const wxSize extent = dynamic_cast<WButton&>(*dialog->FindWindow(kCaption)).CaptionExtent(1000);
+    dialog->Destroy();
+    return extent;
+  };
+  const ControlTemplate caption{kCaption, ControlKind::SkinButton, 4, 4, 150, 12, "File types to index:"};
+  const DialogTemplate small{200, 100, 0, {caption}};
+  // Larger than the work area at the standard size already.
+  const DialogTemplate large{area.width, area.height, 0, {caption}};
+  const wxSize standard = [&] {
+    DesktopTextSetting plain("Sans 10", 96);
+    return captionIn(small);
+  }();
+  for (const CaptionDesktop& desktop : {CaptionDesktop{"Sans 10", 144, "Sans 15"},
+                                        CaptionDesktop{"Sans 12", 120, "Sans 15"},
+                                        CaptionDesktop{"Sans 14", 144, "Sans 21"}}) {
+    const std::string where = std::string(desktop.font) + " at " + std::to_string(desktop.dpi) + " dpi";
+    const wxSize expected = [&] {
+      DesktopTextSetting same(desktop.sameFontAt96, 96);
+      return captionIn(small);
+    }();
+    DesktopTextSetting setting(desktop.font, desktop.dpi);
+    const wxSize shown = captionIn(small);
+    EXPECT_EQ(shown, expected) << where << ": " << shown.x << "x" << shown.y << ", " << desktop.sameFontAt96
+                               << " at 96 dpi: " << expected.x << "x" << expected.y;
+    const wxSize fitted = captionIn(large);
+    EXPECT_TRUE(fitted.x >= standard.x && fitted.y >= standard.y)
+        << where << ", dialog fitted to the screen: " << fitted.x << "x" << fitted.y << ", standard " << standard.x
+        << "x" << standard.y;
+  }
+  settle();
+}
+
+// A dialog that sizes itself to its texts keeps the desktop's font however
+// large its template: the template says nothing of the size it takes.
+TEST(LargeTextDialogs, ADialogThatSizesItselfToItsTextsKeepsTheDesktopsFont) {
+  struct SizedToText : CBVDialog {
+    using CBVDialog::CBVDialog;
+    bool sizesItselfToContent() const override { return true; }
+    void layoutControls() override { SetClientSize(ConvertDialogToPixels(wxSize(100, 50))); }
+  };
+  const wxRect area = workAreaOf(nullptr);
+  DesktopTextSetting desktop("Sans 15", 96);
+  auto* dialog = new SizedToText(DialogTemplate{area.width, area.height, 0, {}}, nullptr);
+  ASSERT_TRUE(dialog->CreateDialog());
+  EXPECT_DOUBLE_EQ(dialog->GetFont().GetFractionalPointSize(), desktopDialogFont().GetFractionalPointSize());
+  dialog->Destroy();
+  settle();
+}
+
 // Every shown text fits its control or, where a fixed skin cuts a line,
 // shows whole in its tip.
 void expectTextsWhole(const std::vector<ControlInfo>& controls, const std::string& where) {
@@ -153,6 +218,24 @@ TEST_P(LargeText, WarningBoxesGrowWithTheirTexts) {
   settle();
 }
 
+// Texts three times the standard size make a box's template wider than
+// the screen: every kind of box stays within the work area's width, its
+// lines wrapped there, and its texts still show whole.
+TEST_P(LargeText, BoxesWiderThanTheScreenWrapTheirLinesWithinIt) {
+  const wxRect area = workAreaOf(nullptr);
+  DesktopTextSetting desktop("Sans 20", 144);
+  for (int kind = 1; kind <= 8; ++kind) {
+    CWarningDlg box;
+    box.setKind(kind);
+    box.setTextPointers("Replace the file \"report.odt\" in the folder \"Documents\" with the newer one?",
+                        "The file in the folder was changed on 12 March.", nullptr);
+    EXPECT_TRUE(box.CreateDialog());
+    EXPECT_LE(box.GetSize().x, area.width) << "kind " << kind;
+    expectTextsWhole(box.listControls(), "kind " + std::to_string(kind));
+  }
+  settle();
+}
+
 TEST_P(LargeText, ProgressWindowShowsItsTextWhole) {
   DesktopTextSetting desktop("Sans 15", 96);
   ProgressWin window;
@@ -166,3 +249,4 @@ INSTANTIATE_TEST_SUITE_P(Languages, LargeText, ::testing::Values("EN", "ES", "FR
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
+

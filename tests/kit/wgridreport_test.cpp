@@ -119,6 +119,25 @@ TEST_F(GridTest, TheStretchedColumnFollowsTheGridsWidth) {
   EXPECT_EQ(grid->GetColSize(2), 60);
 }
 
+// A grid too narrow for its columns (large desktop texts in a dialog that
+// fits a small screen) keeps the stretched column's heading whole, and
+// scrolls sideways to it.
+TEST_F(GridTest, AStretchedColumnKeepsItsHeadingWholeInAGridTooNarrow) {
+  grid->SetColSize(0, 100);
+  grid->SetColSize(1, 50);
+  grid->SetColSize(2, 50);
+  grid->SetClientSize(140, 200);
+  grid->StretchColumn(2);
+  const wxFont headingFont = grid->GetLabelFont();
+  int heading = 0;
+  grid->GetTextExtent("Note", &heading, nullptr, nullptr, nullptr, &headingFont);
+  EXPECT_GT(grid->GetColSize(2), heading);
+  EXPECT_EQ(grid->GetColSize(0), 100);
+  EXPECT_EQ(grid->GetColSize(1), 50);
+  settle();
+  EXPECT_TRUE(grid->IsScrollbarShown(wxHORIZONTAL)) << "the grid scrolls sideways";
+}
+
 TEST_F(GridTest, SortsByTheTablesCompareAndColoursCells) {
   grid->SortBy(1, true);
   EXPECT_EQ(grid->GetCellValue(0, 0), "gamma");
