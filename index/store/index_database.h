@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -330,6 +331,18 @@ class IndexDatabase {
   // yet, read from the file where they lie), so that on a shared database it is done once under writeLock()
   // and the queries after it only read.
   bool openQueryTables();
+  // The tables a search reads are all open, as openQueryTables leaves them.
+  bool queryTablesOpen() const;
+  // The read lock a search holds from prepareQuery to the end of
+  // evaluateQuery, with the tables it reads open: they are opened under the
+  // write lock, which is let go for the read lock. An index reopened in
+  // between (compacted, enlarged by a copy, set aside) has closed them again,
+  // and the look-ups would open them under the shared lock, each loaded
+  // whole: they are opened again first. `opened` tells whether
+  // openQueryTables succeeded (false: the index is closed, or a table cannot
+  // be read). A cancelled search gets its lock at once. `betweenLocks` runs
+  // each time the write lock has been let go (tests reopen the index there).
+  std::shared_lock<std::shared_mutex> lockForQuery(bool* opened, const std::function<void()>& betweenLocks = {});
   // The word at a position of bvWL copied into the buffer; null past the end.
   char* getWord(int position, char* buffer, size_t size);
 
