@@ -294,7 +294,8 @@ class IndexDatabase {
 
   // What the file takes now, what a compacting close would leave of it, and
   // what the first enlargement of that compacted file would add (by the
-  // fill rules). All 0 when the tables cannot be read.
+  // fill rules). All 0 when the tables cannot be read. With tables read on
+  // first use, the tables it loaded are let go again.
   struct SizeEstimate {
     uint64_t fileSize = 0;
     uint64_t compactedSize = 0;
@@ -444,6 +445,21 @@ class IndexDatabase {
   // Closes the tables held in memory now but not in `before` that hold no
   // change, to be opened again when next needed.
   void releaseTablesLoadedSince(const std::array<bool, kIndexTableCount>& before);
+  // For the checks and estimates that read whole tables: with tables read on
+  // first use, the clean tables they loaded are let go again when it goes.
+  class LoadedTablesRelease {
+   public:
+    explicit LoadedTablesRelease(IndexDatabase& db) : db_(db), before_(db.tablesInMemory()) {}
+    ~LoadedTablesRelease() {
+      if (db_.tablesOnFirstUse_) db_.releaseTablesLoadedSince(before_);
+    }
+    LoadedTablesRelease(const LoadedTablesRelease&) = delete;
+    LoadedTablesRelease& operator=(const LoadedTablesRelease&) = delete;
+
+   private:
+    IndexDatabase& db_;
+    std::array<bool, kIndexTableCount> before_;
+  };
   // Makes what was written the file's committed state; true without a journal.
   bool commit();
   void closeFile();

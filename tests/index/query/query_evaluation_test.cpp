@@ -151,7 +151,8 @@ TEST_F(QueryEvaluation, AnIndexWhoseTablesAreReadOnFirstUseFindsTheSame) {
 
 // A search reads the tables from the file while an update changes them in
 // memory and writes them back: each search sees the index as the last
-// change left it, and the integrity check lets go of what it read.
+// change left it, and the integrity check and the estimate of a compaction
+// let go of what they read.
 TEST_F(QueryEvaluation, SearchesOnFirstUseFollowAnUpdate) {
   ASSERT_TRUE(db.close());
   db.setTablesOnFirstUse(true);
@@ -172,6 +173,9 @@ TEST_F(QueryEvaluation, SearchesOnFirstUseFollowAnUpdate) {
   EXPECT_EQ(find({.all = "zebra red"}), std::vector<std::string>{"g.txt"});
   const uint64_t held = db.bytesInMemory();
   EXPECT_EQ(db.checkIntegrity(nullptr), 0);
+  EXPECT_EQ(db.bytesInMemory(), held);
+  // The estimate asked after each update reads every table and keeps none.
+  EXPECT_GT(db.estimateCompactedSize().compactedSize, 0u);
   EXPECT_EQ(db.bytesInMemory(), held);
   EXPECT_EQ(find({.all = "red car"}), (std::vector<std::string>{"a.txt", "c.txt", "f.txt", "g.txt"}));
 }
