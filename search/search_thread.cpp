@@ -15,6 +15,7 @@
 #include "core/run_mode.h"
 #include "core/status_line.h"
 #include "core/volume_id.h"
+#include "index/live/index_starters.h"
 #include "index/query/query_evaluation.h"
 #include "index/query/query_preparation.h"
 #include "index/query/search_request.h"
@@ -55,11 +56,8 @@ int searchIndex(IndexDatabase& index, SearchRequest& request, SearchHitSink& sin
   index.setCancelled(false);
   theSearchedIndex.set(&index);
   if (control.isInterrupted()) index.setCancelled(true);
-  if (shared && !index.isCancelled()) {
-    auto write = index.writeLock();
-    index.openQueryTables();
-  }
-  auto read = shared ? index.readLock() : std::shared_lock<std::shared_mutex>();
+  bool opened = true;
+  auto read = shared ? index.lockForQuery(&opened) : std::shared_lock<std::shared_mutex>();
   if (index.isCancelled()) {
     theSearchedIndex.clear();
     return 0;
@@ -254,6 +252,10 @@ void runOneSearch(SearchThread* thread) {
                            prefix.empty() ? nullptr : prefix.c_str(), true, control);
       cancelled = local->isCancelled();
       local->setBusy(false);
+      // A table the search could not read leaves its results short: the
+      // damaged index is set aside and built again, as after an update that
+      // meets damage.
+      if (local->isDamaged()) setAsideDamagedIndex(local);
     }
   }
 

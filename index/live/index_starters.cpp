@@ -86,6 +86,17 @@ void tellIndexSetAside(const std::string& why) {
   showWarningBox(request, nullptr);
 }
 
+// Stopping the main window's work waits for the worker threads, the
+// schedule and refresh threads among them: a worker hands the setting aside
+// to the main thread.
+void setAsideFromAnyThread(bool rebuild, const std::string& why) {
+  const IndexWindowHooks hooks = indexWindowHooks();
+  if (!isMainThread() && hooks.runOnMainThread)
+    hooks.runOnMainThread([rebuild, why] { setAsideLocalIndex(rebuild, why); });
+  else
+    setAsideLocalIndex(rebuild, why);
+}
+
 }  // namespace
 
 bool startIndexThread(const std::vector<WorkQueue*>* queues) {
@@ -147,6 +158,15 @@ void startIndexRefresh(bool rebuild) {
   // No local index yet is no damage, and one that could not be set aside
   // has been reported already: neither is moved, reported or restarted for.
   if (!rebuild && !index && (isLocalIndexRefused() || !fileExists(getIndexFilePath(getLocalIndexBase())))) return;
+  const IndexWindowHooks hooks = indexWindowHooks();
+  // With a window to hand a damaged index to, the check (it reads the word
+  // heads, the lists and the names) is the refresh thread's first step: the
+  // window shows and answers while it runs.
+  if (!rebuild && index && hooks.runOnMainThread) {
+    theRefreshThread.start(getSourceListPath(), getLocalIndexBase(), index, {}, true);
+    theRefreshThread.control.resume(true);
+    return;
+  }
   std::string why;
   if (!rebuild && isLocalIndexSound(index.get(), &why)) {
     showText(kTextIndexSound);
@@ -154,13 +174,17 @@ void startIndexRefresh(bool rebuild) {
     theRefreshThread.control.resume(true);
     return;
   }
-  // Stopping the main window's work waits for the worker threads, the
-  // schedule thread among them: it is done on the main thread.
-  const IndexWindowHooks hooks = indexWindowHooks();
-  if (!isMainThread() && hooks.runOnMainThread)
-    hooks.runOnMainThread([rebuild, why] { setAsideLocalIndex(rebuild, why); });
-  else
-    setAsideLocalIndex(rebuild, why);
+  setAsideFromAnyThread(rebuild, why);
+}
+
+bool checkLocalIndexBeforeRefresh(IndexDatabase* index) {
+  std::string why;
+  if (isLocalIndexSound(index, &why)) {
+    showText(kTextIndexSound);
+    return true;
+  }
+  setAsideFromAnyThread(false, why);
+  return false;
 }
 
 void startFolderRefresh(const std::set<std::string>& folders) {
@@ -207,6 +231,16 @@ void setAsideLocalIndex(bool rebuild, const std::string& why) {
   ::unlink(RollbackJournal::pathFor(indexPath).c_str());
   restartRequested = true;
   if (hooks.mainWindow != 0) platform::postMessage(hooks.mainWindow, platform::WM_COMMAND, IDCANCEL, 0);
+}
+
+void setAsideDamagedIndex(const std::shared_ptr<IndexDatabase>& index) {
+  const IndexWindowHooks hooks = indexWindowHooks();
+  if (!index || !hooks.runOnMainThread) return;
+  const std::string why = index->lastError();
+  hooks.runOnMainThread([weak = std::weak_ptr<IndexDatabase>(index), why] {
+    const std::shared_ptr<IndexDatabase> seen = weak.lock();
+    if (seen && seen == theApp.theMainIndex.get()) setAsideLocalIndex(false, why);
+  });
 }
 
 bool isLocalIndexRefused() { return localIndexRefused; }

@@ -5,10 +5,12 @@
 // aside.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+class IndexDatabase;
 class WorkQueue;
 
 inline constexpr uint32_t kTextIndexDamaged = 1058;
@@ -49,11 +51,17 @@ bool isIndexThreadStopping();
 // Sound and no rebuild asked: the refresh thread compares it with the
 // folders. Otherwise it is set aside on the main thread (see
 // setAsideLocalIndex), with what the check found or why the file could not
-// be opened. Without rebuild nothing happens while the index thread is
+// be opened. While a window can take the setting aside (its hooks hand
+// calls to the main thread) the check of an open index is the refresh
+// thread's first step, and this returns without waiting for it. Without rebuild nothing happens while the index thread is
 // busy, when there is no local index file (no index yet is no damage), and
 // when the local index is refused (its failed move aside was reported
 // already).
 void startIndexRefresh(bool rebuild);
+// The refresh thread's check before its first pass: true when the index is
+// sound (line 2 tells so); otherwise the setting aside is handed to the main
+// thread and false returned.
+bool checkLocalIndexBeforeRefresh(IndexDatabase* index);
 // Compares the open local index with the sources whose roots are `folders`
 // only (those whose file system gives no change events), without the
 // integrity check of a full refresh. Nothing while the index thread or a
@@ -69,6 +77,12 @@ void startFolderRefresh(const std::set<std::string>& folders);
 // program, so the new main window starts without a local index. Runs on the
 // main thread.
 void setAsideLocalIndex(bool rebuild, const std::string& why = {});
+// A worker (an update, a search) met damage in `index`: the main thread is
+// handed its setting aside (see setAsideLocalIndex), with the index's last
+// error as the reason. Once only: when it runs, an index that is no longer
+// the program's local index (set aside already, or replaced by a build) is
+// left alone. Nothing without a window to hand it to.
+void setAsideDamagedIndex(const std::shared_ptr<IndexDatabase>& index);
 // Whether the local index file must not be opened: a damaged one that could
 // not be moved aside. A full build that puts a new file in place clears it.
 bool isLocalIndexRefused();

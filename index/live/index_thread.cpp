@@ -139,11 +139,7 @@ bool runUpdatePass(IndexThread& thread, IndexBuilder& builder) {
   thread.lastUpdatePass = IndexThread::Clock::now();
   // Damage the update met (and reported) takes the damaged-index path: the
   // index is set aside, the user told, and a new one built.
-  if (index->isDamaged()) {
-    const IndexWindowHooks hooks = indexWindowHooks();
-    const std::string why = index->lastError();
-    if (hooks.runOnMainThread) hooks.runOnMainThread([why] { setAsideLocalIndex(false, why); });
-  }
+  if (index->isDamaged()) setAsideDamagedIndex(index);
   broadcast(UWM_UPDATE_FORCE_IDX_ICON, 0, 1);
   if (stoppedAt >= queues.size() || !queueHasRecords(*queues[stoppedAt])) setForceIndexUpdate(false);
 

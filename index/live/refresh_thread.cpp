@@ -15,6 +15,7 @@
 #include "index/build/pass_loop.h"
 #include "index/build/unread_files.h"
 #include "index/live/changed_file.h"
+#include "index/live/index_starters.h"
 #include "index/live/index_update_state.h"
 #include "index/store/file_line.h"
 #include "index/store/index_database.h"
@@ -62,6 +63,10 @@ DataSourceBase* sourceOfFolder(DataSourceList& sources, const std::string& folde
 // One pass; the thread pauses after it in every case.
 void runRefreshPass(RefreshThread& thread) {
   RefreshThreadParams& params = thread.params;
+  if (params.checkFirst) {
+    params.checkFirst = false;
+    if (!checkLocalIndexBeforeRefresh(params.index.get())) return;
+  }
   if (params.reloadSources) {
     thread.sources.RemoveAll();
     if (!thread.sources.load(params.sourceListPath, params.sourceKey, true, false, false, true) &&
@@ -115,8 +120,11 @@ bool isNoLongerFile(const std::string& path) {
 }
 
 std::thread::id RefreshThread::start(const std::string& sourceListPath, const std::string& indexBase,
-                                     std::shared_ptr<IndexDatabase> index, std::set<std::string> onlyFolders) {
+                                     std::shared_ptr<IndexDatabase> index, std::set<std::string> onlyFolders,
+                                     bool checkFirst) {
   if (control.isRunning()) control.pause(true);
+  // A check asked for and not run yet is still owed.
+  params.checkFirst = checkFirst || params.checkFirst;
   params.sourceListPath = sourceListPath;
   params.sourceKey = indexBase;
   params.index = std::move(index);

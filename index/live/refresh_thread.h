@@ -41,6 +41,9 @@ struct RefreshThreadParams {
   // The source folders the pass compares (without a trailing '/'); empty:
   // every source. Entries outside them are left as they are.
   std::set<std::string> onlyFolders;
+  // The index's integrity check comes first (see startIndexRefresh); a
+  // damaged index gets no pass.
+  bool checkFirst = false;
 };
 
 class RefreshThread {
@@ -53,9 +56,11 @@ class RefreshThread {
   // Fills the parameters (the list to be loaded, the queue emptied) and
   // starts the thread paused unless it runs; a running thread is paused
   // first, with waiting. The caller then resumes it. With `onlyFolders`,
-  // the pass compares only the sources with those roots.
+  // the pass compares only the sources with those roots; with `checkFirst`
+  // the pass checks the index's integrity first.
   std::thread::id start(const std::string& sourceListPath, const std::string& indexBase,
-                        std::shared_ptr<IndexDatabase> index, std::set<std::string> onlyFolders = {});
+                        std::shared_ptr<IndexDatabase> index, std::set<std::string> onlyFolders = {},
+                        bool checkFirst = false);
   // Removes the index entries of files that are gone or that no source
   // takes; true when a pause or stop interrupted it.
   static bool removeMissing(DataSourceList& sources, RefreshThreadParams* params);

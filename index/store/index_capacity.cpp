@@ -395,6 +395,8 @@ uint64_t IndexDatabase::enlargementDiskNeed() {
 
 IndexDatabase::SizeEstimate IndexDatabase::estimateCompactedSize() {
   SizeEstimate estimate;
+  // Asked after each update: an index at rest keeps none of the tables read.
+  const LoadedTablesRelease release(*this);
   if (!isOpen() || !openForWork(IndexTable::bvWL) || !openForWork(IndexTable::bvWord) ||
       !openForWork(IndexTable::bvHead) || !openForWork(IndexTable::bvArr) || !openForWork(IndexTable::bvFN))
     return estimate;

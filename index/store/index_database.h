@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -293,7 +294,8 @@ class IndexDatabase {
 
   // What the file takes now, what a compacting close would leave of it, and
   // what the first enlargement of that compacted file would add (by the
-  // fill rules). All 0 when the tables cannot be read.
+  // fill rules). All 0 when the tables cannot be read. With tables read on
+  // first use, the tables it loaded are let go again.
   struct SizeEstimate {
     uint64_t fileSize = 0;
     uint64_t compactedSize = 0;
@@ -330,6 +332,18 @@ class IndexDatabase {
   // yet, read from the file where they lie), so that on a shared database it is done once under writeLock()
   // and the queries after it only read.
   bool openQueryTables();
+  // The tables a search reads are all open, as openQueryTables leaves them.
+  bool queryTablesOpen() const;
+  // The read lock a search holds from prepareQuery to the end of
+  // evaluateQuery, with the tables it reads open: they are opened under the
+  // write lock, which is let go for the read lock. An index reopened in
+  // between (compacted, enlarged by a copy, set aside) has closed them again,
+  // and the look-ups would open them under the shared lock, each loaded
+  // whole: they are opened again first. `opened` tells whether
+  // openQueryTables succeeded (false: the index is closed, or a table cannot
+  // be read). A cancelled search gets its lock at once. `betweenLocks` runs
+  // each time the write lock has been let go (tests reopen the index there).
+  std::shared_lock<std::shared_mutex> lockForQuery(bool* opened, const std::function<void()>& betweenLocks = {});
   // The word at a position of bvWL copied into the buffer; null past the end.
   char* getWord(int position, char* buffer, size_t size);
 
@@ -436,6 +450,21 @@ class IndexDatabase {
   // Closes the tables held in memory now but not in `before` that hold no
   // change, to be opened again when next needed.
   void releaseTablesLoadedSince(const std::array<bool, kIndexTableCount>& before);
+  // For the checks and estimates that read whole tables: with tables read on
+  // first use, the clean tables they loaded are let go again when it goes.
+  class LoadedTablesRelease {
+   public:
+    explicit LoadedTablesRelease(IndexDatabase& db) : db_(db), before_(db.tablesInMemory()) {}
+    ~LoadedTablesRelease() {
+      if (db_.tablesOnFirstUse_) db_.releaseTablesLoadedSince(before_);
+    }
+    LoadedTablesRelease(const LoadedTablesRelease&) = delete;
+    LoadedTablesRelease& operator=(const LoadedTablesRelease&) = delete;
+
+   private:
+    IndexDatabase& db_;
+    std::array<bool, kIndexTableCount> before_;
+  };
   // Makes what was written the file's committed state; true without a journal.
   bool commit();
   void closeFile();

@@ -151,13 +151,7 @@ bool IndexDatabase::checkWordHeads(FILE* report) {
 
 int IndexDatabase::checkIntegrity(FILE* report, int /*level*/) {
   if (!isOpen()) return 2;
-  struct Release {
-    IndexDatabase& db;
-    std::array<bool, kIndexTableCount> before;
-    ~Release() {
-      if (db.tablesOnFirstUse_) db.releaseTablesLoadedSince(before);
-    }
-  } release{*this, tablesInMemory()};
+  const LoadedTablesRelease release(*this);
   int result = 0;
   // Every check runs, so the report holds all that each finds.
   const bool headFault = checkHeadIntegrity(report);

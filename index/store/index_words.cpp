@@ -280,6 +280,24 @@ bool IndexDatabase::openQueryTables() {
   return bvArr_.isOpen() || openTable(IndexTable::bvArr, false);
 }
 
+bool IndexDatabase::queryTablesOpen() const {
+  return isOpen() && bvWL_.isInMemory() && bvFN_.isInMemory() && bvWord_.isOpen() && bvHead_.isOpen() &&
+         bvArr_.isOpen();
+}
+
+std::shared_lock<std::shared_mutex> IndexDatabase::lockForQuery(bool* opened,
+                                                                const std::function<void()>& betweenLocks) {
+  for (;;) {
+    {
+      auto write = writeLock();
+      *opened = !isCancelled() && openQueryTables();
+    }
+    if (betweenLocks) betweenLocks();
+    auto read = readLock();
+    if (!*opened || isCancelled() || queryTablesOpen()) return read;
+  }
+}
+
 char* IndexDatabase::getWord(int position, char* buffer, size_t size) {
   if (!isOpen() || size == 0) return nullptr;
   if (!bvWL_.isOpen() && !openLoaded(IndexTable::bvWL)) return nullptr;

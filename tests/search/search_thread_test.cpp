@@ -11,11 +11,16 @@
 #include <thread>
 
 #include "core/registered_messages.h"
+#include "core/restart_request.h"
 #include "core/status_line.h"
+#include "index/live/index_starters.h"
+#include "index/live/local_index.h"
+#include "index/store/index_error.h"
 #include "search/result_list.h"
 #include "search/search_criteria.h"
 #include "search_fixture.h"
 #include "tests/core/message_recorder.h"
+#include "tests/index/main_thread_calls.h"
 #include "tests/test_support.h"
 #include "wlib/langstring.h"
 
@@ -165,6 +170,43 @@ TEST_F(SearchThreadTest, TheResultCapHoldsOverAllIndexes) {
   theApp.settings.intValue(Setting::MaxNumResultFiles).Set(2);
   search("report", true);
   EXPECT_EQ(results_.GetCount(), 2);
+}
+
+// A search that meets a damaged table of the local index (an entry of its
+// file names pointing outside their text, behind a sound header) hands the
+// index's setting aside to the window, which tells the user and builds it
+// again; a sound index hands nothing over, and a hand-over that comes after
+// the index was replaced leaves the new one alone.
+TEST_F(SearchThreadTest, ASearchThatMeetsADamagedIndexHasItSetAside) {
+  MainThreadCalls handedOver;
+  handedOver.install(nullptr, 0);
+  search("report", false);
+  EXPECT_EQ(handedOver.count(), 0u);
+
+  const std::string path = local_->path();
+  const uint64_t entry = local_->tablePosition(IndexTable::bvFN).U64() + StringTable::kHeaderSize + 4;
+  ASSERT_TRUE(local_->close());
+  theApp.theMainIndex.reset();
+  local_.reset();
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff(entry));
+    file.write("\xff\xff\xff\xff", 4);
+  }
+  local_ = openLocalIndex(path);
+  ASSERT_TRUE(local_);
+  theApp.theMainIndex.reset(local_);
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) {});
+  search("report", false);
+  setIndexErrorHandler(previous);
+  EXPECT_TRUE(local_->isDamaged());
+  ASSERT_EQ(handedOver.count(), 1u);
+
+  restartRequested = false;
+  theApp.theMainIndex.reset();
+  handedOver.run(0);
+  EXPECT_FALSE(restartRequested) << "an index no longer the program's was set aside";
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST_F(SearchThreadTest, NothingFound) {

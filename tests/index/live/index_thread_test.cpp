@@ -30,6 +30,7 @@
 #include "index/store/rollback_journal.h"
 #include "index/text/text_front_source.h"
 #include "tests/index/live_index_fixture.h"
+#include "tests/index/main_thread_calls.h"
 #include "wlib/langstring.h"
 
 namespace {
@@ -677,12 +678,8 @@ TEST_F(DamagedIndexTest, DamageMetByAnUpdateSetsTheIndexAside) {
     head.lastId = INT32_MIN;
     ASSERT_TRUE(WordHeadList(db.bvHead()).writeHead(word, head));
   }
-  std::vector<std::function<void()>> handedOver;
-  std::mutex handedMutex;
-  installIndexWindowHooks({nullptr, [this] { ++stops_; }, kMainWindow, [&](std::function<void()> call) {
-                             std::lock_guard lock(handedMutex);
-                             handedOver.push_back(std::move(call));
-                           }, nullptr, nullptr});
+  MainThreadCalls handedOver;
+  handedOver.install([this] { ++stops_; }, kMainWindow);
   const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) {});
   std::ofstream(a_) << "alpha common more\n";
   WorkQueue queue;
@@ -693,11 +690,8 @@ TEST_F(DamagedIndexTest, DamageMetByAnUpdateSetsTheIndexAside) {
   setIndexErrorHandler(previous);
   EXPECT_TRUE(mainIndex().isDamaged());
   EXPECT_EQ(queue.GetCount(), 1);  // the change waits for the new index
-  {
-    std::lock_guard lock(handedMutex);
-    ASSERT_EQ(handedOver.size(), 1u);
-  }
-  handedOver[0]();
+  ASSERT_EQ(handedOver.count(), 1u);
+  handedOver.run(0);
   EXPECT_EQ(stops_, 1);
   EXPECT_TRUE(std::filesystem::exists(getOldIndexPath()));
   EXPECT_TRUE(restartRequested);
@@ -751,20 +745,70 @@ TEST_F(DamagedIndexTest, NoLocalIndexYetIsNoDamage) {
 TEST_F(DamagedIndexTest, TheScheduleThreadLeavesTheSettingAsideToTheMainThread) {
   buildLocalIndex();
   corruptWordHash();
-  std::vector<std::function<void()>> handedOver;
-  std::mutex handedMutex;
-  installIndexWindowHooks({nullptr, [this] { ++stops_; }, kMainWindow, [&](std::function<void()> call) {
-                             std::lock_guard lock(handedMutex);
-                             handedOver.push_back(std::move(call));
-                           }, nullptr, nullptr});
+  MainThreadCalls handedOver;
+  handedOver.install([this] { ++stops_; }, kMainWindow);
   std::thread schedule([] { startIndexRefresh(false); });
   schedule.join();
+  // The check is the refresh thread's: its finding reaches the main thread.
+  ASSERT_TRUE(waitUntil([&] { return handedOver.count() > 0; }));
   EXPECT_EQ(stops_, 0);
   EXPECT_TRUE(std::filesystem::exists(indexPath()));
-  ASSERT_EQ(handedOver.size(), 1u);
-  handedOver[0]();
+  ASSERT_EQ(handedOver.count(), 1u);
+  handedOver.run(0);
   EXPECT_EQ(stops_, 1);
   EXPECT_TRUE(std::filesystem::exists(getOldIndexPath()));
+}
+
+// With a window to hand the outcome to, the window's thread starts the
+// refresh and goes on: the integrity check runs on the refresh thread, here
+// held up by a writer that holds the index, and only its outcome comes back
+// (a damaged index set aside, a sound one compared with the folders).
+TEST_F(DamagedIndexTest, TheStartDoesNotWaitForTheIntegrityCheck) {
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "sound");
+    stops_ = 0;
+    restartRequested = false;
+    rebuildRequested = false;
+    buildLocalIndex();
+    if (damaged) corruptWordHash();
+    const std::string integrity = getTempPath("integrity.txt");
+    ::unlink(integrity.c_str());
+    MainThreadCalls handedOver;
+    handedOver.install([this] { ++stops_; }, kMainWindow);
+    // The writer lets go once the start has returned; a start that waited
+    // for the check would wait for it, and it gives up after a minute.
+    std::atomic<bool> held{false}, returned{false}, gaveUp{false};
+    std::thread writer([&, index = theApp.theMainIndex.get()] {
+      auto lock = index->writeLock();
+      held = true;
+      gaveUp = !waitUntil([&] { return returned.load(); }, std::chrono::minutes(1));
+    });
+    ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+
+    startIndexRefresh(false);
+    returned = true;
+    EXPECT_EQ(handedOver.count(), 0u);
+    writer.join();
+    EXPECT_FALSE(gaveUp) << "the start waited for the check";
+
+    if (damaged) {
+      ASSERT_TRUE(waitUntil([&] { return handedOver.count() == 1; }));
+      EXPECT_TRUE(std::filesystem::exists(indexPath()));
+      handedOver.run(0);
+      EXPECT_EQ(stops_, 1);
+      EXPECT_FALSE(std::filesystem::exists(indexPath()));
+      EXPECT_TRUE(std::filesystem::exists(getOldIndexPath()));
+      EXPECT_TRUE(restartRequested);
+      EXPECT_TRUE(rebuildRequested.exchange(false));
+    } else {
+      ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+      EXPECT_TRUE(std::filesystem::exists(integrity));
+      EXPECT_EQ(handedOver.count(), 0u);
+      EXPECT_EQ(stops_, 0);
+      EXPECT_FALSE(restartRequested);
+      EXPECT_TRUE(std::filesystem::exists(indexPath()));
+    }
+  }
 }
 
 }  // namespace

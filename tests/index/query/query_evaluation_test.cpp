@@ -151,7 +151,8 @@ TEST_F(QueryEvaluation, AnIndexWhoseTablesAreReadOnFirstUseFindsTheSame) {
 
 // A search reads the tables from the file while an update changes them in
 // memory and writes them back: each search sees the index as the last
-// change left it, and the integrity check lets go of what it read.
+// change left it, and the integrity check and the estimate of a compaction
+// let go of what they read.
 TEST_F(QueryEvaluation, SearchesOnFirstUseFollowAnUpdate) {
   ASSERT_TRUE(db.close());
   db.setTablesOnFirstUse(true);
@@ -173,7 +174,52 @@ TEST_F(QueryEvaluation, SearchesOnFirstUseFollowAnUpdate) {
   const uint64_t held = db.bytesInMemory();
   EXPECT_EQ(db.checkIntegrity(nullptr), 0);
   EXPECT_EQ(db.bytesInMemory(), held);
+  // The estimate asked after each update reads every table and keeps none.
+  EXPECT_GT(db.estimateCompactedSize().compactedSize, 0u);
+  EXPECT_EQ(db.bytesInMemory(), held);
   EXPECT_EQ(find({.all = "red car"}), (std::vector<std::string>{"a.txt", "c.txt", "f.txt", "g.txt"}));
+}
+
+// A search opens its tables under the write lock and reads under the read
+// lock. The index reopened in the gap between the two (a compaction, say)
+// has closed them again: they are opened again before the search reads, so
+// it never loads the word hash, heads or postings whole, and it finds what
+// the index holds.
+TEST_F(QueryEvaluation, AnIndexReopenedBeforeTheSearchReadsHasItsTablesOpenedAgain) {
+  ASSERT_TRUE(db.close());
+  db.setTablesOnFirstUse(true);
+  db.setJournaled(true);
+  reopen();
+  int gaps = 0;
+  bool opened = false;
+  {
+    auto read = db.lockForQuery(&opened, [&] {
+      if (gaps++ > 0) return;
+      auto write = db.writeLock();
+      ASSERT_TRUE(db.close());
+      reopen();
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(gaps, 2);
+    EXPECT_TRUE(db.queryTablesOpen());
+    EXPECT_EQ(find({.all = "red car"}), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "f.txt"}));
+  }
+  EXPECT_FALSE(db.bvWord().isInMemory());
+  EXPECT_FALSE(db.bvHead().isInMemory());
+  EXPECT_FALSE(db.bvArr().isInMemory());
+
+  // An index closed in the gap stays closed: the search gets its lock and
+  // finds nothing, with no table opened.
+  {
+    auto read = db.lockForQuery(&opened, [&] {
+      auto write = db.writeLock();
+      if (db.isOpen()) {
+        ASSERT_TRUE(db.close());
+      }
+    });
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(db.isOpen());
+  }
 }
 
 // A table whose header is sound but whose entries point outside its text:
