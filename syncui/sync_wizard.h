@@ -81,8 +81,6 @@ class SyncWiz3Dlg : public CBVDialog {
  protected:
   bool OnInitDialog() override;
   void layoutControls() override;
-  // Its height follows its heading's lines and the folders under them.
-  bool sizesItselfToContent() const override { return true; }
   // The keys start on the first folder button.
   wxWindow* initialFocus() override;
 

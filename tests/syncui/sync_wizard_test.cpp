@@ -2,8 +2,10 @@
 // mouse: each kind of pair, Back and Escape, the close boxes, a cancelled
 // folder on the manual path and a close request while page 2 shows.
 #include "core/machine_identity.h"
+#include "kit/monitor_areas.h"
 #include "syncui/sync_params_dlg.h"
 #include "syncui/sync_wizard.h"
+#include "tests/kit/desktop_text_setting.h"
 #include "tests/syncui/sync_maint_fixture.h"
 #include "wlib/langstring.h"
 
@@ -186,4 +188,18 @@ TEST_F(SyncWizard, AFolderThatNestsWithTheOtherSideIsRefusedAndChosenAgain) {
   EXPECT_EQ(pickerStarts_.back(), inside);  // the picker opened again where the refused choice was
   ASSERT_EQ(dialog.table().rowCount(), 2);
   EXPECT_EQ(dialog.table().pairOf(1)->getSync2(), computer);
+}
+
+// The folders page takes its width from its layout: with the desktop's
+// texts three times the standard size it takes a font small enough to fit
+// the screen, its heading and close box on it.
+TEST_F(SyncWizard, TheFoldersPageFitsTheScreenWithLargeDesktopTexts) {
+  const wxRect area = workAreaOf(nullptr);
+  DesktopTextSetting desktop("Sans 20", 144);
+  SyncWiz3Dlg page(nullptr);
+  page.setup(syncWizardPageSetup(ToDevice));
+  ASSERT_TRUE(page.CreateDialog());
+  EXPECT_LE(page.GetSize().x, area.width);
+  EXPECT_LE(page.GetSize().y, area.height);
+  settle();
 }
