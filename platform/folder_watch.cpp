@@ -105,14 +105,20 @@ bool givesChangeEvents(const std::string& type) {
 
 std::vector<std::string> remountedFolders(const std::vector<MountEntry>& before, const std::vector<MountEntry>& after,
                                           const std::vector<std::string>& roots) {
-  std::set<std::string> idsBefore, idsAfter;
-  for (const MountEntry& mount : before) idsBefore.insert(mount.id);
-  for (const MountEntry& mount : after) idsAfter.insert(mount.id);
+  // The kernel gives a freed mount number to the next mount made: a mount
+  // is told by its number together with where it is and what it shows.
+  const auto key = [](const MountEntry& mount) {
+    return mount.id + '\n' + mount.mountPoint + '\n' + mount.majorMinor + '\n' + mount.root + '\n' + mount.device +
+           '\n' + mount.fsType;
+  };
+  std::set<std::string> keysBefore, keysAfter;
+  for (const MountEntry& mount : before) keysBefore.insert(key(mount));
+  for (const MountEntry& mount : after) keysAfter.insert(key(mount));
   std::set<std::string> changed;
   for (const MountEntry& mount : after)
-    if (!idsBefore.count(mount.id)) changed.insert(mount.mountPoint);
+    if (!keysBefore.count(key(mount))) changed.insert(mount.mountPoint);
   for (const MountEntry& mount : before)
-    if (!idsAfter.count(mount.id)) changed.insert(mount.mountPoint);
+    if (!keysAfter.count(key(mount))) changed.insert(mount.mountPoint);
   std::vector<std::string> folders;
   // In name order a folder comes before those inside it.
   for (const std::string& mountPoint : changed) {

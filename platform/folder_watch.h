@@ -48,7 +48,8 @@ bool givesChangeEvents(const std::string& fileSystemType);
 
 // The folders inside watched roots whose contents a change of the mount
 // table replaced: the mount point of each mount made or removed between the
-// two readings (a mount is told by its number) that lies strictly inside
+// two readings (a mount is told by its number, its place, device, folder
+// shown and type: numbers are given again) that lies strictly inside
 // one of `roots` (written as the mount table writes paths, links resolved).
 // A folder inside another one listed is left to it. A mount over a root or
 // over a folder above it is none of them: the root's path then leads to

@@ -34,7 +34,7 @@ inline constexpr uint32_t kDriveRamDisk = 64;
 
 // One line of /proc/self/mountinfo.
 struct MountEntry {
-  std::string id;          // the mount's number in the table, never given again while the system runs
+  std::string id;          // the mount's number in the table; a number freed is given to the next mount
   std::string mountPoint;  // escapes decoded
   std::string device;      // the mount source ("/dev/sdb1", "server:/share", "tmpfs")
   std::string fsType;

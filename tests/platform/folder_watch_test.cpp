@@ -227,6 +227,18 @@ TEST(FolderWatch, AMountMadeOrRemovedInsideARootReplacesItsFolder) {
   const Table inside = {mount("1", "/"), mount("7", "/srv/music/share")};
   const Table again = {mount("1", "/"), mount("9", "/srv/music/share")};
   EXPECT_EQ(platform::remountedFolders(inside, again, roots), std::vector<std::string>{"/srv/music/share"});
+  // The kernel gives the number of a mount that went to the next one made.
+  const auto withDevice = [](platform::MountEntry entry, const char* majorMinor, const char* device) {
+    entry.majorMinor = majorMinor;
+    entry.device = device;
+    return entry;
+  };
+  const Table stick = {mount("1", "/"), withDevice(mount("7", "/srv/music/share", "vfat"), "8:17", "/dev/sdb1")};
+  EXPECT_EQ(platform::remountedFolders(
+                stick, {mount("1", "/"), withDevice(mount("7", "/srv/music/share", "vfat"), "8:33", "/dev/sdc1")}, roots),
+            std::vector<std::string>{"/srv/music/share"});
+  EXPECT_EQ(platform::remountedFolders(inside, {mount("1", "/"), mount("7", "/srv/music/other")}, roots),
+            (std::vector<std::string>{"/srv/music/other", "/srv/music/share"}));
   // Unmounted: the folder it covered is back.
   EXPECT_EQ(platform::remountedFolders(inside, {mount("1", "/")}, roots), std::vector<std::string>{"/srv/music/share"});
   // The root "/" holds every other folder.
