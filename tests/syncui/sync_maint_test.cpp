@@ -221,7 +221,9 @@ TEST_F(SyncMaint, OnLargeTextDesktopsTheBottomButtonsStayInsideTheWindow) {
       const wxRect r = dialog.FindWindow(row[i])->GetRect();
       EXPECT_TRUE(client.Contains(r)) << "control " << row[i] << " at " << r.x << " " << r.width << "x" << r.height
                                       << " in " << client.width;
-      if (i + 1 < std::size(row)) EXPECT_LT(r.GetRight(), dialog.FindWindow(row[i + 1])->GetRect().x);
+      if (i + 1 < std::size(row)) {
+        EXPECT_LT(r.GetRight(), dialog.FindWindow(row[i + 1])->GetRect().x);
+      }
     }
     for (const ControlInfo& c : dialog.listControls()) {
       if (std::find(std::begin(row), std::end(row), c.id) == std::end(row)) continue;
