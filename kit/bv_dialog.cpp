@@ -117,6 +117,18 @@ bool CBVDialog::CreateDialog() {
     fitDialogFontInto(*this, template_, ownersWorkArea());
   SetClientSize(ConvertDialogToPixels(wxSize(template_.width, template_.height)));
   for (const ControlTemplate& control : template_.controls) createTemplateControl(this, control);
+  // Laid out in a font smaller than the desktop's, its grids' rows take
+  // that font: their headings shrink alike.
+  const double fitted = GetFont().GetFractionalPointSize() / desktopDialogFont().GetFractionalPointSize();
+  if (fitted < 1.0) {
+    for (wxWindow* child : GetChildren()) {
+      auto* report = dynamic_cast<wxGrid*>(child);
+      if (!report) continue;
+      wxFont headings = report->GetLabelFont();
+      headings.SetFractionalPointSize(headings.GetFractionalPointSize() * fitted);
+      report->SetLabelFont(headings);
+    }
+  }
 
   Bind(wxEVT_PAINT, &CBVDialog::onPaint, this);
   Bind(wxEVT_SIZE, &CBVDialog::onSize, this);

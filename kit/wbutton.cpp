@@ -638,7 +638,7 @@ wxRect WButton::SizeToContent(bool resize) {
   wxSize textSize(0, 0);
   const std::string shown(wxControl::RemoveMnemonics(wxString::FromUTF8(text_)).utf8_str());
   if (!shown.empty()) {
-    MeasuringDC dc(down_ ? downFont_ : normalFont_);
+    MeasuringDC dc(shownFont(down_));
     const int width = picture.IsOk() ? GetSize().x - 14 - bw - 2 : GetSize().x - 4;
     textSize = textBlockExtent(dc, shown, width, textFormat_);
   }

@@ -113,8 +113,10 @@ class WButton : public wxControl, public ListedControl {
   // what a click does, a check or radio button included.
   void pressFromKeyboard();
   std::string GetText() const { return text_; }
-  // The window rectangle (parent coordinates) that fits bitmap and caption;
-  // with `resize` the button takes that size, keeping its top-left corner.
+  // The window rectangle (parent coordinates) that fits bitmap and caption
+  // in the font the caption is drawn in (a fixed-size button's is kept
+  // within its height); with `resize` the button takes that size, keeping
+  // its top-left corner.
   wxRect SizeToContent(bool resize);
   // Keeps the button's size whatever its caption.
   void SetFixedSize(bool fixed) { fixedSize_ = fixed; }

@@ -193,6 +193,27 @@ void CExtensionsWin::initControls() {
   }
   Bind(wxEVT_BUTTON, &CExtensionsWin::onButton, this);
   showList();
+  giveUpExplanationsSpareHeight();
+}
+
+void CExtensionsWin::giveUpExplanationsSpareHeight() {
+  // A chooser too high for its monitor's work area takes the height its
+  // grid must give up from the explanation's empty lines first: the
+  // explanation's box ends under its text and what lies below it moves up.
+  const int excess = GetSize().y - ownersWorkArea().height;
+  auto* explanation = control<WButton>(Explanation);
+  if (excess <= 0 || !explanation) return;
+  ControlInfo text;
+  explanation->describe(text);
+  const int taken = std::min(excess, text.textRoom.y - text.textNeeded.y);
+  if (taken <= 0) return;
+  const wxRect box = explanation->GetRect();
+  explanation->SetSize(box.width, box.height - taken);
+  for (wxWindow* child : GetChildren()) {
+    if (child->IsTopLevel() || child->GetPosition().y < box.GetBottom()) continue;
+    child->Move(child->GetPosition().x, child->GetPosition().y - taken);
+  }
+  SetClientSize(GetClientSize().x, GetClientSize().y - taken);
 }
 
 void CExtensionsWin::setTexts() {

@@ -71,6 +71,9 @@ class CExtensionsWin : public CBVDialog {
   wxWindow* initialFocus() override;
 
  private:
+  // On a monitor too low for the chooser, the explanation's empty lines
+  // are the first height it gives up.
+  void giveUpExplanationsSpareHeight();
   void fillGrid();
   void sizeButtons();
   void showList();

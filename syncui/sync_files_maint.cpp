@@ -1,6 +1,7 @@
 #include "syncui/sync_files_maint.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/menu.h>
 
@@ -20,6 +21,7 @@
 #include "kit/progress_win.h"
 #include "kit/skin_background.h"
 #include "kit/warning_dlg.h"
+#include "kit/button_row.h"
 #include "kit/wbutton.h"
 #include "wlib/fill_in_texts.h"
 #include "core/app_paths.h"
@@ -141,7 +143,11 @@ bool CSyncFilesMaint::OnInitDialog() {
   // stay inside the window.
   anchor().addControl(Options, ControlAnchor::Top | ControlAnchor::Right);
   anchor().addControl(CancelButton, ControlAnchor::Right | ControlAnchor::Bottom);
-  for (int id : kBottomButtons) anchor().addControl(id, ControlAnchor::Left | ControlAnchor::Bottom);
+  // The bottom buttons share the grid's width anew at every size.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    layoutBottomButtons();
+  });
   anchor().addControl(kDialogGridId, ControlAnchor::Top | ControlAnchor::Left | ControlAnchor::Right |
                                          ControlAnchor::Bottom);
   return done;
@@ -215,18 +221,42 @@ void CSyncFilesMaint::layoutBottomButtons() {
   WGridReport* report = grid();
   auto* first = control<WButton>(Add);
   if (!report || !first) return;
-  int total = 0;
+  std::vector<WButton*> buttons;
+  std::vector<int> wanted;
   for (int id : kBottomButtons) {
-    if (auto* button = control<WButton>(id)) total += button->SizeToContent(true).width;
+    auto* button = control<WButton>(id);
+    if (!button) continue;
+    button->SetFixedSize(false);
+    wanted.push_back(button->SizeToContent(true).width);
+    buttons.push_back(button);
   }
-  const int gap = std::min(50, (report->GetSize().x - total - 6) / 4);
-  int x = report->GetPosition().x;
-  const int y = first->GetPosition().y;
-  for (int id : kBottomButtons) {
-    if (auto* button = control<WButton>(id)) {
-      button->Move(x, y);
-      x += button->GetSize().x + gap;
+  // Under the grid, at most 50 pixels apart; when their captions are too
+  // wide for the grid's width, the widest are cut, whole in their tips, so
+  // that every button stays inside the dialog.
+  constexpr int kLeastGap = 4;
+  // The grid's size may not follow the dialog's yet: its margins do.
+  const wxSize client = GetClientSize();
+  if (buttonsFromBottom_ < 0) {
+    buttonsFromBottom_ = client.y - first->GetPosition().y;
+    gridFromRight_ = client.x - report->GetRect().GetRight() - 1;
+  }
+  const int room = client.x - gridFromRight_ - report->GetPosition().x - 6;
+  const int gaps = static_cast<int>(buttons.size()) - 1;
+  const std::vector<int> widths = shareRowWidths(wanted, room - gaps * kLeastGap);
+  int total = 0;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (widths[i] < wanted[i]) {
+      buttons[i]->SetFixedSize(true);
+      buttons[i]->SetSize(widths[i], buttons[i]->GetSize().y);
     }
+    total += widths[i];
+  }
+  const int gap = std::max(kLeastGap, std::min(50, (room - total) / std::max(1, gaps)));
+  int x = report->GetPosition().x;
+  const int y = client.y - buttonsFromBottom_;
+  for (WButton* button : buttons) {
+    button->Move(x, y);
+    x += button->GetSize().x + gap;
   }
 }
 

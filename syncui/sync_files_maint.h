@@ -121,6 +121,9 @@ class CSyncFilesMaint : public CBVDialog {
   CWarningDlg* openBox_ = nullptr;
   SyncFileSystem* files_ = nullptr;
   int lastListIndex_ = -1;
+  // The bottom buttons' distance from the client area's bottom edge, and
+  // the grid's from its right edge, as laid out first.
+  int buttonsFromBottom_ = -1, gridFromRight_ = 0;
   bool running_ = false;
   bool closing_ = false;
   bool inCommand_ = false;

@@ -341,6 +341,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // build page without one), with the header row placed for them.
   void showPageOfIndex();
   void alignHeaderButtons();
+  void fitHideSplashToggle();
   void centrePanelTitle();
   void setTrayFrame(int frame);
   void buildTrayFrames();

@@ -1,12 +1,14 @@
 // The main window's texts and tooltips, all from the language module, so
 // that a change of language redraws the whole window at once.
 #include <algorithm>
+#include <vector>
 
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
 #include "core/brisvane_app.h"
 #include "core/status_line.h"
+#include "kit/button_row.h"
 #include "kit/date_picker.h"
 #include "kit/lang_window.h"
 #include "kit/skin.h"
@@ -36,6 +38,10 @@ constexpr int kFixedToolTips[][2] = {
     {1019, 193}, {1040, 194}, {1043, 194}, {1113, 195}, {1114, 196}, {1115, 197}, {1062, 201}, {1123, 200}};
 
 constexpr int kHeaderGap = 10;
+// The header row's buttons as the skin draws them.
+constexpr int kHeaderRowHeight = 28, kSourcesButtonWidth = 100;
+// The welcome page's check box as the skin draws it, and its page's margin.
+constexpr int kHideSplashToggleWidth = 300, kHideSplashToggleHeight = 24, kPageMargin = 24;
 
 }  // namespace
 
@@ -88,27 +94,60 @@ void CBrisvaneDlg::showPageOfIndex() {
   viewMode_ = mode;
   if (!mainPicture_.IsOk()) showBoxAsChild(3, 147, 146);
   alignHeaderButtons();
+  fitHideSplashToggle();
   placeLanguageLabel();
   SetViewMode();
+}
+
+void CBrisvaneDlg::fitHideSplashToggle() {
+  auto* toggle = control<WButton>(HideSplashToggle);
+  if (!toggle) return;
+  // As wide as its box and words need, at least as the skin draws it, up
+  // to the page's right margin; as high as the skin's row. A caption still
+  // too wide is cut, whole in its tip.
+  toggle->SetFixedSize(true);
+  toggle->SetSize(toggle->GetSize().x, std::min(kHideSplashToggleHeight, toggle->GetSize().y));
+  const int room = gridRect().GetRight() + 1 - kPageMargin - toggle->GetPosition().x;
+  const int wanted = std::max(kHideSplashToggleWidth, toggle->SizeToContent(false).width);
+  toggle->SetSize(std::max(0, std::min(wanted, room)), toggle->GetSize().y);
 }
 
 void CBrisvaneDlg::alignHeaderButtons() {
   const wxWindow* tray = FindWindow(TrayButton);
   if (!tray) return;
-  int rightEdge = tray->GetPosition().x;
-  // The row's buttons share one middle line, that of the sources menu.
+  const int rightEdge = tray->GetPosition().x;
+  // The row's buttons share one middle line, that of the sources menu, and
+  // its height, no more than the skin's header row gives them.
   const wxWindow* sources = FindWindow(SourcesMenu);
-  const int middle = sources ? sources->GetRect().y + sources->GetSize().y / 2 : 18;
-  for (int id : {Info, SyncPairs, SourcesMenu}) {
+  const int rowHeight = std::min(kHeaderRowHeight, sources ? sources->GetSize().y : kHeaderRowHeight);
+  const int middle = sources ? sources->GetRect().y + rowHeight / 2 : 18;
+  const int ids[] = {Info, SyncPairs, SourcesMenu};
+  std::vector<WButton*> buttons;
+  std::vector<int> wanted;
+  for (int id : ids) {
     auto* button = control<WButton>(id);
     if (!button) continue;
-    if (id != SourcesMenu) {
-      // As wide as its picture and caption, as high as the row.
-      button->SetSize(button->SizeToContent(false).width, sources ? sources->GetSize().y : button->GetSize().y);
-    }
-    const wxSize size = button->GetSize();
-    button->Move(rightEdge - kHeaderGap - size.x, std::max(0, middle - size.y / 2));
-    rightEdge = button->GetPosition().x;
+    // The row, not the caption, sizes the button: its caption keeps within
+    // the row's height, and within its width (whole in its tip).
+    button->SetFixedSize(true);
+    button->SetSize(button->GetSize().x, rowHeight);
+    // As wide as its picture and caption; the sources menu at least as wide
+    // as the skin draws it.
+    const int content = button->SizeToContent(false).width;
+    wanted.push_back(id == SourcesMenu ? std::max(kSourcesButtonWidth, content) : content);
+    buttons.push_back(button);
+  }
+  // From the tray button leftwards to the run mode's badge, or the window's
+  // edge: when the row is too narrow the widest captions give way.
+  int leftEdge = kHeaderGap;
+  if (const wxWindow* badge = FindWindow(RunModeBadge); badge && badge->IsShown())
+    leftEdge = badge->GetRect().GetRight() + 1 + kHeaderGap;
+  const int gaps = static_cast<int>(buttons.size()) * kHeaderGap;
+  const std::vector<int> widths = shareRowWidths(wanted, std::max(0, rightEdge - leftEdge - gaps));
+  int x = rightEdge;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    x -= kHeaderGap + widths[i];
+    buttons[i]->SetSize(x, std::max(0, middle - rowHeight / 2), widths[i], rowHeight);
   }
 }
 

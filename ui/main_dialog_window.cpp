@@ -133,6 +133,9 @@ void CBrisvaneDlg::onSize(wxSizeEvent&) {
   anchor().refreshRects();
   anchor().resize(true);
   keepGridWidthBesideTree();
+  // Once its captions are set, the header row shares the new width.
+  if (const auto* sources = control<WButton>(SourcesMenu); sources && !sources->GetText().empty())
+    alignHeaderButtons();
   placeLanguageLabel();
   if (WGridReport* report = grid(); report && report->GetNumberRows() > 0) {
     report->ExpandColumnsToFit();

@@ -8,6 +8,10 @@
 #include "tests/sources/sources_fixture.h"
 #include "kit/control_listing.h"
 #include "kit/wbutton.h"
+#include "kit/wgridreport.h"
+
+// Last: GTK's headers after the program's.
+#include "tests/kit/desktop_text_setting.h"
 
 namespace {
 
@@ -90,6 +94,46 @@ TEST_F(ChooserTest, AListLongerThanItsBoxShowsWholeLinesEndingWithAnEllipsis) {
   run(".doc.pdf.", [&](CExtensionsWin& chooser) {
     EXPECT_EQ(chooser.control<WButton>(extids::ListText)->GetLabel(), ".doc .pdf .");
   });
+}
+
+namespace {
+
+// The line height of `font` as `grid` draws it.
+int lineOf(const wxWindow& grid, const wxFont& font) {
+  int height = 0;
+  grid.GetTextExtent("Ag", nullptr, &height, nullptr, nullptr, &font);
+  return height;
+}
+
+}  // namespace
+
+// Texts larger by 2.25 make the chooser too high for the screen even in a
+// smaller font: the explanation's empty lines are the first height it gives
+// up, before the grid's rows, and the grid's headings are in a font as much
+// smaller as its rows'.
+TEST_F(ChooserTest, OnALargeTextDesktopTheExplanationGivesUpItsEmptyLinesFirst) {
+  int standardRatio = 0;
+  run("", [&](CExtensionsWin& chooser) {
+    const WGridReport& grid = *chooser.extensionGrid();
+    standardRatio = 100 * lineOf(grid, grid.GetLabelFont()) / lineOf(grid, grid.GetDefaultCellFont());
+  });
+  const DesktopTextSetting desktop("Sans 15", 144);
+  for (const char* code : {"EN", "ES", "FR"}) {
+    SCOPED_TRACE(code);
+    LangString::SetDefaultName(std::string("BVLang") + code + ".lng");
+    run("", [&](CExtensionsWin& chooser) {
+      const WGridReport& grid = *chooser.extensionGrid();
+      const int gridHeight = chooser.ConvertDialogToPixels(wxSize(0, 201)).y;
+      ASSERT_LT(grid.GetSize().y, gridHeight) << "the grid keeps its height: nothing to give up";
+      ControlInfo explanation;
+      chooser.control<WButton>(extids::Explanation)->describe(explanation);
+      EXPECT_TRUE(explanation.textFits()) << explanation.textNeeded.y << " in " << explanation.textRoom.y;
+      EXPECT_LE(explanation.textRoom.y - explanation.textNeeded.y, 1)
+          << explanation.textNeeded.y << " in " << explanation.textRoom.y;
+      EXPECT_NEAR(100 * lineOf(grid, grid.GetLabelFont()) / lineOf(grid, grid.GetDefaultCellFont()), standardRatio, 10);
+    });
+  }
+  LangString::SetDefaultName("BVLangEN.lng");
 }
 
 TEST_F(ChooserTest, CloseAfterChangesAnsweredNoGivesTheInitialList) {

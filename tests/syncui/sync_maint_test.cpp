@@ -2,6 +2,8 @@
 // change their pair and its pictures and write the file; Remove, the close
 // button and Escape; foreign pairs in portable mode; the layout's limits.
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/listctrl.h>
 
@@ -14,6 +16,9 @@
 #include "tests/test_support.h"
 #include "wlib/fill_in_texts.h"
 
+// Last: GTK's headers after the program's.
+#include "tests/kit/desktop_text_setting.h"
+
 using namespace syncmaint;
 
 namespace {
@@ -23,6 +28,14 @@ class SyncMaint : public SyncMaintTest {
   void SetUp() override {
     SyncMaintTest::SetUp();
     ASSERT_TRUE(startInstalled());
+  }
+  // The dialog in the language `code`, made as narrow as it may be.
+  CSyncFilesMaint& openAtTheLeastWidth(const char* code) {
+    setUILanguage(code);
+    CSyncFilesMaint& dialog = open();
+    dialog.SetSize(1, 1);
+    settle();
+    return dialog;
   }
 };
 
@@ -180,16 +193,44 @@ TEST_F(SyncMaint, AtTheLeastWidthEveryButtonStaysInsideTheWindow) {
   writePairs("");
   for (const char* code : {"EN", "ES", "FR"}) {
     SCOPED_TRACE(code);
-    setUILanguage(code);
-    CSyncFilesMaint& dialog = open();
-    dialog.SetSize(1, 1);
-    settle();
+    CSyncFilesMaint& dialog = openAtTheLeastWidth(code);
     ASSERT_EQ(dialog.GetSize().x, kSyncMaintMinWidth);
     const wxRect client(dialog.GetClientSize());
     for (int id : {kCloseBoxId, int(Options), int(CancelButton), int(Add), int(Log)}) {
       EXPECT_TRUE(client.Contains(dialog.FindWindow(id)->GetRect())) << "control " << id;
     }
     EXPECT_GT(dialog.FindWindow(Options)->GetRect().x, dialog.FindWindow(Title)->GetRect().GetRight());
+    dialog.Destroy();
+    settle();
+  }
+  setUILanguage("EN");
+}
+
+// With both a 15-point font and text scaled by half again, the bottom row's
+// buttons stay inside the window and apart at the least width, in each
+// language: a caption the row cannot hold whole shows whole in its tip.
+TEST_F(SyncMaint, OnLargeTextDesktopsTheBottomButtonsStayInsideTheWindow) {
+  writePairs("");
+  const DesktopTextSetting desktop("Sans 15", 144);
+  for (const char* code : {"EN", "ES", "FR"}) {
+    SCOPED_TRACE(code);
+    CSyncFilesMaint& dialog = openAtTheLeastWidth(code);
+    const wxRect client(dialog.GetClientSize());
+    const int row[] = {Add, Remove, SyncNow, Preview, Log};
+    for (std::size_t i = 0; i < std::size(row); ++i) {
+      const wxRect r = dialog.FindWindow(row[i])->GetRect();
+      EXPECT_TRUE(client.Contains(r)) << "control " << row[i] << " at " << r.x << " " << r.width << "x" << r.height
+                                      << " in " << client.width;
+      if (i + 1 < std::size(row)) {
+        EXPECT_LT(r.GetRight(), dialog.FindWindow(row[i + 1])->GetRect().x);
+      }
+    }
+    for (const ControlInfo& c : dialog.listControls()) {
+      if (std::find(std::begin(row), std::end(row), c.id) == std::end(row)) continue;
+      const bool inTip = c.toolTip == c.text || c.toolTip.starts_with(c.text + "\n\n");
+      EXPECT_TRUE(c.textFits() || inTip) << "\"" << c.text << "\" needs " << c.textNeeded.x << ", has "
+                                         << c.textRoom.x;
+    }
     dialog.Destroy();
     settle();
   }

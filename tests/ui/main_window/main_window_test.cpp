@@ -368,12 +368,51 @@ TEST_F(MainWindowTest, EveryTextFitsItsControlAtTheStartUpSize) {
 TEST_F(MainWindowTest, OnLargeTextDesktopsEveryTextShowsWhole) {
   ASSERT_TRUE(startInstalled());
   theApp.settings.setIsUpdatedAutomatically(false);
-  for (const auto& [font, dpi] : {std::pair{"Sans 15", 96}, std::pair{"Sans 10", 144}}) {
+  for (const auto& [font, dpi] : {std::pair{"Sans 15", 96}, std::pair{"Sans 10", 144}, std::pair{"Sans 15", 144}}) {
     const DesktopTextSetting desktop(font, dpi);
     CBrisvaneDlg& window = open();
     expectEveryTextShows(window, true, std::string(font) + " at " + std::to_string(dpi) + " dpi");
     closeWindow();
   }
+}
+
+// With both a 15-point font and text scaled by half again, the header row's
+// buttons keep apart and inside the window, at the start-up size and at
+// the least width, in each language; a caption the row cannot hold whole
+// shows whole in its tip.
+TEST_F(MainWindowTest, OnLargeTextDesktopsTheHeaderButtonsKeepApart) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.setIsUpdatedAutomatically(false);
+  const DesktopTextSetting desktop("Sans 15", 144);
+  CBrisvaneDlg& window = open();
+  const int row[] = {SourcesMenu, SyncPairs, Info, TrayButton, MaximizeButton, CloseButton};
+  for (bool least : {false, true}) {
+    if (least) {
+      window.SetSize(window.GetMinSize());
+      settleEvents();
+    }
+    for (const char* code : {"EN", "ES", "FR"}) {
+      window.control<WCombo>(Language)->SelectKey(code);
+      settleEvents();
+      const std::string where = std::string(code) + (least ? " at the least width" : " at the start-up size");
+      const wxRect client(window.GetClientSize());
+      for (std::size_t i = 0; i < std::size(row); ++i) {
+        const wxRect r = window.FindWindow(row[i])->GetRect();
+        EXPECT_TRUE(client.Contains(r)) << where << ": control " << row[i];
+        for (std::size_t k = i + 1; k < std::size(row); ++k) {
+          EXPECT_FALSE(r.Intersects(window.FindWindow(row[k])->GetRect()))
+              << where << ": controls " << row[i] << " and " << row[k] << " overlap";
+        }
+      }
+      for (const ControlInfo& c : window.listControls()) {
+        if (c.id != SourcesMenu && c.id != SyncPairs && c.id != Info) continue;
+        const bool inTip = c.toolTip == c.text || c.toolTip.starts_with(c.text + "\n\n");
+        EXPECT_TRUE(c.textFits() || inTip) << where << ": \"" << c.text << "\" needs " << c.textNeeded.x << "x"
+                                           << c.textNeeded.y << ", has " << c.textRoom.x << "x" << c.textRoom.y;
+      }
+    }
+  }
+  window.control<WCombo>(Language)->SelectKey("EN");
 }
 
 // At both minimum sizes, in each language, every shown control lies inside
