@@ -66,7 +66,7 @@ void runRefreshPass(RefreshThread& thread) {
   RefreshThreadParams& params = thread.params;
   if (params.checkFirst) {
     params.checkFirst = false;
-    if (!checkLocalIndexBeforeRefresh(params.index.get())) return;
+    if (!checkLocalIndexBeforeRefresh(params.index)) return;
   }
   if (params.reloadSources) {
     thread.sources.RemoveAll();
