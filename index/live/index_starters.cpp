@@ -97,6 +97,15 @@ void setAsideFromAnyThread(bool rebuild, const std::string& why) {
     setAsideLocalIndex(rebuild, why);
 }
 
+// Hands the setting aside of `index` to the main thread, where it is done
+// only while `index` is still the program's local index.
+void setAsideOnMainThread(const std::shared_ptr<IndexDatabase>& index, const std::string& why) {
+  indexWindowHooks().runOnMainThread([weak = std::weak_ptr<IndexDatabase>(index), why] {
+    const std::shared_ptr<IndexDatabase> seen = weak.lock();
+    if (seen && seen == theApp.theMainIndex.get()) setAsideLocalIndex(false, why);
+  });
+}
+
 }  // namespace
 
 bool startIndexThread(const std::vector<WorkQueue*>* queues) {
@@ -177,13 +186,18 @@ void startIndexRefresh(bool rebuild) {
   setAsideFromAnyThread(rebuild, why);
 }
 
-bool checkLocalIndexBeforeRefresh(IndexDatabase* index) {
+bool checkLocalIndexBeforeRefresh(const std::shared_ptr<IndexDatabase>& index) {
   std::string why;
-  if (isLocalIndexSound(index, &why)) {
+  if (isLocalIndexSound(index.get(), &why)) {
     showText(kTextIndexSound);
     return true;
   }
-  setAsideFromAnyThread(false, why);
+  // Another refresh may check the same index before the main thread gets
+  // to this one's finding: it is set aside once.
+  if (index && indexWindowHooks().runOnMainThread && !isMainThread())
+    setAsideOnMainThread(index, why);
+  else
+    setAsideFromAnyThread(false, why);
   return false;
 }
 
@@ -234,13 +248,8 @@ void setAsideLocalIndex(bool rebuild, const std::string& why) {
 }
 
 void setAsideDamagedIndex(const std::shared_ptr<IndexDatabase>& index) {
-  const IndexWindowHooks hooks = indexWindowHooks();
-  if (!index || !hooks.runOnMainThread) return;
-  const std::string why = index->lastError();
-  hooks.runOnMainThread([weak = std::weak_ptr<IndexDatabase>(index), why] {
-    const std::shared_ptr<IndexDatabase> seen = weak.lock();
-    if (seen && seen == theApp.theMainIndex.get()) setAsideLocalIndex(false, why);
-  });
+  if (!index || !indexWindowHooks().runOnMainThread) return;
+  setAsideOnMainThread(index, index->lastError());
 }
 
 bool isLocalIndexRefused() { return localIndexRefused; }

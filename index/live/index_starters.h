@@ -60,8 +60,9 @@ bool isIndexThreadStopping();
 void startIndexRefresh(bool rebuild);
 // The refresh thread's check before its first pass: true when the index is
 // sound (line 2 tells so); otherwise the setting aside is handed to the main
-// thread and false returned.
-bool checkLocalIndexBeforeRefresh(IndexDatabase* index);
+// thread (done there only while `index` is still the local index) and false
+// returned.
+bool checkLocalIndexBeforeRefresh(const std::shared_ptr<IndexDatabase>& index);
 // Compares the open local index with the sources whose roots are `folders`
 // only (those whose file system gives no change events), without the
 // integrity check of a full refresh. Nothing while the index thread or a

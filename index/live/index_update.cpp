@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,6 +54,39 @@ constexpr std::chrono::milliseconds kDelayPoll{500};
 constexpr std::chrono::milliseconds kQueueWait{50};
 
 bool threadStopped(const ThreadControl* control) { return control && control->isStopRequested(); }
+
+// The index file whose last compaction estimate found no room to give back,
+// while nothing has changed its entries since. The estimate reads every
+// table whole, and an update pass follows each search and each refresh,
+// most of them with nothing to apply: those ask it once. A file put in its
+// place (a build, a compaction) or grown is another file.
+struct LeanIndexFile {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+};
+std::mutex leanIndexMutex;
+LeanIndexFile leanIndex;
+
+std::optional<LeanIndexFile> identifyIndexFile(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return LeanIndexFile{path, status.st_dev, status.st_ino, status.st_size};
+}
+
+bool isKnownLean(const std::string& path) {
+  const std::optional<LeanIndexFile> file = identifyIndexFile(path);
+  const std::lock_guard lock(leanIndexMutex);
+  return file && file->path == leanIndex.path && file->device == leanIndex.device &&
+         file->inode == leanIndex.inode && file->size == leanIndex.size;
+}
+
+void noteLean(const std::string& path) {
+  const std::optional<LeanIndexFile> file = identifyIndexFile(path);
+  const std::lock_guard lock(leanIndexMutex);
+  leanIndex = file.value_or(LeanIndexFile{});
+}
 
 // The user must have been idle this long before a record is applied.
 uint64_t requiredIdleMs() {
@@ -276,6 +311,7 @@ class UpdateRun {
       return cancelled_;
     }
     if (trace_) trace_.write("open - Count(" + std::to_string(queue_->GetCount()) + ")");
+    if (queue_->GetCount() > 0) forgetIndexCompactionEstimate();
     growing_ = growingIndexFile(index_->path());
     {
       auto lock = index_->writeLock();
@@ -507,7 +543,12 @@ class UpdateRun {
     auto lock = index_->writeLock();
     index_->flush();
     const bool idle = isForceIndexUpdate() || getUserIdleTime() >= requiredIdleMs();
-    if (!cancelled_ && idle && !index_->isDamaged() && isIndexBloated(*index_) && roomToCompact(*index_)) {
+    if (cancelled_ || !idle || index_->isDamaged() || isKnownLean(index_->path())) return;
+    if (!isIndexBloated(*index_)) {
+      noteLean(index_->path());
+      return;
+    }
+    if (roomToCompact(*index_)) {
       compactIndex(*index_, growing_);
       if (!index_->isOpen()) cancelled_ = true;
     }
@@ -524,6 +565,11 @@ class UpdateRun {
 };
 
 }  // namespace
+
+void forgetIndexCompactionEstimate() {
+  const std::lock_guard lock(leanIndexMutex);
+  leanIndex = LeanIndexFile{};
+}
 
 bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index, const ThreadControl* control) {
   return UpdateRun(builder, queue, index, control).run();

@@ -16,3 +16,7 @@ class WorkQueue;
 // for the file being applied) are queued behind and applied by the next run.
 bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
                   const ThreadControl* control = nullptr);
+// The compaction estimate made after an update is asked again by the next
+// update, also one with nothing to apply: entries were removed or changed
+// outside an update (the refresh removes those of files that are gone).
+void forgetIndexCompactionEstimate();

@@ -16,6 +16,7 @@
 #include "index/build/unread_files.h"
 #include "index/live/changed_file.h"
 #include "index/live/index_starters.h"
+#include "index/live/index_update.h"
 #include "index/live/index_update_state.h"
 #include "index/store/file_line.h"
 #include "index/store/index_database.h"
@@ -65,7 +66,7 @@ void runRefreshPass(RefreshThread& thread) {
   RefreshThreadParams& params = thread.params;
   if (params.checkFirst) {
     params.checkFirst = false;
-    if (!checkLocalIndexBeforeRefresh(params.index.get())) return;
+    if (!checkLocalIndexBeforeRefresh(params.index)) return;
   }
   if (params.reloadSources) {
     thread.sources.RemoveAll();
@@ -220,6 +221,7 @@ bool RefreshThread::removeMissing(DataSourceList& sources, RefreshThreadParams* 
         auto lock = index.writeLock();
         index.deleteFileEntry(entry);
       }
+      forgetIndexCompactionEstimate();
       if (gone) tellFileGone(path);
     }
   }

@@ -759,6 +759,29 @@ TEST_F(DamagedIndexTest, TheScheduleThreadLeavesTheSettingAsideToTheMainThread) 
   EXPECT_TRUE(std::filesystem::exists(getOldIndexPath()));
 }
 
+// A second refresh (the user's, or one after lost change events) may check
+// the damaged index again before the main thread has taken the first
+// finding: the index is set aside once, and the copy set aside stays.
+TEST_F(DamagedIndexTest, TwoChecksOfOneDamagedIndexSetItAsideOnce) {
+  buildLocalIndex();
+  corruptWordHash();
+  MainThreadCalls handedOver;
+  handedOver.install([this] { ++stops_; }, kMainWindow);
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([&] { return handedOver.count() == 1; }));
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([&] { return handedOver.count() == 2; }));
+  handedOver.run(0);
+  handedOver.run(1);
+  EXPECT_EQ(stops_, 1);
+  EXPECT_FALSE(std::filesystem::exists(indexPath()));
+  EXPECT_GT(std::filesystem::file_size(getOldIndexPath()), 1000u);
+  EXPECT_FALSE(isLocalIndexRefused());
+  EXPECT_TRUE(restartRequested);
+  EXPECT_TRUE(rebuildRequested.exchange(false));
+}
+
 // With a window to hand the outcome to, the window's thread starts the
 // refresh and goes on: the integrity check runs on the refresh thread, here
 // held up by a writer that holds the index, and only its outcome comes back

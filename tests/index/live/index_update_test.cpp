@@ -19,6 +19,7 @@
 #include "index/live/changed_file.h"
 #include "index/live/index_update.h"
 #include "index/live/pending_change_list.h"
+#include "index/live/refresh_thread.h"
 #include "index/live/update_thread.h"
 #include "index/store/file_line.h"
 #include "index/store/file_bytes.h"
@@ -264,8 +265,8 @@ TEST_F(IndexUpdateTest, EveryWordOfALargeNewFileIsFound) {
     queue(path, kFileActionAdded);
     EXPECT_FALSE(update()) << count;
     EXPECT_TRUE(queue_.IsEmpty()) << count;
-    for (const bool reopened : {false, true}) {
-      if (reopened) {
+    for (const bool unloaded : {false, true}) {
+      if (unloaded) {
         theApp.theMainIndex.reset();
         index_.reset();
         std::string error;
@@ -276,7 +277,7 @@ TEST_F(IndexUpdateTest, EveryWordOfALargeNewFileIsFound) {
       int missing = 0;
       for (const std::string& word : words)
         if (filesWith(*index_, word.c_str()) != std::set<std::string>{path}) ++missing;
-      EXPECT_EQ(missing, 0) << count << " words, reopened " << reopened;
+      EXPECT_EQ(missing, 0) << count << " words, unloaded " << unloaded;
     }
     EXPECT_EQ(filesWith(*index_, "BRAVO"), std::set<std::string>{b_});
   }
@@ -430,6 +431,83 @@ TEST_F(IndexUpdateTest, TheRunsAfterAFailedEnlargementWaitWithoutReadingOrWritin
   EXPECT_EQ(std::filesystem::file_size(indexPath()), indexSize);
   setIndexErrorHandler(previous);
   installWarningBox(nullptr);
+}
+
+// What this thread has read from files through system calls (the index is
+// read with pread).
+uint64_t bytesReadByThisThread() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  ADD_FAILURE() << "no rchar in /proc/thread-self/io";
+  return 0;
+}
+
+// After each update the program asks whether a compaction would give room
+// back, which reads every table of the index; an update follows each search,
+// mostly with nothing to apply. Those ask again only when the index's
+// entries changed since the last answer.
+TEST_F(IndexUpdateTest, AnUpdateWithNothingToApplyReadsTheTablesOnlyAfterAChange) {
+  for (int i = 0; i < 200; ++i) {
+    const std::string prefix{'Q', static_cast<char>('A' + i % 26), static_cast<char>('A' + i / 26)};
+    put("more" + std::to_string(i) + ".txt", textOf(newWords(20, prefix)));
+  }
+  theApp.theMainIndex.reset();
+  index_.reset();
+  buildLocalIndex();
+  index_ = theApp.theMainIndex.get();
+  const auto readByAnUpdate = [this] {
+    const uint64_t before = bytesReadByThisThread();
+    EXPECT_FALSE(update());
+    return bytesReadByThisThread() - before;
+  };
+  // Asking reads the tables, most of the file; a run that does not ask
+  // reads at most a table it writes back.
+  const auto reads = [this] { return std::filesystem::file_size(indexPath()) / 2; };
+  EXPECT_GT(readByAnUpdate(), reads());
+  EXPECT_LT(readByAnUpdate(), reads());
+  EXPECT_LT(readByAnUpdate(), reads());
+
+  std::ofstream(a_) << "alpha delta\n";
+  queue(a_);
+  EXPECT_GT(readByAnUpdate(), reads());
+  EXPECT_EQ(filesWith(*index_, "DELTA"), std::set<std::string>{a_});
+  EXPECT_LT(readByAnUpdate(), reads());
+
+  // The tables an update changed stay loaded: once written back, the index
+  // reads them from the file when next asked.
+  const auto unload = [this] {
+    auto lock = index_->writeLock();
+    ASSERT_TRUE(index_->unloadTables());
+  };
+  unload();
+  EXPECT_LT(readByAnUpdate(), reads());
+
+  // A change the active user kept from being applied: the next idle run
+  // asks again, as it may compact.
+  std::ofstream(a_) << "alpha echo\n";
+  queue(a_);
+  idleMs_ = 2000;
+  EXPECT_FALSE(update());
+  idleMs_ = UINT64_MAX;
+  queue_.RemoveAll();
+  unload();
+  EXPECT_GT(readByAnUpdate(), reads());
+  EXPECT_LT(readByAnUpdate(), reads());
+
+  // The refresh removes the entry of a file that is gone, outside an update.
+  std::filesystem::remove(b_);
+  DataSourceList sources;
+  ASSERT_TRUE(sources.load(getSourceListPath(), getLocalIndexBase()));
+  RefreshThreadParams params;
+  params.index = index_;
+  EXPECT_FALSE(RefreshThread::removeMissing(sources, &params));
+  EXPECT_TRUE(filesWith(*index_, "BRAVO").empty());
+  unload();
+  EXPECT_GT(readByAnUpdate(), reads());
+  EXPECT_LT(readByAnUpdate(), reads());
 }
 
 // A folder of the index that cannot be written: the runs change nothing and
