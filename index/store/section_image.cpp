@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,35 @@ namespace {
 thread_local uint64_t loadedByThisThread = 0;
 std::atomic<uint64_t> held{0};
 std::atomic<uint64_t> peakHeld{0};
+
+}  // namespace
+
+#if BRISVANE_ADDRESS_CHECKED
+
+// Address-checked builds keep images in the heap at their exact size, so
+// that a read or write past a table's end is reported (the last page of a
+// mapping would take it silently).
+void ImageBytes::resize(size_t bytes, bool zeroed) {
+  if (bytes == 0) {
+    clear();
+    return;
+  }
+  void* place = std::realloc(data_, bytes);
+  if (!place) throw std::bad_alloc();
+  data_ = static_cast<uint8_t*>(place);
+  if (zeroed && bytes > size_) std::memset(data_ + size_, 0, bytes - size_);
+  size_ = mapped_ = clean_ = bytes;
+}
+
+void ImageBytes::clear() {
+  std::free(data_);
+  data_ = nullptr;
+  size_ = mapped_ = clean_ = 0;
+}
+
+#else
+
+namespace {
 
 size_t wholePages(size_t bytes) {
   static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
@@ -57,6 +87,8 @@ void ImageBytes::clear() {
   data_ = nullptr;
   size_ = mapped_ = clean_ = 0;
 }
+
+#endif
 
 uint64_t SectionImage::bytesLoadedByThisThread() { return loadedByThisThread; }
 

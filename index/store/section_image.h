@@ -14,6 +14,18 @@
 
 #include "wlib/int64value.h"
 
+// Built with the address checker (whose builds keep images in the heap).
+#if defined(__SANITIZE_ADDRESS__)
+#define BRISVANE_ADDRESS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRISVANE_ADDRESS_CHECKED 1
+#endif
+#endif
+#ifndef BRISVANE_ADDRESS_CHECKED
+#define BRISVANE_ADDRESS_CHECKED 0
+#endif
+
 // The bytes of a table's image, in memory mapped for it alone: a resize
 // remaps it instead of copying it, and the pages it gains come zeroed from
 // the system and take no memory until they are written. Growing the
@@ -29,7 +41,8 @@ class ImageBytes {
   uint8_t* data() { return data_; }
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
-  // The bytes mapped: the size rounded up to whole pages.
+  // The bytes mapped: the size rounded up to whole pages (the size itself
+  // in address-checked builds).
   size_t capacity() const { return mapped_; }
   uint8_t& operator[](size_t i) { return data_[i]; }
   std::span<uint8_t> bytes() { return {data_, size_}; }

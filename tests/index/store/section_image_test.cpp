@@ -43,4 +43,19 @@ TEST(ImageBytesTest, ResizesKeepTheirBytesAndZeroWhatTheyGain) {
   EXPECT_EQ(image.capacity(), 0u);
 }
 
+// An address-checked build reports a read just past a table's image, as
+// it would for any other buffer.
+TEST(ImageBytesTest, AReadPastTheEndIsCaughtInAddressCheckedBuilds) {
+  if (!BRISVANE_ADDRESS_CHECKED) GTEST_SKIP() << "not an address-checked build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ImageBytes image;
+  image.resize(100, true);
+  EXPECT_DEATH(
+      {
+        volatile const uint8_t* past = image.data() + image.size();
+        static_cast<void>(*past);
+      },
+      "overflow");
+}
+
 }  // namespace
