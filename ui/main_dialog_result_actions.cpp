@@ -438,6 +438,21 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
   if (!grid || !resultsTable_ || rows.empty()) return;
   // One file is asked for by its name.
   const ResultRow* only = rows.size() == 1 ? resultsTable_->row(rows.front()) : nullptr;
+  // The rows are known by their items: while the question shows, the grid
+  // may be sorted or lose rows (an earlier delete that ends), and a row
+  // number would then name another file. The files are found on the worker
+  // too: their medium may not answer.
+  struct Doomed {
+    const ResultItem* item;
+    ItemFacts facts;
+  };
+  std::vector<Doomed> doomed;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    const ResultRow* cell = resultsTable_->row(*it);
+    if (!cell || !cell->item) continue;
+    doomed.push_back({cell->item, ItemFacts::of(*cell->item)});
+  }
+  const std::uint32_t generation = results_.generation();
   const std::string question =
       only && only->item
           ? fillPlaceholder(LangString().Get(kTextDeleteOneQuestion), "%s", lastName(only->item->fullPathText()))
@@ -450,19 +465,14 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
   const std::string line1 = statusTexts_[1];
   StopSearch();
   if (!rowsToCome) setStatusLine(line1.c_str(), 1);
-  // The rows are known by their items: the grid may be sorted meanwhile.
-  // The files are found on the worker too: their medium may not answer.
-  struct Doomed {
-    const ResultItem* item;
-    ItemFacts facts;
-  };
-  std::vector<Doomed> doomed;
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    const ResultRow* cell = resultsTable_->row(*it);
-    if (!cell || !cell->item) continue;
-    doomed.push_back({cell->item, ItemFacts::of(*cell->item)});
-  }
-  const std::uint32_t generation = results_.generation();
+  // Only the rows still shown go: those taken out meanwhile, or all of
+  // them when new results came.
+  if (!resultsTable_ || results_.generation() != generation) return;
+  std::set<const ResultItem*> shown;
+  for (int r = 0; r < resultsTable_->rowCount(); ++r)
+    if (const ResultRow* cell = resultsTable_->row(r)) shown.insert(cell->item);
+  std::erase_if(doomed, [&](const Doomed& file) { return !shown.count(file.item); });
+  if (doomed.empty()) return;
   // The trash may be slow (many files, a slow drive): the worker moves the
   // files, the window then takes their rows out.
   resultFileJobs(false).add([this, doomed = std::move(doomed), generation](const std::atomic<bool>& stop) {

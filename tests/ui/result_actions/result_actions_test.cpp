@@ -473,6 +473,41 @@ TEST_F(ResultActionsTest, TheTrashedRowsGoAfterASortMeanwhile) {
   EXPECT_EQ(rowPaths(), (std::vector<std::string>{c, b}));
 }
 
+// The delete question is a modal box: what the window's loop runs while it
+// shows (a results menu that answers late, an earlier delete that ends) may
+// sort the grid or take rows out. The file asked about is the one trashed,
+// never the one at its row number by then.
+TEST_F(ResultActionsTest, TheFileAskedAboutIsTrashedAfterTheGridChangedUnderTheQuestion) {
+  const std::string a = put("a.txt", "a"), b = put("b.txt", "b"), c = put("c.txt", "c");
+  CBrisvaneDlg& window = showResults({a, b, c});
+  window.sortResults(resultsmenu::kSortName, 1);
+  ASSERT_EQ(rowPaths(), (std::vector<std::string>{a, b, c}));
+  answers_.Stop();
+  // Sorts the other way while the question shows, then says Yes.
+  struct SortThenYes : wxTimer {
+    CBrisvaneDlg* window = nullptr;
+    bool asked = false;
+    void Notify() override {
+      for (wxWindow* top : wxTopLevelWindows) {
+        auto* box = dynamic_cast<CWarningDlg*>(top);
+        if (!box || !box->IsShown() || !box->IsModal() || box->kind() != 5) continue;
+        window->sortResults(resultsmenu::kSortName, 0);
+        asked = true;
+        box->EndDialog(IDYES);
+        return;
+      }
+    }
+  } answer;
+  answer.window = &window;
+  answer.Start(20);
+  rightClick(rowOf(a), resultsmenu::Delete);
+  ASSERT_TRUE(pumpUntilTrue([&] { return answer.asked && !window.isWorkingOnResultFiles(); }));
+  answer.Stop();
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_TRUE(fs::exists(c));
+  EXPECT_EQ(rowPaths(), (std::vector<std::string>{c, b}));
+}
+
 TEST_F(ResultActionsTest, TheClipboardHoldsFilesTextsAndPaths) {
   const std::string a = put("a.txt", "a kettle \t\t of   tea");
   const std::string b = put("b.nothing", std::string("\x01\x02", 2));
