@@ -60,6 +60,7 @@ class MediaPreviewPlayer;
 class ResultFileJobs;
 class ResultItem;
 class ResultsTable;
+struct ItemFacts;
 struct ResultSelection;
 class wxMenu;
 class ThumbnailLoader;
@@ -492,6 +493,19 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void openResultRow(int row, bool folderForm = false, bool afterQuestion = false);
   struct RowOpening;
   void finishRowOpening(const RowOpening& opening);
+  // Finds the usable paths of `rows` (none for a file whose medium is not
+  // found) and hands them to `act` on the main thread, with the rows where
+  // those files then are. Files of the computer are handed at once; a row
+  // on a medium is looked up on a worker, as the medium may not answer.
+  using RowPathsAction =
+      std::function<void(const std::vector<int>& rows, const std::vector<std::optional<std::string>>& paths)>;
+  void withRowPaths(const std::vector<int>& rows, bool folderForm, RowPathsAction act, bool afterQuestion = false);
+  // Runs `launch` (an application started for row `row`'s file) on a worker;
+  // the row is marked opened when it started.
+  void launchForRow(int row, std::function<bool()> launch);
+  void showResultsMenu(int row, const wxPoint& at, const std::vector<int>& rows,
+                       const std::vector<std::optional<std::string>>& paths);
+  void playRow(int row, const std::optional<std::string>& path);
   // Marks the rows of the file `path` of this computer as gone (it was
   // deleted or moved), those fed in later included.
   void markRowsGone(const std::string& path);
@@ -509,6 +523,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void copySelectedResults();
   void runResultsCommand(int command, ResultSelection& selection);
   std::vector<std::string> resultFilePaths(const std::vector<int>& rows);
+  std::vector<ItemFacts> resultFacts(const std::vector<int>& rows);
   void copyResultFiles(const std::vector<int>& rows);
   void copyResultText(const std::vector<int>& rows);
   void copyResultPaths(const std::vector<int>& rows);
@@ -676,6 +691,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // The rows being opened (results generation, item): a row waits for its
   // open to end before it is opened again.
   std::set<std::pair<std::uint32_t, const ResultItem*>> openingRows_;
+  // The rows whose paths are being looked up, by the first of them.
+  std::set<std::pair<std::uint32_t, const ResultItem*>> lookingUpRows_;
   std::int32_t sortKey_ = 0;
   std::int32_t sortOrder_ = 0;
   // The workers of the result files; they end with the window.

@@ -4,6 +4,7 @@
 // first, and the row that played shows its play button again.
 #include <algorithm>
 
+#include "core/run_mode.h"
 #include "search/result_item.h"
 #include "kit/wbutton.h"
 #include "kit/wgridreport.h"
@@ -83,12 +84,36 @@ void CBrisvaneDlg::onMediaButton(int row, bool stopButton) {
   if (mediaItem_ != &item || !mediaPreview_->hasFile()) {
     // The old player goes first, and its row shows play again.
     stopMediaPreview();
-    const std::optional<std::string> path = item.isFolder() ? std::nullopt : item.fullPath(false, true);
-    if (!path || !loadMedia(path->c_str())) {
+    refreshItemRow(&item);
+    if (item.isFolder()) return;
+    // The file is found first (on a worker, for a file on a medium that may
+    // not answer); the user is asked once to insert a medium that is out.
+    withRowPaths({row}, false, [this, asked = &item](const std::vector<int>& rows, const auto& paths) {
+      if (paths.front() || !asked->isOnMedium() || isCDViewerMode()) return playRow(rows.front(), paths.front());
+      asked->askForMedium();
+      withRowPaths(
+          {rows.front()}, false,
+          [this](const std::vector<int>& again, const auto& found) { playRow(again.front(), found.front()); }, true);
+    });
+    return;
+  }
+  playRow(row, std::nullopt);
+}
+
+void CBrisvaneDlg::playRow(int row, const std::optional<std::string>& path) {
+  ResultRow* r = resultsTable_ ? resultsTable_->row(row) : nullptr;
+  if (!r || !r->item || !mediaPreview_) return;
+  ResultItem& item = *r->item;
+  if (path) {
+    stopMediaPreview();
+    if (!loadMedia(path->c_str())) {
       refreshItemRow(&item);
       return;
     }
     mediaItem_ = &item;
+  } else if (mediaItem_ != &item || !mediaPreview_->hasFile()) {
+    refreshItemRow(&item);
+    return;
   }
   if (item.playing) {
     pauseMedia();

@@ -5,6 +5,7 @@
 // is gone, its medium must be inserted first, or it was opened.
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/result_cell.h"
+#include "ui/result_item_facts.h"
 #include "ui/results_menu.h"
 #include "wlib/langstring.h"
 
@@ -25,17 +27,6 @@ using namespace mainids;
 namespace {
 
 constexpr int kTextFileGone = 1070;
-
-// What the worker needs of a row's item: the item itself may be freed by a
-// new search while the worker still waits on its medium.
-struct ItemFacts {
-  std::string path, fullPath, name, folder, volumeId, description, label;
-  std::optional<std::string> mediaRoot;
-  uint64_t lastWriteTime = 0;
-  double size = 0;
-  bool isFolder = false;
-  bool onMedium = false;
-};
 
 enum class Found { NoMedium, Gone, There };
 
@@ -49,16 +40,10 @@ struct Look {
 // On the worker: the usable path of the item, whether the file is there,
 // and, when it is, its open.
 Look lookAndOpen(const ItemFacts& facts, bool folderForm, bool afterQuestion) {
-  ResultItem item;
-  item.set(facts.path, facts.fullPath, facts.name, facts.folder, facts.lastWriteTime, facts.size, facts.isFolder,
-           facts.volumeId, facts.description, facts.label, nullptr, facts.onMedium);
-  if (facts.mediaRoot) item.setMediaRoot(*facts.mediaRoot);
   Look look;
-  const std::optional<std::string> path =
-      afterQuestion ? item.fullPathOnInsertedMedium(folderForm) : item.fullPath(folderForm, false);
+  const std::optional<std::string> path = facts.find(folderForm, afterQuestion, &look.mediaRoot);
   if (!path) return look;
   look.path = *path;
-  if (const auto root = item.mediaRoot()) look.mediaRoot = *root;
   // A file deleted or moved since it was found.
   std::error_code error;
   (void)std::filesystem::symlink_status(*path, error);
@@ -91,9 +76,7 @@ void CBrisvaneDlg::openResultRow(int row, bool folderForm, bool afterQuestion) {
   // A row whose medium hangs: its open waits there, and a second one would
   // only hang one more worker.
   if (!openingRows_.emplace(generation, &item).second) return;
-  ItemFacts facts{item.path(),     item.fullPathText(), item.name(),        item.folder(),
-                  item.volumeId(), item.description(),  item.label(),       item.mediaRoot(),
-                  item.lastWriteTime(), item.size(),    item.isFolder(),    item.isOnMedium()};
+  ItemFacts facts = ItemFacts::of(item);
   RowOpening opening{generation, &item, item.fullPathText(), folderForm, afterQuestion, {}};
   // The worker holds the hooks' state, never the window.
   auto state = hookState_;
@@ -163,4 +146,106 @@ void CBrisvaneDlg::finishRowOpening(const RowOpening& opening) {
   }
   if (look.opened) r->opened = true;
   grid->RefreshBlock(row, 0, row, 0);
+}
+
+void CBrisvaneDlg::withRowPaths(const std::vector<int>& rows, bool folderForm, RowPathsAction act,
+                                bool afterQuestion) {
+  if (!resultsTable_) return;
+  struct Asked {
+    const ResultItem* item;  // compared, never read, until found among the rows
+    ItemFacts facts;
+    std::optional<std::string> path;
+    std::string root;
+  };
+  std::vector<Asked> asked;
+  bool asksMedium = false;
+  for (int r : rows) {
+    const ResultRow* cell = resultsTable_->row(r);
+    if (!cell || !cell->item) continue;
+    asked.push_back({cell->item, ItemFacts::of(*cell->item), std::nullopt, {}});
+    asksMedium = asksMedium || asked.back().facts.asksMedium();
+  }
+  if (asked.empty()) return;
+  if (!asksMedium) {
+    // Files of the computer: their stored paths, at once.
+    std::vector<int> found;
+    std::vector<std::optional<std::string>> paths;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      found.push_back(rows[i]);
+      paths.push_back(asked[i].facts.find(folderForm, false, nullptr));
+    }
+    act(found, paths);
+    return;
+  }
+  // Rows whose first one still waits on its medium are not asked again: a
+  // hung medium holds one worker per row at most.
+  const std::pair<std::uint32_t, const ResultItem*> key{results_.generation(), asked.front().item};
+  if (!lookingUpRows_.insert(key).second) return;
+  auto state = hookState_;
+  try {
+    std::thread([this, state, key, asked = std::move(asked), folderForm, afterQuestion,
+                 act = std::move(act)]() mutable {
+      for (Asked& one : asked) {
+        try {
+          one.path = one.facts.find(folderForm, afterQuestion, &one.root);
+        } catch (const std::exception&) {
+          one.path.reset();
+        }
+      }
+      if (!wxTheApp) return;
+      wxTheApp->CallAfter([this, state, key, asked = std::move(asked), act = std::move(act)] {
+        if (!state->windowAlive) return;
+        lookingUpRows_.erase(key);
+        if (!resultsTable_ || results_.generation() != key.first) return;
+        // The rows may have moved (a sort) or gone (a delete) meanwhile.
+        std::map<const ResultItem*, int> rowOfItem;
+        for (int at = 0; at < resultsTable_->rowCount(); ++at)
+          if (const ResultRow* r = resultsTable_->row(at); r && r->item) rowOfItem.emplace(r->item, at);
+        std::vector<int> found;
+        std::vector<std::optional<std::string>> paths;
+        for (const Asked& one : asked) {
+          const auto it = rowOfItem.find(one.item);
+          if (it == rowOfItem.end()) continue;
+          ResultItem& item = *resultsTable_->row(it->second)->item;
+          if (item.fullPathText() != one.facts.fullPath) continue;
+          if (!one.root.empty()) item.setMediaRoot(one.root);
+          found.push_back(it->second);
+          paths.push_back(one.path);
+        }
+        if (!found.empty()) act(found, paths);
+      });
+    }).detach();
+  } catch (const std::system_error&) {
+    lookingUpRows_.erase(key);  // no worker to be had: nothing is done
+  }
+}
+
+void CBrisvaneDlg::launchForRow(int row, std::function<bool()> launch) {
+  const ResultRow* r = resultsTable_ ? resultsTable_->row(row) : nullptr;
+  if (!r || !r->item) return;
+  const std::uint32_t generation = results_.generation();
+  const ResultItem* item = r->item;
+  auto state = hookState_;
+  try {
+    std::thread([this, state, generation, item, launch = std::move(launch)] {
+      bool launched = false;
+      try {
+        launched = launch();
+      } catch (const std::exception&) {
+      }
+      if (!launched || !wxTheApp) return;
+      wxTheApp->CallAfter([this, state, generation, item] {
+        if (!state->windowAlive || !resultsTable_ || results_.generation() != generation) return;
+        for (int at = 0; at < resultsTable_->rowCount(); ++at) {
+          ResultRow* shown = resultsTable_->row(at);
+          if (!shown || shown->item != item) continue;
+          shown->opened = true;
+          if (auto* grid = control<WGridReport>(Grid)) grid->RefreshBlock(at, 0, at, 0);
+          return;
+        }
+      });
+    }).detach();
+  } catch (const std::system_error&) {
+    // No worker to be had: nothing is started.
+  }
 }

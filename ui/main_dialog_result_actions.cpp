@@ -33,6 +33,7 @@
 #include "ui/result_cell.h"
 #include "ui/result_clipboard_text.h"
 #include "ui/result_file_jobs.h"
+#include "ui/result_item_facts.h"
 #include "ui/send_to_menu.h"
 #include "ui/results_menu.h"
 #include "wlib/langstring.h"
@@ -145,12 +146,29 @@ std::vector<int> CBrisvaneDlg::selectResultsForAction(int row) {
 }
 
 void CBrisvaneDlg::OnResultsRClick(int row, const wxPoint& at) {
-  wxBusyCursor wait;
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_) return;
+  const std::vector<int> rows = selectResultsForAction(row);
+  if (row < 0 || row >= resultsTable_->rowCount() || rows.empty()) {
+    showResultsMenu(-1, at, {}, {});
+    return;
+  }
+  // The rows' files are found first; a medium that does not answer holds
+  // the worker that looks, and the menu shows once it has answered.
+  const ResultItem* clicked = resultsTable_->row(row)->item;
+  withRowPaths(rows, false, [this, clicked, at](const std::vector<int>& found, const auto& paths) {
+    for (std::size_t i = 0; i < found.size(); ++i)
+      if (resultsTable_->row(found[i])->item == clicked) return showResultsMenu(found[i], at, found, paths);
+  });
+}
+
+void CBrisvaneDlg::showResultsMenu(int row, const wxPoint& at, const std::vector<int>& rows,
+                                   const std::vector<std::optional<std::string>>& paths) {
   auto* grid = control<WGridReport>(Grid);
   if (!grid || !resultsTable_) return;
   ResultSelection selection;
   selection.clicked = row;
-  selection.rows = selectResultsForAction(row);
+  selection.rows = rows;
   const int n = static_cast<int>(selection.rows.size());
   ResultsMenuChoices choices;
   choices.onRow = row >= 0 && row < resultsTable_->rowCount() && n > 0;
@@ -162,16 +180,15 @@ void CBrisvaneDlg::OnResultsRClick(int row, const wxPoint& at) {
     // context thread is woken once, at the first of them, and its walk
     // shows the snippets of the rows from there on; waking it for every
     // row would hold the window a moment per row of a large selection.
-    for (int r : selection.rows) {
-      const int at = n == 1 ? row : r;
-      ResultRow* cell = resultsTable_->row(at);
-      std::optional<std::string> path = cell && cell->item ? cell->item->fullPath(false, false) : std::nullopt;
+    for (std::size_t i = 0; i < selection.rows.size(); ++i) {
+      const int at = n == 1 ? row : selection.rows[i];
+      const std::optional<std::string>& path = paths[i];
       selection.paths.push_back(path);
       if (!path) break;
       if (selection.paths.size() == 1) {
         requestRowContext(at, false);
       } else {
-        cell->contextShown = false;
+        resultsTable_->row(at)->contextShown = false;
       }
     }
     selection.paths.resize(selection.rows.size());
@@ -244,23 +261,19 @@ void CBrisvaneDlg::deleteSelectedResults() {
   const std::vector<int> rows = selectResultsForAction(grid->GetGridCursorRow());
   // As the results menu offers it: only while every file is at hand (a
   // file on a medium that is out stays).
-  for (int r : rows) {
-    const ResultRow* cell = resultsTable_->row(r);
-    if (!cell || !cell->item || !cell->item->fullPath(false, false)) return;
-  }
-  deleteResults(rows);
+  withRowPaths(rows, false, [this](const std::vector<int>& found, const auto& paths) {
+    if (std::all_of(paths.begin(), paths.end(), [](const auto& p) { return p.has_value(); })) deleteResults(found);
+  });
 }
 
 void CBrisvaneDlg::runResultsCommand(int command, ResultSelection& selection) {
   auto* grid = control<WGridReport>(Grid);
   if (!grid || !resultsTable_ || command <= 0) return;
   ResultRow* clicked = resultsTable_->row(selection.clicked);
-  auto markOpened = [&] {
-    if (!clicked) return;
-    clicked->opened = true;
-    grid->RefreshBlock(selection.clicked, 0, selection.clicked, 0);
-  };
-  const std::string& path = selection.pathOfClicked;
+  // An application may look at the file as it starts: it is started on a
+  // worker, and the row is marked opened when it did start.
+  const std::string path = selection.pathOfClicked;
+  const auto launch = [&](std::function<bool()> start) { launchForRow(selection.clicked, std::move(start)); };
   switch (command) {
     case InsertMedium:
       if (clicked && clicked->item) {
@@ -272,22 +285,21 @@ void CBrisvaneDlg::runResultsCommand(int command, ResultSelection& selection) {
     case Open:
       if (path.empty()) return;
       if (clicked && clicked->item && clicked->item->isFolder()) {
-        if (!platform::openWithDefaultApplication(path)) return;
-      } else if (!platform::launchApplication(selection.defaultProgramId, {path})) {
-        return;
+        launch([path] { return platform::openWithDefaultApplication(path); });
+      } else {
+        launch([path, id = selection.defaultProgramId] { return platform::launchApplication(id, {path}); });
       }
-      markOpened();
       return;
     case Edit:
-      if (!path.empty() && platform::launchApplication(selection.defaultProgramId, {path})) markOpened();
+      if (!path.empty())
+        launch([path, id = selection.defaultProgramId] { return platform::launchApplication(id, {path}); });
       return;
     case Print:
-      if (!path.empty() && platform::printFile(path)) markOpened();
+      if (!path.empty()) launch([path] { return platform::printFile(path); });
       return;
     case ExploreFolder:
-      if (clicked && clicked->item) {
-        if (const auto folder = clicked->item->fullPath(true, false)) platform::openWithDefaultApplication(*folder);
-      }
+      // As the click on the row's folder: found and opened on a worker.
+      if (clicked && clicked->item) openResultRow(selection.clicked, true);
       return;
     case SortByDate: sortResults(kSortDate, sortOrder_); return;
     case SortByName: sortResults(kSortName, sortOrder_); return;
@@ -315,10 +327,8 @@ void CBrisvaneDlg::runResultsCommand(int command, ResultSelection& selection) {
   }
   if (command >= FirstOpenWith && command <= LastOpenWith && !path.empty()) {
     std::string name, id;
-    if (selection.programs.getProgram(command - FirstOpenWith, name, id) == 0 &&
-        platform::launchApplication(id, {path})) {
-      markOpened();
-    }
+    if (selection.programs.getProgram(command - FirstOpenWith, name, id) == 0)
+      launch([path, id] { return platform::launchApplication(id, {path}); });
   }
 }
 
@@ -339,29 +349,64 @@ std::vector<std::string> CBrisvaneDlg::resultFilePaths(const std::vector<int>& r
     ResultRow* cell = resultsTable_ ? resultsTable_->row(r) : nullptr;
     if (!cell || !cell->item) continue;
     // Only files at hand: the stored path of a file whose medium is out, or
-    // of one that leads out of its disc, may name some other file here.
-    if (const auto path = cell->item->fullPath(false, false)) paths.push_back(*path);
+    // of one that leads out of its disc, may name some other file here. A
+    // drag cannot wait for a medium to answer: a file on one goes with the
+    // path its medium last gave (found off the window's thread).
+    const ItemFacts facts = ItemFacts::of(*cell->item);
+    if (!facts.asksMedium()) {
+      paths.push_back(facts.fullPath);
+    } else if (const auto path = cell->item->mediumPath()) {
+      paths.push_back(*path);
+    }
   }
   return paths;
 }
 
+namespace {
+
+std::vector<std::string> foundPaths(const std::vector<std::optional<std::string>>& paths) {
+  std::vector<std::string> found;
+  for (const auto& path : paths)
+    if (path) found.push_back(*path);
+  return found;
+}
+
+// The paths of `facts`' files, found on a worker; none for a file whose
+// medium is not found.
+std::vector<std::optional<std::string>> findPaths(const std::vector<ItemFacts>& facts) {
+  std::vector<std::optional<std::string>> paths;
+  for (const ItemFacts& one : facts) paths.push_back(one.find(false, false, nullptr));
+  return paths;
+}
+
+}  // namespace
+
+std::vector<ItemFacts> CBrisvaneDlg::resultFacts(const std::vector<int>& rows) {
+  std::vector<ItemFacts> facts;
+  for (int r : rows) {
+    const ResultRow* cell = resultsTable_ ? resultsTable_->row(r) : nullptr;
+    if (cell && cell->item) facts.push_back(ItemFacts::of(*cell->item));
+  }
+  return facts;
+}
+
 void CBrisvaneDlg::copyResultFiles(const std::vector<int>& rows) {
   // The files for a file manager, their paths for a text.
-  const std::vector<std::string> paths = resultFilePaths(rows);
-  if (!paths.empty()) putOnClipboard(filesDataObject(paths));
+  withRowPaths(rows, false, [](const std::vector<int>&, const auto& found) {
+    const std::vector<std::string> paths = foundPaths(found);
+    if (!paths.empty()) putOnClipboard(filesDataObject(paths));
+  });
 }
 
 void CBrisvaneDlg::copySelectedResults() { copyResultFiles(selectResultsForAction(-1)); }
 
 void CBrisvaneDlg::copyResultPaths(const std::vector<int>& rows) {
-  std::vector<std::string> paths;
-  for (int r : rows) {
-    const ResultRow* cell = resultsTable_ ? resultsTable_->row(r) : nullptr;
-    if (!cell || !cell->item) continue;
-    const auto path = cell->item->fullPath(false, false);
-    paths.push_back(path ? *path : cell->item->fullPathText());
-  }
-  putOnClipboard(new wxTextDataObject(clipboardText(pathListText(paths))));
+  withRowPaths(rows, false, [this](const std::vector<int>& at, const auto& found) {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < at.size(); ++i)
+      paths.push_back(found[i] ? *found[i] : resultsTable_->row(at[i])->item->fullPathText());
+    putOnClipboard(new wxTextDataObject(clipboardText(pathListText(paths))));
+  });
 }
 
 ResultFileJobs& CBrisvaneDlg::resultFileJobs(bool reading) {
@@ -380,9 +425,9 @@ void CBrisvaneDlg::copyResultText(const std::vector<int>& rows) {
   // The files are read on a worker (a filter child may take its time); the
   // text goes to the clipboard when it is ready. The worker is the window's:
   // it stops with it.
-  resultFileJobs(true).add([paths = resultFilePaths(rows), noText = LangString().Get(kTextNoText)](
+  resultFileJobs(true).add([facts = resultFacts(rows), noText = LangString().Get(kTextNoText)](
                                const std::atomic<bool>& stop) -> std::function<void()> {
-    std::string text = filesText(paths, noText, std::size_t{32} << 20, &stop);
+    std::string text = filesText(foundPaths(findPaths(facts)), noText, std::size_t{32} << 20, &stop);
     if (stop) return {};
     return [text = std::move(text)] { putOnClipboard(new wxTextDataObject(clipboardText(text))); };
   });
@@ -393,6 +438,21 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
   if (!grid || !resultsTable_ || rows.empty()) return;
   // One file is asked for by its name.
   const ResultRow* only = rows.size() == 1 ? resultsTable_->row(rows.front()) : nullptr;
+  // The rows are known by their items: while the question shows, the grid
+  // may be sorted or lose rows (an earlier delete that ends), and a row
+  // number would then name another file. The files are found on the worker
+  // too: their medium may not answer.
+  struct Doomed {
+    const ResultItem* item;
+    ItemFacts facts;
+  };
+  std::vector<Doomed> doomed;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    const ResultRow* cell = resultsTable_->row(*it);
+    if (!cell || !cell->item) continue;
+    doomed.push_back({cell->item, ItemFacts::of(*cell->item)});
+  }
+  const std::uint32_t generation = results_.generation();
   const std::string question =
       only && only->item
           ? fillPlaceholder(LangString().Get(kTextDeleteOneQuestion), "%s", lastName(only->item->fullPathText()))
@@ -405,20 +465,14 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
   const std::string line1 = statusTexts_[1];
   StopSearch();
   if (!rowsToCome) setStatusLine(line1.c_str(), 1);
-  // The rows are known by their items: the grid may be sorted meanwhile.
-  struct Doomed {
-    const ResultItem* item;
-    std::optional<std::string> path;
-    std::string shown;
-  };
-  std::vector<Doomed> doomed;
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    const ResultRow* cell = resultsTable_->row(*it);
-    if (!cell || !cell->item) continue;
-    const auto path = cell->item->fullPath(false, false);
-    doomed.push_back({cell->item, path, path ? *path : cell->item->fullPathText()});
-  }
-  const std::uint32_t generation = results_.generation();
+  // Only the rows still shown go: those taken out meanwhile, or all of
+  // them when new results came.
+  if (!resultsTable_ || results_.generation() != generation) return;
+  std::set<const ResultItem*> shown;
+  for (int r = 0; r < resultsTable_->rowCount(); ++r)
+    if (const ResultRow* cell = resultsTable_->row(r)) shown.insert(cell->item);
+  std::erase_if(doomed, [&](const Doomed& file) { return !shown.count(file.item); });
+  if (doomed.empty()) return;
   // The trash may be slow (many files, a slow drive): the worker moves the
   // files, the window then takes their rows out.
   resultFileJobs(false).add([this, doomed = std::move(doomed), generation](const std::atomic<bool>& stop) {
@@ -427,10 +481,11 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
     for (const Doomed& file : doomed) {
       if (stop) return std::function<void()>();
       std::string error = "not found";
-      if (file.path && platform::moveToTrash(*file.path, &error)) {
+      const std::optional<std::string> path = file.facts.find(false, false, nullptr);
+      if (path && platform::moveToTrash(*path, &error)) {
         trashed.insert(file.item);
       } else {
-        refused += (refused.empty() ? "" : "\n") + file.shown + ": " + error;
+        refused += (refused.empty() ? "" : "\n") + path.value_or(file.facts.fullPath) + ": " + error;
       }
     }
     // Runs on the main thread while the window lives.
@@ -458,17 +513,14 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
 
 void CBrisvaneDlg::copyResultsToFolder(const std::vector<int>& rows, const std::string& root,
                                        std::optional<platform::FolderIdentity> expected) {
-  std::vector<std::string> paths;
-  for (int r : rows) {
-    ResultRow* cell = resultsTable_ ? resultsTable_->row(r) : nullptr;
-    if (!cell || !cell->item) continue;
-    if (const auto path = cell->item->fullPath(false, false)) paths.push_back(*path);
-  }
-  if (paths.empty()) return;
+  std::vector<ItemFacts> facts = resultFacts(rows);
+  if (facts.empty()) return;
   // A large copy to a slow stick takes its time on the worker; a second
   // copy waits behind it. Closing the window stops it and leaves nothing
-  // under a final name.
-  resultFileJobs(false).add([this, paths = std::move(paths), root, expected](const std::atomic<bool>& stop) {
+  // under a final name. The files are found there too.
+  resultFileJobs(false).add([this, facts = std::move(facts), root, expected](const std::atomic<bool>& stop) {
+    const std::vector<std::string> paths = foundPaths(findPaths(facts));
+    if (paths.empty()) return std::function<void()>();
     // A drive taken out since the menu was shown leaves its empty mount
     // point: the files would land on the system's disk instead.
     const bool gone = expected && platform::folderIdentity(root) != expected;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -197,11 +198,15 @@ class ResultActionsTest : public MainWindowTest {
     if (!also.empty()) grid().SelectRow(row, true);
     for (int r : also) grid().SelectRow(r, true);
     std::string shown;
+    bool asked = false;
     CBrisvaneDlg::setResultsMenuChooser([&](wxMenu& menu) {
       shown = listing(menu);
+      asked = true;
       return command;
     });
+    // A row on a medium is looked up first, on a worker.
     window_->OnResultsRClick(row, wxPoint(10, 10));
+    EXPECT_TRUE(pumpUntilTrue([&] { return asked; }));
     settleEvents();
     return shown;
   }
@@ -465,6 +470,41 @@ TEST_F(ResultActionsTest, TheTrashedRowsGoAfterASortMeanwhile) {
   *hold.go = true;
   ASSERT_TRUE(pumpUntilTrue([&] { return !window.isWorkingOnResultFiles(); }));
   EXPECT_FALSE(fs::exists(a));
+  EXPECT_EQ(rowPaths(), (std::vector<std::string>{c, b}));
+}
+
+// The delete question is a modal box: what the window's loop runs while it
+// shows (a results menu that answers late, an earlier delete that ends) may
+// sort the grid or take rows out. The file asked about is the one trashed,
+// never the one at its row number by then.
+TEST_F(ResultActionsTest, TheFileAskedAboutIsTrashedAfterTheGridChangedUnderTheQuestion) {
+  const std::string a = put("a.txt", "a"), b = put("b.txt", "b"), c = put("c.txt", "c");
+  CBrisvaneDlg& window = showResults({a, b, c});
+  window.sortResults(resultsmenu::kSortName, 1);
+  ASSERT_EQ(rowPaths(), (std::vector<std::string>{a, b, c}));
+  answers_.Stop();
+  // Sorts the other way while the question shows, then says Yes.
+  struct SortThenYes : wxTimer {
+    CBrisvaneDlg* window = nullptr;
+    bool asked = false;
+    void Notify() override {
+      for (wxWindow* top : wxTopLevelWindows) {
+        auto* box = dynamic_cast<CWarningDlg*>(top);
+        if (!box || !box->IsShown() || !box->IsModal() || box->kind() != 5) continue;
+        window->sortResults(resultsmenu::kSortName, 0);
+        asked = true;
+        box->EndDialog(IDYES);
+        return;
+      }
+    }
+  } answer;
+  answer.window = &window;
+  answer.Start(20);
+  rightClick(rowOf(a), resultsmenu::Delete);
+  ASSERT_TRUE(pumpUntilTrue([&] { return answer.asked && !window.isWorkingOnResultFiles(); }));
+  answer.Stop();
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_TRUE(fs::exists(c));
   EXPECT_EQ(rowPaths(), (std::vector<std::string>{c, b}));
 }
 
@@ -922,6 +962,109 @@ TEST_F(ResultActionsTest, OpeningARowOnAStickThatHangsLeavesTheWindowLive) {
   EXPECT_TRUE(pumpUntilTrue([&] { return window_->resultsTable()->row(rowOf(onStick))->opened; }));
   EXPECT_FALSE(isGone(onStick));
   EXPECT_TRUE(answers_.texts.empty()) << answers_.texts.front();
+}
+
+// Each action of a row on a stick that stops answering waits for the stick
+// off the window's thread: the window opens another row meanwhile, and the
+// action ends once the stick answers again.
+TEST_F(ResultActionsTest, TheActionsOfARowOnAStickThatHangsLeaveTheWindowLive) {
+  realvolumes::ExfatStick stick(dir_, "HUNG");
+  if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
+  if (const std::string why = stick.mount(stick_); !why.empty()) GTEST_SKIP() << why;
+  const std::string copies = dir_ + "/copies";
+  fs::create_directories(copies);
+  std::string menuShown;
+  struct Case {
+    const char* action;
+    std::function<void(int row)> run;
+    std::function<bool(const std::string& onStick)> ended;
+  };
+  const std::vector<Case> cases{
+      {"the results menu",
+       [&](int row) {
+         CBrisvaneDlg::setResultsMenuChooser([&](wxMenu& menu) {
+           menuShown = listing(menu);
+           return 0;
+         });
+         window_->OnResultsRClick(row, wxPoint(10, 10));
+       },
+       [&](const std::string&) { return menuShown.find("Open") != std::string::npos; }},
+      {"Ctrl+C",
+       [&](int row) {
+         grid().ClearSelection();
+         grid().SelectRow(row);
+         grid().SetGridCursor(row, 0);
+         // Handled before the next case selects its own row.
+         wxKeyEvent key(wxEVT_KEY_DOWN);
+         key.m_keyCode = 'C';
+         key.m_controlDown = true;
+         key.SetEventObject(&grid());
+         grid().GetEventHandler()->ProcessEvent(key);
+       },
+       [&](const std::string& onStick) { return clipboardText() == stick_ + onStick; }},
+      {"a copy to a drive",
+       [&](int row) { window_->copyResultsToFolder({row}, copies); },
+       [&](const std::string& onStick) { return fs::exists(copies + onStick.substr(onStick.rfind('/'))); }},
+      {"the Delete key",
+       [&](int row) {
+         grid().ClearSelection();
+         grid().SelectRow(row);
+         grid().SetGridCursor(row, 0);
+         window_->deleteSelectedResults();
+       },
+       [&](const std::string& onStick) {
+         const std::string name = onStick.substr(onStick.rfind('/') + 1);
+         return std::any_of(answers_.texts.begin(), answers_.texts.end(),
+                            [&](const std::string& text) { return text.find(name) != std::string::npos; });
+       }},
+      {"the play button", [&](int row) { window_->onMediaButton(row, false); }, nullptr},
+  };
+  fs::create_directories(stick_ + "/gone");
+  std::vector<std::pair<std::string, std::string>> media;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::ofstream(stick_ + "/gone/file" + std::to_string(i) + ".txt") << "words on the stick";
+    media.push_back({"1a2b3c4d-0000000000000000", "Stick"});
+  }
+  const std::string local = put("local.txt", "words");
+  showResults({local}, media);
+  settleEvents();
+  const auto onStick = [](std::size_t i) { return "/gone/file" + std::to_string(i) + ".txt"; };
+
+  realvolumes::DriverResumer resumer;
+  std::promise<void> answered;
+  std::atomic<bool> rescued{false};
+  std::thread watchdog;
+  {
+    resumer.stop(stick.driverPid());
+    LookUntilHeld look(stick_ + onStick(0), resumer);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return look.isHeld(); })) << "the stick still answers";
+    watchdog = std::thread([&, done = answered.get_future(), pid = stick.driverPid()] {
+      if (done.wait_for(std::chrono::minutes(2)) == std::future_status::ready) return;
+      rescued = true;
+      ::kill(pid, SIGCONT);
+    });
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      cases[i].run(rowOf(onStick(i)));
+      settleEvents();
+      EXPECT_FALSE(rescued) << cases[i].action << ": the window waited on the stick";
+    }
+    doubleClickRow(local);
+    EXPECT_EQ(launched("bvrecorder"), local + "\n");
+    EXPECT_FALSE(rescued) << "the window waited on the stick";
+    EXPECT_TRUE(realvolumes::isStopped(stick.driverPid()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      if (!cases[i].ended) continue;
+      EXPECT_FALSE(cases[i].ended(onStick(i))) << cases[i].action << " ended on a stopped stick";
+    }
+
+    answered.set_value();
+    watchdog.join();
+    resumer.resume();
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (!cases[i].ended) continue;
+    EXPECT_TRUE(pumpUntilTrue([&] { return cases[i].ended(onStick(i)); })) << cases[i].action;
+  }
 }
 
 // The real menu on the window in each language, photographed, then driven by
