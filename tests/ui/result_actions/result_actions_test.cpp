@@ -134,9 +134,11 @@ class ResultActionsTest : public MainWindowTest {
         << " %F\nMimeType=text/plain;\n";
   }
   // What the launcher was given, once it has run.
+  // The bound only ends a test whose launcher never runs; a busy machine can
+  // take many seconds to start one.
   std::string launched(const std::string& id) {
     const std::string out = desktop_ + "/" + id + ".out";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (!fs::exists(out) && std::chrono::steady_clock::now() < end) settleEvents(1);
     return testsupport::readBytes(out);
   }
