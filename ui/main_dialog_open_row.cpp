@@ -152,6 +152,7 @@ void CBrisvaneDlg::withRowPaths(const std::vector<int>& rows, bool folderForm, R
                                 bool afterQuestion) {
   if (!resultsTable_) return;
   struct Asked {
+    int row;  // where the item stood when asked
     const ResultItem* item;  // compared, never read, until found among the rows
     ItemFacts facts;
     std::optional<std::string> path;
@@ -162,7 +163,7 @@ void CBrisvaneDlg::withRowPaths(const std::vector<int>& rows, bool folderForm, R
   for (int r : rows) {
     const ResultRow* cell = resultsTable_->row(r);
     if (!cell || !cell->item) continue;
-    asked.push_back({cell->item, ItemFacts::of(*cell->item), std::nullopt, {}});
+    asked.push_back({r, cell->item, ItemFacts::of(*cell->item), std::nullopt, {}});
     asksMedium = asksMedium || asked.back().facts.asksMedium();
   }
   if (asked.empty()) return;
@@ -171,7 +172,7 @@ void CBrisvaneDlg::withRowPaths(const std::vector<int>& rows, bool folderForm, R
     std::vector<int> found;
     std::vector<std::optional<std::string>> paths;
     for (std::size_t i = 0; i < asked.size(); ++i) {
-      found.push_back(rows[i]);
+      found.push_back(asked[i].row);
       paths.push_back(asked[i].facts.find(folderForm, false, nullptr));
     }
     act(found, paths);
