@@ -43,7 +43,6 @@ using namespace mainids;
 namespace {
 
 constexpr std::int32_t kRetryTicks = 2;
-constexpr int kTextFileGone = 1070;
 constexpr std::int32_t kSearchRetryTicks = 4;
 constexpr std::int32_t kBatchCountdown = 10;
 // Status line 1 while a search starts and once it was stopped.
