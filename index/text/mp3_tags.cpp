@@ -1,11 +1,12 @@
 #include "index/text/mp3_tags.h"
 
+#include <id3/readers.h>
 #include <id3/tag.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "index/text/utf8_text.h"
@@ -20,66 +21,6 @@ const ID3_FrameID kFirstFrames[] = {
 
 // id3lib numbers its frames from 0; the walk covers the first 96.
 constexpr int kFrameIdCount = 96;
-
-uint32_t bigEndian32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-uint32_t syncsafe32(const uint8_t* p) {
-  return uint32_t{p[0] & 0x7Fu} << 21 | uint32_t{p[1] & 0x7Fu} << 14 | uint32_t{p[2] & 0x7Fu} << 7 | (p[3] & 0x7Fu);
-}
-
-// Whether one ID3v2 tag, whose 10-byte header `head` stands at `offset`,
-// holds a compressed frame (or, in version 2.2, is compressed whole) or
-// cannot be what its header says (it runs past the file's end). id3lib
-// trusts the size a compressed frame declares for its inflated data: it
-// allocates it whole and, when the data does not inflate to it, frees
-// memory it never allocated, so a damaged or hostile MP3 would end the
-// program. Compression is rare in real tags; the frames are walked as
-// id3lib walks them (version 2.3 undone from its unsynchronisation).
-bool isUnsafeId3v2Tag(int fd, const uint8_t* head, off_t offset, off_t fileSize, uint64_t* tagSize) {
-  const int version = head[3];
-  const uint8_t flags = head[5];
-  *tagSize = syncsafe32(head + 6);
-  if (offset + 10 + static_cast<off_t>(*tagSize) > fileSize) return true;
-  if (version == 2) return (flags & 0x40) != 0;
-  if (version != 3 && version != 4) return false;
-  std::vector<uint8_t> tag(*tagSize);
-  const ssize_t got = ::pread(fd, tag.data(), tag.size(), offset + 10);
-  tag.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  if (version == 3 && (flags & 0x80)) {  // unsynchronised: every FF 00 stands for FF
-    size_t kept = 0;
-    for (size_t i = 0; i < tag.size(); ++i)
-      if (!(i > 0 && tag[i] == 0 && tag[i - 1] == 0xFF)) tag[kept++] = tag[i];
-    tag.resize(kept);
-  }
-  uint64_t at = 0;
-  if ((flags & 0x40) && tag.size() >= 4)  // an extended header comes first
-    at = version == 3 ? 4 + uint64_t{bigEndian32(tag.data())} : syncsafe32(tag.data());
-  if (at > tag.size()) return true;
-  const uint8_t compressed = version == 3 ? 0x80 : 0x88;
-  for (; at + 10 <= tag.size() && tag[at] != 0; at += 10 + uint64_t{bigEndian32(&tag[at + 4])}) {
-    if (tag[at + 9] & compressed) return true;
-  }
-  if (version == 4 && (flags & 0x10)) *tagSize += 10;  // a footer follows
-  return false;
-}
-
-// Whether the ID3v2 tags at the file's start (id3lib reads one after the
-// other) are unsafe to hand to id3lib; see isUnsafeId3v2Tag.
-bool hasUnsafeId3v2Tags(int fd) {
-  const off_t fileSize = ::lseek(fd, 0, SEEK_END);
-  off_t offset = 0;
-  for (int tags = 0; tags < 64; ++tags) {
-    uint8_t head[10];
-    if (::pread(fd, head, sizeof head, offset) != static_cast<ssize_t>(sizeof head) ||
-        std::memcmp(head, "ID3", 3) != 0)
-      return false;
-    uint64_t tagSize = 0;
-    if (isUnsafeId3v2Tag(fd, head, offset, fileSize, &tagSize)) return true;
-    offset += 10 + static_cast<off_t>(tagSize);
-  }
-  return true;  // more tags than any real file has
-}
 
 std::string latin1ToUtf8(const char* text) {
   std::string out;
@@ -111,14 +52,9 @@ Mp3TagReader::~Mp3TagReader() = default;
 bool Mp3TagReader::open(const std::string& path) {
   close();
   path_ = path;
-  flags_t tags = 0xFFFF;
-  if (const int fd = platform::openRegularFile(path); fd >= 0) {
-    if (hasUnsafeId3v2Tags(fd)) tags = ID3TT_APPENDED;  // the tags at the end still count
-    ::close(fd);
-  }
   try {
     tag_ = std::make_unique<ID3_Tag>();
-    tag_->Link(path_.c_str(), tags);
+    tag_->Link(path_.c_str(), ID3TT_ALL);
     ok_ = tag_->GetMp3HeaderInfo() != nullptr;
   } catch (...) {
     ok_ = false;
@@ -174,3 +110,36 @@ std::unique_ptr<TextReader> mp3Open(const std::string& path) {
 }
 
 double mp3Estimate(double) { return 5000; }
+
+// id3lib 3.8.3 inflates a compressed frame into a buffer of the size the
+// frame declares, and hands zlib the address of its 4-byte size where zlib
+// writes 8 bytes: a frame declaring 4 GB allocates 4 GB, and every
+// compressed frame overwrites the stack. This definition takes the place of
+// the library's own (the library calls it through its dynamic symbol table,
+// where the program's definition comes first). It inflates into no more
+// than zlib can make of the frame's bytes, and never more than a tag can
+// sensibly hold; a frame that does not inflate whole gives no data. The
+// class is declared as the library declares it: the library's destructor
+// frees the buffer with delete[].
+namespace dami::io {
+
+class CompressedReader : public ID3_MemoryReader {
+  char_type* _uncompressed;
+
+ public:
+  CompressedReader(ID3_Reader& reader, size_type newSize);
+  virtual ~CompressedReader();
+};
+
+CompressedReader::CompressedReader(ID3_Reader& reader, size_type newSize) : _uncompressed(nullptr) {
+  constexpr uLongf kMostInflated = 16u << 20;
+  constexpr uLongf kMostInflatedPerByte = 1032;  // zlib's best ratio
+  std::vector<char_type> packed(reader.remainingBytes());
+  packed.resize(reader.readChars(packed.data(), static_cast<size_type>(packed.size())));
+  uLongf size = std::min({uLongf{newSize}, kMostInflated, packed.size() * kMostInflatedPerByte});
+  _uncompressed = new char_type[std::max<uLongf>(size, 1)];
+  if (::uncompress(_uncompressed, &size, packed.data(), packed.size()) != Z_OK) size = 0;
+  setBuffer(_uncompressed, static_cast<size_type>(size));
+}
+
+}  // namespace dami::io

@@ -1,6 +1,7 @@
 #include "index/text/mp3_tags.h"
 
 #include <id3/tag.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <fstream>
@@ -50,6 +51,26 @@ std::string mp3Text(const std::string& path, size_t length = 20000) {
   auto reader = mp3Open(path);
   if (!reader) return "<none>";
   return joinPieces(readPieces(*reader, length));
+}
+
+std::string bigEndian(uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+          static_cast<char>(value)};
+}
+
+// An ID3v2.3 tag of one zlib-compressed title frame that declares
+// `declaredSize` bytes of inflated data, in front of MPEG audio.
+std::string compressedTitleFile(const std::string& title, uint32_t declaredSize) {
+  const std::string data = std::string(1, '\0') + title;  // text encoding, then the text
+  uLongf packedSize = compressBound(data.size());
+  std::string packed(packedSize, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(data.data()),
+           data.size());
+  packed.resize(packedSize);
+  const std::string frame = "TIT2" + bigEndian(4 + packed.size()) + std::string("\x00\x80", 2) +
+                            bigEndian(declaredSize) + packed;
+  const uint32_t tagSize = frame.size();  // under 128: the syncsafe size is its last byte
+  return std::string("ID3\x03\x00\x00\x00\x00\x00", 9) + static_cast<char>(tagSize) + frame + mpegAudio(3);
 }
 
 }  // namespace
@@ -131,5 +152,27 @@ TEST(Mp3Tags, DamagedTagsNeitherCrashNorHang) {
     auto reading = std::async(std::launch::async, [file] { return mp3Text(file); });
     ASSERT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready) << i;
     reading.get();
+  }
+}
+
+// A compressed frame is inflated safely whatever size it declares: the
+// text of one that inflates whole is read, one that declares too little
+// gives nothing, and no size it declares is allocated blindly.
+TEST(Mp3Tags, CompressedFramesInflateWithinWhatTheirBytesHold) {
+  TestFolder folder;
+  const std::string title = "Packed title";
+  const struct {
+    const char* name;
+    uint32_t declaredSize;
+    bool found;
+  } cases[] = {
+      {"exact", static_cast<uint32_t>(title.size() + 1), true},
+      {"declares 4 GB", 0xFFFFFFFFu, true},
+      {"declares too little", 4, false},
+  };
+  for (const auto& c : cases) {
+    const std::string file = folder.write(std::string(c.name) + ".mp3", compressedTitleFile(title, c.declaredSize));
+    const std::string text = mp3Text(file);
+    EXPECT_EQ(text.find(title) != std::string::npos, c.found) << c.name << ": " << text;
   }
 }
