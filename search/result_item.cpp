@@ -147,7 +147,8 @@ std::optional<std::string> ResultItem::fullPath(bool folderForm, bool ask) {
 
   if (const std::optional<std::string> cached = mediaRoot()) {
     const std::string candidate = joinPath(*cached, tail);
-    if (platform::pathExists(candidate)) return platform::confinedPath(*cached, tail);
+    if (holdsMedium(*cached, volumeId_) && platform::pathExists(candidate))
+      return platform::confinedPath(*cached, tail);
   }
   std::optional<std::string> root = findMountedSourceRoot(theDriveList, volumeId_, nullptr);
   if (!root) {
@@ -228,14 +229,29 @@ std::optional<std::string> findMountedSourceRoot(const DriveList& list, const st
   return std::nullopt;
 }
 
+namespace {
+
+// Whether a volume's serial is the one a volume identity begins with.
+bool serialMatches(uint32_t volumeSerial, const std::string& volumeId) {
+  char serial[9];
+  std::snprintf(serial, sizeof serial, "%08X", volumeSerial);
+  return volumeId.size() >= 8 && ::strncasecmp(serial, volumeId.c_str(), 8) == 0;
+}
+
+}  // namespace
+
+bool holdsMedium(const std::string& root, const std::string& volumeId) {
+  if (volumeId.size() < 8) return true;  // an identity without a serial tells nothing
+  const std::optional<platform::VolumeInfo> volume = platform::volumeOfPath(root);
+  return volume && volume->mountPoint == root && serialMatches(volume->serial, volumeId);
+}
+
 std::optional<std::string> findDriveBySerial(int typeMask, const std::string& volumeId) {
   if (volumeId.size() < 8) return std::nullopt;
   for (const platform::VolumeInfo& volume : platform::listVolumes()) {
     if (typeMask != 0 && (static_cast<uint32_t>(typeMask) & volume.driveType) == 0) continue;
     if (!platform::pathExists(volume.mountPoint)) continue;  // no medium in the drive
-    char serial[9];
-    std::snprintf(serial, sizeof serial, "%08X", volume.serial);
-    if (::strncasecmp(serial, volumeId.c_str(), 8) == 0) return volume.mountPoint;
+    if (serialMatches(volume.serial, volumeId)) return volume.mountPoint;
   }
   return std::nullopt;
 }

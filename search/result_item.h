@@ -154,3 +154,9 @@ std::optional<std::string> findMountedSourceRoot(const DriveList& list, const st
 // and whose serial, as 8 hexadecimal digits, equals the first 8 characters
 // of `volumeId`, ignoring case; none when there is none.
 std::optional<std::string> findDriveBySerial(int typeMask, const std::string& volumeId);
+
+// Whether the volume mounted at `root` still bears the serial `volumeId`
+// begins with: another medium mounted at the same point since (two cards
+// of one camera bear one label) is not the medium. True for an identity
+// without a serial.
+bool holdsMedium(const std::string& root, const std::string& volumeId);

@@ -182,6 +182,26 @@ TEST_F(ResultItems, TheExactIdentityWinsOverTheSerialAlone) {
   EXPECT_FALSE(findMountedSourceRoot(theDriveList, goneId(), nullptr).has_value());
 }
 
+// Another card with the same label, mounted where the first one was, may
+// hold a file at the same place: the row's medium is not there, and no
+// action may reach that file (a delete would trash another card's photo).
+TEST_F(ResultItems, AnotherMediumAtTheSameMountPointIsNotTheRowsMedium) {
+  std::filesystem::create_directories(stickRoot() + "/DCIM");
+  std::ofstream(stickRoot() + "/DCIM/IMG_0001.JPG") << "x";
+  const std::string firstCard = stickId();
+  ResultItem item;
+  setOnMedium(item, "/DCIM/IMG_0001.JPG", firstCard);
+  ASSERT_EQ(item.fullPath(false, false), stickRoot() + "/DCIM/IMG_0001.JPG");
+  ASSERT_EQ(item.mediaRoot(), stickRoot());
+
+  std::ofstream(dir_ + "/volumes") << media_ << "/STICK\tremovable\tSTICK\t5E6F-7A8B\tvfat\n";
+  theDriveList.refresh(false);
+  EXPECT_FALSE(item.fullPath(false, false).has_value());
+  EXPECT_FALSE(item.fullPath(true, false).has_value());
+  EXPECT_FALSE(holdsMedium(stickRoot(), firstCard));
+  EXPECT_TRUE(holdsMedium(stickRoot(), stickId()));
+}
+
 // The context thread classifies a row again while the grid draws it: the
 // grid reads whole classifications, never a torn one (the thread sanitizer
 // checks the sharing itself).
