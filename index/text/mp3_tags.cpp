@@ -22,6 +22,27 @@ const ID3_FrameID kFirstFrames[] = {
 // id3lib numbers its frames from 0; the walk covers the first 96.
 constexpr int kFrameIdCount = 96;
 
+// What the compressed frames of one file may inflate to, all together: a
+// tag of many small frames that each inflate a thousandfold would otherwise
+// take gigabytes. Frames past it give no data.
+constexpr uint64_t kMostInflatedPerFile = 16u << 20;
+
+// The bytes the file being linked on this thread may still inflate; none
+// outside a link.
+thread_local uint64_t* inflateBudget = nullptr;
+
+// Sets the inflate budget of one file for as long as it is linked.
+class InflateBudgetScope {
+ public:
+  InflateBudgetScope() : left_(kMostInflatedPerFile) { inflateBudget = &left_; }
+  InflateBudgetScope(const InflateBudgetScope&) = delete;
+  InflateBudgetScope& operator=(const InflateBudgetScope&) = delete;
+  ~InflateBudgetScope() { inflateBudget = nullptr; }
+
+ private:
+  uint64_t left_;
+};
+
 std::string latin1ToUtf8(const char* text) {
   std::string out;
   for (const char* p = text; *p; ++p) appendCp1252AsUtf8(static_cast<unsigned char>(*p), out);
@@ -54,6 +75,7 @@ bool Mp3TagReader::open(const std::string& path) {
   path_ = path;
   try {
     tag_ = std::make_unique<ID3_Tag>();
+    const InflateBudgetScope budget;
     tag_->Link(path_.c_str(), ID3TT_ALL);
     ok_ = tag_->GetMp3HeaderInfo() != nullptr;
   } catch (...) {
@@ -118,7 +140,8 @@ double mp3Estimate(double) { return 5000; }
 // the library's own (the library calls it through its dynamic symbol table,
 // where the program's definition comes first). It inflates into no more
 // than zlib can make of the frame's bytes, and never more than a tag can
-// sensibly hold; a frame that does not inflate whole gives no data. The
+// sensibly hold, nor more than the file's compressed frames may inflate
+// together; a frame that does not inflate whole gives no data. The
 // class is declared as the library declares it: the library's destructor
 // frees the buffer with delete[].
 namespace dami::io {
@@ -137,8 +160,13 @@ CompressedReader::CompressedReader(ID3_Reader& reader, size_type newSize) : _unc
   std::vector<char_type> packed(reader.remainingBytes());
   packed.resize(reader.readChars(packed.data(), static_cast<size_type>(packed.size())));
   uLongf size = std::min({uLongf{newSize}, kMostInflated, packed.size() * kMostInflatedPerByte});
+  if (inflateBudget) size = std::min<uLongf>(size, *inflateBudget);
   _uncompressed = new char_type[std::max<uLongf>(size, 1)];
-  if (::uncompress(_uncompressed, &size, packed.data(), packed.size()) != Z_OK) size = 0;
+  // zlib gives back what it inflated, whether or not the frame ended: a
+  // frame that does not inflate whole costs what it inflated too.
+  const bool whole = size > 0 && ::uncompress(_uncompressed, &size, packed.data(), packed.size()) == Z_OK;
+  if (inflateBudget) *inflateBudget -= std::min<uint64_t>(size, *inflateBudget);
+  if (!whole) size = 0;
   setBuffer(_uncompressed, static_cast<size_type>(size));
 }
 

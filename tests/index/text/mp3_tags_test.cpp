@@ -58,19 +58,29 @@ std::string bigEndian(uint32_t value) {
           static_cast<char>(value)};
 }
 
-// An ID3v2.3 tag of one zlib-compressed title frame that declares
-// `declaredSize` bytes of inflated data, in front of MPEG audio.
-std::string compressedTitleFile(const std::string& title, uint32_t declaredSize) {
-  const std::string data = std::string(1, '\0') + title;  // text encoding, then the text
+// An ID3v2.3 frame `id` of `data` compressed with zlib, declaring
+// `declaredSize` bytes of inflated data.
+std::string compressedFrame(const char* id, const std::string& data, uint32_t declaredSize) {
   uLongf packedSize = compressBound(data.size());
   std::string packed(packedSize, '\0');
   compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(data.data()),
            data.size());
   packed.resize(packedSize);
-  const std::string frame = "TIT2" + bigEndian(4 + packed.size()) + std::string("\x00\x80", 2) +
-                            bigEndian(declaredSize) + packed;
-  const uint32_t tagSize = frame.size();  // under 128: the syncsafe size is its last byte
-  return std::string("ID3\x03\x00\x00\x00\x00\x00", 9) + static_cast<char>(tagSize) + frame + mpegAudio(3);
+  return id + bigEndian(4 + packed.size()) + std::string("\x00\x80", 2) + bigEndian(declaredSize) + packed;
+}
+
+// An ID3v2.3 tag of `frames` in front of MPEG audio.
+std::string taggedFile(const std::string& frames) {
+  const uint32_t size = frames.size();
+  const char syncsafe[] = {static_cast<char>(size >> 21 & 0x7F), static_cast<char>(size >> 14 & 0x7F),
+                           static_cast<char>(size >> 7 & 0x7F), static_cast<char>(size & 0x7F)};
+  return std::string("ID3\x03\x00\x00", 6) + std::string(syncsafe, 4) + frames + mpegAudio(3);
+}
+
+// A file whose tag is one compressed title frame that declares
+// `declaredSize` bytes of inflated data.
+std::string compressedTitleFile(const std::string& title, uint32_t declaredSize) {
+  return taggedFile(compressedFrame("TIT2", std::string(1, '\0') + title, declaredSize));
 }
 
 }  // namespace
@@ -174,5 +184,27 @@ TEST(Mp3Tags, CompressedFramesInflateWithinWhatTheirBytesHold) {
     const std::string file = folder.write(std::string(c.name) + ".mp3", compressedTitleFile(title, c.declaredSize));
     const std::string text = mp3Text(file);
     EXPECT_EQ(text.find(title) != std::string::npos, c.found) << c.name << ": " << text;
+  }
+}
+
+// The compressed frames of one file inflate to no more than a bounded sum,
+// however many small frames each inflate a thousandfold: a frame that
+// inflates all of it leaves the frames after it empty, not those before.
+TEST(Mp3Tags, CompressedFramesOfAFileInflateToABoundedSum) {
+  TestFolder folder;
+  const std::string title = "Packed title";
+  const std::string titleFrame = compressedFrame("TIT2", std::string(1, '\0') + title, 0xFFFFFFFFu);
+  const std::string bomb = compressedFrame("PRIV", std::string(17u << 20, '\0'), 0xFFFFFFFFu);
+  const struct {
+    const char* name;
+    std::string frames;
+    bool found;
+  } cases[] = {
+      {"title first", titleFrame + bomb, true},
+      {"title after", bomb + titleFrame, false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = mp3Text(folder.write(std::string(c.name) + ".mp3", taggedFile(c.frames)));
+    EXPECT_EQ(text.find(title) != std::string::npos, c.found) << c.name;
   }
 }
