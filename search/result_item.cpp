@@ -151,6 +151,9 @@ std::optional<std::string> ResultItem::fullPath(bool folderForm, bool ask) {
       return platform::confinedPath(*cached, tail);
   }
   std::optional<std::string> root = findMountedSourceRoot(theDriveList, volumeId_, nullptr);
+  // The drive list is read when a search starts: another medium may have
+  // come to the drive since.
+  if (root && !holdsMedium(*root, volumeId_)) root.reset();
   if (!root) {
     if (!ask) return std::nullopt;
     askForMedium();

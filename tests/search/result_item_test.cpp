@@ -195,9 +195,13 @@ TEST_F(ResultItems, AnotherMediumAtTheSameMountPointIsNotTheRowsMedium) {
   ASSERT_EQ(item.mediaRoot(), stickRoot());
 
   std::ofstream(dir_ + "/volumes") << media_ << "/STICK\tremovable\tSTICK\t5E6F-7A8B\tvfat\n";
-  theDriveList.refresh(false);
-  EXPECT_FALSE(item.fullPath(false, false).has_value());
-  EXPECT_FALSE(item.fullPath(true, false).has_value());
+  // Before the drive list is read again (it is read when a search starts)
+  // and after.
+  for (const bool listRead : {false, true}) {
+    if (listRead) theDriveList.refresh(false);
+    EXPECT_FALSE(item.fullPath(false, false).has_value()) << listRead;
+    EXPECT_FALSE(item.fullPath(true, false).has_value()) << listRead;
+  }
   EXPECT_FALSE(holdsMedium(stickRoot(), firstCard));
   EXPECT_TRUE(holdsMedium(stickRoot(), stickId()));
 }
