@@ -312,6 +312,8 @@ bool RollbackJournal::sync() {
 }
 
 bool RollbackJournal::commit() {
+  // The compare buffer is not held at rest.
+  std::vector<uint8_t>().swap(compared_);
   if (journalFd_ < 0) return true;
   if (::fdatasync(fd_) != 0) return fail("cannot flush " + indexPath_ + ": " + platform::errnoText(errno));
   filebytes::step();
@@ -336,6 +338,7 @@ bool RollbackJournal::commit() {
 }
 
 bool RollbackJournal::rollBack() {
+  std::vector<uint8_t>().swap(compared_);
   if (journalFd_ < 0) return true;
   // Pages gathered but not written to the journal were not overwritten yet.
   records_.clear();

@@ -91,7 +91,7 @@ class RollbackJournal final : public filebytes::WriteJournal {
   uint64_t startSize_ = 0;
   std::unordered_set<uint64_t> saved_;  // pages saved since the last commit
   std::vector<uint8_t> records_;        // saved pages not yet written to the journal
-  std::vector<uint8_t> compared_;       // the file's bytes a write compares with
+  std::vector<uint8_t> compared_;       // the file's bytes a write compares with (until the commit)
   bool unsynced_ = false;
   std::string error_;
 };
