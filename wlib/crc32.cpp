@@ -17,6 +17,18 @@ constexpr std::array<uint32_t, 256> makeTable() {
 constexpr std::array<uint32_t, 256> kTable = makeTable();
 static_assert(kTable[1] == 0x77073096u);
 
+// kSlices[k][n]: the register of byte n followed by k zero bytes, so that
+// eight bytes are taken in one step.
+constexpr std::array<std::array<uint32_t, 256>, 8> makeSlices() {
+  std::array<std::array<uint32_t, 256>, 8> slices{};
+  slices[0] = kTable;
+  for (size_t k = 1; k < 8; ++k)
+    for (uint32_t n = 0; n < 256; ++n) slices[k][n] = (slices[k - 1][n] >> 8) ^ kTable[slices[k - 1][n] & 0xFF];
+  return slices;
+}
+
+constexpr std::array<std::array<uint32_t, 256>, 8> kSlices = makeSlices();
+
 inline uint32_t step(uint32_t reg, uint8_t byte) { return (reg >> 8) ^ kTable[(reg ^ byte) & 0xFF]; }
 
 // One round: the target half changes from the source half; even rounds walk
@@ -44,6 +56,18 @@ uint32_t StringCrc32(const char* text) {
   uint32_t reg = 0xFFFFFFFFu;
   if (text == nullptr) return reg;
   for (const char* p = text; *p; ++p) reg = step(reg, static_cast<uint8_t>(*p));
+  return reg;
+}
+
+uint32_t Crc32Update(uint32_t reg, const uint8_t* bytes, size_t n) {
+  for (; n >= 8; n -= 8, bytes += 8) {
+    const uint32_t low = reg ^ (uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+                                uint32_t{bytes[3]} << 24);
+    reg = kSlices[7][low & 0xFF] ^ kSlices[6][(low >> 8) & 0xFF] ^ kSlices[5][(low >> 16) & 0xFF] ^
+          kSlices[4][low >> 24] ^ kSlices[3][bytes[4]] ^ kSlices[2][bytes[5]] ^ kSlices[1][bytes[6]] ^
+          kSlices[0][bytes[7]];
+  }
+  for (; n > 0; --n, ++bytes) reg = step(reg, *bytes);
   return reg;
 }
 

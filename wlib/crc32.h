@@ -19,6 +19,11 @@ uint32_t StringCrc32(const char* text);
 // Hash of the bytes of a view (which must hold no NUL to agree with the above).
 uint32_t StringCrc32(std::string_view text);
 
+// The same register carried over `n` bytes from `reg` (0xFFFFFFFF to
+// start): StringCrc32 of bytes that hold no NUL is
+// Crc32Update(0xFFFFFFFF, bytes, n). Eight bytes a step, for long buffers.
+uint32_t Crc32Update(uint32_t reg, const uint8_t* bytes, size_t n);
+
 enum class ScrambleDirection { Scramble, Unscramble };
 
 // Scrambles or restores `length` bytes with one round per key. A buffer

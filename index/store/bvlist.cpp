@@ -48,7 +48,7 @@ bool BVlist::createInMemory(uint32_t size) {
   storeU32(image_.data(), size);
   setFreeStart(kHeaderSize);
   storeItemHeader(kHeaderSize, {0, size - kHeaderSize});
-  dirty_ = true;  // not yet written anywhere
+  markAllChanged();  // not yet written anywhere
   return true;
 }
 
@@ -70,11 +70,12 @@ bool BVlist::open(int fd, FilePos base, bool load, FilePos sectionEnd, std::stri
 
 bool BVlist::setFreeStart(uint32_t start) {
   freeStart_ = start;
-  dirty_ = true;
   if (inMemory_) {
     storeU32(image_.data() + 4, start);
+    markChanged(4, 4);
     return true;
   }
+  markTouched();
   // On disk the word is kept in the file at once, so that it names the
   // first free item whenever the area is closed.
   uint8_t word[4];
@@ -107,11 +108,12 @@ bool BVlist::storeItemHeader(uint32_t offset, const ItemHeader& header) {
   uint8_t bytes[8];
   storeU32(bytes, header.next);
   storeU32(bytes + 4, header.size);
-  dirty_ = true;
   if (inMemory_) {
     std::memcpy(image_.data() + offset, bytes, 8);
+    markChanged(offset, 8);
     return true;
   }
+  markTouched();
   if (fd_ < 0 || !filebytes::writeAt(fd_, base_.U64() + offset, bytes, 8)) {
     reportIndexError(__LINE__, "list heap: cannot write an item header");
     return false;
@@ -158,7 +160,7 @@ void BVlist::buildRuns() {
 uint32_t BVlist::allocate(uint32_t n) {
   if (!isOpen()) return 0;
   if (!runsValid_) buildRuns();
-  dirty_ = true;
+  markTouched();
   for (size_t r = 0; r < runs_.size(); ++r) {
     FreeRun& run = runs_[r];
     if (run.largest < uint64_t{n} + kMiddleReserve) continue;
@@ -198,7 +200,7 @@ uint32_t BVlist::allocateAndWrite(uint32_t n, const void* bytes) {
 void BVlist::free(uint32_t offset, uint32_t size) {
   if (!inMemory_ || size <= 7 || offset < kHeaderSize || !inArea(offset, size)) return;
   if (!runsValid_) buildRuns();
-  dirty_ = true;
+  markTouched();
   if (runs_.empty()) {
     storeItemHeader(offset, {0, size});
     setFreeStart(offset);
@@ -246,6 +248,7 @@ uint32_t BVlist::reallocate(Block* moved, uint32_t offset, uint32_t oldSize, uin
   if (newOffset == 0) return 0;
   if (inMemory_) {
     std::memmove(image_.data() + newOffset, image_.data() + offset, oldSize);
+    markChanged(newOffset, oldSize);
   } else {
     const Block old = read(offset, oldSize);
     if (!old || !write(newOffset, std::span(old.data(), oldSize))) return 0;
@@ -275,8 +278,8 @@ BVlist::Block BVlist::read(uint32_t offset, uint32_t size) {
 bool BVlist::write(uint32_t offset, std::span<const uint8_t> bytes) {
   if (offset < kHeaderSize || !inArea(offset, bytes.size())) return false;
   if (inMemory_) {
-    dirty_ = true;
     if (image_.data() + offset != bytes.data()) std::memmove(image_.data() + offset, bytes.data(), bytes.size());
+    markChanged(offset, bytes.size());
     return true;
   }
   if (fd_ < 0 || !filebytes::writeAt(fd_, base_.U64() + offset, bytes.data(), bytes.size())) {
@@ -289,12 +292,13 @@ bool BVlist::write(uint32_t offset, std::span<const uint8_t> bytes) {
 bool BVlist::setSize(uint32_t newSize) {
   if (newSize < kHeaderSize || newSize > kMaxSize) return false;
   memSize_ = newSize;
-  dirty_ = true;
   if (inMemory_) {
     resizeImage(newSize);
     storeU32(image_.data(), newSize);
+    markChanged(0, 4);
     return true;
   }
+  markTouched();
   uint8_t word[4];
   storeU32(word, newSize);
   if (fd_ < 0 || !filebytes::writeAt(fd_, base_.U64(), word, 4)) {
@@ -308,7 +312,7 @@ bool BVlist::setSize(uint32_t newSize) {
 // beyond the tail's start), or with 0 shrinks the tail to 100 bytes.
 // Returns the new memSize.
 uint32_t BVlist::trimTail(uint32_t newSize) {
-  dirty_ = true;
+  markTouched();
   ItemHeader header;
   const uint32_t last = lastFreeItem(&header);
   if (last == 0) return memSize_;
@@ -327,14 +331,14 @@ uint32_t BVlist::trimTail(uint32_t newSize) {
 }
 
 uint32_t BVlist::growTail(uint32_t newSize) {
-  if (!inMemory_ || dirty_ || fd_ < 0) return trimTail(newSize);
+  if (!inMemory_ || dirty() || fd_ < 0) return trimTail(newSize);
   const uint32_t before = memSize_;
   ItemHeader header;
   const uint32_t last = lastFreeItem(&header);
   if (trimTail(newSize) == before || last == 0) return memSize_;
   if (filebytes::writeAt(fd_, base_.U64(), image_.data(), 4) &&
       filebytes::writeAt(fd_, base_.U64() + last, image_.data() + last, 8))
-    dirty_ = false;
+    markWrittenBack();
   else
     reportIndexError(__LINE__, "list heap: cannot write its grown tail");
   return memSize_;
@@ -410,9 +414,10 @@ int BVlist::checkArrIntegrity(FILE* report, const char* name) const {
 }
 
 bool BVlist::flush() {
-  if (inMemory_ && dirty_) {
+  if (inMemory_ && dirty()) {
     storeU32(image_.data(), memSize_);
     storeU32(image_.data() + 4, freeStart_);
+    markChanged(0, kHeaderSize);
   }
   return writeImageBack("list heap: cannot write the heap back");
 }

@@ -116,8 +116,9 @@ class BVlist : private SectionImage {
 
   bool isOpen() const { return inMemory_ || fd_ >= 0; }
   bool isInMemory() const { return inMemory_; }
-  bool isDirty() const { return dirty_; }
-  void markDirty() { dirty_ = true; }
+  bool isDirty() const { return dirty(); }
+  // The whole heap is to be written back.
+  void markDirty() { markAllChanged(); }
   uint32_t size() const { return memSize_; }
   uint32_t freeListStart() const { return freeStart_; }
   static uint32_t headerSize() { return kHeaderSize; }

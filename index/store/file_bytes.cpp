@@ -77,6 +77,16 @@ bool writeAt(int fd, uint64_t pos, const void* data, size_t n) {
   return written;
 }
 
+bool writeRuns(int fd, uint64_t pos, const uint8_t* data, std::span<const Run> runs) {
+  if (WriteJournal* journal = journalOf(fd)) return journal->writeRuns(pos, data, runs);
+  for (const Run& run : runs) {
+    const bool written = writeDirect(fd, pos + run.offset, data + run.offset, static_cast<size_t>(run.bytes));
+    step();
+    if (!written) return false;
+  }
+  return true;
+}
+
 bool writeDirect(int fd, uint64_t pos, const void* data, size_t n) {
   if (pos > static_cast<uint64_t>(INT64_MAX) - n) return false;
   const auto* in = static_cast<const uint8_t*>(data);

@@ -11,14 +11,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace filebytes {
+
+// A run of bytes of a buffer: `bytes` bytes from `offset` on.
+struct Run {
+  uint64_t offset = 0;
+  uint64_t bytes = 0;
+};
 
 // What the writes of one descriptor go through (see attachJournal).
 class WriteJournal {
  public:
   virtual ~WriteJournal() = default;
   virtual bool write(uint64_t pos, const void* data, size_t n) = 0;
+  // Writes the runs of `data` at `pos` plus their offsets, as one write.
+  virtual bool writeRuns(uint64_t pos, const uint8_t* data, std::span<const Run> runs) {
+    for (const Run& run : runs)
+      if (!write(pos + run.offset, data + run.offset, static_cast<size_t>(run.bytes))) return false;
+    return true;
+  }
   // Sets the file's length (shorter or longer).
   virtual bool resize(uint64_t size) = 0;
   virtual bool sync() = 0;
@@ -47,6 +60,10 @@ bool readAt(int fd, uint64_t pos, void* buffer, size_t n);
 size_t readUpTo(int fd, uint64_t pos, void* buffer, size_t n);
 // Writes exactly `n` bytes at `pos`.
 bool writeAt(int fd, uint64_t pos, const void* data, size_t n);
+// Writes the runs of `data` (ascending, apart) at `pos` plus their
+// offsets: the changed pages of a table's image. A journal keeps what all
+// of them overwrite before it writes the first.
+bool writeRuns(int fd, uint64_t pos, const uint8_t* data, std::span<const Run> runs);
 // Writes `n` copies of `byte` at `pos` in blocks of 4096 bytes.
 bool fill(int fd, uint64_t pos, uint8_t byte, uint64_t n);
 // Extends the file to `end` bytes when it is shorter.

@@ -56,7 +56,7 @@ bool HashIndex::createInMemory(uint16_t slotSize, Int64Value slotCount, HashMatc
   resizeImage(tableBytes(), 0xFF);
   encodeHeader(image_.data(), count, slotSize);
   inMemory_ = true;
-  dirty_ = true;  // not yet written anywhere
+  markAllChanged();  // not yet written anywhere
   return true;
 }
 
@@ -100,7 +100,7 @@ bool HashIndex::slotAt(uint64_t position, uint32_t* value) const {
 bool HashIndex::storeAt(uint64_t position, uint32_t value) {
   if (inMemory_) {
     storeValue(image_.data() + position, slotSize_, value);
-    dirty_ = true;
+    markChanged(static_cast<size_t>(position), slotSize_);
     return true;
   }
   uint8_t bytes[4];
@@ -217,7 +217,7 @@ void HashIndex::discard() { reset(); }
 
 void HashIndex::relocate(FilePos newBase) {
   base_ = newBase;
-  dirty_ = true;
+  markAllChanged();
 }
 
 void HashIndex::reset() { releaseImage(); }

@@ -94,8 +94,15 @@ class HashIndex : private SectionImage {
   Int64Value slotCount() const { return Int64Value::fromU64(slotCount_); }
   uint16_t slotSize() const { return slotSize_; }
   uint32_t tableSize() const { return static_cast<uint32_t>(tableBytes()); }
-  bool isDirty() const { return dirty_; }
-  void setDirty(bool dirty) { dirty_ = dirty; }
+  bool isDirty() const { return dirty(); }
+  // Dirty: the whole table is to be written back; clean: the table and the
+  // file agree.
+  void setDirty(bool changed) {
+    if (changed)
+      markAllChanged();
+    else
+      markWrittenBack();
+  }
   static uint32_t headerSize() { return kHeaderSize; }
   FilePos base() const { return base_; }
   HashMatchFn matchFn() const { return match_; }

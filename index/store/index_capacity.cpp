@@ -337,19 +337,17 @@ IndexDatabase::InPlaceGrowth IndexDatabase::growInPlace(const IndexTraceFolders&
 
   // The tables behind the first that grows move up with their bytes, each
   // written back first. One held in memory keeps its image, which follows
-  // the move instead of being read again, when it keeps its size or is a
-  // heap (a heap grows by its free tail, and its image grows without a
-  // copy). The others are let go of and opened again at their new place.
-  // The tables before the first stay as they are.
-  const auto isHeap = [](int i) {
-    return i == static_cast<int>(IndexTable::bvHead) || i == static_cast<int>(IndexTable::bvArr);
-  };
+  // the move instead of being read again: written back, it is the bytes
+  // that move, and a table that grows gains its room after them (a heap
+  // its free tail, a string table its grown text, in memory; a hash table
+  // is built anew). The others are let go of and opened again at their new
+  // place. The tables before the first stay as they are.
   std::array<bool, kIndexTableCount> kept{};
   bool done = true;
   for (int i = first; i < kIndexTableCount && done; ++i) {
     if (!wasOpen[i]) continue;
     done = withTable(IndexTable(i), [](auto& t) { return t.flush(); });
-    kept[i] = wasLoaded[i] && (plan.newSizes[i] == plan.sizes[i] || isHeap(i));
+    kept[i] = wasLoaded[i];
     if (!kept[i]) withTable(IndexTable(i), [](auto& t) { t.discard(); });
   }
   // Every byte moved or overwritten goes through the journal; the room

@@ -110,8 +110,12 @@ PostingCursor::Append PostingHeap::append(WordHead& head, int32_t id) {
   cursor.attach(block.bytes(), head.used, head.used > 0 ? head.lastId : 0);
   const PostingCursor::Append result = cursor.append(id);
   if (result != PostingCursor::Append::Stored) return result;
-  // In memory the bytes changed in place; on disk the copy is written back.
-  if (!heap_.write(static_cast<uint32_t>(head.blockOffset), block.bytes())) return PostingCursor::Append::Refused;
+  // Only the bytes the id added changed: in memory in place, on disk in the
+  // copy, which gives them to the file.
+  const auto added = static_cast<uint32_t>(cursor.used() - head.used);
+  if (!heap_.write(static_cast<uint32_t>(head.blockOffset + head.used),
+                   block.bytes().subspan(static_cast<size_t>(head.used), added)))
+    return PostingCursor::Append::Refused;
   head.used = cursor.used();
   head.lastId = cursor.lastId();
   return result;

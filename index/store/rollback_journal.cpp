@@ -31,11 +31,7 @@ constexpr size_t kRecordBatch = 1 << 20;
 // table, say) carries this bit and no bytes follow.
 constexpr uint32_t kZeroPage = 0x80000000u;
 
-uint32_t checksum(uint32_t crc, const uint8_t* bytes, size_t n) {
-  const uint32_t* table = crc32Table();
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return crc;
-}
+uint32_t checksum(uint32_t crc, const uint8_t* bytes, size_t n) { return Crc32Update(crc, bytes, n); }
 
 using platform::Descriptor;
 
@@ -236,37 +232,56 @@ bool RollbackJournal::flushRecords() {
 }
 
 bool RollbackJournal::write(uint64_t pos, const void* data, size_t n) {
-  if (n == 0) return true;
-  if (pos > static_cast<uint64_t>(INT64_MAX) - n) return false;
-  const auto* in = static_cast<const uint8_t*>(data);
-  const uint64_t end = pos + n;
-  // The pages whose bytes change, in runs; a page that keeps its bytes is
-  // neither saved nor written.
+  const filebytes::Run whole{0, n};
+  return writeRuns(pos, static_cast<const uint8_t*>(data), std::span(&whole, 1));
+}
+
+bool RollbackJournal::writeRuns(uint64_t pos, const uint8_t* data, std::span<const filebytes::Run> runs) {
+  uint64_t longest = 0;
+  for (const filebytes::Run& run : runs) {
+    if (run.bytes == 0) continue;
+    if (pos > static_cast<uint64_t>(INT64_MAX) - run.offset ||
+        pos + run.offset > static_cast<uint64_t>(INT64_MAX) - run.bytes)
+      return false;
+    longest = std::max(longest, run.bytes);
+  }
+  if (longest == 0) return true;
+  // The pages whose bytes change, in runs of the file; a page that keeps
+  // its bytes is neither saved nor written. Every page of every run is
+  // saved, and the journal flushed, before the first byte is written.
   std::vector<std::pair<uint64_t, uint64_t>> changed;
-  std::vector<uint8_t> old(static_cast<size_t>(std::min<uint64_t>(n, kChunk)));
-  for (uint64_t at = pos; at < end;) {
-    const uint64_t chunkEnd = std::min(end, (at / kChunk + 1) * kChunk);
-    const size_t got = filebytes::readUpTo(fd_, at, old.data(), static_cast<size_t>(chunkEnd - at));
-    for (uint64_t from = at; from < chunkEnd;) {
-      const uint64_t to = std::min(chunkEnd, (from / kPageSize + 1) * kPageSize);
-      const auto offset = static_cast<size_t>(from - at);
-      const auto count = static_cast<size_t>(to - from);
-      if (offset + count > got || std::memcmp(old.data() + offset, in + (from - pos), count) != 0) {
-        // The journal begins with the first byte that changes.
-        if (!begin() || !savePage(from / kPageSize, old.data(), at, got)) return false;
-        if (!changed.empty() && changed.back().second == from)
-          changed.back().second = to;
-        else
-          changed.emplace_back(from, to);
+  // The file's bytes, compared with the new ones: kept from one write to
+  // the next (a new megabyte each time cost more than its reading).
+  std::vector<uint8_t>& old = compared_;
+  if (old.size() < std::min<uint64_t>(longest, kChunk)) old.resize(static_cast<size_t>(std::min<uint64_t>(longest, kChunk)));
+  for (const filebytes::Run& run : runs) {
+    const uint64_t start = pos + run.offset;
+    const uint64_t end = start + run.bytes;
+    const uint8_t* const in = data + run.offset;
+    for (uint64_t at = start; at < end;) {
+      const uint64_t chunkEnd = std::min(end, (at / kChunk + 1) * kChunk);
+      const size_t got = filebytes::readUpTo(fd_, at, old.data(), static_cast<size_t>(chunkEnd - at));
+      for (uint64_t from = at; from < chunkEnd;) {
+        const uint64_t to = std::min(chunkEnd, (from / kPageSize + 1) * kPageSize);
+        const auto offset = static_cast<size_t>(from - at);
+        const auto count = static_cast<size_t>(to - from);
+        if (offset + count > got || std::memcmp(old.data() + offset, in + (from - start), count) != 0) {
+          // The journal begins with the first byte that changes.
+          if (!begin() || !savePage(from / kPageSize, old.data(), at, got)) return false;
+          if (!changed.empty() && changed.back().second == from)
+            changed.back().second = to;
+          else
+            changed.emplace_back(from, to);
+        }
+        from = to;
       }
-      from = to;
+      at = chunkEnd;
     }
-    at = chunkEnd;
   }
   if (changed.empty()) return true;
   if (!flushRecords()) return false;
   for (const auto& [from, to] : changed) {
-    if (!filebytes::writeDirect(fd_, from, in + (from - pos), static_cast<size_t>(to - from)))
+    if (!filebytes::writeDirect(fd_, from, data + (from - pos), static_cast<size_t>(to - from)))
       return fail("cannot write " + indexPath_ + ": " + platform::errnoText(errno));
     filebytes::step();
   }
@@ -297,6 +312,8 @@ bool RollbackJournal::sync() {
 }
 
 bool RollbackJournal::commit() {
+  // The compare buffer is not held at rest.
+  std::vector<uint8_t>().swap(compared_);
   if (journalFd_ < 0) return true;
   if (::fdatasync(fd_) != 0) return fail("cannot flush " + indexPath_ + ": " + platform::errnoText(errno));
   filebytes::step();
@@ -321,6 +338,7 @@ bool RollbackJournal::commit() {
 }
 
 bool RollbackJournal::rollBack() {
+  std::vector<uint8_t>().swap(compared_);
   if (journalFd_ < 0) return true;
   // Pages gathered but not written to the journal were not overwritten yet.
   records_.clear();

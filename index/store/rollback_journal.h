@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -66,6 +67,7 @@ class RollbackJournal final : public filebytes::WriteJournal {
   const std::string& lastError() const { return error_; }
 
   bool write(uint64_t pos, const void* data, size_t n) override;
+  bool writeRuns(uint64_t pos, const uint8_t* data, std::span<const filebytes::Run> runs) override;
   bool resize(uint64_t size) override;
   // The file's flushes wait for the commit, which makes all of them at once.
   bool sync() override;
@@ -89,6 +91,7 @@ class RollbackJournal final : public filebytes::WriteJournal {
   uint64_t startSize_ = 0;
   std::unordered_set<uint64_t> saved_;  // pages saved since the last commit
   std::vector<uint8_t> records_;        // saved pages not yet written to the journal
+  std::vector<uint8_t> compared_;       // the file's bytes a write compares with (until the commit)
   bool unsynced_ = false;
   std::string error_;
 };

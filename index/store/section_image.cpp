@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -130,15 +131,60 @@ void SectionImage::resizeImage(size_t bytes, uint8_t fill) {
   image_.resize(bytes, true);
   if (fill != 0) std::memset(image_.data() + kept, fill, bytes - kept);
   accountImage();
+  // What lies in the file past the old end is not the image's.
+  markChanged(kept, bytes - kept);
+}
+
+void SectionImage::markChanged(size_t offset, size_t bytes) {
+  dirty_ = true;
+  if (bytes == 0 || allChanged_) return;
+  const size_t first = offset / kChangePage;
+  const size_t last = (offset + bytes - 1) / kChangePage;
+  if (last / 64 >= changedPages_.size()) changedPages_.resize(last / 64 + 1, 0);
+  for (size_t page = first; page <= last; ++page) changedPages_[page / 64] |= uint64_t{1} << (page % 64);
+}
+
+void SectionImage::markAllChanged() {
+  dirty_ = true;
+  allChanged_ = true;
+  changedPages_.clear();
+}
+
+void SectionImage::markWrittenBack() {
+  dirty_ = false;
+  allChanged_ = false;
+  changedPages_.clear();
+}
+
+std::vector<filebytes::Run> SectionImage::changedRuns() const {
+  const uint64_t size = image_.size();
+  std::vector<filebytes::Run> runs;
+  if (allChanged_) {
+    if (size) runs.push_back({0, size});
+    return runs;
+  }
+  for (size_t word = 0; word < changedPages_.size(); ++word) {
+    for (uint64_t bits = changedPages_[word]; bits != 0; bits &= bits - 1) {
+      const uint64_t from = (word * 64 + static_cast<size_t>(std::countr_zero(bits))) * kChangePage;
+      if (from >= size) return runs;
+      const uint64_t to = std::min(size, from + kChangePage);
+      if (!runs.empty() && from == runs.back().offset + runs.back().bytes)
+        runs.back().bytes = to - runs.back().offset;
+      else
+        runs.push_back({from, to - from});
+    }
+  }
+  return runs;
 }
 
 bool SectionImage::writeImageBack(std::string_view failure) {
   if (!inMemory_ || !dirty_ || fd_ < 0) return true;
-  if (!filebytes::writeAt(fd_, base_.U64(), image_.data(), image_.size()) || !filebytes::sync(fd_)) {
+  const std::vector<filebytes::Run> runs = changedRuns();
+  if (!filebytes::writeRuns(fd_, base_.U64(), image_.data(), runs) || !filebytes::sync(fd_)) {
     reportIndexError(__LINE__, failure);
     return false;
   }
-  dirty_ = false;
+  markWrittenBack();
   return true;
 }
 
@@ -146,7 +192,7 @@ void SectionImage::releaseImage() {
   image_.clear();
   accountImage();
   inMemory_ = false;
-  dirty_ = false;
+  markWrittenBack();
   fd_ = -1;
 }
 

@@ -1,7 +1,7 @@
 // What a table of an index file (hash index, string table, list heap) keeps
 // of its section: the file's descriptor, the section's base offset and, for
-// a table loaded into memory, the image of the section, written back whole
-// when it changed.
+// a table loaded into memory, the image of the section, of which the pages
+// that changed are written back.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "index/store/file_bytes.h"
 #include "wlib/int64value.h"
 
 // Built with the address checker (whose builds keep images in the heap).
@@ -97,10 +99,25 @@ class SectionImage {
   // Gives the image `bytes` bytes, new ones set to `fill`.
   void resizeImage(size_t bytes, uint8_t fill = 0);
 
-  // Writes a loaded, changed image back at the base and syncs it. True when
-  // nothing needed writing (a table held only in memory has no descriptor
-  // yet); a failed write is reported with `failure`.
+  // Writes the changed pages of a loaded image back at the base and syncs
+  // them. True when nothing needed writing (a table held only in memory has
+  // no descriptor yet); a failed write is reported with `failure`.
   bool writeImageBack(std::string_view failure);
+
+  // Every change of a loaded image names the bytes it changed, so that a
+  // write-back writes those pages (and the rollback journal compares and
+  // keeps only those) instead of the whole image: a page of the image that
+  // was not named holds the bytes of the file at the base.
+  void markChanged(size_t offset, size_t bytes);
+  // The whole image is to be written (its place in the file is new, or it
+  // was made in memory).
+  void markAllChanged();
+  // The table changed without a byte of its image changing yet (the
+  // operations that follow name their bytes): only the flag is set.
+  void markTouched() { dirty_ = true; }
+  // The image and the file agree again.
+  void markWrittenBack();
+  bool dirty() const { return dirty_; }
 
   // The write-back of a close: `fd` (unless -1) becomes the descriptor, and
   // a new base other than 0 moves the section there and marks it changed; a
@@ -108,10 +125,13 @@ class SectionImage {
   // to be written and could not be.
   template <typename Flush>
   bool writeBackAtClose(int fd, FilePos newBase, Flush flush) {
+    // Another file or another place holds none of the changes: the image
+    // goes there whole.
+    if (fd != -1 && fd != fd_ && dirty_) markAllChanged();
     if (fd != -1) fd_ = fd;
     if (newBase.U64() != 0 && newBase != base_) {
       base_ = newBase;
-      dirty_ = true;
+      markAllChanged();
     }
     if (!inMemory_ || !dirty_) return true;
     return fd_ >= 0 && flush();
@@ -150,9 +170,18 @@ class SectionImage {
   int fd_ = -1;
   ImageBytes image_;
   bool inMemory_ = false;
-  bool dirty_ = false;
 
  private:
+  // The unit in which changes are kept.
+  static constexpr size_t kChangePage = 4096;
+  std::vector<filebytes::Run> changedRuns() const;
+
+  bool dirty_ = false;
+  // Which pages (kChangePage bytes of the image each) changed since the
+  // last write-back, one bit each, unless all of them did.
+  std::vector<uint64_t> changedPages_;
+  bool allChanged_ = false;
+
   // Brings the count of bytes held up to date with the image.
   void accountImage();
   size_t accounted_ = 0;

@@ -70,6 +70,7 @@ uint32_t StringTable::offsetAt(uint32_t index) const { return loadU32(image_.dat
 
 void StringTable::setOffsetAt(uint32_t index, uint32_t offset) {
   storeU32(image_.data() + kHeaderSize + 4 * index, offset);
+  markChanged(kHeaderSize + size_t{4} * index, 4);
 }
 
 std::span<const uint8_t> StringTable::rawEntry(uint32_t index, std::span<uint8_t> scratch) const {
@@ -93,10 +94,11 @@ int StringTable::add(const void* bytes, uint32_t length) {
   if (count_ >= capacity_ || (!inMemory_ && fd_ < 0)) return -1;
   if (length == 0) length = static_cast<uint32_t>(std::strlen(static_cast<const char*>(bytes))) + 1;
   if (uint64_t{next_} + length >= textEnd_) return -1;
-  dirty_ = true;
+  markTouched();
   if (inMemory_) {
     setOffsetAt(count_, next_);
     std::memcpy(image_.data() + next_, bytes, length);
+    markChanged(next_, length);
   } else {
     // The entry is synced with the header that counts it (writeBack):
     // before that it is not part of the table.
@@ -125,9 +127,10 @@ bool StringTable::removeLast() {
     offset = loadU32(word);
   }
   if (offset < textStart() || offset > next_) return false;
-  dirty_ = true;
+  markTouched();
   if (inMemory_) {
     std::memset(image_.data() + offset, 0, next_ - offset);
+    markChanged(offset, next_ - offset);
     setOffsetAt(last, 0);
   } else if (!filebytes::fill(fd_, base_.U64() + offset, 0, next_ - offset) ||
              !filebytes::fill(fd_, base_.U64() + slot, 0, 4)) {
@@ -224,9 +227,10 @@ bool StringTable::setByte(int index, uint8_t byte, uint32_t position) {
     offset = loadU32(word);
   }
   if (offset < textStart() || uint64_t{offset} + position > textEnd_) return false;
-  dirty_ = true;
+  markTouched();
   if (inMemory_) {
     image_[offset + position] = byte;
+    markChanged(offset + position, 1);
     return true;
   }
   if (!filebytes::writeAt(fd_, base_.U64() + offset + position, &byte, 1)) {
@@ -258,8 +262,10 @@ void StringTable::sort() {
   const auto sortedEnd = std::is_sorted_until(offsets.begin(), offsets.end(), less);
   std::sort(sortedEnd, offsets.end(), less);
   std::inplace_merge(offsets.begin(), sortedEnd, offsets.end(), less);
-  for (uint32_t i = 0; i < count_; ++i) setOffsetAt(i, offsets[i]);
-  dirty_ = true;
+  // Only the slots whose entry changed are named changed.
+  for (uint32_t i = 0; i < count_; ++i)
+    if (offsetAt(i) != offsets[i]) setOffsetAt(i, offsets[i]);
+  markTouched();
 }
 
 int StringTable::findPrefix(const char* text) const {
@@ -297,7 +303,7 @@ uint32_t StringTable::grow(uint32_t moreEntries, uint32_t moreTextBytes) {
   next_ += static_cast<uint32_t>(shift);
   textEnd_ += static_cast<uint32_t>(shift + moreTextBytes);
   capacity_ += moreEntries;
-  dirty_ = true;
+  markAllChanged();
   return textEnd_;
 }
 
@@ -321,7 +327,7 @@ uint32_t StringTable::compact(uint32_t spareEntries, uint32_t spareTextBytes) {
   // is more than the move freed; the free text is zero again.
   resizeImage(tableSize());
   std::memset(image_.data() + next_, 0, image_.size() - next_);
-  dirty_ = true;
+  markAllChanged();
   return static_cast<uint32_t>(tableSize());
 }
 
@@ -349,17 +355,18 @@ void StringTable::storeHeader(uint8_t* out) const {
 bool StringTable::writeBack(bool keepOpen) {
   if (fd_ < 0) return true;
   bool written = true;
-  if (dirty_ && inMemory_) {
+  if (dirty() && inMemory_) {
     storeHeader(image_.data());
+    markChanged(0, kHeaderSize);
     written = writeImageBack("string table: cannot write the table back");
-  } else if (dirty_) {
+  } else if (dirty()) {
     // A table worked on disk holds its entries there already; only the
     // header is behind.
     uint8_t header[kHeaderSize];
     storeHeader(header);
     written = filebytes::writeAt(fd_, base_.U64(), header, sizeof header) && filebytes::sync(fd_);
     if (written)
-      dirty_ = false;
+      markWrittenBack();
     else
       reportIndexError(__LINE__, "string table: cannot write the table back");
   }

@@ -98,7 +98,7 @@ class StringTable : private SectionImage {
   uint32_t capacity() const { return capacity_; }
   bool isOpen() const { return fd_ >= 0; }
   bool isInMemory() const { return inMemory_; }
-  bool isDirty() const { return dirty_; }
+  bool isDirty() const { return dirty(); }
   static uint32_t headerSize() { return kHeaderSize; }
   FilePos base() const { return base_; }
   uint64_t tableSize() const { return uint64_t{textEnd_} + 1; }

@@ -31,6 +31,23 @@ TEST(StringCrc32, StopsAtNulAndHashesHighBytesUnsigned) {
     EXPECT_EQ(StringCrc32(s.c_str()), referenceRegister(s)) << s;
 }
 
+// The register over any length and any start, carried on from a register
+// that is not the first, as a byte at a time gives it.
+TEST(StringCrc32, EightBytesAStepGiveTheSameRegister) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text.push_back(static_cast<char>(i * 131 + 7));
+  for (const size_t start : {0, 1, 3, 8}) {
+    for (const size_t length : {0, 1, 7, 8, 9, 16, 23, 64, 250}) {
+      const auto* data = reinterpret_cast<const uint8_t*>(text.data()) + start;
+      const std::string part = text.substr(start, length);
+      EXPECT_EQ(Crc32Update(0xFFFFFFFFu, data, length), referenceRegister(part)) << start << " " << length;
+      const uint32_t half = Crc32Update(0xFFFFFFFFu, data, length / 2);
+      EXPECT_EQ(Crc32Update(half, data + length / 2, length - length / 2), referenceRegister(part));
+    }
+  }
+  EXPECT_EQ(Crc32Update(0xFFFFFFFFu, reinterpret_cast<const uint8_t*>("abc"), 3), 0xCADBBE3Du);
+}
+
 std::vector<uint8_t> bytes(int n) {
   std::vector<uint8_t> v(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 37 + 11);
