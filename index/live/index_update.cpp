@@ -574,3 +574,20 @@ void forgetIndexCompactionEstimate() {
 bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index, const ThreadControl* control) {
   return UpdateRun(builder, queue, index, control).run();
 }
+
+PassTablesRelease::PassTablesRelease(IndexDatabase* index) : index_(index) {
+  if (!index_) return;
+  const auto lock = index_->writeLock();
+  before_ = index_->tablesInMemory();
+  queryTablesOpen_ = index_->queryTablesOpen();
+}
+
+PassTablesRelease::~PassTablesRelease() {
+  if (!index_) return;
+  const auto lock = index_->writeLock();
+  if (!index_->isOpen() || !index_->tablesOnFirstUse()) return;
+  index_->releaseTablesLoadedSince(before_);
+  // A table a search read where it lies, loaded by the pass, is closed
+  // with it: it is opened again as the search had it.
+  if (queryTablesOpen_) index_->openQueryTables();
+}

@@ -64,6 +64,7 @@ DataSourceBase* sourceOfFolder(DataSourceList& sources, const std::string& folde
 // One pass; the thread pauses after it in every case.
 void runRefreshPass(RefreshThread& thread) {
   RefreshThreadParams& params = thread.params;
+  const PassTablesRelease release(params.index.get());
   if (params.checkFirst) {
     params.checkFirst = false;
     if (!checkLocalIndexBeforeRefresh(params.index)) return;

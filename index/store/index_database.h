@@ -157,6 +157,12 @@ class IndexDatabase {
   // Writes every table held in memory back and works it on disk from then
   // on; false when a write failed (that table stays in memory).
   bool unloadTables();
+  // Which tables are held in memory now.
+  std::array<bool, kIndexTableCount> tablesInMemory();
+  // Closes the tables held in memory now but not in `before` that hold no
+  // change, to be opened again when next needed (a pass of the refresh or
+  // of an update lets go so of what it read whole).
+  void releaseTablesLoadedSince(const std::array<bool, kIndexTableCount>& before);
 
   bool isOpen() const { return fd_ >= 0; }
   // Damage met while the index was worked (a word's list that does not hold
@@ -445,11 +451,6 @@ class IndexDatabase {
   static bool writePackedPostings(int fd, uint64_t base, BVlist& heads, BVlist& from, uint64_t* end);
   FilePos sectionEnd(int table) const;
   bool openTableAt(int table, bool load, int keyLength);
-  // Which tables are held in memory now.
-  std::array<bool, kIndexTableCount> tablesInMemory();
-  // Closes the tables held in memory now but not in `before` that hold no
-  // change, to be opened again when next needed.
-  void releaseTablesLoadedSince(const std::array<bool, kIndexTableCount>& before);
   // For the checks and estimates that read whole tables: with tables read on
   // first use, the clean tables they loaded are let go again when it goes.
   class LoadedTablesRelease {

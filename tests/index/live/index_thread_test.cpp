@@ -223,6 +223,47 @@ TEST_F(IndexThreadTest, TheRefreshFindsChangesMadeWhileNothingWatched) {
   EXPECT_TRUE(queuedChanges(theRefreshThread.params.changes).empty());
 }
 
+// A refresh and an update read the file names and the word tables whole;
+// once their pass is over memory holds again what it held before it: the
+// tables a search opened stay, the others go until they are needed.
+TEST_F(IndexThreadTest, RefreshAndUpdatePassesLetGoOfTheTablesTheyRead) {
+  for (const bool searched : {false, true}) {
+    SCOPED_TRACE(searched ? "a search's tables held" : "nothing held");
+    std::ofstream(a_) << "alpha common\n";
+    buildLocalIndex();
+    theUpdateThread.cancel(true);
+    IndexDatabase& index = mainIndex();
+    if (searched) {
+      auto lock = index.writeLock();
+      ASSERT_TRUE(index.openQueryTables());
+    }
+    const auto held = [&index] {
+      auto lock = index.writeLock();
+      return index.tablesInMemory();
+    };
+    const auto before = held();
+    std::ofstream(a_) << "alpha foxtrot\n";
+
+    startIndexRefresh(false);
+    ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+    ASSERT_EQ(queuedChanges(theRefreshThread.params.changes), (std::map<std::string, int32_t>{{a_, kFileActionModified}}));
+    EXPECT_EQ(held(), before) << "after the refresh";
+
+    // The start's check closed the tables a search reads where they lie.
+    if (searched) {
+      auto lock = index.writeLock();
+      ASSERT_TRUE(index.openQueryTables());
+    }
+    std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
+    runIndexThread(&queues);
+    EXPECT_EQ(held(), before) << "after the update";
+    EXPECT_EQ(index.queryTablesOpen(), searched);
+    EXPECT_EQ(filesWith(index, "FOXTROT"), std::set<std::string>{a_});
+    theApp.theMainIndex.reset();
+    index_.reset();
+  }
+}
+
 TEST_F(IndexThreadTest, TheRefreshRemovesWhatNoSourceTakesAnyMore) {
   // Sources /docs (".*") and /docs/Doc (".TXT"): a PDF under /docs/Docs is
   // decided by /docs, whole folder names compared.
