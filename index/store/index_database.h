@@ -322,7 +322,11 @@ class IndexDatabase {
   // tells; 2: the word hash, the word list or the file names cannot be
   // opened, or the word hash holds a value out of range; 4: damage was met
   // while the index was worked (isDamaged); their sum, 0 when sound.
-  int checkIntegrity(FILE* report, int level = 3);
+  // `stopped` is asked between two steps (a table read and checked): when
+  // it says so the check ends there with kIntegrityCheckStopped, having
+  // changed nothing.
+  static constexpr int kIntegrityCheckStopped = -1;
+  int checkIntegrity(FILE* report, int level = 3, const std::function<bool()>& stopped = {});
   bool checkHeadIntegrity(FILE* report);
   bool checkArrIntegrity(FILE* report);
   bool checkWordHeads(FILE* report);

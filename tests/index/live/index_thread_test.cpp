@@ -875,4 +875,48 @@ TEST_F(DamagedIndexTest, TheStartDoesNotWaitForTheIntegrityCheck) {
   }
 }
 
+// The program that closes while the start's check runs does not wait for
+// the whole check: it ends at its next step, without setting the index
+// aside or changing it, and the next refresh checks it again.
+TEST_F(DamagedIndexTest, TheStartCheckEndsAtItsNextStepWhenTheProgramCloses) {
+  buildLocalIndex();
+  corruptWordHash();
+  const std::string integrity = getTempPath("integrity.txt");
+  ::unlink(integrity.c_str());
+  const std::string bytesBefore = readText(indexPath());
+  MainThreadCalls handedOver;
+  handedOver.install([this] { ++stops_; }, kMainWindow);
+  // A writer holds the index until the stop is asked: the check starts
+  // with the stop already there.
+  std::atomic<bool> held{false}, stopAsked{false};
+  std::thread writer([&, index = theApp.theMainIndex.get()] {
+    auto lock = index->writeLock();
+    held = true;
+    waitUntil([&] { return stopAsked.load(); }, std::chrono::minutes(1));
+  });
+  ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([] { return theRefreshThread.control.isBusy(); }));
+  theRefreshThread.control.stop(false);
+  stopAsked = true;
+  writer.join();
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isRunning(); }));
+
+  // The damage lies in the word hash, which the check reads last.
+  EXPECT_EQ(handedOver.count(), 0u);
+  EXPECT_EQ(readText(integrity).find("bvHead count"), std::string::npos);
+  EXPECT_NE(getStatusLine(2), LangString().Get(kTextIndexSound));
+  EXPECT_EQ(readText(indexPath()), bytesBefore);
+  EXPECT_FALSE(std::filesystem::exists(getOldIndexPath()));
+
+  // Owed still: the next refresh's check finds the damage.
+  theApp.theMainIndex.reset();
+  index_.reset();
+  theApp.theMainIndex.reset(openLocalIndex(indexPath()));
+  ASSERT_TRUE(theApp.theMainIndex);
+  theRefreshThread.start(getSourceListPath(), getLocalIndexBase(), theApp.theMainIndex.get());
+  theRefreshThread.control.resume(true);
+  ASSERT_TRUE(waitUntil([&] { return handedOver.count() == 1; }));
+}
+
 }  // namespace
