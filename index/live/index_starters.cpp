@@ -58,21 +58,26 @@ std::string integrityFaults(int faults) {
 // "integrity.txt". It holds the index exclusively, so no update writes it
 // meanwhile and no search reads it half-checked. What is wrong goes to
 // `why`: the check's findings, or why the file could not be opened.
-bool isLocalIndexSound(IndexDatabase* index, std::string* why) {
+// A check that `stopped` ended before its end found nothing (Unchecked).
+enum class Soundness { Sound, Damaged, Unchecked };
+Soundness checkLocalIndex(IndexDatabase* index, std::string* why, const std::function<bool()>& stopped = {}) {
   if (!index) {
     *why = localIndexOpenError();
-    return false;
+    return Soundness::Damaged;
   }
   FILE* report = std::fopen(getTempPath("integrity.txt").c_str(), "ae");
   int faults = 0;
   {
     auto lock = index->writeLock();
-    faults = index->isOpen() ? index->checkIntegrity(report, 3) : 1;
+    faults = index->isOpen() ? index->checkIntegrity(report, 3, stopped) : 1;
   }
   if (report) std::fclose(report);
+  if (faults == IndexDatabase::kIntegrityCheckStopped) return Soundness::Unchecked;
   if (faults != 0) *why = integrityFaults(faults);
-  return faults == 0;
+  return faults == 0 ? Soundness::Sound : Soundness::Damaged;
 }
+
+bool isLocalIndexSound(IndexDatabase* index, std::string* why) { return checkLocalIndex(index, why) == Soundness::Sound; }
 
 // Tells the user that the local index was damaged, set aside and will be
 // built again, and why on a line of its own.
@@ -186,11 +191,12 @@ void startIndexRefresh(bool rebuild) {
   setAsideFromAnyThread(rebuild, why);
 }
 
-bool checkLocalIndexBeforeRefresh(const std::shared_ptr<IndexDatabase>& index) {
+bool checkLocalIndexBeforeRefresh(const std::shared_ptr<IndexDatabase>& index, const std::function<bool()>& stopped) {
   std::string why;
-  if (isLocalIndexSound(index.get(), &why)) {
-    showText(kTextIndexSound);
-    return true;
+  switch (checkLocalIndex(index.get(), &why, stopped)) {
+    case Soundness::Sound: showText(kTextIndexSound); return true;
+    case Soundness::Unchecked: return false;
+    case Soundness::Damaged: break;
   }
   // Another refresh may check the same index before the main thread gets
   // to this one's finding: it is set aside once.

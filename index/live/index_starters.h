@@ -5,6 +5,7 @@
 // aside.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -61,8 +62,11 @@ void startIndexRefresh(bool rebuild);
 // The refresh thread's check before its first pass: true when the index is
 // sound (line 2 tells so); otherwise the setting aside is handed to the main
 // thread (done there only while `index` is still the local index) and false
-// returned.
-bool checkLocalIndexBeforeRefresh(const std::shared_ptr<IndexDatabase>& index);
+// returned. `stopped` is asked between the check's steps: when it says so
+// (the program closes) the check ends there, false is returned, and the
+// index is neither changed nor set aside.
+bool checkLocalIndexBeforeRefresh(const std::shared_ptr<IndexDatabase>& index,
+                                  const std::function<bool()>& stopped = {});
 // Compares the open local index with the sources whose roots are `folders`
 // only (those whose file system gives no change events), without the
 // integrity check of a full refresh. Nothing while the index thread or a

@@ -134,8 +134,11 @@ bool runUpdatePass(IndexThread& thread, IndexBuilder& builder) {
   bool hadChanges = false;
   for (WorkQueue* queue : queues) hadChanges = hadChanges || queueHasRecords(*queue);
   size_t stoppedAt = 0;
-  for (; stoppedAt < queues.size() && !control.isInterrupted(); ++stoppedAt)
-    if (updateHTable(builder, queues[stoppedAt], index.get(), &control)) break;
+  {
+    const PassTablesRelease release(index.get());
+    for (; stoppedAt < queues.size() && !control.isInterrupted(); ++stoppedAt)
+      if (updateHTable(builder, queues[stoppedAt], index.get(), &control)) break;
+  }
   thread.lastUpdatePass = IndexThread::Clock::now();
   // Damage the update met (and reported) takes the damaged-index path: the
   // index is set aside, the user told, and a new one built.

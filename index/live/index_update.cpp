@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -102,6 +103,9 @@ constexpr uint32_t kTextIndexCannotGrow = 1067;
 // is needed to apply the changes of %s. They stay queued and are applied as
 // soon as there is room."
 constexpr uint32_t kTextIndexDiskFull = 1068;
+
+// Why an enlargement failed when memory could not hold a grown table.
+constexpr const char* kNoMemoryToGrow = "there is not enough memory to enlarge the index";
 
 // The user is told once that the index cannot grow, not at every run that
 // tries again: until a change is applied again.
@@ -513,17 +517,41 @@ class UpdateRun {
       // The file's words counted, the enlargement makes room for all of
       // them; one that fails ends the run (the next run tries again).
       bool grown = false;
+      bool outOfMemory = false;
       if (attempt < kMaxFileRetries) {
         const IndexErrorsKept kept;
-        grown = enlargeIndex(*index_, growing_);
+        grown = enlargeWithinMemory(&outOfMemory);
         *whyNoRoom = kept.texts();
+        if (outOfMemory) whyNoRoom->push_back(kNoMemoryToGrow);
       }
       if (!index_->isOpen()) return RecordResult::IndexLost;
       if (!grown) {
-        *need = enlargementNeed(*index_);
+        // Memory, not the disk, was short: no disk room is waited for.
+        *need = outOfMemory ? 0 : enlargementNeed(*index_);
         return RecordResult::NoRoom;
       }
     }
+  }
+
+  // enlargeIndex, where a table image that cannot be had (out of memory)
+  // fails the growth as a failed write does: the journal takes the file
+  // back to the commit the growth began with, and the index is opened on
+  // it again. The change stays queued for a later run.
+  bool enlargeWithinMemory(bool* outOfMemory) {
+    try {
+      return enlargeIndex(*index_, growing_);
+    } catch (const std::bad_alloc&) {
+      // An index without a journal has no commit to go back to.
+      if (!index_->isJournaled()) throw;
+    }
+    *outOfMemory = true;
+    traceIndex("out of memory while the index grew: " + index_->path() + " is opened again as it was");
+    const int filesInList = index_->filesInList();
+    index_->abandon();
+    if (index_->open(growing_.path, false, growing_.indMatch, growing_.wordMatch, growing_.matchData,
+                     growing_.keyLength, true))
+      index_->setFilesInList(filesInList);
+    return false;
   }
 
   void traceRecordEnd(Clock::time_point start, const std::string& errorText) {
@@ -573,4 +601,21 @@ void forgetIndexCompactionEstimate() {
 
 bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index, const ThreadControl* control) {
   return UpdateRun(builder, queue, index, control).run();
+}
+
+PassTablesRelease::PassTablesRelease(IndexDatabase* index) : index_(index) {
+  if (!index_) return;
+  const auto lock = index_->writeLock();
+  before_ = index_->tablesInMemory();
+  queryTablesOpen_ = index_->queryTablesOpen();
+}
+
+PassTablesRelease::~PassTablesRelease() {
+  if (!index_) return;
+  const auto lock = index_->writeLock();
+  if (!index_->isOpen() || !index_->tablesOnFirstUse()) return;
+  index_->releaseTablesLoadedSince(before_);
+  // A table a search read where it lies, loaded by the pass, is closed
+  // with it: it is opened again as the search had it.
+  if (queryTablesOpen_) index_->openQueryTables();
 }

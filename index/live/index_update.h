@@ -1,8 +1,11 @@
 // Live updates of the local index from queued changes.
 #pragma once
 
+#include <array>
+
+#include "index/store/index_database.h"
+
 class IndexBuilder;
-class IndexDatabase;
 class ThreadControl;
 class WorkQueue;
 
@@ -20,3 +23,21 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
 // update, also one with nothing to apply: entries were removed or changed
 // outside an update (the refresh removes those of files that are gone).
 void forgetIndexCompactionEstimate();
+
+// A pass of the refresh or of an update over the shared local index reads
+// the tables it works in whole (on first use): when the pass ends the
+// tables it loaded and left unchanged are let go of again, so that memory
+// at rest holds what the searches keep, not the file names and hashes only
+// the last pass needed. Tables held before the pass stay held.
+class PassTablesRelease {
+ public:
+  explicit PassTablesRelease(IndexDatabase* index);
+  ~PassTablesRelease();
+  PassTablesRelease(const PassTablesRelease&) = delete;
+  PassTablesRelease& operator=(const PassTablesRelease&) = delete;
+
+ private:
+  IndexDatabase* index_;
+  std::array<bool, kIndexTableCount> before_{};
+  bool queryTablesOpen_ = false;
+};

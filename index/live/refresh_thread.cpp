@@ -64,9 +64,16 @@ DataSourceBase* sourceOfFolder(DataSourceList& sources, const std::string& folde
 // One pass; the thread pauses after it in every case.
 void runRefreshPass(RefreshThread& thread) {
   RefreshThreadParams& params = thread.params;
+  const PassTablesRelease release(params.index.get());
   if (params.checkFirst) {
     params.checkFirst = false;
-    if (!checkLocalIndexBeforeRefresh(params.index)) return;
+    // The program's end does not wait for the whole check: it ends at its
+    // next step, still owed.
+    const auto stopped = [&params] { return params.control && params.control->isStopRequested(); };
+    if (!checkLocalIndexBeforeRefresh(params.index, stopped)) {
+      if (stopped()) params.checkFirst = true;
+      return;
+    }
   }
   if (params.reloadSources) {
     thread.sources.RemoveAll();

@@ -634,7 +634,10 @@ int IndexDatabase::fileEntryCount() {
 }
 
 void IndexDatabase::getWordCallback(HashMatchFn* match, void** data) {
-  if (!bvWord_.isOpen() && isOpen()) openTable(IndexTable::bvWord, loadTables_, kOnDemandKeyLength);
+  // Its match function needs only the table's header: read on first use,
+  // the table is not read whole for it.
+  if (!bvWord_.isOpen() && isOpen())
+    openTable(IndexTable::bvWord, loadTables_ && !tablesOnFirstUse_, kOnDemandKeyLength);
   if (match) *match = bvWord_.matchFn();
   if (data) *data = bvWord_.matchData();
 }

@@ -157,6 +157,12 @@ class IndexDatabase {
   // Writes every table held in memory back and works it on disk from then
   // on; false when a write failed (that table stays in memory).
   bool unloadTables();
+  // Which tables are held in memory now.
+  std::array<bool, kIndexTableCount> tablesInMemory();
+  // Closes the tables held in memory now but not in `before` that hold no
+  // change, to be opened again when next needed (a pass of the refresh or
+  // of an update lets go so of what it read whole).
+  void releaseTablesLoadedSince(const std::array<bool, kIndexTableCount>& before);
 
   bool isOpen() const { return fd_ >= 0; }
   // Damage met while the index was worked (a word's list that does not hold
@@ -316,7 +322,11 @@ class IndexDatabase {
   // tells; 2: the word hash, the word list or the file names cannot be
   // opened, or the word hash holds a value out of range; 4: damage was met
   // while the index was worked (isDamaged); their sum, 0 when sound.
-  int checkIntegrity(FILE* report, int level = 3);
+  // `stopped` is asked between two steps (a table read and checked): when
+  // it says so the check ends there with kIntegrityCheckStopped, having
+  // changed nothing.
+  static constexpr int kIntegrityCheckStopped = -1;
+  int checkIntegrity(FILE* report, int level = 3, const std::function<bool()>& stopped = {});
   bool checkHeadIntegrity(FILE* report);
   bool checkArrIntegrity(FILE* report);
   bool checkWordHeads(FILE* report);
@@ -445,11 +455,6 @@ class IndexDatabase {
   static bool writePackedPostings(int fd, uint64_t base, BVlist& heads, BVlist& from, uint64_t* end);
   FilePos sectionEnd(int table) const;
   bool openTableAt(int table, bool load, int keyLength);
-  // Which tables are held in memory now.
-  std::array<bool, kIndexTableCount> tablesInMemory();
-  // Closes the tables held in memory now but not in `before` that hold no
-  // change, to be opened again when next needed.
-  void releaseTablesLoadedSince(const std::array<bool, kIndexTableCount>& before);
   // For the checks and estimates that read whole tables: with tables read on
   // first use, the clean tables they loaded are let go again when it goes.
   class LoadedTablesRelease {

@@ -149,22 +149,28 @@ bool IndexDatabase::checkWordHeads(FILE* report) {
   return impossible > 0;
 }
 
-int IndexDatabase::checkIntegrity(FILE* report, int /*level*/) {
+int IndexDatabase::checkIntegrity(FILE* report, int /*level*/, const std::function<bool()>& stopped) {
   if (!isOpen()) return 2;
   const LoadedTablesRelease release(*this);
+  const auto stop = [&stopped] { return stopped && stopped(); };
   int result = 0;
   // Every check runs, so the report holds all that each finds.
   const bool headFault = checkHeadIntegrity(report);
+  if (stop()) return kIntegrityCheckStopped;
   const bool arrFault = checkArrIntegrity(report);
+  if (stop()) return kIntegrityCheckStopped;
   const bool wordHeadFault = checkWordHeads(report);
+  if (stop()) return kIntegrityCheckStopped;
   if (headFault || arrFault || wordHeadFault) result += 1;
   if (isDamaged()) result += 4;
   const bool wordTablesOpen = (bvWord_.isOpen() || openTable(IndexTable::bvWord, loadTables_)) &&
                               (bvWL_.isOpen() || openTable(IndexTable::bvWL, true));
   if (!wordTablesOpen) return result + 2;
+  if (stop()) return kIntegrityCheckStopped;
   // The file names' entries are checked when the table is loaded, as
   // opening with every table loaded checked them.
   if (!bvFN_.isOpen() && !openTable(IndexTable::bvFN, true)) return result + 2;
+  if (stop()) return kIntegrityCheckStopped;
   const uint64_t words = static_cast<uint64_t>(bvWL_.count());
   const uint32_t highest = static_cast<uint32_t>(std::min<uint64_t>(20 * words, UINT32_MAX));
   if (bvWord_.validate(nullptr, 1, highest, Int64Value::fromU64(words))) result += 2;

@@ -223,6 +223,47 @@ TEST_F(IndexThreadTest, TheRefreshFindsChangesMadeWhileNothingWatched) {
   EXPECT_TRUE(queuedChanges(theRefreshThread.params.changes).empty());
 }
 
+// A refresh and an update read the file names and the word tables whole;
+// once their pass is over memory holds again what it held before it: the
+// tables a search opened stay, the others go until they are needed.
+TEST_F(IndexThreadTest, RefreshAndUpdatePassesLetGoOfTheTablesTheyRead) {
+  for (const bool searched : {false, true}) {
+    SCOPED_TRACE(searched ? "a search's tables held" : "nothing held");
+    std::ofstream(a_) << "alpha common\n";
+    buildLocalIndex();
+    theUpdateThread.cancel(true);
+    IndexDatabase& index = mainIndex();
+    if (searched) {
+      auto lock = index.writeLock();
+      ASSERT_TRUE(index.openQueryTables());
+    }
+    const auto held = [&index] {
+      auto lock = index.writeLock();
+      return index.tablesInMemory();
+    };
+    const auto before = held();
+    std::ofstream(a_) << "alpha foxtrot\n";
+
+    startIndexRefresh(false);
+    ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+    ASSERT_EQ(queuedChanges(theRefreshThread.params.changes), (std::map<std::string, int32_t>{{a_, kFileActionModified}}));
+    EXPECT_EQ(held(), before) << "after the refresh";
+
+    // The start's check closed the tables a search reads where they lie.
+    if (searched) {
+      auto lock = index.writeLock();
+      ASSERT_TRUE(index.openQueryTables());
+    }
+    std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
+    runIndexThread(&queues);
+    EXPECT_EQ(held(), before) << "after the update";
+    EXPECT_EQ(index.queryTablesOpen(), searched);
+    EXPECT_EQ(filesWith(index, "FOXTROT"), std::set<std::string>{a_});
+    theApp.theMainIndex.reset();
+    index_.reset();
+  }
+}
+
 TEST_F(IndexThreadTest, TheRefreshRemovesWhatNoSourceTakesAnyMore) {
   // Sources /docs (".*") and /docs/Doc (".TXT"): a PDF under /docs/Docs is
   // decided by /docs, whole folder names compared.
@@ -832,6 +873,50 @@ TEST_F(DamagedIndexTest, TheStartDoesNotWaitForTheIntegrityCheck) {
       EXPECT_TRUE(std::filesystem::exists(indexPath()));
     }
   }
+}
+
+// The program that closes while the start's check runs does not wait for
+// the whole check: it ends at its next step, without setting the index
+// aside or changing it, and the next refresh checks it again.
+TEST_F(DamagedIndexTest, TheStartCheckEndsAtItsNextStepWhenTheProgramCloses) {
+  buildLocalIndex();
+  corruptWordHash();
+  const std::string integrity = getTempPath("integrity.txt");
+  ::unlink(integrity.c_str());
+  const std::string bytesBefore = readText(indexPath());
+  MainThreadCalls handedOver;
+  handedOver.install([this] { ++stops_; }, kMainWindow);
+  // A writer holds the index until the stop is asked: the check starts
+  // with the stop already there.
+  std::atomic<bool> held{false}, stopAsked{false};
+  std::thread writer([&, index = theApp.theMainIndex.get()] {
+    auto lock = index->writeLock();
+    held = true;
+    waitUntil([&] { return stopAsked.load(); }, std::chrono::minutes(1));
+  });
+  ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([] { return theRefreshThread.control.isBusy(); }));
+  theRefreshThread.control.stop(false);
+  stopAsked = true;
+  writer.join();
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isRunning(); }));
+
+  // The damage lies in the word hash, which the check reads last.
+  EXPECT_EQ(handedOver.count(), 0u);
+  EXPECT_EQ(readText(integrity).find("bvHead count"), std::string::npos);
+  EXPECT_NE(getStatusLine(2), LangString().Get(kTextIndexSound));
+  EXPECT_EQ(readText(indexPath()), bytesBefore);
+  EXPECT_FALSE(std::filesystem::exists(getOldIndexPath()));
+
+  // Owed still: the next refresh's check finds the damage.
+  theApp.theMainIndex.reset();
+  index_.reset();
+  theApp.theMainIndex.reset(openLocalIndex(indexPath()));
+  ASSERT_TRUE(theApp.theMainIndex);
+  theRefreshThread.start(getSourceListPath(), getLocalIndexBase(), theApp.theMainIndex.get());
+  theRefreshThread.control.resume(true);
+  ASSERT_TRUE(waitUntil([&] { return handedOver.count() == 1; }));
 }
 
 }  // namespace

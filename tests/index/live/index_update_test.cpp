@@ -507,7 +507,15 @@ TEST_F(IndexUpdateTest, AnUpdateWithNothingToApplyReadsTheTablesOnlyAfterAChange
   EXPECT_TRUE(filesWith(*index_, "BRAVO").empty());
   unload();
   EXPECT_GT(readByAnUpdate(), reads());
-  EXPECT_LT(readByAnUpdate(), reads());
+  const uint64_t notAsking = readByAnUpdate();
+  EXPECT_LT(notAsking, reads());
+  // Nor is the word hash read whole for its match function alone.
+  std::array<uint64_t, kIndexTableCount> sizes{};
+  {
+    auto lock = index_->writeLock();
+    index_->sectionSizes(&sizes, nullptr);
+  }
+  EXPECT_LT(notAsking, sizes[static_cast<int>(IndexTable::bvWord)]);
 }
 
 // A folder of the index that cannot be written: the runs change nothing and
