@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "core/file_type_list.h"
 
 namespace {
@@ -148,9 +150,39 @@ std::string ExtensionChoice::tipSubject(std::size_t row, int column) const {
   return rowToken(row);
 }
 
-std::string breakEveryTwelfthBlank(std::string text) {
-  int blanks = 0;
-  for (char& c : text)
-    if (c == ' ' && ++blanks % 12 == 0) c = '\n';
-  return text;
+std::string tipLines(std::string_view text, int width, int maxLines,
+                     const std::function<int(const std::string&)>& measure) {
+  constexpr int kMostALine = 12;
+  std::vector<std::string> lines;
+  std::string line;
+  int onLine = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word(text.substr(at, end - at));
+    at = end + 1;
+    if (word.empty()) continue;
+    std::string longer = line.empty() ? word : line + ' ' + word;
+    if (!line.empty() && (onLine == kMostALine || measure(longer) > width)) {
+      lines.push_back(std::move(line));
+      line = word;
+      onLine = 1;
+    } else {
+      line = std::move(longer);
+      ++onLine;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  const std::size_t most = static_cast<std::size_t>(std::max(1, maxLines));
+  if (lines.size() > most) {
+    lines.resize(most);
+    // The last line gives up extensions until the mark of the rest fits.
+    const std::string more = " \u2026";
+    std::string& last = lines.back();
+    for (std::size_t cut; measure(last + more) > width && (cut = last.rfind(' ')) != std::string::npos;)
+      last.erase(cut);
+    last += more;
+  }
+  std::string joined;
+  for (const std::string& shown : lines) joined += (joined.empty() ? "" : "\n") + shown;
+  return joined;
 }

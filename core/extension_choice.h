@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,9 @@ class ExtensionChoice {
   std::string initial_;
 };
 
-// The display text with every twelfth blank (the 12th, the 24th, ...) made a
-// line break, for the tip of a long list.
-std::string breakEveryTwelfthBlank(std::string text);
+// The display text as the lines of the tip of a long list: at most twelve
+// extensions a line and none wider than `width` as `measure` gives it (an
+// extension wider than that stands alone on its line), at most `maxLines`
+// lines, the last ending with " …" when the list goes on past them.
+std::string tipLines(std::string_view text, int width, int maxLines,
+                     const std::function<int(const std::string&)>& measure);

@@ -28,22 +28,40 @@ std::vector<int> stretchColumnWidths(std::span<const int> widths, std::span<cons
   return result;
 }
 
-std::vector<int> expandColumnWidths(std::span<const int> widths, int clientWidth) {
+std::vector<int> expandColumnWidths(std::span<const int> widths, int clientWidth, std::span<const int> least) {
   std::vector<int> result(widths.begin(), widths.end());
-  long total = 0;
-  int lastVisible = -1;
-  for (std::size_t col = 0; col < widths.size(); ++col) {
-    if (widths[col] <= 0) continue;
-    total += widths[col];
-    lastVisible = static_cast<int>(col);
+  const int count = static_cast<int>(widths.size());
+  // Columns squeezed below their least keep it; the others share what is
+  // left in proportion, until none falls below its least.
+  const bool keepsLeast = static_cast<int>(least.size()) == count;
+  std::vector<bool> held(widths.size(), false);
+  for (;;) {
+    long total = 0, room = clientWidth;
+    int lastShared = -1;
+    for (int col = 0; col < count; ++col) {
+      if (widths[col] <= 0) continue;
+      if (held[col]) {
+        room -= least[col];
+      } else {
+        total += widths[col];
+        lastShared = col;
+      }
+    }
+    if (clientWidth <= 0 || (lastShared < 0 && total == 0 && !keepsLeast)) return result;
+    if (lastShared < 0 || room < 0) room = 0;
+    bool newlyHeld = false;
+    long given = 0;
+    for (int col = 0; col < count; ++col) {
+      if (widths[col] <= 0) continue;
+      if (held[col]) {
+        result[col] = least[col];
+        continue;
+      }
+      const long width = col == lastShared ? std::max(0L, room - given) : widths[col] * room / total;
+      result[col] = static_cast<int>(width);
+      given += width;
+      if (keepsLeast && width < least[col]) held[col] = newlyHeld = true;
+    }
+    if (!newlyHeld) return result;
   }
-  if (lastVisible < 0 || clientWidth <= 0) return result;
-  long given = 0;
-  for (int col = 0; col < lastVisible; ++col) {
-    const long width = widths[col] > 0 ? widths[col] * static_cast<long>(clientWidth) / total : 0;
-    result[col] = static_cast<int>(width);
-    given += width;
-  }
-  result[lastVisible] = static_cast<int>(std::max(0L, clientWidth - given));
-  return result;
 }

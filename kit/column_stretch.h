@@ -17,5 +17,7 @@ std::vector<int> stretchColumnWidths(std::span<const int> widths, std::span<cons
 // Every column scaled so that together they fill `clientWidth`, the last
 // visible column taking what the rounding leaves; hidden columns (width 0)
 // stay hidden. The old widths unchanged when none is visible or there is no
-// room.
-std::vector<int> expandColumnWidths(std::span<const int> widths, int clientWidth);
+// room. With `least` (one per column), no column is scaled below its entry:
+// those that would be keep it and the others share the rest, so that the
+// columns together may be wider than the client.
+std::vector<int> expandColumnWidths(std::span<const int> widths, int clientWidth, std::span<const int> least = {});

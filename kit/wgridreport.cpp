@@ -17,6 +17,9 @@ namespace {
 // The room a heading takes besides its text: the margins the toolkit
 // draws it with and the sort mark.
 constexpr int kHeadingMargins = 16;
+// The least room round the text of a heading without the sort mark: its
+// frame and padding.
+constexpr int kHeadingFrame = 8;
 
 // Draws a cell's picture centred over its background.
 class PictureRenderer : public wxGridCellStringRenderer {
@@ -221,7 +224,23 @@ void WGridReport::ExpandColumnsToFit() {
   const int count = GetNumberCols();
   std::vector<int> widths(static_cast<std::size_t>(count));
   for (int col = 0; col < count; ++col) widths[static_cast<std::size_t>(col)] = GetColSize(col);
-  const std::vector<int> expanded = expandColumnWidths(widths, GetClientSize().x - GetRowLabelSize());
+  // No column is squeezed below its heading (one without a heading keeps
+  // its width): with large desktop texts in a small dialog the columns may
+  // then be wider than the grid, which scrolls sideways to them.
+  std::vector<int> least(static_cast<std::size_t>(count));
+  const wxFont headingFont = GetLabelFont();
+  for (int col = 0; col < count; ++col) {
+    const wxString heading = GetColLabelValue(col);
+    int text = 0;
+    if (!heading.empty()) GetTextExtent(heading, &text, nullptr, nullptr, nullptr, &headingFont);
+    const int room = col == sortColumn_ ? kHeadingMargins : kHeadingFrame;
+    least[static_cast<std::size_t>(col)] = heading.empty() ? widths[static_cast<std::size_t>(col)] : text + room;
+  }
+  const int client = GetClientSize().x - GetRowLabelSize();
+  const std::vector<int> expanded = expandColumnWidths(widths, client, least);
+  int total = 0;
+  for (int width : expanded) total += width;
+  if (total > client) ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
   if (expanded == widths) return;
   BeginBatch();
   for (int col = 0; col < count; ++col) SetColSize(col, expanded[static_cast<std::size_t>(col)]);

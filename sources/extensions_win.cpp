@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/settings.h>
 #include <wx/tooltip.h>
 
 #include "core/brisvane_app.h"
@@ -15,6 +16,7 @@
 #include "sources/dialog_grid.h"
 #include "kit/control_listing.h"
 #include "kit/lang_window.h"
+#include "kit/monitor_areas.h"
 #include "kit/skin.h"
 #include "kit/warning_dlg.h"
 #include "kit/wbutton.h"
@@ -28,6 +30,8 @@ namespace {
 constexpr int kTickedImage = 45;
 constexpr int kUntickedImage = 46;
 constexpr int kBoxTitle = 408;
+// The room a tip's frame and padding take round its lines, in lines.
+constexpr int kTipFrameLines = 1;
 
 const DialogTemplate& chooserTemplate() {
   static const DialogTemplate dialog{239, 360, 405, {
@@ -186,6 +190,13 @@ void CExtensionsWin::initControls() {
   button(Accept)->Hide();
   button(Undo)->Hide();
   sizeButtons();
+  // The list's tip is fitted to where the pointer stands on the box.
+  const auto fitTip = [this](wxMouseEvent& event) {
+    event.Skip();
+    showListTip();
+  };
+  button(ListText)->Bind(wxEVT_ENTER_WINDOW, fitTip);
+  button(ListText)->Bind(wxEVT_MOTION, fitTip);
 
   if (WGridReport* report = extensionGrid()) {
     setUpDialogGrid(*report, [this](int row, int column) { OnCellClick(row, column); });
@@ -257,8 +268,35 @@ void CExtensionsWin::showList() {
 void CExtensionsWin::showListTip() {
   auto* text = control<WButton>(ListText);
   if (!text) return;
-  if (choice_.isAll() || choice_.isNone()) text->UnsetToolTip();
-  else text->SetToolTip(wxString::FromUTF8(breakEveryTwelfthBlank(formatExtensions())));
+  if (choice_.isAll() || choice_.isNone()) {
+    text->UnsetToolTip();
+    return;
+  }
+  // The tip shows in the desktop's font, under the pointer on the box, on
+  // the chooser's monitor (the toolkit does not move a tip that runs off
+  // the screen's bottom above the pointer): its lines keep within the width
+  // of that monitor's work area and within the room under the pointer,
+  // less the pointer's own height and room for the tip's frame.
+  const wxFont tipFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  const auto measure = [&](const std::string& shown) {
+    int width = 0;
+    text->GetTextExtent(wxString::FromUTF8(shown), &width, nullptr, nullptr, nullptr, &tipFont);
+    return width;
+  };
+  int lineHeight = 0;
+  text->GetTextExtent("Ag", nullptr, &lineHeight, nullptr, nullptr, &tipFont);
+  lineHeight = std::max(1, lineHeight);
+  const wxRect area = workAreaOf(this);
+  // Before the chooser shows, the box has no place on the screen yet.
+  const wxRect box = IsShownOnScreen() ? text->GetScreenRect() : wxRect(area.GetPosition(), wxSize());
+  const wxPoint at = wxGetMousePosition();
+  const int pointerY = box.Contains(at) ? at.y : box.GetBottom();
+  const int pointer = std::max(0, wxSystemSettings::GetMetric(wxSYS_CURSOR_Y, text));
+  const int frame = kTipFrameLines * lineHeight;
+  const int room = area.GetBottom() - pointerY - pointer - frame;
+  const wxString tip =
+      wxString::FromUTF8(tipLines(formatExtensions(), area.width - 2 * frame, room / lineHeight, measure));
+  if (!text->GetToolTip() || text->GetToolTip()->GetTip() != tip) text->SetToolTip(tip);
 }
 
 void CExtensionsWin::updateUndoButtons() {

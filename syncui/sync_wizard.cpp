@@ -19,6 +19,9 @@ using namespace syncwizard;
 namespace {
 
 constexpr int kDevicePicture = 1210;
+// The kinds page: the first kind's least top, the close box's top and the
+// room left under the close box.
+constexpr int kFirstKindTop = 30, kCloseBoxTop = 1, kCloseBoxGap = 6;
 // What the folder buttons say before a folder is chosen.
 constexpr int kTextDeviceFolder = 617, kTextComputerFolder = 622;
 
@@ -118,7 +121,11 @@ void SyncWizDlg::layoutControls() {
   for (const Kind& kind : kKinds) pictureColumn = std::max(pictureColumn, Skin::image(kind.normal).GetWidth());
   for (const Kind& kind : kKinds)
     if (auto* button = control<WButton>(kind.id)) button->SetPictureColumn(pictureColumn);
-  int y = 30, widest = 0;
+  // The first kind starts under the close box, whose height follows the
+  // desktop's text size, so that the kind's focus frame stays clear of it.
+  auto* close = control<WButton>(kCloseBoxId);
+  int y = std::max(kFirstKindTop, close ? kCloseBoxTop + close->GetSize().y + kCloseBoxGap : 0);
+  int widest = 0;
   for (int id : {Exchange, ToDevice, ToComputer, Manually}) {
     auto* button = control<WButton>(id);
     if (!button) continue;
@@ -134,7 +141,7 @@ void SyncWizDlg::layoutControls() {
   SetClientSize(page);
   if (auto* manually = control<WButton>(Manually))
     manually->Move(manually->GetPosition().x, page.y - 10 - manually->GetSize().y);
-  if (auto* close = control<WButton>(kCloseBoxId)) close->Move(page.x - 10 - close->GetSize().x, 1);
+  if (close) close->Move(page.x - 10 - close->GetSize().x, kCloseBoxTop);
 }
 
 wxWindow* SyncWizDlg::initialFocus() { return FindWindow(Exchange); }

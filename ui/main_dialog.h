@@ -344,6 +344,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void alignHeaderButtons();
   void fitHideSplashToggle();
   void centrePanelTitle();
+  void fitAdvancedButton();
   void setTrayFrame(int frame);
   void buildTrayFrames();
 

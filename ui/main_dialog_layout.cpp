@@ -14,6 +14,7 @@
 #include "kit/shown_text.h"
 #include "kit/lang_window.h"
 #include "kit/date_picker.h"
+#include "kit/desktop_text.h"
 #include "kit/skin.h"
 #include "kit/text_wrap.h"
 #include "kit/wbutton.h"
@@ -29,6 +30,8 @@ using namespace mainids;
 
 namespace {
 
+// How much smaller, in points, each try of a status line's font is.
+constexpr double kStatusFontStep = 0.5;
 
 }  // namespace
 
@@ -307,8 +310,11 @@ void CBrisvaneDlg::setUpStatusLines() {
 void CBrisvaneDlg::layoutStatusLines(const wxRect& grid) {
   std::array<wxString, 4> texts;
   std::array<int, 4> needed{};
+  const wxFont desktopFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
   for (int line = 0; line < 4; ++line) {
     if (!statusLines_[line]) continue;
+    // Each text is first measured in the desktop's font.
+    if (statusLines_[line]->GetFont() != desktopFont) statusLines_[line]->SetFont(desktopFont);
     texts[line] = shownText(statusTexts_[line].empty() ? std::string(" ") : statusTexts_[line]);
     needed[line] = statusLines_[line]->GetTextExtent(texts[line]).x + 4;
   }
@@ -342,9 +348,24 @@ void CBrisvaneDlg::layoutStatusLines(const wxRect& grid) {
         for (std::size_t k = 2; k < wrapped.size(); ++k) shown += " " + wrapped[k];
       }
     }
+    // A text that takes neither one line nor two at the desktop's size
+    // shows in a smaller font, down to the standard desktop's size, before
+    // its end is cut.
+    if (lines == 1 && needed[line] > r.width) {
+      const double points = desktopFont.GetFractionalPointSize();
+      const double least = points / desktopTextScale();
+      wxFont smaller = desktopFont;
+      for (double size = points - kStatusFontStep; size >= least - 0.01; size -= kStatusFontStep) {
+        smaller.SetFractionalPointSize(size);
+        int width = 0;
+        control->GetTextExtent(shown, &width, nullptr, nullptr, nullptr, &smaller);
+        if (width + 4 <= r.width) break;
+      }
+      control->SetFont(smaller);
+    }
     // Its '&' shows as itself (a file's name), not as a key's mark.
     if (control->GetLabelText() != shown) control->SetLabelText(shown);
-    const int textHeight = lines * lineHeight + 2;
+    const int textHeight = lines * control->GetCharHeight() + 2;
     r.y += std::max(0, (r.height - textHeight) / 2);
     r.height = std::min(r.height, textHeight);
     control->SetSize(r);

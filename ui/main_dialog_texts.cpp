@@ -42,6 +42,9 @@ constexpr int kHeaderGap = 10;
 constexpr int kHeaderRowHeight = 28, kSourcesButtonWidth = 100;
 // The welcome page's check box as the skin draws it, and its page's margin.
 constexpr int kHideSplashToggleWidth = 300, kHideSplashToggleHeight = 24, kPageMargin = 24;
+// The criteria panel's controls stand this far in from its frame; the
+// advanced criteria's opener is a row this high.
+constexpr int kPanelInset = 12, kAdvancedRowHeight = 24;
 
 }  // namespace
 
@@ -69,6 +72,7 @@ void CBrisvaneDlg::setTexts() {
   // 3-6: the page picture, the header row, the view mode, the panel title.
   showPageOfIndex();
   centrePanelTitle();
+  fitAdvancedButton();
 
   // 7: the status lines start empty; the result count and the version they
   // showed are written again at once in the language now in use (the lines
@@ -149,6 +153,20 @@ void CBrisvaneDlg::alignHeaderButtons() {
     x -= kHeaderGap + widths[i];
     buttons[i]->SetSize(x, std::max(0, middle - rowHeight / 2), widths[i], rowHeight);
   }
+}
+
+void CBrisvaneDlg::fitAdvancedButton() {
+  auto* advanced = control<WButton>(AdvancedButton);
+  if (!advanced) return;
+  // Its caption grows the button, but never past the criteria panel's
+  // frame: a caption too wide for the panel's inner width keeps to that
+  // width and to the row's height, in a font the row holds, cut with its
+  // whole text in the tip if it is still too wide.
+  const int inner = kMainPanel.width - 2 * kPanelInset;
+  if (advanced->GetPosition().x + advanced->GetSize().x <= kMainPanel.left + kPanelInset + inner) return;
+  advanced->SetFixedSize(true);
+  advanced->SetSize(inner, kAdvancedRowHeight);
+  advanced->Refresh();
 }
 
 void CBrisvaneDlg::centrePanelTitle() {

@@ -417,19 +417,25 @@ TEST_F(KeyboardDesktopTest, OnASmallScreenTheWindowsFitTheWorkAreaWithEveryContr
   constexpr int kSelectAll = 609, kSelectNone = 608;
   for (int id : {picture::CloseBox, kSelectAll, kSelectNone})
     EXPECT_FALSE(waitForPicture(*chooser, id).empty()) << "picture " << id << " does not show";
-  // A notice the program shows at the work area's bottom-right corner lies
-  // over the chooser for a while; its close box is clicked once it has gone.
+  // The notice the program shows as it starts, at the work area's
+  // bottom-right corner, lies over the chooser for a while on a busy
+  // machine: a notification window that no window manager manages, not one
+  // of the program's managed windows. Tab goes round once nothing is over
+  // the chooser.
   const auto covered = [&] {
     const ScreenRect c = chooser->rect;
+    const auto over = [&](const ScreenRect& r) {
+      return r.x < c.x + c.width && c.x < r.x + r.width && r.y < c.y + c.height && c.y < r.y + r.height;
+    };
+    if (const auto notice = view_.shownNotification(); notice && over(*notice)) return true;
     for (const ShownWindow& w : view_.shownWindowsOf(pid())) {
       if (w.id == chooser->id || w.id == main_->id || w.id == popup->id || w.id == editor->id) continue;
-      if (w.rect.x < c.x + c.width && c.x < w.rect.x + w.rect.width && w.rect.y < c.y + c.height &&
-          c.y < w.rect.y + w.rect.height)
-        return true;
+      if (over(w.rect)) return true;
     }
     return false;
   };
   ASSERT_TRUE(testdesktop::waitFor([&] { return !covered(); }, 60s)) << "a window stays over the chooser";
+  EXPECT_GE(tabRound(*chooser), 4) << "grid, Select All, Select None, close box";
   ASSERT_TRUE(clickPicture(*chooser, picture::CloseBox));
   ASSERT_TRUE(waitUntilNotShown(pid(), chooser->id)) << "its close box did not close it";
 }

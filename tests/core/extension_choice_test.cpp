@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/file_type_list.h"
 
@@ -118,10 +120,35 @@ TEST(ExtensionChoice, SortPutsUntickedRowsFirstAndTextsIgnoreCase) {
   EXPECT_LT(choice.compareRows(0, 1, kExtensionColumn), 0);
 }
 
-TEST(ExtensionChoice, LongListTipBreaksEveryTwelfthBlank) {
+// Each letter one unit wide: the tip's lines of a list of 25 extensions
+// ".E0 .E1 ... .E24 " (3 or 4 units each) within a width and a number of lines.
+TEST(ExtensionChoice, LongListTipKeepsItsLinesWithinTheRoomGiven) {
   std::string display;
   for (int i = 0; i < 25; ++i) display += ".E" + std::to_string(i) + " ";
-  const std::string broken = breakEveryTwelfthBlank(display);
-  EXPECT_EQ(std::count(broken.begin(), broken.end(), '\n'), 2);
-  EXPECT_EQ(broken.find('\n'), display.find(".E12") - 1);
+  const auto letters = [](const std::string& text) {
+    int units = 0;  // a letter a unit, the ellipsis's three bytes one
+    for (unsigned char c : text) units += (c & 0xC0) != 0x80;
+    return units;
+  };
+  struct Case {
+    int width, lines;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      // Room enough: twelve extensions a line.
+      {1000, 100, {".E0 .E1 .E2 .E3 .E4 .E5 .E6 .E7 .E8 .E9 .E10 .E11",
+                   ".E12 .E13 .E14 .E15 .E16 .E17 .E18 .E19 .E20 .E21 .E22 .E23", ".E24"}},
+      // Narrow: as many as the width holds.
+      {15, 100, {".E0 .E1 .E2 .E3", ".E4 .E5 .E6 .E7", ".E8 .E9 .E10", ".E11 .E12 .E13", ".E14 .E15 .E16",
+                 ".E17 .E18 .E19", ".E20 .E21 .E22", ".E23 .E24"}},
+      // Too few lines: the last one gives up extensions for the mark.
+      {15, 2, {".E0 .E1 .E2 .E3", ".E4 .E5 .E6 \u2026"}},
+      // An extension wider than the room stands alone, however many lines.
+      {2, 0, {".E0 \u2026"}},
+  };
+  for (const Case& c : cases) {
+    std::string expected;
+    for (const std::string& line : c.expected) expected += (expected.empty() ? "" : "\n") + line;
+    EXPECT_EQ(tipLines(display, c.width, c.lines, letters), expected) << c.width << " " << c.lines;
+  }
 }

@@ -58,4 +58,25 @@ TEST(ColumnExpand, ColumnsScaleToTheClientAndHiddenOnesStayHidden) {
   for (const Case& c : cases) EXPECT_EQ(expandColumnWidths(c.widths, c.client), c.expected) << c.client;
 }
 
+TEST(ColumnExpand, NoColumnIsSqueezedBelowItsLeast) {
+  struct Case {
+    Widths widths, least;
+    int client;
+    Widths expected;
+  };
+  const Case cases[] = {
+      // Growing, or squeezing with room for every least: as without one.
+      {{100, 50, 50}, {60, 40, 40}, 400, {200, 100, 100}},
+      {{200, 100, 100}, {60, 40, 40}, 200, {100, 50, 50}},
+      // One would fall below its least: it keeps it, the others share the rest.
+      {{200, 100, 100}, {60, 80, 40}, 200, {80, 80, 40}},
+      // The leasts take more than the client: the columns are wider than it.
+      {{200, 100, 100}, {90, 80, 70}, 200, {90, 80, 70}},
+      // A hidden column stays hidden whatever its least.
+      {{200, 0, 100}, {60, 50, 40}, 150, {100, 0, 50}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(expandColumnWidths(c.widths, c.client, c.least), c.expected) << c.client;
+}
+
 }  // namespace

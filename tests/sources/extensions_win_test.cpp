@@ -1,5 +1,6 @@
 #include "sources/extensions_win.h"
 
+#include <wx/settings.h>
 #include <wx/tooltip.h>
 
 #include "core/file_type_list.h"
@@ -7,6 +8,7 @@
 #include "platform/message_bus.h"
 #include "tests/sources/sources_fixture.h"
 #include "kit/control_listing.h"
+#include "kit/monitor_areas.h"
 #include "kit/wbutton.h"
 #include "kit/wgridreport.h"
 
@@ -93,6 +95,39 @@ TEST_F(ChooserTest, AListLongerThanItsBoxShowsWholeLinesEndingWithAnEllipsis) {
   // A short list shows whole.
   run(".doc.pdf.", [&](CExtensionsWin& chooser) {
     EXPECT_EQ(chooser.control<WButton>(extids::ListText)->GetLabel(), ".doc .pdf .");
+  });
+}
+
+// On a large-text desktop the tip of a long list would be larger than the
+// screen: its lines keep within the width of the chooser's work area and
+// within the room under the list's box, where the tip shows, ending with an
+// ellipsis where the list goes on.
+TEST_F(ChooserTest, TheTipOfALongListFitsTheWorkAreaOnALargeTextDesktop) {
+  std::string list = ".";
+  for (int number = 100; number < 500; ++number) list += "e" + std::to_string(number) + ".";
+  const DesktopTextSetting desktop("Sans 20", 144);
+  run(list.c_str(), [&](CExtensionsWin& chooser) {
+    WButton& box = *chooser.control<WButton>(extids::ListText);
+    // The pointer comes onto the box.
+    wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+    enter.SetEventObject(&box);
+    box.GetEventHandler()->ProcessEvent(enter);
+    ASSERT_NE(box.GetToolTip(), nullptr);
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const wxRect area = workAreaOf(&chooser);
+    const wxArrayString lines = wxSplit(box.GetToolTip()->GetTip(), '\n', '\0');
+    int lineHeight = 0;
+    box.GetTextExtent("Ag", nullptr, &lineHeight, nullptr, nullptr, &font);
+    const int room = area.GetBottom() - box.GetScreenRect().GetBottom();
+    EXPECT_LE(static_cast<int>(lines.size()) * lineHeight, room) << lines.size() << " lines";
+    for (const wxString& line : lines) {
+      int width = 0;
+      box.GetTextExtent(line, &width, nullptr, nullptr, nullptr, &font);
+      EXPECT_LE(width, area.width) << line;
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.front().StartsWith(".e100 .e101 ")) << lines.front();
+    EXPECT_TRUE(lines.back().EndsWith(wxString::FromUTF8(" \u2026"))) << lines.back();
   });
 }
 

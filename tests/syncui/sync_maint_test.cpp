@@ -237,6 +237,21 @@ TEST_F(SyncMaint, OnLargeTextDesktopsTheBottomButtonsStayInsideTheWindow) {
   setUILanguage("EN");
 }
 
+namespace {
+
+// Every column of `grid` is wider than its heading.
+void expectHeadingsWhole(WGridReport& grid, const char* code) {
+  wxClientDC dc(grid.GetGridColLabelWindow());
+  dc.SetFont(grid.GetLabelFont());
+  for (int column = 0; column < grid.GetNumberCols(); ++column) {
+    const wxString heading = grid.GetColLabelValue(column);
+    if (heading.empty()) continue;
+    EXPECT_GT(grid.GetColSize(column), dc.GetTextExtent(heading).x) << code << " " << heading;
+  }
+}
+
+}  // namespace
+
 // Before the first pair the headings show whole, in each language.
 TEST_F(SyncMaint, WithoutPairsTheHeadingsFitTheirColumns) {
   writePairs("");
@@ -245,13 +260,23 @@ TEST_F(SyncMaint, WithoutPairsTheHeadingsFitTheirColumns) {
     CSyncFilesMaint& dialog = open();
     WGridReport& grid = *dialog.pairsGrid();
     ASSERT_EQ(grid.GetNumberRows(), 0);
-    wxClientDC dc(grid.GetGridColLabelWindow());
-    dc.SetFont(grid.GetLabelFont());
-    for (int column = 0; column < grid.GetNumberCols(); ++column) {
-      const wxString heading = grid.GetColLabelValue(column);
-      if (heading.empty()) continue;
-      EXPECT_GT(grid.GetColSize(column), dc.GetTextExtent(heading).x) << code << " " << heading;
-    }
+    expectHeadingsWhole(grid, code);
+    dialog.Destroy();
+    settle();
+  }
+  setUILanguage("EN");
+}
+
+// With pairs, on a large-text desktop, the dialog squeezed to its least
+// width squeezes no column below its heading: the grid scrolls sideways.
+TEST_F(SyncMaint, SqueezedWithPairsOnALargeTextDesktopTheHeadingsStayWhole) {
+  writePairs(pairElement("/media/robin/STICK/Documents", "/home/robin/Documents", "S1-S2"));
+  const DesktopTextSetting desktop("Sans 15", 144);
+  for (const char* code : {"EN", "ES", "FR"}) {
+    CSyncFilesMaint& dialog = openAtTheLeastWidth(code);
+    WGridReport& grid = *dialog.pairsGrid();
+    ASSERT_GT(grid.GetNumberRows(), 0);
+    expectHeadingsWhole(grid, code);
     dialog.Destroy();
     settle();
   }

@@ -193,6 +193,21 @@ TEST_F(SyncWizard, AFolderThatNestsWithTheOtherSideIsRefusedAndChosenAgain) {
 // The folders page takes its width from its layout: with the desktop's
 // texts three times the standard size it takes a font small enough to fit
 // the screen, its heading and close box on it.
+// The kinds page's close box grows with the desktop's texts: the first
+// kind, whose focus frame goes round it, stays clear of it at every size.
+TEST_F(SyncWizard, TheCloseBoxStaysClearOfTheFirstKindAtEveryTextSize) {
+  for (const auto& [font, dpi] : {std::pair{"Sans 10", 96}, std::pair{"Sans 15", 144}, std::pair{"Sans 20", 144}}) {
+    DesktopTextSetting desktop(font, dpi);
+    SyncWizDlg page(nullptr);
+    ASSERT_TRUE(page.CreateDialog());
+    const wxRect close = page.FindWindow(kCloseBoxId)->GetRect();
+    const wxRect first = page.FindWindow(Exchange)->GetRect();
+    EXPECT_FALSE(close.Intersects(wxRect(first).Inflate(2))) << font << " at " << dpi << " dpi: close box " << close.y << "+"
+                                                     << close.height << ", first kind at " << first.y;
+    settle();
+  }
+}
+
 TEST_F(SyncWizard, TheFoldersPageFitsTheScreenWithLargeDesktopTexts) {
   const wxRect area = workAreaOf(nullptr);
   DesktopTextSetting desktop("Sans 20", 144);

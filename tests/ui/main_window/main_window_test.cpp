@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <ctime>
 #include <fstream>
 
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/treectrl.h>
 
@@ -361,6 +364,38 @@ TEST_F(MainWindowTest, EveryTextFitsItsControlAtTheStartUpSize) {
   expectEveryTextShows(window, false, "standard desktop");
 }
 
+namespace {
+
+// Runs `check` in each language, at the start-up size and then at the least
+// width, with a note of where it runs; back to English at the end.
+template <class Check>
+void atBothWidthsInEachLanguage(CBrisvaneDlg& window, Check check) {
+  for (bool least : {false, true}) {
+    if (least) {
+      window.SetSize(window.GetMinSize());
+      settleEvents();
+    }
+    for (const char* code : {"EN", "ES", "FR"}) {
+      window.control<WCombo>(Language)->SelectKey(code);
+      settleEvents();
+      check(std::string(code) + (least ? " at the least width" : " at the start-up size"));
+    }
+  }
+  window.control<WCombo>(Language)->SelectKey("EN");
+}
+
+// The captions of controls `ids` fit them, or show whole in their tips.
+void expectWholeOrInTip(CBrisvaneDlg& window, std::initializer_list<int> ids, const std::string& where) {
+  for (const ControlInfo& c : window.listControls()) {
+    if (std::find(ids.begin(), ids.end(), c.id) == ids.end()) continue;
+    const bool inTip = c.toolTip == c.text || c.toolTip.starts_with(c.text + "\n\n");
+    EXPECT_TRUE(c.textFits() || inTip) << where << ": \"" << c.text << "\" needs " << c.textNeeded.x << "x"
+                                       << c.textNeeded.y << ", has " << c.textRoom.x << "x" << c.textRoom.y;
+  }
+}
+
+}  // namespace
+
 // On a desktop with a 15-point font, and on one whose text is scaled by
 // half again, the skin keeps its size: its labels take the larger font as
 // far as their height allows, and a line still too wide for its label
@@ -386,33 +421,49 @@ TEST_F(MainWindowTest, OnLargeTextDesktopsTheHeaderButtonsKeepApart) {
   const DesktopTextSetting desktop("Sans 15", 144);
   CBrisvaneDlg& window = open();
   const int row[] = {SourcesMenu, SyncPairs, Info, TrayButton, MaximizeButton, CloseButton};
-  for (bool least : {false, true}) {
-    if (least) {
-      window.SetSize(window.GetMinSize());
-      settleEvents();
-    }
-    for (const char* code : {"EN", "ES", "FR"}) {
-      window.control<WCombo>(Language)->SelectKey(code);
-      settleEvents();
-      const std::string where = std::string(code) + (least ? " at the least width" : " at the start-up size");
-      const wxRect client(window.GetClientSize());
-      for (std::size_t i = 0; i < std::size(row); ++i) {
-        const wxRect r = window.FindWindow(row[i])->GetRect();
-        EXPECT_TRUE(client.Contains(r)) << where << ": control " << row[i];
-        for (std::size_t k = i + 1; k < std::size(row); ++k) {
-          EXPECT_FALSE(r.Intersects(window.FindWindow(row[k])->GetRect()))
-              << where << ": controls " << row[i] << " and " << row[k] << " overlap";
-        }
-      }
-      for (const ControlInfo& c : window.listControls()) {
-        if (c.id != SourcesMenu && c.id != SyncPairs && c.id != Info) continue;
-        const bool inTip = c.toolTip == c.text || c.toolTip.starts_with(c.text + "\n\n");
-        EXPECT_TRUE(c.textFits() || inTip) << where << ": \"" << c.text << "\" needs " << c.textNeeded.x << "x"
-                                           << c.textNeeded.y << ", has " << c.textRoom.x << "x" << c.textRoom.y;
+  atBothWidthsInEachLanguage(window, [&](const std::string& where) {
+    const wxRect client(window.GetClientSize());
+    for (std::size_t i = 0; i < std::size(row); ++i) {
+      const wxRect r = window.FindWindow(row[i])->GetRect();
+      EXPECT_TRUE(client.Contains(r)) << where << ": control " << row[i];
+      for (std::size_t k = i + 1; k < std::size(row); ++k) {
+        EXPECT_FALSE(r.Intersects(window.FindWindow(row[k])->GetRect()))
+            << where << ": controls " << row[i] << " and " << row[k] << " overlap";
       }
     }
-  }
-  window.control<WCombo>(Language)->SelectKey("EN");
+    expectWholeOrInTip(window, {SourcesMenu, SyncPairs, Info}, where);
+  });
+}
+
+// With both a 15-point font and text scaled by half again, at the start-up
+// size and at the least width, in each language: the advanced criteria's
+// opener keeps inside the criteria panel's frame, its caption whole or in
+// its tip, and the version shows whole on its status line.
+TEST_F(MainWindowTest, OnLargeTextDesktopsTheAdvancedOpenerAndTheVersionShowWhole) {
+  ASSERT_TRUE(startInstalled());
+  theApp.settings.setIsUpdatedAutomatically(false);
+  const DesktopTextSetting desktop("Sans 15", 144);
+  CBrisvaneDlg& window = open();
+  window.setViewMode(kSearchPage);
+  window.SetViewMode();
+  constexpr int kPanelInset = 12;
+  atBothWidthsInEachLanguage(window, [&](const std::string& where) {
+    const std::string version = versionStatusText(theApp.getVersionText(), LangString());
+    window.OnUpdateStatusLine(1, version, {});
+    ASSERT_TRUE(pumpUntilTrue([&] { return window.statusLineText(1) == version; })) << where;
+    settleEvents();
+    const wxRect opener = window.FindWindow(AdvancedButton)->GetRect();
+    EXPECT_LE(opener.GetRight() + 1, kMainPanel.left + kMainPanel.width - kPanelInset)
+        << where << ": the opener ends at " << opener.GetRight();
+    expectWholeOrInTip(window, {AdvancedButton}, where);
+    auto* line = window.FindWindow(StatusLine0 + 1);
+    wxClientDC dc(line);
+    dc.SetFont(line->GetFont());
+    const wxSize needed = dc.GetMultiLineTextExtent(line->GetLabel());
+    EXPECT_LE(needed.x, line->GetSize().x) << where << ": \"" << line->GetLabel() << "\"";
+    EXPECT_LE(needed.y, line->GetSize().y) << where << ": \"" << line->GetLabel() << "\"";
+    EXPECT_TRUE(window.GetClientRect().Contains(line->GetRect())) << where;
+  });
 }
 
 // At both minimum sizes, in each language, every shown control lies inside
