@@ -18,7 +18,7 @@
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/result_cell.h"
-#include "ui/result_item_facts.h"
+#include "search/result_item_facts.h"
 #include "ui/results_menu.h"
 #include "wlib/langstring.h"
 

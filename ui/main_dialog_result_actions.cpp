@@ -33,7 +33,7 @@
 #include "ui/result_cell.h"
 #include "ui/result_clipboard_text.h"
 #include "ui/result_file_jobs.h"
-#include "ui/result_item_facts.h"
+#include "search/result_item_facts.h"
 #include "ui/send_to_menu.h"
 #include "ui/results_menu.h"
 #include "wlib/langstring.h"
@@ -482,6 +482,8 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
       if (stop) return std::function<void()>();
       std::string error = "not found";
       const std::optional<std::string> path = file.facts.find(false, false, nullptr);
+      // A look that a medium held until the window went trashes nothing.
+      if (stop) return std::function<void()>();
       if (path && platform::moveToTrash(*path, &error)) {
         trashed.insert(file.item);
       } else {

@@ -3,12 +3,14 @@
 // own desktop folders), the clipboard, the trash and a simulated stick.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -916,6 +918,32 @@ class LookUntilHeld {
   std::thread thread_;
 };
 
+// Lets a stopped driver go on after two minutes, should the window wait on
+// its stick: the fault then fails the test rather than holding it.
+class StickWatchdog {
+ public:
+  explicit StickWatchdog(pid_t driver)
+      : thread_([this, driver, done = answered_.get_future()] {
+          if (done.wait_for(std::chrono::minutes(2)) == std::future_status::ready) return;
+          rescued_ = true;
+          ::kill(driver, SIGCONT);
+        }) {}
+  ~StickWatchdog() { end(); }
+  StickWatchdog(const StickWatchdog&) = delete;
+  StickWatchdog& operator=(const StickWatchdog&) = delete;
+  void end() {
+    if (!thread_.joinable()) return;
+    answered_.set_value();
+    thread_.join();
+  }
+  bool rescued() const { return rescued_; }
+
+ private:
+  std::promise<void> answered_;
+  std::atomic<bool> rescued_{false};
+  std::thread thread_;
+};
+
 // A stick that stops answering (its driver stopped: each call on it waits
 // for ever) holds the window no more than a stick that answers: the open of
 // its row waits on a worker while the window opens another row, and the
@@ -934,30 +962,22 @@ TEST_F(ResultActionsTest, OpeningARowOnAStickThatHangsLeavesTheWindowLive) {
   settleEvents();
 
   realvolumes::DriverResumer resumer;
-  std::promise<void> answered;
-  std::atomic<bool> rescued{false};
-  std::thread watchdog;
   {
     resumer.stop(stick.driverPid());
     LookUntilHeld look(stick_ + onStick, resumer);
     ASSERT_TRUE(testsupport::waitUntil([&] { return look.isHeld(); })) << "the stick still answers";
-    watchdog = std::thread([&, done = answered.get_future(), pid = stick.driverPid()] {
-      if (done.wait_for(std::chrono::minutes(2)) == std::future_status::ready) return;
-      rescued = true;
-      ::kill(pid, SIGCONT);
-    });
+    StickWatchdog watchdog(stick.driverPid());
 
     doubleClickRow(onStick);
     settleEvents();
     doubleClickRow(local);
     EXPECT_EQ(launched("bvrecorder"), local + "\n");
-    EXPECT_FALSE(rescued) << "the window waited on the stick";
+    EXPECT_FALSE(watchdog.rescued()) << "the window waited on the stick";
     EXPECT_TRUE(realvolumes::isStopped(stick.driverPid()));
     EXPECT_FALSE(window_->resultsTable()->row(rowOf(onStick))->opened);
 
     fs::remove(desktop_ + "/bvrecorder.out");
-    answered.set_value();
-    watchdog.join();
+    watchdog.end();
     resumer.resume();
   }
   EXPECT_EQ(launched("bvrecorder"), stick_ + onStick + "\n");
@@ -1033,39 +1053,124 @@ TEST_F(ResultActionsTest, TheActionsOfARowOnAStickThatHangsLeaveTheWindowLive) {
   const auto onStick = [](std::size_t i) { return "/gone/file" + std::to_string(i) + ".txt"; };
 
   realvolumes::DriverResumer resumer;
-  std::promise<void> answered;
-  std::atomic<bool> rescued{false};
-  std::thread watchdog;
   {
     resumer.stop(stick.driverPid());
     LookUntilHeld look(stick_ + onStick(0), resumer);
     ASSERT_TRUE(testsupport::waitUntil([&] { return look.isHeld(); })) << "the stick still answers";
-    watchdog = std::thread([&, done = answered.get_future(), pid = stick.driverPid()] {
-      if (done.wait_for(std::chrono::minutes(2)) == std::future_status::ready) return;
-      rescued = true;
-      ::kill(pid, SIGCONT);
-    });
+    StickWatchdog watchdog(stick.driverPid());
     for (std::size_t i = 0; i < cases.size(); ++i) {
       cases[i].run(rowOf(onStick(i)));
       settleEvents();
-      EXPECT_FALSE(rescued) << cases[i].action << ": the window waited on the stick";
+      EXPECT_FALSE(watchdog.rescued()) << cases[i].action << ": the window waited on the stick";
     }
     doubleClickRow(local);
     EXPECT_EQ(launched("bvrecorder"), local + "\n");
-    EXPECT_FALSE(rescued) << "the window waited on the stick";
+    EXPECT_FALSE(watchdog.rescued()) << "the window waited on the stick";
     EXPECT_TRUE(realvolumes::isStopped(stick.driverPid()));
     for (std::size_t i = 0; i < cases.size(); ++i) {
       if (!cases[i].ended) continue;
       EXPECT_FALSE(cases[i].ended(onStick(i))) << cases[i].action << " ended on a stopped stick";
     }
 
-    answered.set_value();
-    watchdog.join();
+    watchdog.end();
     resumer.resume();
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     if (!cases[i].ended) continue;
     EXPECT_TRUE(pumpUntilTrue([&] { return cases[i].ended(onStick(i)); })) << cases[i].action;
+  }
+}
+
+// How many threads of this process wait in a call that names a file (a
+// look, an open, a listing): on a machine at rest, only those a medium that
+// does not answer holds.
+int callsHeldOnFiles() {
+  static const std::set<long> kFileCalls{
+      SYS_newfstatat, SYS_statx, SYS_openat, SYS_statfs, SYS_faccessat, SYS_readlinkat, SYS_getdents64,
+#ifdef SYS_stat
+      SYS_stat,       SYS_lstat, SYS_open,   SYS_access, SYS_readlink,
+#endif
+  };
+  int held = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::string text;
+    platform::readWholeFile(task.path().string() + "/syscall", &text);
+    if (text.empty() || text.starts_with("running")) continue;
+    if (kFileCalls.count(std::strtol(text.c_str(), nullptr, 10))) ++held;
+  }
+  return held;
+}
+
+// Closing the window while its work on a row waits on a stick that stopped
+// answering leaves that work behind: the window goes at once, and the work
+// touches nothing of it when the stick answers again. A watchdog lets the
+// stick answer should the close wait on it, so that the fault fails the
+// test rather than holding it.
+TEST_F(ResultActionsTest, ClosingTheWindowLeavesBehindWorkThatWaitsOnAStickThatHangs) {
+  realvolumes::ExfatStick stick(dir_, "HUNG");
+  if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
+  if (const std::string why = stick.mount(stick_); !why.empty()) GTEST_SKIP() << why;
+  const std::string onStick = "/gone/file0.txt";
+  fs::create_directories(stick_ + "/gone");
+  std::ofstream(stick_ + onStick) << "words on the stick";
+  const std::string local = put("local.txt", "words");
+  const std::string copies = dir_ + "/copies";
+  fs::create_directories(copies);
+  // The stick stops answering once the action's row was looked at: a
+  // command of the menu is chosen then (the menu shows once the row's file
+  // was found).
+  struct Case {
+    const char* action;
+    int command;                     // of the results menu; 0: `run`
+    std::function<void(int row)> run;
+  };
+  const std::vector<Case> cases{
+      {"a snippet", 0,
+       [&](int row) {
+         window_->contextThread().requestContext(window_->resultsTable()->row(row)->item, std::nullopt);
+         if (!window_->contextThread().control().isBusy()) window_->contextThread().control().resume(true);
+       }},
+      {"a copy to a drive", 0, [&](int row) { window_->copyResultsToFolder({row}, copies); }},
+      {"a copy of the text", resultsmenu::CopyText, nullptr},
+      {"a delete", resultsmenu::Delete, nullptr},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.action);
+    showResults({local}, {{"1a2b3c4d-0000000000000000", "Stick"}});
+    settleEvents();
+    realvolumes::DriverResumer resumer;
+    {
+      LookUntilHeld look(stick_ + onStick, resumer);
+      const auto stopTheStick = [&] {
+        resumer.stop(stick.driverPid());
+        return testsupport::waitUntil([&] { return look.isHeld(); });
+      };
+      const int row = rowOf(onStick);
+      if (one.command) {
+        bool chosen = false;
+        CBrisvaneDlg::setResultsMenuChooser([&](wxMenu&) {
+          chosen = stopTheStick();
+          return one.command;
+        });
+        window_->OnResultsRClick(row, wxPoint(10, 10));
+        ASSERT_TRUE(pumpUntilTrue([&] { return chosen; })) << "the stick still answers";
+      } else {
+        ASSERT_TRUE(stopTheStick()) << "the stick still answers";
+        one.run(row);
+      }
+      // The look, and the action's own call.
+      ASSERT_TRUE(pumpUntilTrue([&] { return callsHeldOnFiles() >= 2; })) << "nothing waits on the stick";
+      StickWatchdog watchdog(stick.driverPid());
+      closeWindow();
+      EXPECT_FALSE(watchdog.rescued()) << "the close waited on the stick";
+      EXPECT_TRUE(realvolumes::isStopped(stick.driverPid()));
+      watchdog.end();
+    }
+    // The stick answers again: the work left behind ends without a trace.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return callsHeldOnFiles() == 0; }));
+    settleEvents();
+    for (const auto& left : fs::directory_iterator(copies)) ADD_FAILURE() << "left in the copies: " << left.path();
+    EXPECT_TRUE(fs::exists(stick_ + onStick));
   }
 }
 
