@@ -87,6 +87,9 @@ std::string listing(const wxMenu& menu) {
   return text;
 }
 
+// A file on the stick, in a folder of its own.
+constexpr const char* kFileOnStick = "/gone/file0.txt";
+
 const char* kSortPart =
     "161* Sort by date\n163 Sort by name\n164 Sort by path\n162 Sort by size\n-\n165 Ascending\n166* Descending\n";
 
@@ -213,6 +216,15 @@ class ResultActionsTest : public MainWindowTest {
     EXPECT_TRUE(pumpUntilTrue([&] { return asked; }));
     settleEvents();
     return shown;
+  }
+  // The stick mounted at its place, with `file` on it; why not, when it
+  // cannot be.
+  std::string mountStickWith(realvolumes::ExfatStick& stick, const std::string& file) {
+    if (!stick.whyNot().empty()) return stick.whyNot();
+    if (std::string why = stick.mount(stick_); !why.empty()) return why;
+    fs::create_directories(fs::path(stick_ + file).parent_path());
+    std::ofstream(stick_ + file) << "words on the stick";
+    return {};
   }
   std::string clipboardText() {
     std::string text;
@@ -952,11 +964,7 @@ class StickWatchdog {
 // than holding it.
 TEST_F(ResultActionsTest, OpeningARowOnAStickThatHangsLeavesTheWindowLive) {
   realvolumes::ExfatStick stick(dir_, "HUNG");
-  if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
-  if (const std::string why = stick.mount(stick_); !why.empty()) GTEST_SKIP() << why;
-  const std::string onStick = "/gone/file0.txt";
-  fs::create_directories(stick_ + "/gone");
-  std::ofstream(stick_ + onStick) << "words on the stick";
+  if (const std::string why = mountStickWith(stick, kFileOnStick); !why.empty()) GTEST_SKIP() << why;
   const std::string local = put("local.txt", "words");
   showResults({local}, {{"1a2b3c4d-0000000000000000", "Stick"}});
   settleEvents();
@@ -964,25 +972,25 @@ TEST_F(ResultActionsTest, OpeningARowOnAStickThatHangsLeavesTheWindowLive) {
   realvolumes::DriverResumer resumer;
   {
     resumer.stop(stick.driverPid());
-    LookUntilHeld look(stick_ + onStick, resumer);
+    LookUntilHeld look(stick_ + kFileOnStick, resumer);
     ASSERT_TRUE(testsupport::waitUntil([&] { return look.isHeld(); })) << "the stick still answers";
     StickWatchdog watchdog(stick.driverPid());
 
-    doubleClickRow(onStick);
+    doubleClickRow(kFileOnStick);
     settleEvents();
     doubleClickRow(local);
     EXPECT_EQ(launched("bvrecorder"), local + "\n");
     EXPECT_FALSE(watchdog.rescued()) << "the window waited on the stick";
     EXPECT_TRUE(realvolumes::isStopped(stick.driverPid()));
-    EXPECT_FALSE(window_->resultsTable()->row(rowOf(onStick))->opened);
+    EXPECT_FALSE(window_->resultsTable()->row(rowOf(kFileOnStick))->opened);
 
     fs::remove(desktop_ + "/bvrecorder.out");
     watchdog.end();
     resumer.resume();
   }
-  EXPECT_EQ(launched("bvrecorder"), stick_ + onStick + "\n");
-  EXPECT_TRUE(pumpUntilTrue([&] { return window_->resultsTable()->row(rowOf(onStick))->opened; }));
-  EXPECT_FALSE(isGone(onStick));
+  EXPECT_EQ(launched("bvrecorder"), stick_ + kFileOnStick + "\n");
+  EXPECT_TRUE(pumpUntilTrue([&] { return window_->resultsTable()->row(rowOf(kFileOnStick))->opened; }));
+  EXPECT_FALSE(isGone(kFileOnStick));
   EXPECT_TRUE(answers_.texts.empty()) << answers_.texts.front();
 }
 
@@ -1108,11 +1116,7 @@ int callsHeldOnFiles() {
 // test rather than holding it.
 TEST_F(ResultActionsTest, ClosingTheWindowLeavesBehindWorkThatWaitsOnAStickThatHangs) {
   realvolumes::ExfatStick stick(dir_, "HUNG");
-  if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
-  if (const std::string why = stick.mount(stick_); !why.empty()) GTEST_SKIP() << why;
-  const std::string onStick = "/gone/file0.txt";
-  fs::create_directories(stick_ + "/gone");
-  std::ofstream(stick_ + onStick) << "words on the stick";
+  if (const std::string why = mountStickWith(stick, kFileOnStick); !why.empty()) GTEST_SKIP() << why;
   const std::string local = put("local.txt", "words");
   const std::string copies = dir_ + "/copies";
   fs::create_directories(copies);
@@ -1140,12 +1144,12 @@ TEST_F(ResultActionsTest, ClosingTheWindowLeavesBehindWorkThatWaitsOnAStickThatH
     settleEvents();
     realvolumes::DriverResumer resumer;
     {
-      LookUntilHeld look(stick_ + onStick, resumer);
+      LookUntilHeld look(stick_ + kFileOnStick, resumer);
       const auto stopTheStick = [&] {
         resumer.stop(stick.driverPid());
         return testsupport::waitUntil([&] { return look.isHeld(); });
       };
-      const int row = rowOf(onStick);
+      const int row = rowOf(kFileOnStick);
       if (one.command) {
         bool chosen = false;
         CBrisvaneDlg::setResultsMenuChooser([&](wxMenu&) {
@@ -1170,7 +1174,7 @@ TEST_F(ResultActionsTest, ClosingTheWindowLeavesBehindWorkThatWaitsOnAStickThatH
     ASSERT_TRUE(testsupport::waitUntil([&] { return callsHeldOnFiles() == 0; }));
     settleEvents();
     for (const auto& left : fs::directory_iterator(copies)) ADD_FAILURE() << "left in the copies: " << left.path();
-    EXPECT_TRUE(fs::exists(stick_ + onStick));
+    EXPECT_TRUE(fs::exists(stick_ + kFileOnStick));
   }
 }
 
