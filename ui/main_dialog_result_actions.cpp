@@ -154,9 +154,12 @@ void CBrisvaneDlg::OnResultsRClick(int row, const wxPoint& at) {
     return;
   }
   // The rows' files are found first; a medium that does not answer holds
-  // the worker that looks, and the menu shows once it has answered.
+  // the worker that looks, and the menu shows once it has answered, unless
+  // the user has moved on meanwhile.
   const ResultItem* clicked = resultsTable_->row(row)->item;
-  withRowPaths(rows, false, [this, clicked, at](const std::vector<int>& found, const auto& paths) {
+  const ResultsMenuAsk ask;
+  withRowPaths(rows, false, [this, clicked, at, ask](const std::vector<int>& found, const auto& paths) {
+    if (!ask.isStillWanted()) return;
     for (std::size_t i = 0; i < found.size(); ++i)
       if (resultsTable_->row(found[i])->item == clicked) return showResultsMenu(found[i], at, found, paths);
   });

@@ -24,6 +24,7 @@
 #include <wx/uiaction.h>
 
 #include "core/run_mode.h"
+#include "core/status_line.h"
 #include "core/volume_id.h"
 #include "index/live/index_starters.h"
 #include "index/live/index_update_state.h"
@@ -225,6 +226,17 @@ class ResultActionsTest : public MainWindowTest {
     fs::create_directories(fs::path(stick_ + file).parent_path());
     std::ofstream(stick_ + file) << "words on the stick";
     return {};
+  }
+  // A key pressed on the grid with row `row` chosen alone.
+  void pressOnRow(int row, int keyCode, bool control) {
+    grid().ClearSelection();
+    grid().SelectRow(row);
+    grid().SetGridCursor(row, 0);
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = keyCode;
+    key.m_controlDown = control;
+    key.SetEventObject(&grid());
+    grid().GetEventHandler()->ProcessEvent(key);
   }
   std::string clipboardText() {
     std::string text;
@@ -1018,18 +1030,13 @@ TEST_F(ResultActionsTest, TheActionsOfARowOnAStickThatHangsLeaveTheWindowLive) {
          });
          window_->OnResultsRClick(row, wxPoint(10, 10));
        },
-       [&](const std::string&) { return menuShown.find("Open") != std::string::npos; }},
+       // The user went on to other rows meanwhile: the menu that answers
+       // late is not shown.
+       [&](const std::string&) { return !window_->isLookingUpRowFiles() && menuShown.empty(); }},
       {"Ctrl+C",
        [&](int row) {
-         grid().ClearSelection();
-         grid().SelectRow(row);
-         grid().SetGridCursor(row, 0);
          // Handled before the next case selects its own row.
-         wxKeyEvent key(wxEVT_KEY_DOWN);
-         key.m_keyCode = 'C';
-         key.m_controlDown = true;
-         key.SetEventObject(&grid());
-         grid().GetEventHandler()->ProcessEvent(key);
+         pressOnRow(row, 'C', true);
        },
        [&](const std::string& onStick) { return clipboardText() == stick_ + onStick; }},
       {"a copy to a drive",
@@ -1176,6 +1183,71 @@ TEST_F(ResultActionsTest, ClosingTheWindowLeavesBehindWorkThatWaitsOnAStickThatH
     for (const auto& left : fs::directory_iterator(copies)) ADD_FAILURE() << "left in the copies: " << left.path();
     EXPECT_TRUE(fs::exists(stick_ + kFileOnStick));
   }
+}
+
+// While a row's medium has not answered, a second action on the row is
+// refused with a word on the status line rather than in silence; and the
+// menu asked for is dropped when the answer comes after the user has moved
+// on (another menu, a key) or after longer than a menu may wait.
+TEST_F(ResultActionsTest, WhatIsAskedOfARowOnAStickThatHangsIsToldOrDroppedOnceTheUserMovedOn) {
+  realvolumes::ExfatStick stick(dir_, "HUNG");
+  if (const std::string why = mountStickWith(stick, kFileOnStick); !why.empty()) GTEST_SKIP() << why;
+  showResults({put("local.txt", "words")}, {{"1a2b3c4d-0000000000000000", "Stick"}});
+  settleEvents();
+  int menus = 0;
+  CBrisvaneDlg::setResultsMenuChooser([&](wxMenu&) {
+    ++menus;
+    return 0;
+  });
+  const auto rightClickRow = [&](int row) { window_->OnResultsRClick(row, wxPoint(10, 10)); };
+  const auto openRow = [&](int row) { pressOnRow(row, WXK_RETURN, false); };
+  struct Case {
+    const char* what;
+    std::function<void(int row)> first, then;
+    bool told;  // the status line says the medium has not answered
+  };
+  const std::vector<Case> cases{
+      {"the menu, then the menu again", rightClickRow, rightClickRow, true},
+      {"the menu, then Ctrl+C", rightClickRow, [&](int row) { pressOnRow(row, 'C', true); }, true},
+      {"the menu, then a key", rightClickRow, [&](int row) { pressOnRow(row, WXK_SHIFT, false); }, false},
+      {"the menu, then a wait longer than a menu waits", rightClickRow,
+       [&](int) {
+         const auto past = std::chrono::steady_clock::now() + ResultsMenuAsk::kLongestWait;
+         EXPECT_TRUE(pumpUntilTrue([&] { return std::chrono::steady_clock::now() > past; }));
+       },
+       false},
+      {"an open, then an open again", openRow, openRow, true},
+  };
+  const std::string told = LangString().Get(1243);
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    menus = 0;
+    setStatusLine(" ", 1);
+    ASSERT_TRUE(pumpUntilTrue([&] { return window_->statusLineText(1) == " "; }));
+    realvolumes::DriverResumer resumer;
+    {
+      LookUntilHeld look(stick_ + kFileOnStick, resumer);
+      resumer.stop(stick.driverPid());
+      ASSERT_TRUE(testsupport::waitUntil([&] { return look.isHeld(); })) << "the stick still answers";
+      const int row = rowOf(kFileOnStick);
+      one.first(row);
+      ASSERT_TRUE(pumpUntilTrue([&] { return callsHeldOnFiles() >= 2; })) << "nothing waits on the stick";
+      one.then(row);
+      if (one.told) {
+        EXPECT_TRUE(pumpUntilTrue([&] { return window_->statusLineText(1) == told; }));
+      } else {
+        settleEvents();
+        EXPECT_NE(window_->statusLineText(1), told);
+      }
+    }
+    // The stick answers: the look ends, and no menu opens.
+    ASSERT_TRUE(pumpUntilTrue([&] { return !window_->isLookingUpRowFiles(); }));
+    settleEvents();
+    EXPECT_EQ(menus, 0);
+  }
+  // A menu whose files are found at once still opens.
+  rightClickRow(rowOf(kFileOnStick));
+  EXPECT_TRUE(pumpUntilTrue([&] { return menus == 1; }));
 }
 
 // The real menu on the window in each language, photographed, then driven by
