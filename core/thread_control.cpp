@@ -130,6 +130,15 @@ void ThreadControl::stop(bool wait) {
   if (thread_.joinable() && !running_) thread_.join();
 }
 
+void ThreadControl::abandon() {
+  std::lock_guard owner(ownerMutex_);
+  if (thread_.joinable()) thread_.detach();
+  hasThread_ = false;
+  busy_ = false;
+  running_ = false;
+  notifyChange();
+}
+
 void ThreadControl::beginWorkPhase() {
   busy_ = true;
   notifyChange();

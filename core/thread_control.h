@@ -78,6 +78,12 @@ class ThreadControl {
   bool isInterrupted() const { return pauseRequest_ || stopRequest_; }
   bool isBusy() const { return busy_; }
   bool isRunning() const { return running_; }
+  // Leaves the thread behind, for an owner that goes while the thread waits
+  // in a call that a medium which does not answer may hold for ever. The
+  // thread must never return from its routine afterwards (it touches this
+  // block and its owner's records then): it parks for good once the call
+  // returns. The block may go at once.
+  void abandon();
   // For owners whose parameter record goes away before this block: ends the
   // program, as the destructor would, when the thread still runs.
   void requireEnded() const;

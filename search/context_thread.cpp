@@ -1,5 +1,8 @@
 #include "search/context_thread.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <thread>
 
 #include "core/brisvane_app.h"
@@ -12,6 +15,7 @@
 #include "platform/medium_probe.h"
 #include "platform/message_bus.h"
 #include "search/drive_list.h"
+#include "search/result_item_facts.h"
 #include "search/result_list.h"
 #include "search/search_button.h"
 
@@ -29,9 +33,34 @@ void waitWhileDrawn(const ResultItem& item) {
   while (item.context.isDrawing()) std::this_thread::yield();
 }
 
+// A row's snippet is computed apart from the row: the file calls work on
+// copies of its facts, its snippet and the words, and the row takes the
+// outcome once they have all returned.
+struct RowApart {
+  RowApart(const ResultItem& item, const QueryWordList* highlight)
+      : facts(ItemFacts::of(item)), displayName(item.displayName()) {
+    context.copyFrom(item.context);
+    if (!highlight) return;
+    for (const ListNode* node = highlight->GetHead(); node; node = node->GetNext())
+      words.Insert(nullptr, new QueryWord(*static_cast<const QueryWord*>(node)));
+  }
+  void deliverTo(ResultItem& item) const {
+    item.takeClassesOf(twin);
+    waitWhileDrawn(item);
+    item.context.copyFrom(context);
+  }
+
+  const ItemFacts facts;
+  const std::string displayName;
+  QueryWordList words;
+  ResultItem twin;  // filled inside the file calls: it looks at the medium
+  WordContext context;
+};
+
 class Walk {
  public:
-  explicit Walk(ContextThreadParams& params) : params_(params), control_(*params.control) {}
+  explicit Walk(ContextThreadParams& params)
+      : params_(params), control_(*params.control), fileCalls_(params.fileCalls) {}
 
   void run() {
     if (params_.highlight) params_.highlight->Sort();
@@ -55,6 +84,26 @@ class Walk {
 
  private:
   bool interrupted() { return control_.isInterrupted(); }
+
+  // Around the calls that may wait on a medium. False when the owner ends:
+  // no call begins then.
+  bool enterFileCalls() {
+    std::lock_guard lock(fileCalls_->mutex);
+    if (fileCalls_->ending) return false;
+    fileCalls_->inCall = true;
+    return true;
+  }
+  // The owner that gave the thread up has freed the results and the words:
+  // nothing of them is touched any more, and the thread parks until the
+  // process ends.
+  void leaveFileCalls() {
+    std::unique_lock lock(fileCalls_->mutex);
+    fileCalls_->inCall = false;
+    fileCalls_->settled.notify_all();
+    if (!fileCalls_->abandoned) return;
+    lock.unlock();
+    for (;;) ::pause();
+  }
 
   void postBatch(const ResultItem* first) {
     post(UWM_UPDATE_RESULTS, packResultRow(params_.results->generation(), first->row), kBatchRows);
@@ -110,11 +159,15 @@ class Walk {
 
   void serve(const ContextRequest& request) {
     ResultItem& item = *request.item;
-    const std::optional<std::string> path = request.path ? request.path : item.fullPath(false, false);
-    item.classify();
-    waitWhileDrawn(item);
-    calcContext(item.context, path, item.displayName(), !item.isFolder(), item.highlightList(),
-                requestedContextLength(item.context.length()));
+    RowApart apart(item, item.highlightList());
+    const int length = requestedContextLength(item.context.length());
+    if (!enterFileCalls()) return;
+    apart.facts.fill(apart.twin);
+    const std::optional<std::string> path = request.path ? request.path : apart.twin.fullPath(false, false);
+    apart.twin.classify();
+    calcContext(apart.context, path, apart.displayName, !apart.facts.isFolder, &apart.words, length);
+    leaveFileCalls();
+    apart.deliverTo(item);
     item.context.setReady();
   }
 
@@ -138,18 +191,25 @@ class Walk {
   }
 
   void computeInBackground(ResultItem& item) {
-    const std::optional<std::string> usable = item.fullPath(false, false);
-    item.setMediaFlags(!item.isFolder() && usable && platform::pathExists(*usable) && isDirectShowCompatible(usable->c_str()));
+    RowApart apart(item, params_.highlight);
     item.contextRequested = true;
-    const std::optional<std::string> path = pathToRead(item);
-    item.classify();
-    waitWhileDrawn(item);
-    calcContext(item.context, path, item.displayName(), !item.isFolder(), params_.highlight, kBackgroundLength);
+    if (!enterFileCalls()) return;
+    apart.facts.fill(apart.twin);
+    const std::optional<std::string> usable = apart.twin.fullPath(false, false);
+    const bool canPlay = !apart.facts.isFolder && usable && platform::pathExists(*usable) &&
+                         isDirectShowCompatible(usable->c_str());
+    const std::optional<std::string> path = pathToRead(apart.twin);
+    apart.twin.classify();
+    calcContext(apart.context, path, apart.displayName, !apart.facts.isFolder, &apart.words, kBackgroundLength);
+    leaveFileCalls();
+    item.setMediaFlags(canPlay);
+    apart.deliverTo(item);
     if (++computed_ % 3 == 0) post(UWM_UPDATE_CONTEXT, 0, 0);
   }
 
   ContextThreadParams& params_;
   ThreadControl& control_;
+  const std::shared_ptr<ContextFileCalls> fileCalls_;
   bool drivesRefreshed_ = false;
   int computed_ = 0;
 };
@@ -163,8 +223,30 @@ int requestedContextLength(int requestedLength) {
 
 ContextThread::~ContextThread() { control_.stop(true); }
 
+void ContextThread::end() {
+  control_.stop(false);
+  const std::shared_ptr<ContextFileCalls> calls = params_.fileCalls;
+  std::unique_lock lock(calls->mutex);
+  calls->ending = true;
+  // A snippet being read ends soon; a call that a medium holds up is left
+  // to the process's end.
+  const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (control_.isRunning()) {
+    if (calls->inCall && std::chrono::steady_clock::now() >= giveUpAt) {
+      calls->abandoned = true;
+      break;
+    }
+    calls->settled.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  const bool abandoned = calls->abandoned;
+  lock.unlock();
+  if (abandoned) control_.abandon();
+  else control_.stop(true);
+}
+
 void ContextThread::start(ResultList* results, QueryWordList* highlight, bool contextMode) {
   control_.stop(true);
+  params_.fileCalls = std::make_shared<ContextFileCalls>();
   if (const WorkQueue::Hold hold(params_.requests); hold) params_.requests.RemoveAll();
   params_.results = results;
   params_.highlight = highlight;

@@ -12,7 +12,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -33,6 +36,18 @@ struct ContextRequest : ListNode {
   std::optional<std::string> path;  // the file to read; none: the item's usable path, found by the thread
 };
 
+// The thread's calls into the file system (finding a row's file, reading
+// it), watched: a medium that does not answer may hold one for ever, and
+// the owner then goes without the thread (ContextThread::end). The calls
+// work on copies of the row, never on the row itself.
+struct ContextFileCalls {
+  std::mutex mutex;
+  std::condition_variable settled;  // a call has ended
+  bool ending = false;              // no call begins any more
+  bool inCall = false;
+  bool abandoned = false;           // the owner has gone without the thread
+};
+
 struct ContextThreadParams {
   ThreadControl* control = nullptr;
   ResultList* results = nullptr;
@@ -41,6 +56,7 @@ struct ContextThreadParams {
   std::atomic<bool> mode{false};
   std::atomic<ResultItem*> startItem{nullptr};  // null: the head of the list
   WorkQueue requests;
+  std::shared_ptr<ContextFileCalls> fileCalls = std::make_shared<ContextFileCalls>();
 
   // Before a resume (or during a walk, from a click on a row): where the
   // walk begins and how many rows until the first batch message.
@@ -63,6 +79,10 @@ class ContextThread {
   // (id 9991), which waits paused for its first resume.
   void start(ResultList* results, QueryWordList* highlight, bool contextMode);
   ThreadControl& control() { return control_; }
+  // Stops the thread for good, waiting for it; a thread that a medium
+  // which does not answer holds in a file call for a moment is given up
+  // instead, and never touches the results, the words or this again.
+  void end();
   ContextThreadParams& params() { return params_; }
 
   // Queues a request for the item (of the list's current generation).

@@ -202,6 +202,16 @@ void ResultItem::classify() {
   classes_.store(found, std::memory_order_relaxed);
 }
 
+void ResultItem::takeClassesOf(const ResultItem& twin) {
+  std::optional<std::string> root = twin.mediaRoot(), path = twin.mediumPath();
+  {
+    std::lock_guard lock(mediumMutex_);
+    if (root) mediumRoot_ = std::move(root);
+    if (path) mediumPath_ = std::move(path);
+  }
+  classes_.store(twin.classes_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
 bool ResultItem::isRemovableLocation() const { return isRemovableKind(locationKind()); }
 
 int compareResults(const ListNode* a, const ListNode* b) {

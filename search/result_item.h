@@ -64,6 +64,9 @@ class ResultItem : public ListNode {
   void setMediaRoot(const std::string& root);
   // Medium path, location kind and bitmap, removable flag, icon index.
   void classify();
+  // Takes what classify found on `twin`, a copy of this item's facts
+  // classified away from the row (off the row: a medium may never answer).
+  void takeClassesOf(const ResultItem& twin);
 
   const std::string& path() const { return path_; }
   // The name as the row shows it, then the details: its date and time and,

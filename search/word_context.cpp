@@ -220,6 +220,14 @@ std::shared_ptr<const WordContext::Shown> WordContext::shown() const {
   return shown_;
 }
 
+void WordContext::copyFrom(const WordContext& other) {
+  length_ = other.length_.load();
+  final_ = other.final_.load();
+  ready_ = other.ready_.load();
+  path_ = other.path_;
+  publish(other.shown());
+}
+
 void WordContext::publish(std::shared_ptr<const Shown> shown) {
   std::lock_guard lock(mutex_);
   shown_ = std::move(shown);

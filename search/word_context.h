@@ -61,6 +61,10 @@ class WordContext {
 
   // The record last computed; null before the first computation.
   std::shared_ptr<const Shown> shown() const;
+  // Takes the state of `other`: the context thread computes a row's snippet
+  // on a copy, away from the row, and the row takes the outcome (the
+  // drawing flag stays the row's own).
+  void copyFrom(const WordContext& other);
 
  private:
   friend void calcContext(WordContext& context, const std::optional<std::string>& path,

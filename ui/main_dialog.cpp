@@ -113,7 +113,7 @@ void CBrisvaneDlg::stopSearchWork() {
   WorkerBoxesUnanswered noBoxes;
   searchThread_.stopSearch();
   searchThread_.control().stop(true);
-  contextThread_.control().stop(true);
+  contextThread_.end();
   countdown_.control().stop(true);
 }
 
@@ -349,7 +349,10 @@ void CBrisvaneDlg::stopAllThreads() {
         searchThread_.control().stop(wait);
         break;
       case ProgramWorker::Context:
-        contextThread_.control().stop(wait);
+        // A snippet read that a medium holds up holds no stop: the thread
+        // is given up instead.
+        if (wait) contextThread_.end();
+        else contextThread_.control().stop(false);
         break;
       default:
         break;

@@ -231,6 +231,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   const std::array<wxIcon, kTrayFrameCount>& trayFrames() const { return trayFrames_; }
   int shownTrayFrame() const { return shownTrayFrame_; }
   const std::string& statusLineText(int line) const { return statusTexts_[line]; }
+  // Whether the files of rows are being looked up (their medium has not
+  // answered yet).
+  bool isLookingUpRowFiles() const { return !lookingUpRows_.empty(); }
 
  
   // The trees beside the results. Their panes, drag and drop, and files

@@ -12,13 +12,14 @@
 #include <wx/app.h>
 
 #include "core/run_mode.h"
+#include "core/status_line.h"
 #include "core/warning_box.h"
 #include "platform/desktop_launch.h"
 #include "kit/wgridreport.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/result_cell.h"
-#include "ui/result_item_facts.h"
+#include "search/result_item_facts.h"
 #include "ui/results_menu.h"
 #include "wlib/langstring.h"
 
@@ -26,7 +27,12 @@ using namespace mainids;
 
 namespace {
 
-constexpr int kTextFileGone = 1070;
+constexpr int kTextFileGone = 1070, kTextMediumStillLooked = 1243;
+
+// A second action on a row whose medium has not answered the first one is
+// not done later, at a moment the user no longer expects it: the user is
+// told, and may try again once the medium answers.
+void tellMediumStillLooked() { setStatusLine(LangString().Get(kTextMediumStillLooked).c_str(), 1); }
 
 enum class Found { NoMedium, Gone, There };
 
@@ -75,8 +81,11 @@ void CBrisvaneDlg::openResultRow(int row, bool folderForm, bool afterQuestion) {
   const std::uint32_t generation = results_.generation();
   // A row whose medium hangs: its open waits there, and a second one would
   // only hang one more worker.
-  if (!openingRows_.emplace(generation, &item).second) return;
   ItemFacts facts = ItemFacts::of(item);
+  if (!openingRows_.emplace(generation, &item).second) {
+    if (facts.asksMedium()) tellMediumStillLooked();
+    return;
+  }
   RowOpening opening{generation, &item, item.fullPathText(), folderForm, afterQuestion, {}};
   // The worker holds the hooks' state, never the window.
   auto state = hookState_;
@@ -181,7 +190,10 @@ void CBrisvaneDlg::withRowPaths(const std::vector<int>& rows, bool folderForm, R
   // Rows whose first one still waits on its medium are not asked again: a
   // hung medium holds one worker per row at most.
   const std::pair<std::uint32_t, const ResultItem*> key{results_.generation(), asked.front().item};
-  if (!lookingUpRows_.insert(key).second) return;
+  if (!lookingUpRows_.insert(key).second) {
+    tellMediumStillLooked();
+    return;
+  }
   auto state = hookState_;
   try {
     std::thread([this, state, key, asked = std::move(asked), folderForm, afterQuestion,

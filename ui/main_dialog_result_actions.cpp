@@ -33,7 +33,7 @@
 #include "ui/result_cell.h"
 #include "ui/result_clipboard_text.h"
 #include "ui/result_file_jobs.h"
-#include "ui/result_item_facts.h"
+#include "search/result_item_facts.h"
 #include "ui/send_to_menu.h"
 #include "ui/results_menu.h"
 #include "wlib/langstring.h"
@@ -154,9 +154,12 @@ void CBrisvaneDlg::OnResultsRClick(int row, const wxPoint& at) {
     return;
   }
   // The rows' files are found first; a medium that does not answer holds
-  // the worker that looks, and the menu shows once it has answered.
+  // the worker that looks, and the menu shows once it has answered, unless
+  // the user has moved on meanwhile.
   const ResultItem* clicked = resultsTable_->row(row)->item;
-  withRowPaths(rows, false, [this, clicked, at](const std::vector<int>& found, const auto& paths) {
+  const ResultsMenuAsk ask;
+  withRowPaths(rows, false, [this, clicked, at, ask](const std::vector<int>& found, const auto& paths) {
+    if (!ask.isStillWanted()) return;
     for (std::size_t i = 0; i < found.size(); ++i)
       if (resultsTable_->row(found[i])->item == clicked) return showResultsMenu(found[i], at, found, paths);
   });
@@ -482,6 +485,8 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
       if (stop) return std::function<void()>();
       std::string error = "not found";
       const std::optional<std::string> path = file.facts.find(false, false, nullptr);
+      // A look that a medium held until the window went trashes nothing.
+      if (stop) return std::function<void()>();
       if (path && platform::moveToTrash(*path, &error)) {
         trashed.insert(file.item);
       } else {

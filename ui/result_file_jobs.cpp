@@ -1,52 +1,63 @@
 #include "ui/result_file_jobs.h"
 
+#include <chrono>
 #include <utility>
 
-ResultFileJobs::ResultFileJobs(Poster poster) : poster_(std::move(poster)) {}
+ResultFileJobs::ResultFileJobs(Poster poster) : shared_(std::make_shared<Shared>()) {
+  shared_->poster = std::move(poster);
+}
 
 ResultFileJobs::~ResultFileJobs() {
-  *alive_ = false;
-  stop_ = true;
-  {
-    std::lock_guard lock(mutex_);
-    ending_ = true;
-    jobs_.clear();
-  }
-  wake_.notify_all();
-  // The running job gives up between two blocks of data: this wait is short.
-  if (worker_.joinable()) worker_.join();
+  shared_->alive = false;
+  shared_->stop = true;
+  std::unique_lock lock(shared_->mutex);
+  shared_->ending = true;
+  shared_->jobs.clear();
+  shared_->wake.notify_all();
+  if (!worker_.joinable()) return;
+  // The running job gives up between two blocks of data: this wait is
+  // short. A job that a medium holds in a call for longer is left to end
+  // when the medium answers (or with the process).
+  const bool ended = shared_->settled.wait_for(lock, std::chrono::seconds(2), [&] { return shared_->finished; });
+  lock.unlock();
+  if (ended) worker_.join();
+  else worker_.detach();
 }
 
 void ResultFileJobs::add(Job job) {
-  ++unfinished_;
+  ++shared_->unfinished;
   {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
+    std::lock_guard lock(shared_->mutex);
+    shared_->jobs.push_back(std::move(job));
   }
-  wake_.notify_one();
-  if (!worker_.joinable()) worker_ = std::thread(&ResultFileJobs::run, this);
+  shared_->wake.notify_one();
+  if (!worker_.joinable()) worker_ = std::thread(&ResultFileJobs::run, shared_);
 }
 
-void ResultFileJobs::run() {
+void ResultFileJobs::run(std::shared_ptr<Shared> shared) {
+  Shared& state = *shared;
   for (;;) {
     Job job;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return ending_ || !jobs_.empty(); });
-      if (ending_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      std::unique_lock lock(state.mutex);
+      state.wake.wait(lock, [&] { return state.ending || !state.jobs.empty(); });
+      if (state.ending) break;
+      job = std::move(state.jobs.front());
+      state.jobs.pop_front();
     }
-    std::function<void()> finish = job(stop_);
-    std::lock_guard lock(mutex_);
-    if (ending_) return;
+    std::function<void()> finish = job(state.stop);
+    std::lock_guard lock(state.mutex);
+    if (state.ending) break;
     // Posted under the lock: once the owner has taken it to end, nothing
-    // more is posted. The owner and its count are looked at only on the
-    // main thread, once the call runs there.
-    poster_([this, alive = alive_, finish = std::move(finish)] {
-      if (!*alive) return;
-      --unfinished_;
+    // more is posted. The owner's count is looked at only on the main
+    // thread, once the call runs there, and only while the owner lives.
+    state.poster([shared, finish = std::move(finish)] {
+      if (!shared->alive) return;
+      --shared->unfinished;
       if (finish) finish();
     });
   }
+  std::lock_guard lock(state.mutex);
+  state.finished = true;
+  state.settled.notify_all();
 }

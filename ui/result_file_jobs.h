@@ -4,9 +4,13 @@
 // job hands back what is to be done with its outcome, and that runs on the
 // main thread through the poster, unless the owner has gone by then.
 //
-// The owner owns the thread: when it goes, the running job is told to stop,
-// the jobs not begun are dropped and the thread has ended before the
-// destructor returns, so no job touches anything of a window that has gone.
+// The owner owns the thread: when it goes, the running job is told to stop
+// and the jobs not begun are dropped. A job gives up soon and the thread
+// ends before the destructor returns; only a job held in a call that a
+// medium which does not answer may hold for ever is left behind after a
+// moment. The jobs work on copies and hand the window their outcome only
+// through the poster, so such a job touches nothing of a window that has
+// gone when it wakes: it ends, and its outcome is dropped.
 #pragma once
 
 #include <atomic>
@@ -34,18 +38,27 @@ class ResultFileJobs {
   void add(Job job);
   // Jobs queued, running, or whose outcome has not been handled yet (main
   // thread).
-  bool busy() const { return unfinished_ > 0; }
+  bool busy() const { return shared_->unfinished > 0; }
 
  private:
-  void run();
+  // What the worker shares with the owner; the worker keeps it alive, so
+  // one left behind outlives the owner.
+  struct Shared {
+    Poster poster;
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable settled;  // the worker has ended
+    std::deque<Job> jobs;
+    bool ending = false;
+    bool finished = false;
+    // Main thread only: whether the owner lives, and its jobs whose outcome
+    // has not been handled.
+    bool alive = true;
+    int unfinished = 0;
+  };
+  static void run(std::shared_ptr<Shared> shared);
 
-  Poster poster_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // main thread only
-  int unfinished_ = 0;                                           // main thread only
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Job> jobs_;
-  bool ending_ = false;
+  std::shared_ptr<Shared> shared_;
   std::thread worker_;  // started with the first job
 };

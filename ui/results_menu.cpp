@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include <wx/dialog.h>
+#include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/menu.h>
+#include <wx/toplevel.h>
 
 #include "kit/shown_text.h"
 #include "wlib/langstring.h"
@@ -93,4 +97,51 @@ std::unique_ptr<wxMenu> buildResultsMenu(const ResultsMenuChoices& choices, cons
   }
   appendSortPart(*menu, choices, texts);
   return menu;
+}
+
+namespace {
+
+// Sees every event before its window does, and counts the user's presses
+// of a mouse button or a key.
+class InputCounter : public wxEventFilter {
+ public:
+  int FilterEvent(wxEvent& event) override {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN ||
+        type == wxEVT_AUX1_DOWN || type == wxEVT_AUX2_DOWN || type == wxEVT_KEY_DOWN)
+      ++inputs;
+    return Event_Skip;
+  }
+  unsigned inputs = 0;
+};
+
+InputCounter& inputCounter() {
+  // Lives as long as the program: filters are looked at to its end.
+  static InputCounter* counter = nullptr;
+  if (!counter) {
+    counter = new InputCounter;
+    wxEvtHandler::AddFilter(counter);
+  }
+  return *counter;
+}
+
+unsigned& lastAskNumber() {
+  static unsigned number = 0;
+  return number;
+}
+
+}  // namespace
+
+ResultsMenuAsk::ResultsMenuAsk()
+    : number_(++lastAskNumber()), inputs_(inputCounter().inputs), at_(std::chrono::steady_clock::now()) {}
+
+bool ResultsMenuAsk::isStillWanted() const {
+  if (number_ != lastAskNumber() || inputCounter().inputs != inputs_) return false;
+  if (std::chrono::steady_clock::now() - at_ > kLongestWait) return false;
+  // A question box holds the user's attention: a menu would open under it.
+  for (const wxWindow* top : wxTopLevelWindows) {
+    const auto* dialog = dynamic_cast<const wxDialog*>(top);
+    if (dialog && dialog->IsShown() && dialog->IsModal()) return false;
+  }
+  return true;
 }

@@ -4,6 +4,7 @@
 // without a grid or files.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,3 +57,25 @@ std::unique_ptr<wxMenu> buildResultsMenu(const ResultsMenuChoices& choices, cons
 // A language text with its first `placeholder` ("%d", "%s") replaced by
 // `value`; the text is never used as a format.
 std::string fillPlaceholder(std::string text, const char* placeholder, const std::string& value);
+
+// The menu asked for by a click or a key, shown once the files of its rows
+// are found (a medium may take its time): only while it is still what the
+// user asked for.
+class ResultsMenuAsk {
+ public:
+  // How long a menu may wait for its rows' files; later, the user has
+  // moved on.
+  static constexpr std::chrono::seconds kLongestWait{3};
+
+  // Counts the user's clicks and keys from here on (the counting starts
+  // with the first ask).
+  ResultsMenuAsk();
+  // No click or key since the ask, no later ask, no modal box up, and
+  // within the wait.
+  bool isStillWanted() const;
+
+ private:
+  unsigned number_;
+  unsigned inputs_;
+  std::chrono::steady_clock::time_point at_;
+};

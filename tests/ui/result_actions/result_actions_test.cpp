@@ -3,12 +3,14 @@
 // own desktop folders), the clipboard, the trash and a simulated stick.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -22,6 +24,7 @@
 #include <wx/uiaction.h>
 
 #include "core/run_mode.h"
+#include "core/status_line.h"
 #include "core/volume_id.h"
 #include "index/live/index_starters.h"
 #include "index/live/index_update_state.h"
@@ -84,6 +87,9 @@ std::string listing(const wxMenu& menu) {
   }
   return text;
 }
+
+// A file on the stick, in a folder of its own.
+constexpr const char* kFileOnStick = "/gone/file0.txt";
 
 const char* kSortPart =
     "161* Sort by date\n163 Sort by name\n164 Sort by path\n162 Sort by size\n-\n165 Ascending\n166* Descending\n";
@@ -211,6 +217,26 @@ class ResultActionsTest : public MainWindowTest {
     EXPECT_TRUE(pumpUntilTrue([&] { return asked; }));
     settleEvents();
     return shown;
+  }
+  // The stick mounted at its place, with `file` on it; why not, when it
+  // cannot be.
+  std::string mountStickWith(realvolumes::ExfatStick& stick, const std::string& file) {
+    if (!stick.whyNot().empty()) return stick.whyNot();
+    if (std::string why = stick.mount(stick_); !why.empty()) return why;
+    fs::create_directories(fs::path(stick_ + file).parent_path());
+    std::ofstream(stick_ + file) << "words on the stick";
+    return {};
+  }
+  // A key pressed on the grid with row `row` chosen alone.
+  void pressOnRow(int row, int keyCode, bool control) {
+    grid().ClearSelection();
+    grid().SelectRow(row);
+    grid().SetGridCursor(row, 0);
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = keyCode;
+    key.m_controlDown = control;
+    key.SetEventObject(&grid());
+    grid().GetEventHandler()->ProcessEvent(key);
   }
   std::string clipboardText() {
     std::string text;
@@ -916,6 +942,32 @@ class LookUntilHeld {
   std::thread thread_;
 };
 
+// Lets a stopped driver go on after two minutes, should the window wait on
+// its stick: the fault then fails the test rather than holding it.
+class StickWatchdog {
+ public:
+  explicit StickWatchdog(pid_t driver)
+      : thread_([this, driver, done = answered_.get_future()] {
+          if (done.wait_for(std::chrono::minutes(2)) == std::future_status::ready) return;
+          rescued_ = true;
+          ::kill(driver, SIGCONT);
+        }) {}
+  ~StickWatchdog() { end(); }
+  StickWatchdog(const StickWatchdog&) = delete;
+  StickWatchdog& operator=(const StickWatchdog&) = delete;
+  void end() {
+    if (!thread_.joinable()) return;
+    answered_.set_value();
+    thread_.join();
+  }
+  bool rescued() const { return rescued_; }
+
+ private:
+  std::promise<void> answered_;
+  std::atomic<bool> rescued_{false};
+  std::thread thread_;
+};
+
 // A stick that stops answering (its driver stopped: each call on it waits
 // for ever) holds the window no more than a stick that answers: the open of
 // its row waits on a worker while the window opens another row, and the
@@ -924,45 +976,33 @@ class LookUntilHeld {
 // than holding it.
 TEST_F(ResultActionsTest, OpeningARowOnAStickThatHangsLeavesTheWindowLive) {
   realvolumes::ExfatStick stick(dir_, "HUNG");
-  if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
-  if (const std::string why = stick.mount(stick_); !why.empty()) GTEST_SKIP() << why;
-  const std::string onStick = "/gone/file0.txt";
-  fs::create_directories(stick_ + "/gone");
-  std::ofstream(stick_ + onStick) << "words on the stick";
+  if (const std::string why = mountStickWith(stick, kFileOnStick); !why.empty()) GTEST_SKIP() << why;
   const std::string local = put("local.txt", "words");
   showResults({local}, {{"1a2b3c4d-0000000000000000", "Stick"}});
   settleEvents();
 
   realvolumes::DriverResumer resumer;
-  std::promise<void> answered;
-  std::atomic<bool> rescued{false};
-  std::thread watchdog;
   {
     resumer.stop(stick.driverPid());
-    LookUntilHeld look(stick_ + onStick, resumer);
+    LookUntilHeld look(stick_ + kFileOnStick, resumer);
     ASSERT_TRUE(testsupport::waitUntil([&] { return look.isHeld(); })) << "the stick still answers";
-    watchdog = std::thread([&, done = answered.get_future(), pid = stick.driverPid()] {
-      if (done.wait_for(std::chrono::minutes(2)) == std::future_status::ready) return;
-      rescued = true;
-      ::kill(pid, SIGCONT);
-    });
+    StickWatchdog watchdog(stick.driverPid());
 
-    doubleClickRow(onStick);
+    doubleClickRow(kFileOnStick);
     settleEvents();
     doubleClickRow(local);
     EXPECT_EQ(launched("bvrecorder"), local + "\n");
-    EXPECT_FALSE(rescued) << "the window waited on the stick";
+    EXPECT_FALSE(watchdog.rescued()) << "the window waited on the stick";
     EXPECT_TRUE(realvolumes::isStopped(stick.driverPid()));
-    EXPECT_FALSE(window_->resultsTable()->row(rowOf(onStick))->opened);
+    EXPECT_FALSE(window_->resultsTable()->row(rowOf(kFileOnStick))->opened);
 
     fs::remove(desktop_ + "/bvrecorder.out");
-    answered.set_value();
-    watchdog.join();
+    watchdog.end();
     resumer.resume();
   }
-  EXPECT_EQ(launched("bvrecorder"), stick_ + onStick + "\n");
-  EXPECT_TRUE(pumpUntilTrue([&] { return window_->resultsTable()->row(rowOf(onStick))->opened; }));
-  EXPECT_FALSE(isGone(onStick));
+  EXPECT_EQ(launched("bvrecorder"), stick_ + kFileOnStick + "\n");
+  EXPECT_TRUE(pumpUntilTrue([&] { return window_->resultsTable()->row(rowOf(kFileOnStick))->opened; }));
+  EXPECT_FALSE(isGone(kFileOnStick));
   EXPECT_TRUE(answers_.texts.empty()) << answers_.texts.front();
 }
 
@@ -990,18 +1030,13 @@ TEST_F(ResultActionsTest, TheActionsOfARowOnAStickThatHangsLeaveTheWindowLive) {
          });
          window_->OnResultsRClick(row, wxPoint(10, 10));
        },
-       [&](const std::string&) { return menuShown.find("Open") != std::string::npos; }},
+       // The user went on to other rows meanwhile: the menu that answers
+       // late is not shown.
+       [&](const std::string&) { return !window_->isLookingUpRowFiles() && menuShown.empty(); }},
       {"Ctrl+C",
        [&](int row) {
-         grid().ClearSelection();
-         grid().SelectRow(row);
-         grid().SetGridCursor(row, 0);
          // Handled before the next case selects its own row.
-         wxKeyEvent key(wxEVT_KEY_DOWN);
-         key.m_keyCode = 'C';
-         key.m_controlDown = true;
-         key.SetEventObject(&grid());
-         grid().GetEventHandler()->ProcessEvent(key);
+         pressOnRow(row, 'C', true);
        },
        [&](const std::string& onStick) { return clipboardText() == stick_ + onStick; }},
       {"a copy to a drive",
@@ -1033,40 +1068,186 @@ TEST_F(ResultActionsTest, TheActionsOfARowOnAStickThatHangsLeaveTheWindowLive) {
   const auto onStick = [](std::size_t i) { return "/gone/file" + std::to_string(i) + ".txt"; };
 
   realvolumes::DriverResumer resumer;
-  std::promise<void> answered;
-  std::atomic<bool> rescued{false};
-  std::thread watchdog;
   {
     resumer.stop(stick.driverPid());
     LookUntilHeld look(stick_ + onStick(0), resumer);
     ASSERT_TRUE(testsupport::waitUntil([&] { return look.isHeld(); })) << "the stick still answers";
-    watchdog = std::thread([&, done = answered.get_future(), pid = stick.driverPid()] {
-      if (done.wait_for(std::chrono::minutes(2)) == std::future_status::ready) return;
-      rescued = true;
-      ::kill(pid, SIGCONT);
-    });
+    StickWatchdog watchdog(stick.driverPid());
     for (std::size_t i = 0; i < cases.size(); ++i) {
       cases[i].run(rowOf(onStick(i)));
       settleEvents();
-      EXPECT_FALSE(rescued) << cases[i].action << ": the window waited on the stick";
+      EXPECT_FALSE(watchdog.rescued()) << cases[i].action << ": the window waited on the stick";
     }
     doubleClickRow(local);
     EXPECT_EQ(launched("bvrecorder"), local + "\n");
-    EXPECT_FALSE(rescued) << "the window waited on the stick";
+    EXPECT_FALSE(watchdog.rescued()) << "the window waited on the stick";
     EXPECT_TRUE(realvolumes::isStopped(stick.driverPid()));
     for (std::size_t i = 0; i < cases.size(); ++i) {
       if (!cases[i].ended) continue;
       EXPECT_FALSE(cases[i].ended(onStick(i))) << cases[i].action << " ended on a stopped stick";
     }
 
-    answered.set_value();
-    watchdog.join();
+    watchdog.end();
     resumer.resume();
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     if (!cases[i].ended) continue;
     EXPECT_TRUE(pumpUntilTrue([&] { return cases[i].ended(onStick(i)); })) << cases[i].action;
   }
+}
+
+// How many threads of this process wait in a call that names a file (a
+// look, an open, a listing): on a machine at rest, only those a medium that
+// does not answer holds.
+int callsHeldOnFiles() {
+  static const std::set<long> kFileCalls{
+      SYS_newfstatat, SYS_statx, SYS_openat, SYS_statfs, SYS_faccessat, SYS_readlinkat, SYS_getdents64,
+#ifdef SYS_stat
+      SYS_stat,       SYS_lstat, SYS_open,   SYS_access, SYS_readlink,
+#endif
+  };
+  int held = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::string text;
+    platform::readWholeFile(task.path().string() + "/syscall", &text);
+    if (text.empty() || text.starts_with("running")) continue;
+    if (kFileCalls.count(std::strtol(text.c_str(), nullptr, 10))) ++held;
+  }
+  return held;
+}
+
+// Closing the window while its work on a row waits on a stick that stopped
+// answering leaves that work behind: the window goes at once, and the work
+// touches nothing of it when the stick answers again. A watchdog lets the
+// stick answer should the close wait on it, so that the fault fails the
+// test rather than holding it.
+TEST_F(ResultActionsTest, ClosingTheWindowLeavesBehindWorkThatWaitsOnAStickThatHangs) {
+  realvolumes::ExfatStick stick(dir_, "HUNG");
+  if (const std::string why = mountStickWith(stick, kFileOnStick); !why.empty()) GTEST_SKIP() << why;
+  const std::string local = put("local.txt", "words");
+  const std::string copies = dir_ + "/copies";
+  fs::create_directories(copies);
+  // The stick stops answering once the action's row was looked at: a
+  // command of the menu is chosen then (the menu shows once the row's file
+  // was found).
+  struct Case {
+    const char* action;
+    int command;                     // of the results menu; 0: `run`
+    std::function<void(int row)> run;
+  };
+  const std::vector<Case> cases{
+      {"a snippet", 0,
+       [&](int row) {
+         window_->contextThread().requestContext(window_->resultsTable()->row(row)->item, std::nullopt);
+         if (!window_->contextThread().control().isBusy()) window_->contextThread().control().resume(true);
+       }},
+      {"a copy to a drive", 0, [&](int row) { window_->copyResultsToFolder({row}, copies); }},
+      {"a copy of the text", resultsmenu::CopyText, nullptr},
+      {"a delete", resultsmenu::Delete, nullptr},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.action);
+    showResults({local}, {{"1a2b3c4d-0000000000000000", "Stick"}});
+    settleEvents();
+    realvolumes::DriverResumer resumer;
+    {
+      LookUntilHeld look(stick_ + kFileOnStick, resumer);
+      const auto stopTheStick = [&] {
+        resumer.stop(stick.driverPid());
+        return testsupport::waitUntil([&] { return look.isHeld(); });
+      };
+      const int row = rowOf(kFileOnStick);
+      if (one.command) {
+        bool chosen = false;
+        CBrisvaneDlg::setResultsMenuChooser([&](wxMenu&) {
+          chosen = stopTheStick();
+          return one.command;
+        });
+        window_->OnResultsRClick(row, wxPoint(10, 10));
+        ASSERT_TRUE(pumpUntilTrue([&] { return chosen; })) << "the stick still answers";
+      } else {
+        ASSERT_TRUE(stopTheStick()) << "the stick still answers";
+        one.run(row);
+      }
+      // The look, and the action's own call.
+      ASSERT_TRUE(pumpUntilTrue([&] { return callsHeldOnFiles() >= 2; })) << "nothing waits on the stick";
+      StickWatchdog watchdog(stick.driverPid());
+      closeWindow();
+      EXPECT_FALSE(watchdog.rescued()) << "the close waited on the stick";
+      EXPECT_TRUE(realvolumes::isStopped(stick.driverPid()));
+      watchdog.end();
+    }
+    // The stick answers again: the work left behind ends without a trace.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return callsHeldOnFiles() == 0; }));
+    settleEvents();
+    for (const auto& left : fs::directory_iterator(copies)) ADD_FAILURE() << "left in the copies: " << left.path();
+    EXPECT_TRUE(fs::exists(stick_ + kFileOnStick));
+  }
+}
+
+// While a row's medium has not answered, a second action on the row is
+// refused with a word on the status line rather than in silence; and the
+// menu asked for is dropped when the answer comes after the user has moved
+// on (another menu, a key) or after longer than a menu may wait.
+TEST_F(ResultActionsTest, WhatIsAskedOfARowOnAStickThatHangsIsToldOrDroppedOnceTheUserMovedOn) {
+  realvolumes::ExfatStick stick(dir_, "HUNG");
+  if (const std::string why = mountStickWith(stick, kFileOnStick); !why.empty()) GTEST_SKIP() << why;
+  showResults({put("local.txt", "words")}, {{"1a2b3c4d-0000000000000000", "Stick"}});
+  settleEvents();
+  int menus = 0;
+  CBrisvaneDlg::setResultsMenuChooser([&](wxMenu&) {
+    ++menus;
+    return 0;
+  });
+  const auto rightClickRow = [&](int row) { window_->OnResultsRClick(row, wxPoint(10, 10)); };
+  const auto openRow = [&](int row) { pressOnRow(row, WXK_RETURN, false); };
+  struct Case {
+    const char* what;
+    std::function<void(int row)> first, then;
+    bool told;  // the status line says the medium has not answered
+  };
+  const std::vector<Case> cases{
+      {"the menu, then the menu again", rightClickRow, rightClickRow, true},
+      {"the menu, then Ctrl+C", rightClickRow, [&](int row) { pressOnRow(row, 'C', true); }, true},
+      {"the menu, then a key", rightClickRow, [&](int row) { pressOnRow(row, WXK_SHIFT, false); }, false},
+      {"the menu, then a wait longer than a menu waits", rightClickRow,
+       [&](int) {
+         const auto past = std::chrono::steady_clock::now() + ResultsMenuAsk::kLongestWait;
+         EXPECT_TRUE(pumpUntilTrue([&] { return std::chrono::steady_clock::now() > past; }));
+       },
+       false},
+      {"an open, then an open again", openRow, openRow, true},
+  };
+  const std::string told = LangString().Get(1243);
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    menus = 0;
+    setStatusLine(" ", 1);
+    ASSERT_TRUE(pumpUntilTrue([&] { return window_->statusLineText(1) == " "; }));
+    realvolumes::DriverResumer resumer;
+    {
+      LookUntilHeld look(stick_ + kFileOnStick, resumer);
+      resumer.stop(stick.driverPid());
+      ASSERT_TRUE(testsupport::waitUntil([&] { return look.isHeld(); })) << "the stick still answers";
+      const int row = rowOf(kFileOnStick);
+      one.first(row);
+      ASSERT_TRUE(pumpUntilTrue([&] { return callsHeldOnFiles() >= 2; })) << "nothing waits on the stick";
+      one.then(row);
+      if (one.told) {
+        EXPECT_TRUE(pumpUntilTrue([&] { return window_->statusLineText(1) == told; }));
+      } else {
+        settleEvents();
+        EXPECT_NE(window_->statusLineText(1), told);
+      }
+    }
+    // The stick answers: the look ends, and no menu opens.
+    ASSERT_TRUE(pumpUntilTrue([&] { return !window_->isLookingUpRowFiles(); }));
+    settleEvents();
+    EXPECT_EQ(menus, 0);
+  }
+  // A menu whose files are found at once still opens.
+  rightClickRow(rowOf(kFileOnStick));
+  EXPECT_TRUE(pumpUntilTrue([&] { return menus == 1; }));
 }
 
 // The real menu on the window in each language, photographed, then driven by

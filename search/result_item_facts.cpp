@@ -1,4 +1,4 @@
-#include "ui/result_item_facts.h"
+#include "search/result_item_facts.h"
 
 #include "core/run_mode.h"
 #include "search/result_item.h"
@@ -13,11 +13,15 @@ bool ItemFacts::asksMedium() const { return onMedium || isCDViewerMode(); }
 
 std::optional<std::string> ItemFacts::find(bool folderForm, bool afterQuestion, std::string* foundRoot) const {
   ResultItem item;
-  item.set(path, fullPath, name, folder, lastWriteTime, size, isFolder, volumeId, description, label, nullptr,
-           onMedium);
-  if (mediaRoot) item.setMediaRoot(*mediaRoot);
+  fill(item);
   std::optional<std::string> found =
       afterQuestion ? item.fullPathOnInsertedMedium(folderForm) : item.fullPath(folderForm, false);
   if (foundRoot) *foundRoot = item.mediaRoot().value_or(std::string());
   return found;
+}
+
+void ItemFacts::fill(ResultItem& item) const {
+  item.set(path, fullPath, name, folder, lastWriteTime, size, isFolder, volumeId, description, label, nullptr,
+           onMedium);
+  if (mediaRoot) item.setMediaRoot(*mediaRoot);
 }

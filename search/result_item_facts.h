@@ -25,4 +25,7 @@ struct ItemFacts {
   // none when its medium is not found; `afterQuestion`: the user was just
   // asked to insert the medium. `foundRoot` gets where the medium was found.
   std::optional<std::string> find(bool folderForm, bool afterQuestion, std::string* foundRoot) const;
+  // Makes `item` (a fresh one, in no list) a twin of the row's item, for the
+  // looks at its medium; it classifies the twin, which may ask the medium.
+  void fill(ResultItem& item) const;
 };
