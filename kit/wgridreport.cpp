@@ -224,6 +224,10 @@ void WGridReport::ExpandColumnsToFit() {
   const int count = GetNumberCols();
   std::vector<int> widths(static_cast<std::size_t>(count));
   for (int col = 0; col < count; ++col) widths[static_cast<std::size_t>(col)] = GetColSize(col);
+  // Columns that keep their headings lose their proportions: they are
+  // scaled again from the widths they had before, unless they were set
+  // otherwise since (by the user or the program).
+  if (widths != expandedTo_) expandFrom_ = widths;
   // No column is squeezed below its heading (one without a heading keeps
   // its width): with large desktop texts in a small dialog the columns may
   // then be wider than the grid, which scrolls sideways to them.
@@ -234,10 +238,11 @@ void WGridReport::ExpandColumnsToFit() {
     int text = 0;
     if (!heading.empty()) GetTextExtent(heading, &text, nullptr, nullptr, nullptr, &headingFont);
     const int room = col == sortColumn_ ? kHeadingMargins : kHeadingFrame;
-    least[static_cast<std::size_t>(col)] = heading.empty() ? widths[static_cast<std::size_t>(col)] : text + room;
+    least[static_cast<std::size_t>(col)] = heading.empty() ? expandFrom_[static_cast<std::size_t>(col)] : text + room;
   }
   const int client = GetClientSize().x - GetRowLabelSize();
-  const std::vector<int> expanded = expandColumnWidths(widths, client, least);
+  const std::vector<int> expanded = expandColumnWidths(expandFrom_, client, least);
+  expandedTo_ = expanded;
   int total = 0;
   for (int width : expanded) total += width;
   if (total > client) ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);

@@ -91,7 +91,10 @@ class WGridReport : public wxGrid, public ListedControl {
   void StretchColumns(const int* columns, int n) { StretchColumns(std::span<const int>(columns, n > 0 ? n : 0)); }
   void StretchColumn(int column) { StretchColumns(std::span<const int>(&column, 1)); }
   // Widens or narrows every column in proportion so that they fill the
-  // grid's width.
+  // grid's width, none below its heading. The proportions are those the
+  // columns had before the grid first fitted them (or since last set
+  // otherwise), so a grid squeezed below its headings and widened again
+  // gets its columns' widths back.
   void ExpandColumnsToFit();
   // The first cell, row by row, whose state has any of `state`'s bits;
   // -1, -1 and false when none.
@@ -114,4 +117,6 @@ class WGridReport : public wxGrid, public ListedControl {
   bool sortAscending_ = true;
   wxGridCellCoords tipCell_;
   std::vector<int> stretchColumns_;
+  // The widths ExpandColumnsToFit scales from, and the ones it set last.
+  std::vector<int> expandFrom_, expandedTo_;
 };

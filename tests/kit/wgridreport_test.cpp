@@ -19,7 +19,8 @@ class NamesTable : public ReportTable {
   std::vector<std::pair<std::string, int>> rows{{"beta", 2}, {"alpha", 30}, {"gamma", 1}};
   int rowCount() const override { return static_cast<int>(rows.size()); }
   int columnCount() const override { return 3; }
-  std::string heading(int column) const override { return column == 0 ? "Name" : column == 1 ? "Size" : "Note"; }
+  std::string note = "Note";
+  std::string heading(int column) const override { return column == 0 ? "Name" : column == 1 ? "Size" : note; }
   std::string cellText(int row, int column) const override {
     const auto& r = rows[static_cast<std::size_t>(row)];
     return column == 0 ? r.first : column == 1 ? std::to_string(r.second) : "";
@@ -136,6 +137,36 @@ TEST_F(GridTest, AStretchedColumnKeepsItsHeadingWholeInAGridTooNarrow) {
   EXPECT_EQ(grid->GetColSize(1), 50);
   settle();
   EXPECT_TRUE(grid->IsScrollbarShown(wxHORIZONTAL)) << "the grid scrolls sideways";
+}
+
+// A dialog made as narrow as it goes and wide again (large desktop texts
+// on a small screen): the columns kept their headings whole meanwhile, and
+// take their widths again, in their old proportions, not in the squeezed
+// ones; the same for a column without a heading.
+TEST_F(GridTest, SqueezedBelowItsHeadingsAndWidenedAgainTheColumnsGetTheirWidthsBack) {
+  table.note.clear();
+  grid->refreshRows();
+  ASSERT_EQ(grid->GetColLabelValue(2), "");
+  const std::vector<int> widths{200, 60, 40};
+  for (int col = 0; col < 3; ++col) grid->SetColSize(col, widths[static_cast<std::size_t>(col)]);
+  const wxFont headingFont = grid->GetLabelFont();
+  for (const int narrow : {60, 150}) {
+    SCOPED_TRACE(narrow);
+    grid->SetClientSize(300 + grid->GetRowLabelSize(), 200);
+    grid->ExpandColumnsToFit();
+    grid->SetClientSize(narrow + grid->GetRowLabelSize(), 200);
+    grid->ExpandColumnsToFit();
+    for (int col = 0; col < 2; ++col) {
+      int heading = 0;
+      grid->GetTextExtent(grid->GetColLabelValue(col), &heading, nullptr, nullptr, nullptr, &headingFont);
+      EXPECT_GT(grid->GetColSize(col), heading) << "column " << col;
+    }
+    EXPECT_EQ(grid->GetColSize(2), 40) << "the column without a heading";
+    grid->SetClientSize(600 + grid->GetRowLabelSize(), 200);
+    grid->ExpandColumnsToFit();
+    EXPECT_EQ((std::vector<int>{grid->GetColSize(0), grid->GetColSize(1), grid->GetColSize(2)}),
+              (std::vector<int>{400, 120, 80}));
+  }
 }
 
 TEST_F(GridTest, SortsByTheTablesCompareAndColoursCells) {
