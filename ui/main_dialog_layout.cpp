@@ -311,12 +311,15 @@ void CBrisvaneDlg::layoutStatusLines(const wxRect& grid) {
   std::array<wxString, 4> texts;
   std::array<int, 4> needed{};
   const wxFont desktopFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  // Each text is first measured in the desktop's font. A line's font is
+  // set only when it changes: setting it lays the window out again, which
+  // comes back here.
+  wxMemoryDC dc;
+  dc.SetFont(desktopFont);
   for (int line = 0; line < 4; ++line) {
     if (!statusLines_[line]) continue;
-    // Each text is first measured in the desktop's font.
-    if (statusLines_[line]->GetFont() != desktopFont) statusLines_[line]->SetFont(desktopFont);
     texts[line] = shownText(statusTexts_[line].empty() ? std::string(" ") : statusTexts_[line]);
-    needed[line] = statusLines_[line]->GetTextExtent(texts[line]).x + 4;
+    needed[line] = dc.GetTextExtent(texts[line]).x + 4;
   }
   const auto rects = statusLineRects(grid, GetClientSize().y, needed);
   for (int line = 0; line < 4; ++line) {
@@ -326,11 +329,10 @@ void CBrisvaneDlg::layoutStatusLines(const wxRect& grid) {
     // high enough; the text block is centred in the strip's height.
     wxString shown = texts[line];
     int lines = 1;
-    const int lineHeight = control->GetCharHeight();
+    const int lineHeight = dc.GetCharHeight();
     wxRect r = rects[line];
+    wxFont font = desktopFont;
     if (needed[line] > r.width && r.height >= 2 * lineHeight) {
-      wxMemoryDC dc;
-      dc.SetFont(control->GetFont());
       // Words stay whole: the lines break at blanks only, and a slash
       // between blanks ("1.03 / 4218") binds its neighbours. A word wider
       // than the line leaves the text on one line, its end cut with an
@@ -354,15 +356,14 @@ void CBrisvaneDlg::layoutStatusLines(const wxRect& grid) {
     if (lines == 1 && needed[line] > r.width) {
       const double points = desktopFont.GetFractionalPointSize();
       const double least = points / desktopTextScale();
-      wxFont smaller = desktopFont;
       for (double size = points - kStatusFontStep; size >= least - 0.01; size -= kStatusFontStep) {
-        smaller.SetFractionalPointSize(size);
-        int width = 0;
-        control->GetTextExtent(shown, &width, nullptr, nullptr, nullptr, &smaller);
-        if (width + 4 <= r.width) break;
+        font.SetFractionalPointSize(size);
+        dc.SetFont(font);
+        if (dc.GetTextExtent(shown).x + 4 <= r.width) break;
       }
-      control->SetFont(smaller);
+      dc.SetFont(desktopFont);
     }
+    if (control->GetFont() != font) control->SetFont(font);
     // Its '&' shows as itself (a file's name), not as a key's mark.
     if (control->GetLabelText() != shown) control->SetLabelText(shown);
     const int textHeight = lines * control->GetCharHeight() + 2;

@@ -463,6 +463,13 @@ TEST_F(MainWindowTest, OnLargeTextDesktopsTheAdvancedOpenerAndTheVersionShowWhol
     EXPECT_LE(needed.x, line->GetSize().x) << where << ": \"" << line->GetLabel() << "\"";
     EXPECT_LE(needed.y, line->GetSize().y) << where << ": \"" << line->GetLabel() << "\"";
     EXPECT_TRUE(window.GetClientRect().Contains(line->GetRect())) << where;
+    // Laying the window out again at the same size leaves the line's font
+    // alone: setting it would lay the window out once more, and so on
+    // without end (a core kept busy, clicks answered late).
+    const wxFont font = line->GetFont();
+    window.SendSizeEvent();
+    settleEvents();
+    EXPECT_EQ(line->GetFont().GetRefData(), font.GetRefData()) << where << ": the line's font was set again";
   });
 }
 
