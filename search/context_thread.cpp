@@ -161,9 +161,12 @@ class Walk {
     ResultItem& item = *request.item;
     RowApart apart(item, item.highlightList());
     const int length = requestedContextLength(item.context.length());
+    // The request belongs to the owner's queue: an owner that gives the
+    // thread up while a call below waits frees it.
+    const std::optional<std::string> requestedPath = request.path;
     if (!enterFileCalls()) return;
     apart.facts.fill(apart.twin);
-    const std::optional<std::string> path = request.path ? request.path : apart.twin.fullPath(false, false);
+    const std::optional<std::string> path = requestedPath ? requestedPath : apart.twin.fullPath(false, false);
     apart.twin.classify();
     calcContext(apart.context, path, apart.displayName, !apart.facts.isFolder, &apart.words, length);
     leaveFileCalls();

@@ -21,6 +21,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/uiaction.h>
 
 #include "core/run_mode.h"
@@ -1281,6 +1282,33 @@ TEST_F(ResultActionsTest, DISABLED_Screenshots) {
   settleEvents();
   EXPECT_EQ(window.sortKey(), 0);
   installSkinColours({});
+}
+
+// The word that a row's medium has not answered yet shows whole on its
+// status line in each language, at the window's least size: on two lines
+// at most, neither cut.
+TEST_F(ResultActionsTest, TheWordThatAMediumHasNotAnsweredShowsWholeAtTheLeastWindowSize) {
+  CBrisvaneDlg& window = showResults({put("local.txt", "words")});
+  const std::vector<std::pair<const char*, void (CBrisvaneDlg::*)()>> languages{
+      {"en", &CBrisvaneDlg::OnLanguageEN}, {"es", &CBrisvaneDlg::OnLanguageES}, {"fr", &CBrisvaneDlg::OnLanguageFR}};
+  for (const auto& [language, choose] : languages) {
+    SCOPED_TRACE(language);
+    (window.*choose)();
+    window.SetSize(wxSize(1, 1));  // held at the least size
+    const std::string told = LangString().Get(1243);
+    setStatusLine(told.c_str(), 1);
+    ASSERT_TRUE(pumpUntilTrue([&] { return window.statusLineText(1) == told; }));
+    settleEvents();
+    const auto* line = window.control<wxStaticText>(StatusLine0 + 1);
+    const wxArrayString shown = wxSplit(line->GetLabelText(), '\n', '\0');
+    EXPECT_LE(shown.size(), 2u);
+    for (const wxString& part : shown) {
+      int width = 0;
+      line->GetTextExtent(part, &width, nullptr);
+      EXPECT_LE(width, line->GetSize().x) << part << " (" << window.GetSize().x << " wide)";
+    }
+  }
+  window.OnLanguageEN();
 }
 
 }  // namespace
