@@ -53,16 +53,34 @@ MediaPreviewPlayer::~MediaPreviewPlayer() {
   tearDown();
 }
 
-bool MediaPreviewPlayer::load(const std::string& path) {
-  tearDown();
+int MediaPreviewPlayer::openFile(const std::string& path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error) || !gstreamerReady()) return false;
+  if (!std::filesystem::is_regular_file(path, error)) return -1;
   // The probe and the control read the file through a descriptor held from
   // here on: a file replaced meanwhile (by a pipe, whose opening would wait
   // for a writer forever, or by anything else) is not what they open.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool MediaPreviewPlayer::load(const std::string& path) {
+  if (!gstreamerReady()) {
+    tearDown();
+    return false;
+  }
+  return load(path, openFile(path));
+}
+
+bool MediaPreviewPlayer::load(const std::string& path, int fd) {
+  tearDown();
+  if (fd < 0) return false;
+  fd_ = fd;
+  if (!gstreamerReady()) {
     tearDown();
     return false;
   }

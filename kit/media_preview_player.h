@@ -40,6 +40,13 @@ class MediaPreviewPlayer {
   // file cannot even be probed (missing, not a regular file); nothing is
   // loaded then.
   bool load(const std::string& path);
+  // The same with the file already opened by `openFile` (taken over: closed
+  // when loading fails).
+  bool load(const std::string& path, int fd);
+  // Opens `path` for `load`: a regular file, held open from here on; -1
+  // when it is none. A file on a medium that may not answer is opened on a
+  // worker, so that the window never waits on it.
+  static int openFile(const std::string& path);
   // Plays now when ready, else as soon as the control is.
   void play();
   void pause();

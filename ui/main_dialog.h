@@ -510,6 +510,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void showResultsMenu(int row, const wxPoint& at, const std::vector<int>& rows,
                        const std::vector<std::optional<std::string>>& paths);
   void playRow(int row, const std::optional<std::string>& path);
+  // Opens a file on a medium on a worker, then loads and plays it.
+  void playFromMedium(const ResultItem& item, const std::string& path);
   // Marks the rows of the file `path` of this computer as gone (it was
   // deleted or moved), those fed in later included.
   void markRowsGone(const std::string& path);

@@ -2,7 +2,13 @@
 // the buttons its row draws; a video shows in area 1161, under the criteria
 // panel. One file at a time: loading another takes the old player down
 // first, and the row that played shows its play button again.
+#include <unistd.h>
+
 #include <algorithm>
+#include <system_error>
+#include <thread>
+
+#include <wx/app.h>
 
 #include "core/run_mode.h"
 #include "search/result_item.h"
@@ -104,6 +110,11 @@ void CBrisvaneDlg::playRow(int row, const std::optional<std::string>& path) {
   ResultRow* r = resultsTable_ ? resultsTable_->row(row) : nullptr;
   if (!r || !r->item || !mediaPreview_) return;
   ResultItem& item = *r->item;
+  if (path && item.isOnMedium() && !isCDViewerMode()) {
+    stopMediaPreview();
+    playFromMedium(item, *path);
+    return;
+  }
   if (path) {
     stopMediaPreview();
     if (!loadMedia(path->c_str())) {
@@ -133,5 +144,44 @@ void CBrisvaneDlg::refreshItemRow(const ResultItem* item) {
       grid->RefreshBlock(row, 0, row, 0);
       return;
     }
+  }
+}
+
+void CBrisvaneDlg::playFromMedium(const ResultItem& item, const std::string& path) {
+  // A medium that does not answer holds the worker, never the window; the
+  // row plays once its file is open, if it is still among the results.
+  auto state = hookState_;
+  const std::uint32_t generation = results_.generation();
+  const ResultItem* asked = &item;
+  try {
+    std::thread([this, state, generation, asked, path] {
+      const int fd = MediaPreviewPlayer::openFile(path);
+      if (!wxTheApp) {
+        if (fd >= 0) ::close(fd);
+        return;
+      }
+      wxTheApp->CallAfter([this, state, generation, asked, path, fd] {
+        ResultItem* shown = nullptr;
+        if (state->windowAlive && resultsTable_ && results_.generation() == generation) {
+          for (int at = 0; at < resultsTable_->rowCount() && !shown; ++at)
+            if (const ResultRow* r = resultsTable_->row(at); r && r->item == asked) shown = r->item;
+        }
+        if (!shown || !mediaPreview_) {
+          if (fd >= 0) ::close(fd);
+          return;
+        }
+        stopMediaPreview();
+        if (!mediaPreview_->load(path, fd)) {
+          refreshItemRow(shown);
+          return;
+        }
+        mediaItem_ = shown;
+        playMedia();
+        shown->playing = true;
+        refreshItemRow(shown);
+      });
+    }).detach();
+  } catch (const std::system_error&) {
+    refreshItemRow(asked);  // no worker to be had: nothing plays
   }
 }
