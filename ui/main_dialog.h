@@ -512,6 +512,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void playRow(int row, const std::optional<std::string>& path);
   // Opens a file on a medium on a worker, then loads and plays it.
   void playFromMedium(const ResultItem& item, const std::string& path);
+  // Says on the status line that a row's medium has not answered yet.
+  static void tellMediumStillLooked();
   // Marks the rows of the file `path` of this computer as gone (it was
   // deleted or moved), those fed in later included.
   void markRowsGone(const std::string& path);
@@ -707,6 +709,12 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   std::unique_ptr<ThumbnailLoader> thumbnailLoader_;
   std::unique_ptr<MediaPreviewPlayer> mediaPreview_;
   ResultItem* mediaItem_ = nullptr;  // an item of results_
+  // Each stop of the preview or new play counts one: a file on a medium
+  // opened after the user stopped or played something else is not played.
+  std::uint64_t playRequests_ = 0;
+  // The row (results generation, item, compared only) whose file on a
+  // medium a worker is opening: a hung medium holds one worker per row.
+  std::pair<std::uint32_t, const ResultItem*> playOpening_{0, nullptr};
   ContextThread contextThread_;
   SearchThread searchThread_;
   SearchCountdownThread countdown_;

@@ -60,6 +60,7 @@ void CBrisvaneDlg::pauseMedia() {
 }
 
 void CBrisvaneDlg::stopMediaPreview() {
+  ++playRequests_;
   if (mediaPreview_) mediaPreview_->stop();
   if (ResultItem* item = std::exchange(mediaItem_, nullptr)) {
     item->playing = false;
@@ -153,16 +154,23 @@ void CBrisvaneDlg::playFromMedium(const ResultItem& item, const std::string& pat
   auto state = hookState_;
   const std::uint32_t generation = results_.generation();
   const ResultItem* asked = &item;
+  if (playOpening_ == std::make_pair(generation, asked)) {
+    tellMediumStillLooked();
+    refreshItemRow(asked);
+    return;
+  }
+  const std::uint64_t request = ++playRequests_;
   try {
-    std::thread([this, state, generation, asked, path] {
+    std::thread([this, state, generation, asked, path, request] {
       const int fd = MediaPreviewPlayer::openFile(path);
       if (!wxTheApp) {
         if (fd >= 0) ::close(fd);
         return;
       }
-      wxTheApp->CallAfter([this, state, generation, asked, path, fd] {
+      wxTheApp->CallAfter([this, state, generation, asked, path, fd, request] {
         ResultItem* shown = nullptr;
-        if (state->windowAlive && resultsTable_ && results_.generation() == generation) {
+        if (state->windowAlive && playOpening_ == std::make_pair(generation, asked)) playOpening_ = {0, nullptr};
+        if (state->windowAlive && request == playRequests_ && resultsTable_ && results_.generation() == generation) {
           for (int at = 0; at < resultsTable_->rowCount() && !shown; ++at)
             if (const ResultRow* r = resultsTable_->row(at); r && r->item == asked) shown = r->item;
         }
@@ -181,6 +189,7 @@ void CBrisvaneDlg::playFromMedium(const ResultItem& item, const std::string& pat
         refreshItemRow(shown);
       });
     }).detach();
+    playOpening_ = {generation, asked};
   } catch (const std::system_error&) {
     refreshItemRow(asked);  // no worker to be had: nothing plays
   }

@@ -26,13 +26,15 @@
 using namespace mainids;
 
 namespace {
-
 constexpr int kTextFileGone = 1070, kTextMediumStillLooked = 1243;
+}  // namespace
 
 // A second action on a row whose medium has not answered the first one is
 // not done later, at a moment the user no longer expects it: the user is
 // told, and may try again once the medium answers.
-void tellMediumStillLooked() { setStatusLine(LangString().Get(kTextMediumStillLooked).c_str(), 1); }
+void CBrisvaneDlg::tellMediumStillLooked() { setStatusLine(LangString().Get(kTextMediumStillLooked).c_str(), 1); }
+
+namespace {
 
 enum class Found { NoMedium, Gone, There };
 
