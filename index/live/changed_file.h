@@ -25,8 +25,9 @@ class ChangedFile : public ListNode {
 
   std::string path;
   int32_t action;
-  // The path was a folder that was renamed or moved away (perhaps back again
-  // since): the files it held are still indexed below it, and no change of
-  // their own tells that they went along. The update looks at each of them.
+  // The path was a folder that was renamed, moved away or deleted (perhaps
+  // made again since, or replaced by a file): the files it held are still
+  // indexed below it, and no change of their own tells that they went. The
+  // update looks at each of them.
   bool folderMoved;
 };

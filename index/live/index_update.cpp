@@ -35,6 +35,7 @@
 #include "index/build/unread_files.h"
 #include "index/live/changed_file.h"
 #include "index/live/index_update_state.h"
+#include "index/live/indexed_entry.h"
 #include "index/live/moved_folder_files.h"
 #include "index/store/file_line.h"
 #include "index/store/index_database.h"
@@ -389,8 +390,16 @@ class UpdateRun {
         cancelled_ = stopAsked(getUpdateIndexDelay());
         break;
       }
-      // The files a moved folder took along leave their old place with it.
-      if (result == RecordResult::Applied && record->folderMoved) removeFilesGoneFromFolder(*index_, record->path);
+      // The files a moved folder took along leave their old place with it,
+      // and so do those of a folder that something else replaced at once.
+      // A folder only deleted is left to its files' own changes, which the
+      // watcher tells: looking through the index's files once for each
+      // folder of a deleted tree would take long.
+      if (result == RecordResult::Applied && record->folderMoved && record->action != kFileActionRemoved) {
+        std::string realPath = record->path;
+        replaceDeviceDrive(realPath, true);
+        removeFilesGoneFromFolder(*index_, record->path, sourceRootOf(realPath));
+      }
       traceRecordEnd(start, errorText);
       if (result != RecordResult::Applied) {
         cancelled_ = true;
@@ -440,25 +449,35 @@ class UpdateRun {
     }
   }
 
-  // The file's state on disk decides: one that exists is indexed again, one
-  // that is gone leaves the index.
+  // The file's state on disk decides, as the walk of a build would see it:
+  // one that is there is indexed again, one that is gone (or a link, or
+  // reached through one) leaves the index.
   RecordResult applyRecord(const ChangedFile& record, std::string* errorText) {
     std::string realPath = record.path;
     replaceDeviceDrive(realPath, true);
-    struct stat status;
-    if (::stat(realPath.c_str(), &status) != 0) {
-      dropUnreachableFile(realPath, errno, errorText);
+    const IndexedEntry entry = lookAtIndexedEntry(realPath, sourceRootOf(realPath));
+    if (entry.kind != EntryKind::File && entry.kind != EntryKind::Folder) {
+      dropUnreachableFile(realPath, entry, errorText);
       return RecordResult::Applied;
     }
-    return indexFileAgain(record, realPath, status);
+    return indexFileAgain(record, realPath, entry.status);
   }
 
-  // A file that is gone leaves the index; any other failure (a folder on its
-  // path that is not one, no access) leaves it as it was.
-  void dropUnreachableFile(const std::string& realPath, int error, std::string* errorText) {
-    int answer = 0;
-    reportError(__FILE__, __LINE__, realPath.c_str(), errorText, &answer, 0, error);
-    if (error != ENOENT) return;
+  // The root of the source that holds the path; empty when none is known.
+  std::string sourceRootOf(const std::string& realPath) const {
+    if (!builder_.sources) return {};
+    const DataSourceBase* source = sourceOfFolder(*builder_.sources, realPath);
+    return source ? std::string(withoutTrailingSlash(source->getPath())) : std::string();
+  }
+
+  // A file that is gone leaves the index; a failure that may pass (no
+  // access, an I/O error) leaves it as it was.
+  void dropUnreachableFile(const std::string& realPath, const IndexedEntry& entry, std::string* errorText) {
+    if (entry.error != 0) {
+      int answer = 0;
+      reportError(__FILE__, __LINE__, realPath.c_str(), errorText, &answer, 0, entry.error);
+    }
+    if (entry.kind != EntryKind::Gone) return;
     std::string stored = realPath;
     replaceDeviceDrive(stored, false);
     {

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -430,6 +431,119 @@ TEST_F(IndexThreadTest, AfterTheRefreshEveryWordFindsWhatAFreshBuildFinds) {
   index_.reset();
   theApp.theMainIndex.reset();
   buildLocalIndex();
+  for (const std::string& word : words) EXPECT_EQ(updated[word], filesWith(mainIndex(), word.c_str())) << word;
+}
+
+// The files the index holds, by their lines (a folder's entry stays as the
+// parent of the paths below it and is left out).
+std::set<std::string> indexedFileLines(IndexDatabase& index) {
+  auto lock = index.writeLock();
+  std::set<std::string> lines;
+  char buffer[4096];
+  for (int entry = 1; entry < index.fileEntryCount(); ++entry) {
+    const char* line = index.getFilePath(entry, buffer, sizeof buffer);
+    if (!line || !*line) continue;
+    const std::string text(line);
+    const std::string path = text.substr(0, text.find('\t'));
+    if (!path.empty() && path.back() != '/' && index.findFile(path.c_str()) == entry) lines.insert(text);
+  }
+  return lines;
+}
+
+// A file or a folder replaced in one step by a symbolic link or by a file,
+// and a link made where there was nothing, while the program runs (the
+// watcher's road) and while it is stopped (the refresh's road): afterwards
+// the index holds what a fresh build holds, file by file and word by word.
+// A build never goes through a link below a source's root.
+TEST_F(IndexThreadTest, SwapsForLinksAndFilesLeaveWhatAFreshBuildLeaves) {
+  const std::string outside = dir_ + "/home/outside";
+  std::filesystem::create_directories(outside + "/folder");
+  std::ofstream(outside + "/target.txt") << "targetword\n";
+  std::ofstream(outside + "/folder/one.txt") << "throughlinkword\n";
+  struct Swap {
+    const char* what;
+    const char* name;     // below the road's folder
+    bool wasFolder;       // a folder of two files stood there, else a file
+    const char* oldWord;  // in what stood there before
+    std::function<void(const std::string& path)> make;  // what stands there after
+  };
+  const auto linkTo = [](const std::string& target) {
+    return [target](const std::string& path) {
+      std::filesystem::remove_all(path);
+      std::filesystem::create_symlink(target, path);
+    };
+  };
+  const std::vector<Swap> swaps = {
+      {"a file replaced by a link to a file outside", "file-to-link.txt", false, "filelinkword",
+       linkTo(outside + "/target.txt")},
+      {"a folder replaced by a link to a folder outside", "folder-to-link", true, "folderlinkword",
+       linkTo(outside + "/folder")},
+      {"a folder replaced by a file", "folder-to-file.txt", true, "folderfileword",
+       [](const std::string& path) {
+         std::filesystem::remove_all(path);
+         std::ofstream(path) << "flatword\n";
+       }},
+      {"a link made to a file of the tree", "new-link.txt", false, nullptr, linkTo("kept.txt")},
+  };
+  const auto upper = [](std::string word) {
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word;
+  };
+  std::set<std::string> words = {"TARGETWORD", "THROUGHLINKWORD", "FLATWORD", "KEPTWORD"};
+  const std::vector<std::string> roads = {"running", "stopped"};
+  for (const std::string& road : roads) {
+    std::filesystem::create_directories(docs_ + "/" + road);
+    put(road + "/kept.txt", "keptword\n");
+    for (const Swap& swap : swaps) {
+      if (!swap.oldWord) continue;
+      words.insert(upper(swap.oldWord));
+      const std::string name = road + "/" + swap.name;
+      if (!swap.wasFolder) {
+        put(name, std::string(swap.oldWord) + "\n");
+        continue;
+      }
+      std::filesystem::create_directories(docs_ + "/" + name);
+      put(name + "/one.txt", std::string(swap.oldWord) + "\n");
+      put(name + "/two.txt", std::string(swap.oldWord) + " second\n");
+    }
+  }
+  runIndexThread(nullptr);
+  ASSERT_EQ(filesWith(mainIndex(), "FOLDERLINKWORD").size(), 4u);
+  ASSERT_TRUE(waitUntil([] { return theUpdateThread.isWatching(); }));
+  PendingChangeList& pending = theUpdateThread.getPendingChanges();
+  std::vector<WorkQueue*> queues{&pending, &theRefreshThread.params.changes};
+
+  // While it runs: each swap is told by the watcher.
+  for (const Swap& swap : swaps) swap.make(docs_ + "/running/" + swap.name);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto changes = queuedChanges(pending);
+    for (const Swap& swap : swaps)
+      if (!changes.count(docs_ + "/running/" + swap.name)) return false;
+    return changes.count(docs_ + "/running/folder-to-file.txt/one.txt") &&
+           changes.count(docs_ + "/running/folder-to-link/one.txt");
+  }));
+  runIndexThread(&queues);
+
+  // While it is stopped: the next start's refresh finds them.
+  theUpdateThread.cancel(true);
+  for (const Swap& swap : swaps) swap.make(docs_ + "/stopped/" + swap.name);
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  runIndexThread(&queues);
+
+  for (const Swap& swap : swaps) {
+    if (!swap.oldWord) continue;
+    EXPECT_TRUE(filesWith(mainIndex(), upper(swap.oldWord).c_str()).empty()) << swap.what;
+  }
+  EXPECT_EQ(filesWith(mainIndex(), "FLATWORD"),
+            (std::set<std::string>{docs_ + "/running/folder-to-file.txt", docs_ + "/stopped/folder-to-file.txt"}));
+  const std::set<std::string> updatedFiles = indexedFileLines(mainIndex());
+  std::map<std::string, std::set<std::string>> updated;
+  for (const std::string& word : words) updated[word] = filesWith(mainIndex(), word.c_str());
+  index_.reset();
+  theApp.theMainIndex.reset();
+  buildLocalIndex();
+  EXPECT_EQ(updatedFiles, indexedFileLines(mainIndex()));
   for (const std::string& word : words) EXPECT_EQ(updated[word], filesWith(mainIndex(), word.c_str())) << word;
 }
 

@@ -89,6 +89,41 @@ TEST_F(IndexUpdateTest, AFileUnderAPathThatIsNotAFolderLeavesTheQueueAndKeepsIts
   EXPECT_EQ(filesWith(*index_, "BRAVO"), std::set<std::string>{b_});
 }
 
+// A folder replaced at once by a file of its name: the files it held are
+// gone, whether told by their own changes (each now fails with "not a
+// folder") or only by the folder's deletion, merged with the new file's
+// arrival into one record.
+TEST_F(IndexUpdateTest, TheFilesOfAFolderReplacedByAFileLeaveTheIndex) {
+  struct Case {
+    const char* what;
+    bool filesTold;
+  };
+  for (const Case& test : {Case{"each file's own change", true}, Case{"the folder's own change only", false}}) {
+    const std::string folder = docs_ + "/swapped.txt";
+    std::filesystem::create_directories(folder);
+    const std::string one = put("swapped.txt/one.txt", "belowword\n");
+    const std::string two = put("swapped.txt/two.txt", "belowword\n");
+    buildLocalIndex();
+    index_ = theApp.theMainIndex.get();
+    ASSERT_EQ(filesWith(*index_, "BELOWWORD").size(), 2u) << test.what;
+
+    std::filesystem::remove_all(folder);
+    put("swapped.txt", "flatword\n");
+    if (test.filesTold) {
+      queue(one, kFileActionRemoved);
+      queue(two, kFileActionRemoved);
+    } else {
+      queue_.addOrReplace(new ChangedFile(folder, kFileActionRemoved, true));
+    }
+    queue(folder, kFileActionAdded);
+    EXPECT_FALSE(update()) << test.what;
+    EXPECT_TRUE(queue_.IsEmpty()) << test.what;
+    EXPECT_TRUE(filesWith(*index_, "BELOWWORD").empty()) << test.what;
+    EXPECT_EQ(filesWith(*index_, "FLATWORD"), std::set<std::string>{folder}) << test.what;
+    std::filesystem::remove(folder);
+  }
+}
+
 TEST_F(IndexUpdateTest, AnActiveUserEndsTheRunUnlessTheUpdateIsForced) {
   std::ofstream(a_) << "alpha delta\n";
   queue(a_);
