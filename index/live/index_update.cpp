@@ -36,6 +36,7 @@
 #include "index/live/changed_file.h"
 #include "index/live/index_update_state.h"
 #include "index/live/indexed_entry.h"
+#include "index/live/local_index.h"
 #include "index/live/moved_folder_files.h"
 #include "index/store/file_line.h"
 #include "index/store/index_database.h"
@@ -205,9 +206,23 @@ std::string withValues(std::string text, const std::vector<std::string>& values)
 // wait and are applied once it can be written again."
 constexpr uint32_t kTextIndexFolderNotWritable = 1069;
 
-// The user is told once that the folder of the index cannot be written: until
-// a run finds it writable again.
+// "The index file %s cannot be written (%s). Searches use it as it is; the
+// changes wait and are applied once it can be written again."
+constexpr uint32_t kTextIndexFileNotWritable = 1071;
+
+// The user is told once that the folder, or the file, of the index cannot be
+// written: until a look finds it writable again.
 std::atomic<bool> toldFolderNotWritable{false};
+std::atomic<bool> toldFileNotWritable{false};
+
+void tellNotWritable(uint32_t textId, const std::string& path, int error) {
+  WarningRequest request;
+  request.kind = 3;
+  request.firstLine = withValues(LangString().Get(textId), {path, platform::errnoText(error)});
+  request.title = getProductName();
+  request.waitForAnswer = false;
+  showWarningBox(request, nullptr);
+}
 
 // Whether the folder of the index can take the files an update writes there
 // (its journal, an enlarged copy); a run that could not would give an error
@@ -220,15 +235,43 @@ bool indexFolderWritable(const std::string& indexPath) {
   }
   const int error = errno;
   traceIndex("the folder of the index cannot be written: " + folder + ": " + platform::errnoText(error));
-  if (toldFolderNotWritable.exchange(true)) return false;
-  WarningRequest request;
-  request.kind = 3;
-  request.firstLine = withValues(LangString().Get(kTextIndexFolderNotWritable), {folder, platform::errnoText(error)});
-  request.title = getProductName();
-  request.waitForAnswer = false;
-  showWarningBox(request, nullptr);
+  if (!toldFolderNotWritable.exchange(true)) tellNotWritable(kTextIndexFolderNotWritable, folder, error);
   return false;
 }
+
+// Whether an index opened for reading only (its file could not be written
+// when it was opened) can be written now; it is then opened for writing in
+// its place. Tells the user once why not.
+bool indexFileWritable(IndexDatabase& index) {
+  if (!index.isReadOnly()) return true;
+  const int error = localIndexWriteRefusal(index.path());
+  if (error != 0) {
+    traceIndex("the index file cannot be written: " + index.path() + ": " + platform::errnoText(error));
+    if (!toldFileNotWritable.exchange(true)) tellNotWritable(kTextIndexFileNotWritable, index.path(), error);
+    return false;
+  }
+  toldFileNotWritable = false;
+  auto lock = index.writeLock();
+  if (!index.isReadOnly()) return true;
+  if (index.reopen(false)) {
+    traceIndex("the index file can be written again: " + index.path());
+    return true;
+  }
+  // It could be read a moment ago: whatever failed now is told as damage
+  // is, by the update's own errors.
+  traceIndex("the index file cannot be opened for writing again: " + index.lastError());
+  return false;
+}
+
+}  // namespace
+
+bool localIndexWritable(IndexDatabase& index) {
+  // A folder that cannot be written (a file system mounted read-only) is
+  // told alone: its file cannot be written either.
+  return indexFolderWritable(index.path()) && indexFileWritable(index);
+}
+
+namespace {
 
 // Tells the user that a change waits for room, without waiting for the box:
 // the main thread may be waiting for this thread (a pause for "Build
@@ -419,7 +462,7 @@ class UpdateRun {
     if (stopAsked(getUpdateIndexDelay())) return Readiness::Stopped;
     if (interrupted()) return Readiness::Paused;
     // Tried again by the next run; nothing of the index is touched.
-    if (!indexFolderWritable(index_->path())) return Readiness::Stopped;
+    if (!localIndexWritable(*index_)) return Readiness::Stopped;
     // "Update the index now" tries at once.
     if (!isForceIndexUpdate() && !mayTryForRoom(index_->path())) {
       // Waiting for room: nothing is read or written until it is time.
@@ -590,7 +633,7 @@ class UpdateRun {
     auto lock = index_->writeLock();
     index_->flush();
     const bool idle = isForceIndexUpdate() || getUserIdleTime() >= requiredIdleMs();
-    if (cancelled_ || !idle || index_->isDamaged() || isKnownLean(index_->path())) return;
+    if (cancelled_ || !idle || index_->isReadOnly() || index_->isDamaged() || isKnownLean(index_->path())) return;
     if (!isIndexBloated(*index_)) {
       noteLean(index_->path());
       return;

@@ -87,11 +87,14 @@ void runRefreshPass(RefreshThread& thread) {
   struct LookingTold {
     ~LookingTold() { setStatusLine("", 2); }
   } told;
+  params.pendingCount = 0;
+  // An index that cannot be written is told of now, at the start; what the
+  // refresh finds waits in its queue until it can be.
+  params.indexReadOnly = !localIndexWritable(*params.index);
   if (RefreshThread::removeMissing(thread.sources, &params)) {
     theApp.progress.setText({});
     return;
   }
-  params.pendingCount = 0;
   params.unreadFiles = loadUnreadFiles(params.index->path());
   builder.makeFileList(nullptr, nullptr, refreshCollector, &params, nullptr);
   theApp.progress.setText({});
@@ -220,14 +223,24 @@ bool RefreshThread::removeMissing(DataSourceList& sources, RefreshThreadParams* 
              (wayKind == EntryKind::Folder &&
               platform::probePath(path, [path] { return isNoLongerFile(path); }).value_or(false));
     }
-    if (remove || gone) {
+    if (params->indexReadOnly) {
+      // A file that is gone is queued for the update, which removes it once
+      // the index can be written; one only left out by its source is
+      // removed by a refresh that can write.
+      if (gone) {
+        std::string stored = path;
+        replaceDeviceDrive(stored, false);
+        ++params->pendingCount;
+        params->changes.insertSorted(new ChangedFile(stored, kFileActionRemoved));
+      }
+    } else if (remove || gone) {
       {
         auto lock = index.writeLock();
         index.deleteFileEntry(entry);
       }
       forgetIndexCompactionEstimate();
-      if (gone) tellFileGone(path);
     }
+    if (gone) tellFileGone(path);
   }
   return interrupted(*params);
 }
