@@ -30,4 +30,7 @@ class ChangedFile : public ListNode {
   // indexed below it, and no change of their own tells that they went. The
   // update looks at each of them.
   bool folderMoved;
+  // The index had no room for the file's words, nor its name: the change is
+  // tried again only once the index may grow.
+  bool waitsForRoom = false;
 };

@@ -117,7 +117,7 @@ std::atomic<bool> toldCannotGrow{false};
 // doubles at each failure, or sooner once the disk has the room it lacked:
 // a try writes an enlarged copy of the index, and tries one after another
 // would keep the disk full for every other program.
-constexpr std::chrono::seconds kFirstRoomPause{30};
+std::atomic<std::chrono::milliseconds::rep> firstRoomPauseMs{30 * 1000};
 constexpr std::chrono::seconds kLongestRoomPause{30 * 60};
 
 struct RoomWait {
@@ -126,7 +126,7 @@ struct RoomWait {
   uint64_t need = 0;           // the free bytes an enlargement needs at least
   uint64_t freeAtFailure = 0;  // the free bytes after the last failure
   Clock::time_point nextTry;
-  std::chrono::seconds pause{0};
+  std::chrono::milliseconds pause{0};
 };
 std::mutex roomMutex;
 RoomWait roomWait;
@@ -161,23 +161,37 @@ bool roomToCompact(IndexDatabase& index) {
   return freeBytesBeside(index.path()) >= size + size / 8 + (1 << 20);
 }
 
+// Whether an enlargement may be tried now. A disk short of the room the
+// last try asked for is never tried (each try would fill it up for a
+// moment); one that has it now is tried at once. A try that failed with the
+// room there (memory, a file size limit) is tried again after its pause.
 bool mayTryForRoom(const std::string& indexPath) {
   const std::lock_guard lock(roomMutex);
-  if (!roomWait.waiting || roomWait.indexPath != indexPath || Clock::now() >= roomWait.nextTry) return true;
-  // The disk was short of room and has it now.
-  return roomWait.freeAtFailure < roomWait.need && freeBytesBeside(indexPath) >= roomWait.need;
+  if (!roomWait.waiting || roomWait.indexPath != indexPath) return true;
+  if (roomWait.need > 0) {
+    if (freeBytesBeside(indexPath) < roomWait.need) return false;
+    if (roomWait.freeAtFailure < roomWait.need) return true;
+  }
+  return Clock::now() >= roomWait.nextTry;
 }
 
 void noteNoRoom(const std::string& indexPath, uint64_t need) {
   const std::lock_guard lock(roomMutex);
   const bool again = roomWait.waiting && roomWait.indexPath == indexPath;
-  roomWait.pause = again ? std::min(roomWait.pause * 2, kLongestRoomPause) : kFirstRoomPause;
+  const std::chrono::milliseconds first{firstRoomPauseMs.load()};
+  roomWait.pause = again ? std::min(roomWait.pause * 2, std::chrono::milliseconds(kLongestRoomPause)) : first;
   roomWait.waiting = true;
   roomWait.indexPath = indexPath;
   roomWait.need = need;
   roomWait.freeAtFailure = freeBytesBeside(indexPath);
   roomWait.nextTry = Clock::now() + roomWait.pause;
 }
+
+}  // namespace
+
+void setFirstRoomPause(std::chrono::milliseconds pause) { firstRoomPauseMs = pause.count(); }
+
+namespace {
 
 void noteRoomFound() {
   const std::lock_guard lock(roomMutex);
@@ -329,6 +343,23 @@ class FileWordsInMemory {
   FILE* reader_ = nullptr;
 };
 
+// A word file without words: a file entered with it is found by its name
+// only.
+class NoText {
+ public:
+  NoText() : file_(::fmemopen(const_cast<char*>(kEnd), sizeof kEnd - 1, "r")) {}
+  NoText(const NoText&) = delete;
+  NoText& operator=(const NoText&) = delete;
+  ~NoText() {
+    if (file_) std::fclose(file_);
+  }
+  FILE* file() const { return file_; }
+
+ private:
+  static constexpr char kEnd[] = "<>\n";
+  FILE* file_;
+};
+
 // What became of one record.
 enum class RecordResult {
   Applied,      // the file is in the index as it is now, or left it; the record is done
@@ -427,6 +458,14 @@ class UpdateRun {
         cancelled_ = readiness == Readiness::Stopped;
         break;
       }
+      // A change that waits for room is neither read nor written until the
+      // index may grow for it ("Update the index now" tries at once); the
+      // others go on meanwhile.
+      if (record->waitsForRoom && !mayGrow()) {
+        if (trace_) trace_.write("waiting for room\n");
+        node = node->GetNext();
+        continue;
+      }
       std::string errorText;
       const RecordResult result = applyRecord(*record, &errorText);
       if (result == RecordResult::Interrupted) {
@@ -444,6 +483,11 @@ class UpdateRun {
         removeFilesGoneFromFolder(*index_, record->path, sourceRootOf(realPath));
       }
       traceRecordEnd(start, errorText);
+      if (result == RecordResult::NoRoom) {
+        record->waitsForRoom = true;
+        node = node->GetNext();
+        continue;
+      }
       if (result != RecordResult::Applied) {
         cancelled_ = true;
         break;
@@ -463,12 +507,6 @@ class UpdateRun {
     if (interrupted()) return Readiness::Paused;
     // Tried again by the next run; nothing of the index is touched.
     if (!localIndexWritable(*index_)) return Readiness::Stopped;
-    // "Update the index now" tries at once.
-    if (!isForceIndexUpdate() && !mayTryForRoom(index_->path())) {
-      // Waiting for room: nothing is read or written until it is time.
-      if (trace_) trace_.write("waiting for room\n");
-      return Readiness::Stopped;
-    }
     if (getUpdateIndexDelay() > 0) return waitOutDelay();
     return Readiness::Ready;
   }
@@ -541,33 +579,57 @@ class UpdateRun {
     if (!words.read(realPath, open, [this] { return readingInterrupted(); })) return RecordResult::Interrupted;
     std::vector<std::string> whyNoRoom;
     uint64_t need = 0;
-    const RecordResult result = replaceFileEntry(record.path, line, storedLine, words, open, &whyNoRoom, &need);
+    bool grew = false;
+    const bool growthAllowed = mayGrow();
+    RecordResult result =
+        replaceFileEntry(record.path, line, storedLine, words.file(), open, growthAllowed, &whyNoRoom, &need, &grew);
+    bool byNameOnly = false;
+    if (result == RecordResult::NoRoom) {
+      if (growthAllowed) {
+        traceIndex("the index has no room for " + realPath + " and cannot grow");
+        tellCannotGrow(realPath, whyNoRoom, index_->path(), need);
+        noteNoRoom(index_->path(), need);
+      }
+      // Entered by its name only, as a file of too much text is, when that
+      // fits: its former words are not found meanwhile, and the next
+      // refresh reads it again. Otherwise the change stays queued.
+      const NoText noText;
+      if (noText.file())
+        result = replaceFileEntry(record.path, line, storedLine, noText.file(), open, false, &whyNoRoom, &need, &grew);
+      byNameOnly = result == RecordResult::Applied;
+      traceIndex(byNameOnly ? "entered by its name only: " + realPath : "the change waits for room: " + realPath);
+    }
     if (result == RecordResult::Applied) {
-      toldCannotGrow = false;
-      noteRoomFound();
+      if (grew) {
+        toldCannotGrow = false;
+        noteRoomFound();
+      }
       // Entered by its name only when it cannot be read: it is read again
       // at the next refresh once it can (and when its rights change).
-      if (!S_ISDIR(status.st_mode)) markUnreadFile(index_->path(), realPath, cannotBeRead(realPath));
+      if (!S_ISDIR(status.st_mode))
+        markUnreadFile(index_->path(), realPath, byNameOnly || cannotBeRead(realPath));
       tellFileBack(realPath);
-    } else if (result == RecordResult::NoRoom) {
-      traceIndex("the index has no room for " + realPath + " and cannot grow: the change stays queued");
-      tellCannotGrow(realPath, whyNoRoom, index_->path(), need);
-      noteNoRoom(index_->path(), need);
     }
     return result;
   }
 
+  // Whether the index may be enlarged for a change now.
+  bool mayGrow() const { return isForceIndexUpdate() || mayTryForRoom(index_->path()); }
+
   // The file's entry removed and added anew with its words, the index
   // enlarged as often as it runs short (up to kMaxFileRetries times).
   RecordResult replaceFileEntry(const std::string& path, const std::string& line, const std::string& storedLine,
-                                const FileWordsInMemory& words, const TextSourceOpener& open,
-                                std::vector<std::string>* whyNoRoom, uint64_t* need) {
+                                FILE* words, const TextSourceOpener& open, bool growthAllowed,
+                                std::vector<std::string>* whyNoRoom, uint64_t* need, bool* grew) {
     auto lock = index_->writeLock();
     for (int attempt = 0;; ++attempt) {
       const IndexDatabase::RemovedFile before = index_->removeFile(path.c_str());
       index_->clearRoomNeed();
-      if (index_->addFile(nullptr, nullptr, 0, line.c_str(), storedLine.c_str(), nullptr, words.file(), open))
+      if (words) std::rewind(words);
+      if (index_->addFile(nullptr, nullptr, 0, line.c_str(), storedLine.c_str(), nullptr, words, open)) {
+        *grew = attempt > 0;
         return RecordResult::Applied;
+      }
       // The new entry goes with the words it got so far, and the file's
       // entry as it was comes back: an enlargement writes the tables as they
       // are now, and every file must stand there whole, as it was or as it
@@ -575,6 +637,7 @@ class UpdateRun {
       index_->deleteFile(path.c_str());
       index_->restoreFile(before);
       if (index_->isDamaged()) return RecordResult::IndexDamaged;
+      if (!growthAllowed) return RecordResult::NoRoom;
       writeIntegrityReport(*index_);
       // The file's words counted, the enlargement makes room for all of
       // them; one that fails ends the run (the next run tries again).

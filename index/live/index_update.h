@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 
 #include "index/store/index_database.h"
 
@@ -24,6 +25,11 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
 // opened for writing in its place once it can be. What stops it is told to
 // the user once, until it can be written again; its changes wait.
 bool localIndexWritable(IndexDatabase& index);
+
+// The pause before an enlargement that failed with the disk's room there
+// (memory, a file size limit) is tried again; it doubles with each failure
+// up to 30 minutes. 30 seconds unless a test sets it.
+void setFirstRoomPause(std::chrono::milliseconds pause);
 
 // The compaction estimate made after an update is asked again by the next
 // update, also one with nothing to apply: entries were removed or changed
