@@ -463,6 +463,7 @@ class UpdateRun {
       // others go on meanwhile.
       if (record->waitsForRoom && !mayGrow()) {
         if (trace_) trace_.write("waiting for room\n");
+        roomShort_ = true;
         node = node->GetNext();
         continue;
       }
@@ -485,6 +486,7 @@ class UpdateRun {
       traceRecordEnd(start, errorText);
       if (result == RecordResult::NoRoom) {
         record->waitsForRoom = true;
+        roomShort_ = true;
         node = node->GetNext();
         continue;
       }
@@ -696,7 +698,11 @@ class UpdateRun {
     auto lock = index_->writeLock();
     index_->flush();
     const bool idle = isForceIndexUpdate() || getUserIdleTime() >= requiredIdleMs();
-    if (cancelled_ || !idle || index_->isReadOnly() || index_->isDamaged() || isKnownLean(index_->path())) return;
+    // A change that waits for room leaves none for a compaction, which
+    // needs more than a growth: its estimate is not even made.
+    if (cancelled_ || roomShort_ || !idle || index_->isReadOnly() || index_->isDamaged() ||
+        isKnownLean(index_->path()))
+      return;
     if (!isIndexBloated(*index_)) {
       noteLean(index_->path());
       return;
@@ -714,7 +720,8 @@ class UpdateRun {
   IndexTraceFile trace_;
   GrowingIndexFile growing_;
   bool cancelled_ = false;
-  bool named_ = false;  // line 3 of the status names a file
+  bool roomShort_ = false;  // a change waits for room
+  bool named_ = false;      // line 3 of the status names a file
 };
 
 }  // namespace
