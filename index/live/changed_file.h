@@ -25,8 +25,12 @@ class ChangedFile : public ListNode {
 
   std::string path;
   int32_t action;
-  // The path was a folder that was renamed or moved away (perhaps back again
-  // since): the files it held are still indexed below it, and no change of
-  // their own tells that they went along. The update looks at each of them.
+  // The path was a folder that was renamed, moved away or deleted (perhaps
+  // made again since, or replaced by a file): the files it held are still
+  // indexed below it, and no change of their own tells that they went. The
+  // update looks at each of them.
   bool folderMoved;
+  // The index had no room for the file's words, nor its name: the change is
+  // tried again only once the index may grow.
+  bool waitsForRoom = false;
 };

@@ -35,6 +35,8 @@
 #include "index/build/unread_files.h"
 #include "index/live/changed_file.h"
 #include "index/live/index_update_state.h"
+#include "index/live/indexed_entry.h"
+#include "index/live/local_index.h"
 #include "index/live/moved_folder_files.h"
 #include "index/store/file_line.h"
 #include "index/store/index_database.h"
@@ -115,7 +117,7 @@ std::atomic<bool> toldCannotGrow{false};
 // doubles at each failure, or sooner once the disk has the room it lacked:
 // a try writes an enlarged copy of the index, and tries one after another
 // would keep the disk full for every other program.
-constexpr std::chrono::seconds kFirstRoomPause{30};
+std::atomic<std::chrono::milliseconds::rep> firstRoomPauseMs{30 * 1000};
 constexpr std::chrono::seconds kLongestRoomPause{30 * 60};
 
 struct RoomWait {
@@ -124,7 +126,7 @@ struct RoomWait {
   uint64_t need = 0;           // the free bytes an enlargement needs at least
   uint64_t freeAtFailure = 0;  // the free bytes after the last failure
   Clock::time_point nextTry;
-  std::chrono::seconds pause{0};
+  std::chrono::milliseconds pause{0};
 };
 std::mutex roomMutex;
 RoomWait roomWait;
@@ -159,23 +161,37 @@ bool roomToCompact(IndexDatabase& index) {
   return freeBytesBeside(index.path()) >= size + size / 8 + (1 << 20);
 }
 
+// Whether an enlargement may be tried now. A disk short of the room the
+// last try asked for is never tried (each try would fill it up for a
+// moment); one that has it now is tried at once. A try that failed with the
+// room there (memory, a file size limit) is tried again after its pause.
 bool mayTryForRoom(const std::string& indexPath) {
   const std::lock_guard lock(roomMutex);
-  if (!roomWait.waiting || roomWait.indexPath != indexPath || Clock::now() >= roomWait.nextTry) return true;
-  // The disk was short of room and has it now.
-  return roomWait.freeAtFailure < roomWait.need && freeBytesBeside(indexPath) >= roomWait.need;
+  if (!roomWait.waiting || roomWait.indexPath != indexPath) return true;
+  if (roomWait.need > 0) {
+    if (freeBytesBeside(indexPath) < roomWait.need) return false;
+    if (roomWait.freeAtFailure < roomWait.need) return true;
+  }
+  return Clock::now() >= roomWait.nextTry;
 }
 
 void noteNoRoom(const std::string& indexPath, uint64_t need) {
   const std::lock_guard lock(roomMutex);
   const bool again = roomWait.waiting && roomWait.indexPath == indexPath;
-  roomWait.pause = again ? std::min(roomWait.pause * 2, kLongestRoomPause) : kFirstRoomPause;
+  const std::chrono::milliseconds first{firstRoomPauseMs.load()};
+  roomWait.pause = again ? std::min(roomWait.pause * 2, std::chrono::milliseconds(kLongestRoomPause)) : first;
   roomWait.waiting = true;
   roomWait.indexPath = indexPath;
   roomWait.need = need;
   roomWait.freeAtFailure = freeBytesBeside(indexPath);
   roomWait.nextTry = Clock::now() + roomWait.pause;
 }
+
+}  // namespace
+
+void setFirstRoomPause(std::chrono::milliseconds pause) { firstRoomPauseMs = pause.count(); }
+
+namespace {
 
 void noteRoomFound() {
   const std::lock_guard lock(roomMutex);
@@ -204,9 +220,23 @@ std::string withValues(std::string text, const std::vector<std::string>& values)
 // wait and are applied once it can be written again."
 constexpr uint32_t kTextIndexFolderNotWritable = 1069;
 
-// The user is told once that the folder of the index cannot be written: until
-// a run finds it writable again.
+// "The index file %s cannot be written (%s). Searches use it as it is; the
+// changes wait and are applied once it can be written again."
+constexpr uint32_t kTextIndexFileNotWritable = 1071;
+
+// The user is told once that the folder, or the file, of the index cannot be
+// written: until a look finds it writable again.
 std::atomic<bool> toldFolderNotWritable{false};
+std::atomic<bool> toldFileNotWritable{false};
+
+void tellNotWritable(uint32_t textId, const std::string& path, int error) {
+  WarningRequest request;
+  request.kind = 3;
+  request.firstLine = withValues(LangString().Get(textId), {path, platform::errnoText(error)});
+  request.title = getProductName();
+  request.waitForAnswer = false;
+  showWarningBox(request, nullptr);
+}
 
 // Whether the folder of the index can take the files an update writes there
 // (its journal, an enlarged copy); a run that could not would give an error
@@ -219,15 +249,43 @@ bool indexFolderWritable(const std::string& indexPath) {
   }
   const int error = errno;
   traceIndex("the folder of the index cannot be written: " + folder + ": " + platform::errnoText(error));
-  if (toldFolderNotWritable.exchange(true)) return false;
-  WarningRequest request;
-  request.kind = 3;
-  request.firstLine = withValues(LangString().Get(kTextIndexFolderNotWritable), {folder, platform::errnoText(error)});
-  request.title = getProductName();
-  request.waitForAnswer = false;
-  showWarningBox(request, nullptr);
+  if (!toldFolderNotWritable.exchange(true)) tellNotWritable(kTextIndexFolderNotWritable, folder, error);
   return false;
 }
+
+// Whether an index opened for reading only (its file could not be written
+// when it was opened) can be written now; it is then opened for writing in
+// its place. Tells the user once why not.
+bool indexFileWritable(IndexDatabase& index) {
+  if (!index.isReadOnly()) return true;
+  const int error = localIndexWriteRefusal(index.path());
+  if (error != 0) {
+    traceIndex("the index file cannot be written: " + index.path() + ": " + platform::errnoText(error));
+    if (!toldFileNotWritable.exchange(true)) tellNotWritable(kTextIndexFileNotWritable, index.path(), error);
+    return false;
+  }
+  toldFileNotWritable = false;
+  auto lock = index.writeLock();
+  if (!index.isReadOnly()) return true;
+  if (index.reopen(false)) {
+    traceIndex("the index file can be written again: " + index.path());
+    return true;
+  }
+  // It could be read a moment ago: whatever failed now is told as damage
+  // is, by the update's own errors.
+  traceIndex("the index file cannot be opened for writing again: " + index.lastError());
+  return false;
+}
+
+}  // namespace
+
+bool localIndexWritable(IndexDatabase& index) {
+  // A folder that cannot be written (a file system mounted read-only) is
+  // told alone: its file cannot be written either.
+  return indexFolderWritable(index.path()) && indexFileWritable(index);
+}
+
+namespace {
 
 // Tells the user that a change waits for room, without waiting for the box:
 // the main thread may be waiting for this thread (a pause for "Build
@@ -283,6 +341,23 @@ class FileWordsInMemory {
   char* text_ = nullptr;
   size_t size_ = 0;
   FILE* reader_ = nullptr;
+};
+
+// A word file without words: a file entered with it is found by its name
+// only.
+class NoText {
+ public:
+  NoText() : file_(::fmemopen(const_cast<char*>(kEnd), sizeof kEnd - 1, "r")) {}
+  NoText(const NoText&) = delete;
+  NoText& operator=(const NoText&) = delete;
+  ~NoText() {
+    if (file_) std::fclose(file_);
+  }
+  FILE* file() const { return file_; }
+
+ private:
+  static constexpr char kEnd[] = "<>\n";
+  FILE* file_;
 };
 
 // What became of one record.
@@ -383,15 +458,38 @@ class UpdateRun {
         cancelled_ = readiness == Readiness::Stopped;
         break;
       }
+      // A change that waits for room is neither read nor written until the
+      // index may grow for it ("Update the index now" tries at once); the
+      // others go on meanwhile.
+      if (record->waitsForRoom && !mayGrow()) {
+        if (trace_) trace_.write("waiting for room\n");
+        roomShort_ = true;
+        node = node->GetNext();
+        continue;
+      }
       std::string errorText;
       const RecordResult result = applyRecord(*record, &errorText);
       if (result == RecordResult::Interrupted) {
         cancelled_ = stopAsked(getUpdateIndexDelay());
         break;
       }
-      // The files a moved folder took along leave their old place with it.
-      if (result == RecordResult::Applied && record->folderMoved) removeFilesGoneFromFolder(*index_, record->path);
+      // The files a moved folder took along leave their old place with it,
+      // and so do those of a folder that something else replaced at once.
+      // A folder only deleted is left to its files' own changes, which the
+      // watcher tells: looking through the index's files once for each
+      // folder of a deleted tree would take long.
+      if (result == RecordResult::Applied && record->folderMoved && record->action != kFileActionRemoved) {
+        std::string realPath = record->path;
+        replaceDeviceDrive(realPath, true);
+        removeFilesGoneFromFolder(*index_, record->path, sourceRootOf(realPath));
+      }
       traceRecordEnd(start, errorText);
+      if (result == RecordResult::NoRoom) {
+        record->waitsForRoom = true;
+        roomShort_ = true;
+        node = node->GetNext();
+        continue;
+      }
       if (result != RecordResult::Applied) {
         cancelled_ = true;
         break;
@@ -410,13 +508,7 @@ class UpdateRun {
     if (stopAsked(getUpdateIndexDelay())) return Readiness::Stopped;
     if (interrupted()) return Readiness::Paused;
     // Tried again by the next run; nothing of the index is touched.
-    if (!indexFolderWritable(index_->path())) return Readiness::Stopped;
-    // "Update the index now" tries at once.
-    if (!isForceIndexUpdate() && !mayTryForRoom(index_->path())) {
-      // Waiting for room: nothing is read or written until it is time.
-      if (trace_) trace_.write("waiting for room\n");
-      return Readiness::Stopped;
-    }
+    if (!localIndexWritable(*index_)) return Readiness::Stopped;
     if (getUpdateIndexDelay() > 0) return waitOutDelay();
     return Readiness::Ready;
   }
@@ -440,25 +532,35 @@ class UpdateRun {
     }
   }
 
-  // The file's state on disk decides: one that exists is indexed again, one
-  // that is gone leaves the index.
+  // The file's state on disk decides, as the walk of a build would see it:
+  // one that is there is indexed again, one that is gone (or a link, or
+  // reached through one) leaves the index.
   RecordResult applyRecord(const ChangedFile& record, std::string* errorText) {
     std::string realPath = record.path;
     replaceDeviceDrive(realPath, true);
-    struct stat status;
-    if (::stat(realPath.c_str(), &status) != 0) {
-      dropUnreachableFile(realPath, errno, errorText);
+    const IndexedEntry entry = lookAtIndexedEntry(realPath, sourceRootOf(realPath));
+    if (entry.kind != EntryKind::File && entry.kind != EntryKind::Folder) {
+      dropUnreachableFile(realPath, entry, errorText);
       return RecordResult::Applied;
     }
-    return indexFileAgain(record, realPath, status);
+    return indexFileAgain(record, realPath, entry.status);
   }
 
-  // A file that is gone leaves the index; any other failure (a folder on its
-  // path that is not one, no access) leaves it as it was.
-  void dropUnreachableFile(const std::string& realPath, int error, std::string* errorText) {
-    int answer = 0;
-    reportError(__FILE__, __LINE__, realPath.c_str(), errorText, &answer, 0, error);
-    if (error != ENOENT) return;
+  // The root of the source that holds the path; empty when none is known.
+  std::string sourceRootOf(const std::string& realPath) const {
+    if (!builder_.sources) return {};
+    const DataSourceBase* source = sourceOfFolder(*builder_.sources, realPath);
+    return source ? std::string(withoutTrailingSlash(source->getPath())) : std::string();
+  }
+
+  // A file that is gone leaves the index; a failure that may pass (no
+  // access, an I/O error) leaves it as it was.
+  void dropUnreachableFile(const std::string& realPath, const IndexedEntry& entry, std::string* errorText) {
+    if (entry.error != 0) {
+      int answer = 0;
+      reportError(__FILE__, __LINE__, realPath.c_str(), errorText, &answer, 0, entry.error);
+    }
+    if (entry.kind != EntryKind::Gone) return;
     std::string stored = realPath;
     replaceDeviceDrive(stored, false);
     {
@@ -479,33 +581,57 @@ class UpdateRun {
     if (!words.read(realPath, open, [this] { return readingInterrupted(); })) return RecordResult::Interrupted;
     std::vector<std::string> whyNoRoom;
     uint64_t need = 0;
-    const RecordResult result = replaceFileEntry(record.path, line, storedLine, words, open, &whyNoRoom, &need);
+    bool grew = false;
+    const bool growthAllowed = mayGrow();
+    RecordResult result =
+        replaceFileEntry(record.path, line, storedLine, words.file(), open, growthAllowed, &whyNoRoom, &need, &grew);
+    bool byNameOnly = false;
+    if (result == RecordResult::NoRoom) {
+      if (growthAllowed) {
+        traceIndex("the index has no room for " + realPath + " and cannot grow");
+        tellCannotGrow(realPath, whyNoRoom, index_->path(), need);
+        noteNoRoom(index_->path(), need);
+      }
+      // Entered by its name only, as a file of too much text is, when that
+      // fits: its former words are not found meanwhile, and the next
+      // refresh reads it again. Otherwise the change stays queued.
+      const NoText noText;
+      if (noText.file())
+        result = replaceFileEntry(record.path, line, storedLine, noText.file(), open, false, &whyNoRoom, &need, &grew);
+      byNameOnly = result == RecordResult::Applied;
+      traceIndex(byNameOnly ? "entered by its name only: " + realPath : "the change waits for room: " + realPath);
+    }
     if (result == RecordResult::Applied) {
-      toldCannotGrow = false;
-      noteRoomFound();
+      if (grew) {
+        toldCannotGrow = false;
+        noteRoomFound();
+      }
       // Entered by its name only when it cannot be read: it is read again
       // at the next refresh once it can (and when its rights change).
-      if (!S_ISDIR(status.st_mode)) markUnreadFile(index_->path(), realPath, cannotBeRead(realPath));
+      if (!S_ISDIR(status.st_mode))
+        markUnreadFile(index_->path(), realPath, byNameOnly || cannotBeRead(realPath));
       tellFileBack(realPath);
-    } else if (result == RecordResult::NoRoom) {
-      traceIndex("the index has no room for " + realPath + " and cannot grow: the change stays queued");
-      tellCannotGrow(realPath, whyNoRoom, index_->path(), need);
-      noteNoRoom(index_->path(), need);
     }
     return result;
   }
 
+  // Whether the index may be enlarged for a change now.
+  bool mayGrow() const { return isForceIndexUpdate() || mayTryForRoom(index_->path()); }
+
   // The file's entry removed and added anew with its words, the index
   // enlarged as often as it runs short (up to kMaxFileRetries times).
   RecordResult replaceFileEntry(const std::string& path, const std::string& line, const std::string& storedLine,
-                                const FileWordsInMemory& words, const TextSourceOpener& open,
-                                std::vector<std::string>* whyNoRoom, uint64_t* need) {
+                                FILE* words, const TextSourceOpener& open, bool growthAllowed,
+                                std::vector<std::string>* whyNoRoom, uint64_t* need, bool* grew) {
     auto lock = index_->writeLock();
     for (int attempt = 0;; ++attempt) {
       const IndexDatabase::RemovedFile before = index_->removeFile(path.c_str());
       index_->clearRoomNeed();
-      if (index_->addFile(nullptr, nullptr, 0, line.c_str(), storedLine.c_str(), nullptr, words.file(), open))
+      if (words) std::rewind(words);
+      if (index_->addFile(nullptr, nullptr, 0, line.c_str(), storedLine.c_str(), nullptr, words, open)) {
+        *grew = attempt > 0;
         return RecordResult::Applied;
+      }
       // The new entry goes with the words it got so far, and the file's
       // entry as it was comes back: an enlargement writes the tables as they
       // are now, and every file must stand there whole, as it was or as it
@@ -513,6 +639,7 @@ class UpdateRun {
       index_->deleteFile(path.c_str());
       index_->restoreFile(before);
       if (index_->isDamaged()) return RecordResult::IndexDamaged;
+      if (!growthAllowed) return RecordResult::NoRoom;
       writeIntegrityReport(*index_);
       // The file's words counted, the enlargement makes room for all of
       // them; one that fails ends the run (the next run tries again).
@@ -571,7 +698,11 @@ class UpdateRun {
     auto lock = index_->writeLock();
     index_->flush();
     const bool idle = isForceIndexUpdate() || getUserIdleTime() >= requiredIdleMs();
-    if (cancelled_ || !idle || index_->isDamaged() || isKnownLean(index_->path())) return;
+    // A change that waits for room leaves none for a compaction, which
+    // needs more than a growth: its estimate is not even made.
+    if (cancelled_ || roomShort_ || !idle || index_->isReadOnly() || index_->isDamaged() ||
+        isKnownLean(index_->path()))
+      return;
     if (!isIndexBloated(*index_)) {
       noteLean(index_->path());
       return;
@@ -589,7 +720,8 @@ class UpdateRun {
   IndexTraceFile trace_;
   GrowingIndexFile growing_;
   bool cancelled_ = false;
-  bool named_ = false;  // line 3 of the status names a file
+  bool roomShort_ = false;  // a change waits for room
+  bool named_ = false;      // line 3 of the status names a file
 };
 
 }  // namespace

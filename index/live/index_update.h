@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 
 #include "index/store/index_database.h"
 
@@ -19,6 +20,17 @@ class WorkQueue;
 // for the file being applied) are queued behind and applied by the next run.
 bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
                   const ThreadControl* control = nullptr);
+// Whether the local index can be written now: its folder and its file. An
+// index opened for reading only (its file could not be written then) is
+// opened for writing in its place once it can be. What stops it is told to
+// the user once, until it can be written again; its changes wait.
+bool localIndexWritable(IndexDatabase& index);
+
+// The pause before an enlargement that failed with the disk's room there
+// (memory, a file size limit) is tried again; it doubles with each failure
+// up to 30 minutes. 30 seconds unless a test sets it.
+void setFirstRoomPause(std::chrono::milliseconds pause);
+
 // The compaction estimate made after an update is asked again by the next
 // update, also one with nothing to apply: entries were removed or changed
 // outside an update (the refresh removes those of files that are gone).

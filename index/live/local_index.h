@@ -12,12 +12,19 @@ class IndexDatabase;
 
 inline constexpr int kLocalIndexKeyLength = 30;
 
+// Opened for reading only when the file cannot be opened for writing (see
+// localIndexWriteRefusal): a sound index is searched as it is meanwhile.
 // Null (with the reason in `error`) when the file cannot be opened, and for
 // the local index file while it is refused (a damaged one that could not be
 // set aside, see isLocalIndexRefused). The reason is not reported as an
 // index error: it is kept for the damaged-index path (localIndexOpenError),
 // which tells the user in the interface language.
 std::shared_ptr<IndexDatabase> openLocalIndex(const std::string& path, std::string* error = nullptr);
+
+// Why the file at `path` cannot be opened for writing when that is the
+// user's file system or rights (EROFS, EACCES, EPERM); 0 when it can be,
+// or fails for any other reason.
+int localIndexWriteRefusal(const std::string& path);
 
 // Why openLocalIndex last failed; empty once it opened.
 std::string localIndexOpenError();

@@ -1,14 +1,12 @@
 #include "index/live/moved_folder_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 #include <vector>
 
 #include "core/run_mode.h"
 #include "index/live/index_update_state.h"
+#include "index/live/indexed_entry.h"
 #include "index/store/index_database.h"
 
 namespace {
@@ -19,17 +17,16 @@ constexpr size_t kStoredLineRoom = 4096 + 64;
 // Entries looked at per turn of the index's lock.
 constexpr int kEntriesPerLock = 4096;
 
-// Whether nothing is at `path` any more: it, or a folder on its way, is gone.
-bool isGone(const std::string& storedPath) {
+// Whether the walk from `root` no longer reaches a file or folder at `path`.
+bool isGone(const std::string& storedPath, const std::string& root) {
   std::string path = storedPath;
   replaceDeviceDrive(path, true);
-  struct stat status;
-  return ::lstat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+  return lookAtIndexedEntry(path, root).kind == EntryKind::Gone;
 }
 
 }  // namespace
 
-void removeFilesGoneFromFolder(IndexDatabase& index, const std::string& storedFolder) {
+void removeFilesGoneFromFolder(IndexDatabase& index, const std::string& storedFolder, const std::string& root) {
   std::string prefix = storedFolder;
   if (prefix.empty()) return;
   if (prefix.back() != '/') prefix += '/';
@@ -64,7 +61,7 @@ void removeFilesGoneFromFolder(IndexDatabase& index, const std::string& storedFo
       }
     }
     for (const std::string& path : below) {
-      if (!isGone(path)) continue;
+      if (!isGone(path, root)) continue;
       {
         auto lock = index.writeLock();
         index.deleteFile(path.c_str());

@@ -43,6 +43,8 @@ ChangedFile* PendingChangeList::addOrReplace(ChangedFile* record) {
     ChangedFile* waiting = queued->second;
     waiting->action = record->action;
     waiting->folderMoved = waiting->folderMoved || record->folderMoved;
+    // The file changed again: it may fit now.
+    waiting->waitsForRoom = false;
     delete record;
     return waiting;
   }

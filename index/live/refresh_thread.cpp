@@ -18,6 +18,7 @@
 #include "index/live/index_starters.h"
 #include "index/live/index_update.h"
 #include "index/live/index_update_state.h"
+#include "index/live/indexed_entry.h"
 #include "index/store/file_line.h"
 #include "index/store/index_database.h"
 #include "platform/medium_probe.h"
@@ -42,23 +43,6 @@ std::string storedLine(IndexDatabase& index, int entry) {
   std::vector<char> buffer(kStoredLineRoom);
   const char* line = index.getFilePath(entry, buffer.data(), buffer.size());
   return line ? std::string(line) : std::string();
-}
-
-// The source whose root is the longest one that holds the folder, by whole
-// path components.
-DataSourceBase* sourceOfFolder(DataSourceList& sources, const std::string& folder) {
-  DataSourceBase* best = nullptr;
-  size_t bestLength = 0;
-  for (ListNode* node = sources.GetHead(); node; node = node->GetNext()) {
-    auto* source = static_cast<DataSourceBase*>(node);
-    const std::string_view root = withoutTrailingSlash(source->getPath());
-    if (source->getPath().empty() || !isSameOrBelow(folder, root)) continue;
-    if (!best || root.size() > bestLength) {
-      best = source;
-      bestLength = root.size();
-    }
-  }
-  return best;
 }
 
 // One pass; the thread pauses after it in every case.
@@ -103,11 +87,14 @@ void runRefreshPass(RefreshThread& thread) {
   struct LookingTold {
     ~LookingTold() { setStatusLine("", 2); }
   } told;
+  params.pendingCount = 0;
+  // An index that cannot be written is told of now, at the start; what the
+  // refresh finds waits in its queue until it can be.
+  params.indexReadOnly = !localIndexWritable(*params.index);
   if (RefreshThread::removeMissing(thread.sources, &params)) {
     theApp.progress.setText({});
     return;
   }
-  params.pendingCount = 0;
   params.unreadFiles = loadUnreadFiles(params.index->path());
   builder.makeFileList(nullptr, nullptr, refreshCollector, &params, nullptr);
   theApp.progress.setText({});
@@ -122,9 +109,8 @@ void runRefreshPass(RefreshThread& thread) {
 }  // namespace
 
 bool isNoLongerFile(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) return errno == ENOENT || errno == ENOTDIR;
-  return S_ISDIR(status.st_mode);
+  const EntryKind kind = lookAtEntry(path).kind;
+  return kind == EntryKind::Gone || kind == EntryKind::Folder;
 }
 
 std::thread::id RefreshThread::start(const std::string& sourceListPath, const std::string& indexBase,
@@ -194,6 +180,8 @@ bool RefreshThread::removeMissing(DataSourceList& sources, RefreshThreadParams* 
     auto lock = index.writeLock();
     count = index.fileEntryCount();
   }
+  std::string wayFolder;
+  EntryKind wayKind = EntryKind::Unknown;
   for (int entry = 1; entry < count && !interrupted(*params); ++entry) {
     std::string text;
     {
@@ -219,18 +207,40 @@ bool RefreshThread::removeMissing(DataSourceList& sources, RefreshThreadParams* 
       const std::optional<std::string>& list = source->getExtensionListUpper();
       if (list && !extensionListTakes(*list, extensionKey(path))) remove = true;
     }
-    // A file that is gone, that a folder above it no longer leads to (it
-    // became a file) or that is a folder now leaves; a failure that may pass
-    // (no access, an I/O error, a medium that does not answer) keeps the entry.
-    const bool gone = !remove && platform::probePath(path, [path] { return isNoLongerFile(path); }).value_or(false);
-    if (remove || gone) {
+    // A file that is gone, that its source's walk no longer reaches (a
+    // folder on its way became a file or a link) or that is a folder or a
+    // link now leaves; a failure that may pass (no access, an I/O error, a
+    // medium that does not answer) keeps the entry. The files of one folder
+    // follow each other: its way is looked at once for them all.
+    bool gone = false;
+    if (!remove) {
+      if (folder != wayFolder) {
+        wayFolder = folder;
+        const std::string root(withoutTrailingSlash(source->getPath()));
+        wayKind = platform::probePath(path, [path, root] { return lookAtWay(path, root); }).value_or(EntryKind::Unknown);
+      }
+      gone = wayKind == EntryKind::Gone ||
+             (wayKind == EntryKind::Folder &&
+              platform::probePath(path, [path] { return isNoLongerFile(path); }).value_or(false));
+    }
+    if (params->indexReadOnly) {
+      // A file that is gone is queued for the update, which removes it once
+      // the index can be written; one only left out by its source is
+      // removed by a refresh that can write.
+      if (gone) {
+        std::string stored = path;
+        replaceDeviceDrive(stored, false);
+        ++params->pendingCount;
+        params->changes.insertSorted(new ChangedFile(stored, kFileActionRemoved));
+      }
+    } else if (remove || gone) {
       {
         auto lock = index.writeLock();
         index.deleteFileEntry(entry);
       }
       forgetIndexCompactionEstimate();
-      if (gone) tellFileGone(path);
     }
+    if (gone) tellFileGone(path);
   }
   return interrupted(*params);
 }

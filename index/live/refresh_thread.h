@@ -36,6 +36,7 @@ struct RefreshThreadParams {
   std::shared_ptr<IndexDatabase> index;
   IndexBuilder* builder = nullptr;  // the builder of the running pass
   int32_t pendingCount = 0;         // records queued by the running pass
+  bool indexReadOnly = false;       // the pass's index cannot be written now
   // The files the index holds by name only because they could not be read.
   std::set<std::string> unreadFiles;
   // The source folders the pass compares (without a trailing '/'); empty:

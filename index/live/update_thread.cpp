@@ -417,7 +417,10 @@ bool UpdateThread::queueChange(const platform::FolderChange& change) {
 
   std::string stored = path;
   replaceDeviceDrive(stored, false);
-  const bool folderMoved = change.isFolder && change.action == kFileActionRenamedOldName;
+  // A folder renamed, moved away or deleted leaves its files behind in the
+  // index: no change of their own tells of them.
+  const bool folderMoved =
+      change.isFolder && (change.action == kFileActionRenamedOldName || change.action == kFileActionRemoved);
   pendingChanges.addOrReplace(new ChangedFile(std::move(stored), change.action, folderMoved));
   return true;
 }

@@ -4,6 +4,7 @@
 // watched found by the refresh, and a corrupted index set aside.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,10 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -29,6 +32,7 @@
 #include "index/store/index_error.h"
 #include "index/store/rollback_journal.h"
 #include "index/text/text_front_source.h"
+#include "platform/files.h"
 #include "tests/index/live_index_fixture.h"
 #include "tests/index/main_thread_calls.h"
 #include "wlib/langstring.h"
@@ -57,6 +61,47 @@ std::map<std::string, int32_t> queuedChanges(WorkQueue& queue) {
   }
   return changes;
 }
+
+// A folder or a file this program may read but not write, as a user meets
+// it: a read-only bind mount where the test may mount (root, who writes past
+// any mode bits), else its write rights taken away. Made writable again by
+// restore() or at its end.
+class ReadOnlyPlace {
+ public:
+  explicit ReadOnlyPlace(std::string path) : path_(std::move(path)) {
+    if (::mount(path_.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+      mounted_ = true;
+      error_ = EROFS;
+      if (::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) restore();
+      return;
+    }
+    struct stat status;
+    if (::stat(path_.c_str(), &status) != 0) return;
+    mode_ = status.st_mode & 07777;
+    error_ = EACCES;
+    if (::chmod(path_.c_str(), *mode_ & ~0222) != 0 || ::access(path_.c_str(), W_OK) == 0) restore();
+  }
+  ~ReadOnlyPlace() { restore(); }
+  ReadOnlyPlace(const ReadOnlyPlace&) = delete;
+  ReadOnlyPlace& operator=(const ReadOnlyPlace&) = delete;
+
+  // Whether the place is read-only now.
+  bool made() const { return mounted_ || mode_.has_value(); }
+  // The error a write meets there.
+  int error() const { return error_; }
+  void restore() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    mounted_ = false;
+    if (mode_) ::chmod(path_.c_str(), *mode_);
+    mode_.reset();
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+  std::optional<mode_t> mode_;
+  int error_ = 0;
+};
 
 class IndexThreadTest : public LiveIndexTest {
  protected:
@@ -433,6 +478,119 @@ TEST_F(IndexThreadTest, AfterTheRefreshEveryWordFindsWhatAFreshBuildFinds) {
   for (const std::string& word : words) EXPECT_EQ(updated[word], filesWith(mainIndex(), word.c_str())) << word;
 }
 
+// The files the index holds, by their lines (a folder's entry stays as the
+// parent of the paths below it and is left out).
+std::set<std::string> indexedFileLines(IndexDatabase& index) {
+  auto lock = index.writeLock();
+  std::set<std::string> lines;
+  char buffer[4096];
+  for (int entry = 1; entry < index.fileEntryCount(); ++entry) {
+    const char* line = index.getFilePath(entry, buffer, sizeof buffer);
+    if (!line || !*line) continue;
+    const std::string text(line);
+    const std::string path = text.substr(0, text.find('\t'));
+    if (!path.empty() && path.back() != '/' && index.findFile(path.c_str()) == entry) lines.insert(text);
+  }
+  return lines;
+}
+
+// A file or a folder replaced in one step by a symbolic link or by a file,
+// and a link made where there was nothing, while the program runs (the
+// watcher's road) and while it is stopped (the refresh's road): afterwards
+// the index holds what a fresh build holds, file by file and word by word.
+// A build never goes through a link below a source's root.
+TEST_F(IndexThreadTest, SwapsForLinksAndFilesLeaveWhatAFreshBuildLeaves) {
+  const std::string outside = dir_ + "/home/outside";
+  std::filesystem::create_directories(outside + "/folder");
+  std::ofstream(outside + "/target.txt") << "targetword\n";
+  std::ofstream(outside + "/folder/one.txt") << "throughlinkword\n";
+  struct Swap {
+    const char* what;
+    const char* name;     // below the road's folder
+    bool wasFolder;       // a folder of two files stood there, else a file
+    const char* oldWord;  // in what stood there before
+    std::function<void(const std::string& path)> make;  // what stands there after
+  };
+  const auto linkTo = [](const std::string& target) {
+    return [target](const std::string& path) {
+      std::filesystem::remove_all(path);
+      std::filesystem::create_symlink(target, path);
+    };
+  };
+  const std::vector<Swap> swaps = {
+      {"a file replaced by a link to a file outside", "file-to-link.txt", false, "filelinkword",
+       linkTo(outside + "/target.txt")},
+      {"a folder replaced by a link to a folder outside", "folder-to-link", true, "folderlinkword",
+       linkTo(outside + "/folder")},
+      {"a folder replaced by a file", "folder-to-file.txt", true, "folderfileword",
+       [](const std::string& path) {
+         std::filesystem::remove_all(path);
+         std::ofstream(path) << "flatword\n";
+       }},
+      {"a link made to a file of the tree", "new-link.txt", false, nullptr, linkTo("kept.txt")},
+  };
+  const auto upper = [](std::string word) {
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word;
+  };
+  std::set<std::string> words = {"TARGETWORD", "THROUGHLINKWORD", "FLATWORD", "KEPTWORD"};
+  const std::vector<std::string> roads = {"running", "stopped"};
+  for (const std::string& road : roads) {
+    std::filesystem::create_directories(docs_ + "/" + road);
+    put(road + "/kept.txt", "keptword\n");
+    for (const Swap& swap : swaps) {
+      if (!swap.oldWord) continue;
+      words.insert(upper(swap.oldWord));
+      const std::string name = road + "/" + swap.name;
+      if (!swap.wasFolder) {
+        put(name, std::string(swap.oldWord) + "\n");
+        continue;
+      }
+      std::filesystem::create_directories(docs_ + "/" + name);
+      put(name + "/one.txt", std::string(swap.oldWord) + "\n");
+      put(name + "/two.txt", std::string(swap.oldWord) + " second\n");
+    }
+  }
+  runIndexThread(nullptr);
+  ASSERT_EQ(filesWith(mainIndex(), "FOLDERLINKWORD").size(), 4u);
+  ASSERT_TRUE(waitUntil([] { return theUpdateThread.isWatching(); }));
+  PendingChangeList& pending = theUpdateThread.getPendingChanges();
+  std::vector<WorkQueue*> queues{&pending, &theRefreshThread.params.changes};
+
+  // While it runs: each swap is told by the watcher.
+  for (const Swap& swap : swaps) swap.make(docs_ + "/running/" + swap.name);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto changes = queuedChanges(pending);
+    for (const Swap& swap : swaps)
+      if (!changes.count(docs_ + "/running/" + swap.name)) return false;
+    return changes.count(docs_ + "/running/folder-to-file.txt/one.txt") &&
+           changes.count(docs_ + "/running/folder-to-link/one.txt");
+  }));
+  runIndexThread(&queues);
+
+  // While it is stopped: the next start's refresh finds them.
+  theUpdateThread.cancel(true);
+  for (const Swap& swap : swaps) swap.make(docs_ + "/stopped/" + swap.name);
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  runIndexThread(&queues);
+
+  for (const Swap& swap : swaps) {
+    if (!swap.oldWord) continue;
+    EXPECT_TRUE(filesWith(mainIndex(), upper(swap.oldWord).c_str()).empty()) << swap.what;
+  }
+  EXPECT_EQ(filesWith(mainIndex(), "FLATWORD"),
+            (std::set<std::string>{docs_ + "/running/folder-to-file.txt", docs_ + "/stopped/folder-to-file.txt"}));
+  const std::set<std::string> updatedFiles = indexedFileLines(mainIndex());
+  std::map<std::string, std::set<std::string>> updated;
+  for (const std::string& word : words) updated[word] = filesWith(mainIndex(), word.c_str());
+  index_.reset();
+  theApp.theMainIndex.reset();
+  buildLocalIndex();
+  EXPECT_EQ(updatedFiles, indexedFileLines(mainIndex()));
+  for (const std::string& word : words) EXPECT_EQ(updated[word], filesWith(mainIndex(), word.c_str())) << word;
+}
+
 // A file that cannot be read is in the index by its name only, by the build
 // and by an update; once it can be read again (its rights given back while
 // nothing watched), the next refresh reads it.
@@ -598,6 +756,85 @@ TEST_F(IndexThreadTest, AnUpdateWaitsForTheGapAfterThePreviousPass) {
   EXPECT_TRUE(messages_.waitFor(UWM_UPDATE_FORCE_IDX_ICON, 1, std::chrono::minutes(1)));
   EXPECT_EQ(messages_.of(UWM_UPDATE_FORCE_IDX_ICON).at(0).lParam, 1);
   EXPECT_FALSE(theIndexThread.params.changesRemain);
+}
+
+// A sound index that cannot be written (its folder on a file system mounted
+// read-only, or the file itself read-only) is searched as it is and never
+// set aside or built again. The user is told once, at the start, why its
+// changes cannot be saved; what the refresh finds waits, and is applied once
+// the index can be written again.
+TEST_F(IndexThreadTest, AnIndexThatCannotBeWrittenIsSearchedAndItsChangesWait) {
+  struct Case {
+    const char* what;
+    bool folder;  // the data folder, else the index file
+  };
+  std::mutex boxesMutex;
+  std::vector<std::string> boxes;
+  // Let go of before what it captures, also when an assertion ends the test.
+  struct BoxHook {
+    ~BoxHook() { installWarningBox(nullptr); }
+  } hook;
+  installWarningBox([&](const WarningRequest& request, bool*) {
+    const std::lock_guard lock(boxesMutex);
+    boxes.push_back(request.firstLine.value_or(""));
+    return IDOK;
+  });
+  const auto told = [&] {
+    const std::lock_guard lock(boxesMutex);
+    return boxes;
+  };
+  std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
+  for (const Case& test : {Case{"the data folder read-only", true}, Case{"the index file read-only", false}}) {
+    SCOPED_TRACE(test.what);
+    {
+      const std::lock_guard lock(boxesMutex);
+      boxes.clear();
+    }
+    std::ofstream(a_) << "alpha common\n";
+    std::ofstream(c_) << "charlie common\n";
+    buildLocalIndex();
+    theUpdateThread.cancel(true);
+    theApp.theMainIndex.reset();
+    index_.reset();
+    const std::string place = test.folder ? std::filesystem::path(indexPath()).parent_path().string() : indexPath();
+    ReadOnlyPlace readOnly(place);
+    if (!readOnly.made()) GTEST_SKIP() << "no way to make " << place << " read-only here";
+    // Changes made while the program was stopped.
+    std::ofstream(a_) << "alpha edited\n";
+    ::unlink(c_.c_str());
+
+    // The start: the index opens, searches find what it holds.
+    theApp.theMainIndex.reset(openLocalIndex(indexPath()));
+    ASSERT_TRUE(theApp.theMainIndex);
+    EXPECT_TRUE(mainIndex().isReadOnly());
+    EXPECT_EQ(filesWith(mainIndex(), "COMMON"), (std::set<std::string>{a_, b_, c_}));
+    startIndexRefresh(false);
+    ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+    EXPECT_FALSE(restartRequested);
+    EXPECT_FALSE(std::filesystem::exists(getOldIndexPath()));
+    ASSERT_EQ(told().size(), 1u);
+    EXPECT_NE(told()[0].find(place), std::string::npos) << told()[0];
+    EXPECT_NE(told()[0].find(platform::errnoText(readOnly.error())), std::string::npos) << told()[0];
+    EXPECT_EQ(queuedChanges(theRefreshThread.params.changes),
+              (std::map<std::string, int32_t>{{a_, kFileActionModified}, {c_, kFileActionRemoved}}));
+
+    // The update waits, and says nothing more.
+    runIndexThread(&queues);
+    EXPECT_EQ(queuedChanges(theRefreshThread.params.changes).size(), 2u);
+    EXPECT_TRUE(filesWith(mainIndex(), "EDITED").empty());
+    EXPECT_EQ(told().size(), 1u);
+
+    // Writable again: the next update applies them.
+    readOnly.restore();
+    runIndexThread(&queues);
+    EXPECT_FALSE(mainIndex().isReadOnly());
+    EXPECT_TRUE(queuedChanges(theRefreshThread.params.changes).empty());
+    EXPECT_EQ(filesWith(mainIndex(), "EDITED"), std::set<std::string>{a_});
+    EXPECT_EQ(filesWith(mainIndex(), "COMMON"), std::set<std::string>{b_});
+    EXPECT_EQ(told().size(), 1u);
+    theApp.theMainIndex.reset();
+    index_.reset();
+  }
 }
 
 class DamagedIndexTest : public IndexThreadTest {

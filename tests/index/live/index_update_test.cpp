@@ -1,6 +1,7 @@
 // Applying queued changes to the local index (updateHTable) and the delay
 // counter shared with the main window.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +88,41 @@ TEST_F(IndexUpdateTest, AFileUnderAPathThatIsNotAFolderLeavesTheQueueAndKeepsIts
   EXPECT_FALSE(update());
   EXPECT_TRUE(queue_.IsEmpty());
   EXPECT_EQ(filesWith(*index_, "BRAVO"), std::set<std::string>{b_});
+}
+
+// A folder replaced at once by a file of its name: the files it held are
+// gone, whether told by their own changes (each now fails with "not a
+// folder") or only by the folder's deletion, merged with the new file's
+// arrival into one record.
+TEST_F(IndexUpdateTest, TheFilesOfAFolderReplacedByAFileLeaveTheIndex) {
+  struct Case {
+    const char* what;
+    bool filesTold;
+  };
+  for (const Case& test : {Case{"each file's own change", true}, Case{"the folder's own change only", false}}) {
+    const std::string folder = docs_ + "/swapped.txt";
+    std::filesystem::create_directories(folder);
+    const std::string one = put("swapped.txt/one.txt", "belowword\n");
+    const std::string two = put("swapped.txt/two.txt", "belowword\n");
+    buildLocalIndex();
+    index_ = theApp.theMainIndex.get();
+    ASSERT_EQ(filesWith(*index_, "BELOWWORD").size(), 2u) << test.what;
+
+    std::filesystem::remove_all(folder);
+    put("swapped.txt", "flatword\n");
+    if (test.filesTold) {
+      queue(one, kFileActionRemoved);
+      queue(two, kFileActionRemoved);
+    } else {
+      queue_.addOrReplace(new ChangedFile(folder, kFileActionRemoved, true));
+    }
+    queue(folder, kFileActionAdded);
+    EXPECT_FALSE(update()) << test.what;
+    EXPECT_TRUE(queue_.IsEmpty()) << test.what;
+    EXPECT_TRUE(filesWith(*index_, "BELOWWORD").empty()) << test.what;
+    EXPECT_EQ(filesWith(*index_, "FLATWORD"), std::set<std::string>{folder}) << test.what;
+    std::filesystem::remove(folder);
+  }
 }
 
 TEST_F(IndexUpdateTest, AnActiveUserEndsTheRunUnlessTheUpdateIsForced) {
@@ -382,7 +418,7 @@ TEST_F(IndexUpdateTest, AChangeTheIndexCannotGrowForStaysQueuedAndIsToldOnce) {
   const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) { ++handlerReports; });
 
   for (int run = 0; run < 2; ++run) {
-    EXPECT_TRUE(update()) << run;
+    EXPECT_FALSE(update()) << run;
     EXPECT_EQ(queued(), (std::vector<std::string>{first, second})) << run;
     EXPECT_TRUE(filesWith(*index_, words[0].c_str()).empty()) << run;
     EXPECT_TRUE(filesWith(*index_, "FIRST").empty()) << run;
@@ -420,12 +456,12 @@ TEST_F(IndexUpdateTest, TheRunsAfterAFailedEnlargementWaitWithoutReadingOrWritin
   };
   installWarningBox([](const WarningRequest&, bool*) { return IDOK; });
   const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) {});
-  EXPECT_TRUE(update());
+  EXPECT_FALSE(update());
   const int openedByTheTry = opened;
   EXPECT_GT(openedByTheTry, 0);
   noRoom.reset();
   const auto indexSize = std::filesystem::file_size(indexPath());
-  for (int run = 0; run < 3; ++run) EXPECT_TRUE(update()) << run;
+  for (int run = 0; run < 3; ++run) EXPECT_FALSE(update()) << run;
   EXPECT_EQ(opened, openedByTheTry);
   EXPECT_EQ(queued(), std::vector<std::string>{first});
   EXPECT_EQ(std::filesystem::file_size(indexPath()), indexSize);
@@ -560,13 +596,110 @@ TEST_F(IndexUpdateTest, AnUnwritableIndexFolderIsToldOnceAndItsChangesWait) {
 
 // A changed file whose new text the index cannot grow for keeps its entry
 // as it was, with its former words, until the change can be applied.
+// One change the index cannot grow for holds no other: a deletion and an
+// edit queued behind it are applied meanwhile, and the file without room is
+// entered by its name, its former words no longer found; the next refresh
+// reads it again.
+TEST_F(IndexUpdateTest, WhileAChangeFindsNoRoomTheOthersAreAppliedAndItIsFoundByItsName) {
+  // An enlargement leaves room for a few words and files more.
+  const std::string grown = put("grown.txt", textOf(newWords(50)));
+  queue(grown, kFileActionAdded);
+  ASSERT_FALSE(update());
+  const std::string big = put("a-big.txt", "alpha\n");
+  queue(big, kFileActionAdded);
+  ASSERT_FALSE(update());
+  ASSERT_EQ(filesWith(*index_, "ALPHA"), (std::set<std::string>{a_, big}));
+
+  std::ofstream(big) << textOf(newWords(3000));
+  std::ofstream(a_) << "common\n";
+  ::unlink(b_.c_str());
+  for (const std::string& path : {big, a_, b_}) queue(path);
+  const testsupport::NoRoomForFiles noRoom(std::filesystem::file_size(indexPath()));
+  std::vector<WarningRequest> boxes;
+  installWarningBox([&](const WarningRequest& request, bool*) {
+    boxes.push_back(request);
+    return IDOK;
+  });
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) {});
+  EXPECT_FALSE(update());
+  setIndexErrorHandler(previous);
+  installWarningBox(nullptr);
+
+  EXPECT_TRUE(queue_.IsEmpty());
+  EXPECT_TRUE(filesWith(*index_, "BRAVO").empty());
+  EXPECT_EQ(index_->findFile(b_.c_str()), -1);
+  // The edit is in, with its words or (the try for the big file took the
+  // room the enlargement had left) by its name.
+  EXPECT_GE(index_->findFile(a_.c_str()), 0);
+  EXPECT_TRUE(filesWith(*index_, "ALPHA").empty());
+  EXPECT_EQ(filesWith(*index_, "BIG"), std::set<std::string>{big});
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(index_->checkIntegrity(nullptr, 3), 0);
+}
+
+// A disk short of the room an enlargement needs is not tried again (each
+// try would fill it up for a moment), whatever pause has passed, until it
+// has that room; then at once.
+TEST_F(IndexUpdateTest, AShortDiskIsTriedAgainOnlyOnceItHasTheRoom) {
+  const std::string folder = std::filesystem::path(indexPath()).parent_path().string();
+  const std::string saved = dir_ + "/saved.bvt";
+  index_.reset();
+  theApp.theMainIndex.reset();
+  std::filesystem::copy_file(indexPath(), saved);
+  const uint64_t indexSize = std::filesystem::file_size(saved);
+  const auto sizeOption = [](uint64_t bytes) { return "size=" + std::to_string(bytes); };
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, sizeOption(indexSize + (64 << 10)).c_str()) != 0)
+    GTEST_SKIP() << "no small volume can be mounted here";
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+  } unmount{folder};
+  std::filesystem::copy_file(saved, indexPath());
+  theApp.theMainIndex.reset(openLocalIndex(indexPath()));
+  index_ = theApp.theMainIndex.get();
+  ASSERT_TRUE(index_);
+
+  const std::string first = put("first.txt", textOf(newWords(2000)));
+  queue(first, kFileActionAdded);
+  std::atomic<int> opened{0};
+  opener_ = [&opened](const std::string& path) {
+    ++opened;
+    return textFrontOpener()(path);
+  };
+  // No pause between tries: only the disk's room holds them back.
+  setFirstRoomPause(std::chrono::milliseconds(0));
+  struct PauseBack {
+    ~PauseBack() { setFirstRoomPause(std::chrono::seconds(30)); }
+  } pauseBack;
+  installWarningBox([](const WarningRequest&, bool*) { return IDOK; });
+  const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) {});
+  EXPECT_FALSE(update());
+  ASSERT_EQ(queued(), std::vector<std::string>{first});
+  const int openedByTheTry = opened;
+  const auto sizeAfterTheTry = std::filesystem::file_size(indexPath());
+  for (int run = 0; run < 2; ++run) EXPECT_FALSE(update()) << run;
+  EXPECT_EQ(opened, openedByTheTry);
+  EXPECT_EQ(std::filesystem::file_size(indexPath()), sizeAfterTheTry);
+  EXPECT_EQ(queued(), std::vector<std::string>{first});
+
+  // Room is given: the next run applies it.
+  ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT, sizeOption(64 * indexSize + (64 << 20)).c_str()), 0);
+  EXPECT_FALSE(update());
+  EXPECT_TRUE(queue_.IsEmpty());
+  EXPECT_EQ(filesWith(*index_, newWords(1)[0].c_str()), std::set<std::string>{first});
+  setIndexErrorHandler(previous);
+  installWarningBox(nullptr);
+  index_.reset();
+  theApp.theMainIndex.reset();
+}
+
 TEST_F(IndexUpdateTest, AChangedFileTheIndexCannotGrowForKeepsItsFormerEntry) {
   std::ofstream(a_) << "alpha changed\n" << textOf(newWords(200));
   queue(a_);
   const testsupport::NoRoomForFiles noRoom(std::filesystem::file_size(indexPath()));
   installWarningBox([](const WarningRequest&, bool*) { return IDOK; });
   const IndexErrorHandler previous = setIndexErrorHandler([](int, std::string_view) {});
-  EXPECT_TRUE(update());
+  EXPECT_FALSE(update());
   setIndexErrorHandler(previous);
   installWarningBox(nullptr);
   EXPECT_EQ(queued(), std::vector<std::string>{a_});
