@@ -161,7 +161,9 @@ bool SyncCopy::anotherPairMovesInto(const std::string& folder, const SyncFileRec
   bool located = false;
   for (ListNode* node = pairs_ ? pairs_->GetHead() : nullptr; node; node = node->GetNext()) {
     const auto* other = static_cast<const SyncFileRecord*>(node);
-    if (other == governing || other->isDeleted() || !other->isSelected() || !other->isAvailable()) continue;
+    // Ticked or not, and whether its medium is here or not: the files it
+    // moved before are in its destination only.
+    if (other == governing || other->isDeleted()) continue;
     // Only a one-way pair without Freshen moves (the walk drops the rest).
     const int direction = other->getDirection();
     if (!other->isMoveFiles() || other->isFreshen() || (direction != kSyncS1ToS2 && direction != kSyncS2ToS1))

@@ -198,10 +198,10 @@ class SyncCopy {
   // outside that side's root by its resolved path: a link leads out of the
   // pair there.
   bool leadsOutOfPair(const std::string& folder, int side);
-  // Whether a selected pair other than `governing` moves files into the
-  // existing folder `folder` (its destination root is it, or holds it): a
-  // moved file is there only, and a pass that deletes what its own source
-  // lacks would take it.
+  // Whether a pair of the list other than `governing` (ticked or not) moves
+  // files into the existing folder `folder` (its destination root is it, or
+  // holds it): a moved file is there only, and a pass that deletes what its
+  // own source lacks would take it.
   bool anotherPairMovesInto(const std::string& folder, const SyncFileRecord* governing);
   bool rootProblem(std::string* why);
   bool checkProgressCancel();

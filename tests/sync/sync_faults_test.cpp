@@ -388,10 +388,15 @@ TEST_F(SyncFaults, NothingIsDeletedWhereAnotherPairMovesFilesTo) {
   // server into pc, deleting what the server lacks. A moved photo is in
   // pc/inbox only: deleted there at the next run, it would be gone.
   const std::string camera = temp_ / "camera", server = temp_ / "server", pc = temp_ / "pc";
+  // The moving pair protects its folder also on the days it is unticked:
+  // the photos it moved before are there only.
   const struct {
     const char* name;
     bool moverFirst;
-  } cases[] = {{"the moving pair first", true}, {"the deleting pair first", false}};
+    bool moverUntickedLater;
+  } cases[] = {{"the moving pair first", true, false},
+               {"the deleting pair first", false, false},
+               {"the moving pair unticked at the second run", true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& folder : {camera, server, pc}) fs::remove_all(folder);
@@ -401,12 +406,14 @@ TEST_F(SyncFaults, NothingIsDeletedWhereAnotherPairMovesFilesTo) {
     writeFile(server + "/inbox/sorted.jpg", "sorted", 200);
     writeFile(pc + "/stale.txt", "stale", 100);
     fs::create_directories(pc + "/inbox");
-    const auto addMover = [&] { addPair(camera, pc + "/inbox", "S1-S2", "MS"); };
+    SyncFileRecord* mover = nullptr;
+    const auto addMover = [&] { mover = addPair(camera, pc + "/inbox", "S1-S2", "MS"); };
     if (c.moverFirst) addMover();
     addPair(server, pc, "S1-S2", "DS");
     if (!c.moverFirst) addMover();
     for (int run = 1; run <= 2; ++run) {
       SCOPED_TRACE(run);
+      if (run == 2 && c.moverUntickedLater) mover->setSelected(false);
       ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
       // Deleted where no pair moves to; kept where one does.
       EXPECT_EQ(snapshot(pc), (std::map<std::string, std::string>{
