@@ -24,6 +24,11 @@ std::string timeText(const SyncFileFacts& facts) { return syncTimeText(facts.wri
 
 const char* yesNoText(int answer) { return answer == IDYES ? "Yes" : "No"; }
 
+// Why nothing was written: a folder on the way, below the pair's root, was
+// swapped for a link during the run.
+constexpr const char* kLinkOnTheWay =
+    "a folder on its way is now a link (it may lead out of the pair), nothing written through it";
+
 std::string oneLine(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
@@ -99,6 +104,8 @@ void SyncCopy::log(const std::string& text) {
 // ---------------------------------------------------------------- run and rules
 
 bool SyncCopy::rootProblem(std::string* why) {
+  // Whatever the pair writes stays inside its two folders as they are now.
+  files_->setWriteRoots({dir1_, dir2_});
   for (int side = 0; side < 2; ++side) {
     const std::string* root = side == 0 ? &dir1_ : &dir2_;
     if (root->empty()) {
@@ -238,6 +245,12 @@ void SyncCopy::noteTimesNotKept(const std::string& folder, uint64_t device) {
 }
 
 bool SyncCopy::run() {
+  // The pair's own folders bound its writes while it runs (set as its roots
+  // are checked), and no longer.
+  struct WriteRootsEnd {
+    SyncFileSystem* files;
+    ~WriteRootsEnd() { files->setWriteRoots({}); }
+  } writeRootsEnd{files_};
   std::string why;
   if (rootProblem(&why)) {
     ++syncRunState().errors;
@@ -629,7 +642,11 @@ void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool ask
         log("ERR:Error encountered<" + logName(item.path) + ">: " + why + ", not deleted\n");
         continue;
       }
-      if (const int error = files_->removeFile(item.path); error != 0) {
+      if (const int error = files_->removeFile(item.path); error == kSyncFolderIsLink) {
+        ++state.errors;
+        log("ERR:Error encountered<" + logName(item.path) + ">: " + kLinkOnTheWay + ", not deleted\n");
+        continue;
+      } else if (error != 0) {
         log("ERR:Error encountered<" + logName(item.path) + ">: " + reportFailure(item.path, error, askUser) + "\n");
         if (cancelled_) return;
         continue;
@@ -733,7 +750,11 @@ bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& 
       error = kSyncNameRefused;
     } else {
       const std::string& root = folderIsWithin(destination, dir2_) ? dir2_ : dir1_;
-      if (const int made = files_->makeFolders(root, destination); made != 0) {
+      if (const int made = files_->makeFolders(root, destination); made == kSyncFolderIsLink) {
+        ++syncRunState().errors;
+        log("ERR:Error encountered: <" + logName(destination) + "> " + kLinkOnTheWay + "\n");
+        return false;
+      } else if (made != 0) {
         log("ERR:Error encountered: <" + logName(destination) + "> <" + reportFailure(destination, made, askUser) +
             ">\n");
         return false;
@@ -775,6 +796,9 @@ bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& 
       break;
     case ENOSPC:
       why = "its volume is full (the file is larger than its free space), not copied";
+      break;
+    case kSyncFolderIsLink:
+      why = kLinkOnTheWay;
       break;
     default:
       log("ERR:Error encountered: <" + logName(sourcePath) + "> <" + reportFailure(sourcePath, error, askUser) +

@@ -36,7 +36,9 @@
 //   computer's disk; the pair then stops, with one ERR line. Folders are
 //   made below the destination's root only, never the root or above it;
 // - nothing is written through, nor deleted in, a destination folder that
-//   is a link leading out of the pair;
+//   is a link leading out of the pair; every write holds its folder open
+//   from the pair's root down (SyncFileSystem::setWriteRoots), so a folder
+//   swapped for a link during a pass leads nothing out of it either;
 // - a source file that several destination files match ignoring case, none
 //   exactly, is not copied; an entry that can't be examined is an ERR line;
 // - a copy counts only once it is made; a source that changed or vanished

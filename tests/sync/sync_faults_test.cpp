@@ -426,6 +426,33 @@ TEST_F(SyncFaults, NothingIsDeletedWhereAnotherPairMovesFilesTo) {
   }
 }
 
+TEST_F(SyncFaults, AFolderSwappedForALinkDuringAPassLeadsNoWriteOutOfThePair) {
+  // Another user of a shared destination swaps its folder for a link to a
+  // folder of his own between two copies of one pass.
+  const std::string outside = temp_ / "outside";
+  fs::create_directories(outside);
+  writeFile(a_ + "/docs/one.txt", "one", 200);
+  writeFile(a_ + "/docs/two.txt", "two", 200);
+  writeFile(a_ + "/docs/new/three.txt", "three", 200);
+  fs::create_directories(b_ + "/docs");
+  files_.afterCopy = [&](int copies) {
+    if (copies != 1) return;
+    fs::rename(b_ + "/docs", b_ + "/docs.kept");
+    fs::create_symlink(outside, b_ + "/docs");
+  };
+  addPair(a_, b_, "S1-S2", "S");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  files_.afterCopy = nullptr;
+  // Neither a copy, nor a temporary, nor a folder made through the link.
+  EXPECT_TRUE(fs::is_empty(outside)) << logText();
+  EXPECT_EQ(snapshot(b_ + "/docs.kept").size(), 1u);
+  int told = 0;
+  for (const std::string& line : lines("ERR"))
+    told += line.find("a folder on its way is now a link") != std::string::npos;
+  EXPECT_EQ(told, 2) << logText();
+  EXPECT_EQ(summary(), "1 copied, 3 total, 0 deleted, 2 errors");
+}
+
 TEST_F(SyncFaults, ReadOnlyDestinationFilesAreNeitherReplacedNorDeleted) {
   writeFile(a_ + "/report.txt", "new report", 200);
   writeFile(b_ + "/report.txt", "old report", 100);
