@@ -340,6 +340,8 @@ class FuseVolume {
 
   // Empty when mounted, else why not.
   const std::string& whyNot() const { return why_; }
+  // The driver's process (to stop it, as a medium that stops answering).
+  pid_t driverPid() const { return driver_.pid(); }
 
  private:
   std::string why_;

@@ -453,6 +453,22 @@ TEST_F(SyncFaults, AFolderSwappedForALinkDuringAPassLeadsNoWriteOutOfThePair) {
   EXPECT_EQ(summary(), "1 copied, 3 total, 0 deleted, 2 errors");
 }
 
+TEST_F(SyncFaults, TheLogHoldsEachLineAsSoonAsItIsWritten) {
+  // A run killed after its second copy leaves the log as the file has it
+  // then: the first copy must be told there.
+  writeFile(a_ + "/one.txt", "one", 200);
+  writeFile(a_ + "/two.txt", "two", 200);
+  std::string logThen;
+  files_.afterCopy = [&](int copies) {
+    if (copies == 2) logThen = readFile(temp_ / "syncLog.txt");
+  };
+  addPair(a_, b_, "S1-S2", "S");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  files_.afterCopy = nullptr;
+  EXPECT_NE(logThen.find("***:**** SYNC LOG ("), std::string::npos) << logThen;
+  EXPECT_NE(logThen.find("COP:COPY FILE: <" + a_ + "/"), std::string::npos) << logThen;
+}
+
 TEST_F(SyncFaults, ReadOnlyDestinationFilesAreNeitherReplacedNorDeleted) {
   writeFile(a_ + "/report.txt", "new report", 200);
   writeFile(b_ + "/report.txt", "old report", 100);
