@@ -502,6 +502,14 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
           oneLine(systemErrorText(entry.error)) + "), not copied\n");
       continue;
     }
+    if (entry.kind == SyncFolderEntry::Kind::Other) {
+      // Links are not followed, and pipes, sockets and devices hold no file
+      // to copy: said, so that no one takes the copy for whole.
+      ++state.errors;
+      log("ERR:Error encountered: <" + logName(joinSyncPath(source, entry.name)) +
+          "> is a link or another special entry (no file nor folder), not copied\n");
+      continue;
+    }
     if (entry.kind != SyncFolderEntry::Kind::File) continue;
     if (checkProgressCancel()) break;
     if (progress_) progress_->setPos(-1);  // one step on

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -467,6 +468,24 @@ TEST_F(SyncFaults, TheLogHoldsEachLineAsSoonAsItIsWritten) {
   files_.afterCopy = nullptr;
   EXPECT_NE(logThen.find("***:**** SYNC LOG ("), std::string::npos) << logThen;
   EXPECT_NE(logThen.find("COP:COPY FILE: <" + a_ + "/"), std::string::npos) << logThen;
+}
+
+TEST_F(SyncFaults, LinksAndOtherSpecialEntriesOfASourceAreToldAndCounted) {
+  writeFile(a_ + "/plain.txt", "plain", 200);
+  writeFile(temp_ / "elsewhere/inner.txt", "inner", 200);
+  fs::create_symlink(a_ + "/plain.txt", a_ + "/plain-link.txt");
+  fs::create_symlink(temp_ / "elsewhere", a_ + "/folder-link");
+  ASSERT_EQ(::mkfifo((a_ + "/pipe").c_str(), 0600), 0);
+  addPair(a_, b_, "S1-S2", "S");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"plain.txt", "plain"}}));
+  auto errors = lines("ERR");
+  std::sort(errors.begin(), errors.end());
+  const std::string why = "> is a link or another special entry (no file nor folder), not copied";
+  EXPECT_EQ(errors, (std::vector<std::string>{"ERR:Error encountered: <" + a_ + "/folder-link" + why,
+                                              "ERR:Error encountered: <" + a_ + "/pipe" + why,
+                                              "ERR:Error encountered: <" + a_ + "/plain-link.txt" + why}));
+  EXPECT_EQ(summary(), "1 copied, 1 total, 0 deleted, 3 errors");
 }
 
 TEST_F(SyncFaults, ReadOnlyDestinationFilesAreNeitherReplacedNorDeleted) {
