@@ -194,6 +194,28 @@ bool SyncCopy::anotherPairMovesInto(const std::string& folder, const SyncFileRec
   return false;
 }
 
+bool SyncCopy::anotherPairCopiesInto(const std::string& folder, const std::string& source,
+                                     const SyncFileRecord* governing) const {
+  for (ListNode* node = pairs_ ? pairs_->GetHead() : nullptr; node; node = node->GetNext()) {
+    const auto* other = static_cast<const SyncFileRecord*>(node);
+    if (other == governing || other->isDeleted()) continue;
+    for (const bool forward : {true, false}) {
+      if (!(forward ? other->isForward() : other->isBackward())) continue;
+      const std::string& target = forward ? other->getSync2() : other->getSync1();
+      const std::string& from = forward ? other->getSync1() : other->getSync2();
+      if (target.empty() || from.empty() || !folderIsWithin(folder, target)) continue;
+      // Below its root only when it walks subfolders.
+      if (folder.size() > target.size() && !other->isSubdirs()) continue;
+      std::string below = folder.substr(target.size());
+      if (!below.empty() && below.front() == '/') below.erase(0, 1);
+      // A pair that copies the same folder into it is a rule for that part
+      // of the tree, no other writer.
+      if ((below.empty() ? from : joinSyncPath(from, below)) != source) return true;
+    }
+  }
+  return false;
+}
+
 bool SyncCopy::nearestExisting(const std::string& folder, std::string* existing, SyncFileId* id) {
   *existing = folder;
   bool isFolder = false;
@@ -384,6 +406,14 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
       ++syncRunState().errors;
       log("ERR:Error encountered: <" + logName(destination) +
           "> another pair moves files into it, nothing deleted in it\n");
+    } else if (passOptions.permitDelete && !passOptions.isNewest &&
+               anotherPairCopiesInto(destination, source, pair)) {
+      // Each pair would delete what the other copied, and copy it back at
+      // the next run.
+      passOptions.permitDelete = false;
+      ++syncRunState().errors;
+      log("ERR:Error encountered: <" + logName(destination) +
+          "> another pair copies files into it from another folder (the pairs overlap), nothing deleted in it\n");
     }
     if (syncPass(source, destination, passOptions, &entries))
       walkSubfolders(folder1, folder2, entries, forward, subdirs);

@@ -205,6 +205,13 @@ class SyncCopy {
   // holds it): a moved file is there only, and a pass that deletes what its
   // own source lacks would take it.
   bool anotherPairMovesInto(const std::string& folder, const SyncFileRecord* governing);
+  // Whether a pair of the list other than `governing` (ticked or not)
+  // copies into `folder` (its destination root is it, or holds it and the
+  // pair walks subfolders) from another folder than `source`: the pairs
+  // overlap, and a pass that deletes what `source` lacks would delete what
+  // the other pair copied.
+  bool anotherPairCopiesInto(const std::string& folder, const std::string& source,
+                             const SyncFileRecord* governing) const;
   bool rootProblem(std::string* why);
   bool checkProgressCancel();
   int ask(int titleId, const std::string& text);

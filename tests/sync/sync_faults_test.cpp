@@ -427,6 +427,26 @@ TEST_F(SyncFaults, NothingIsDeletedWhereAnotherPairMovesFilesTo) {
   }
 }
 
+TEST_F(SyncFaults, TwoDeletingPairsIntoOneFolderAreToldTheyOverlap) {
+  // Each would delete what the other copied, every other run.
+  const std::string reports = temp_ / "reports", notes = temp_ / "notes";
+  writeFile(reports + "/report.txt", "report", 200);
+  writeFile(notes + "/note.txt", "note", 200);
+  addPair(reports, b_, "S1-S2", "DS");
+  addPair(notes, b_, "S1-S2", "DS");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"note.txt", "note"}, {"report.txt", "report"}}))
+        << logText();
+    EXPECT_EQ(lines("ERR"), std::vector<std::string>(2, "ERR:Error encountered: <" + b_ +
+                                                            "> another pair copies files into it from another "
+                                                            "folder (the pairs overlap), nothing deleted in it"))
+        << logText();
+    EXPECT_EQ(syncRunState().filesDeleted, 0);
+  }
+}
+
 TEST_F(SyncFaults, AFolderSwappedForALinkDuringAPassLeadsNoWriteOutOfThePair) {
   // Another user of a shared destination swaps its folder for a link to a
   // folder of his own between two copies of one pass.
