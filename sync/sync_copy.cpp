@@ -733,6 +733,7 @@ void SyncCopy::syncFile(const std::string& source, const std::string& destinatio
   if (same || !(!destinationExists || sourceNewer || !options.isNewest)) {
     if (!options.isNewest)
       log("SKI:SKIPPED: <" + logName(file.name) + "> <" + timeText(file.facts) + " vs " + timeText(theirs) + ">\n");
+    if (same && options.moveFiles) completeMove(sourcePath, destinationPath, file, *target, deletions);
     return;
   }
 
@@ -768,6 +769,28 @@ void SyncCopy::syncFile(const std::string& source, const std::string& destinatio
     cancelled_ = true;
     log("***:CANCELLED BY USER\n");
   }
+}
+
+void SyncCopy::completeMove(const std::string& sourcePath, const std::string& destinationPath,
+                            const SyncFolderEntry& file, const SyncFolderEntry& target,
+                            std::vector<PendingDelete>* deletions) {
+  // A move cut short (a stick pulled, a run killed) left the copy and kept
+  // the source: the source goes now, as the move would have taken it, once
+  // the copy proves to hold its bytes.
+  if (!preview_) {
+    bool same = false;
+    const int error = files_->compareContent(sourcePath, destinationPath, [] { letSyncMessagesThrough(); }, &same);
+    if (error != 0 || !same) {
+      ++syncRunState().errors;
+      log("ERR:Error encountered<" + logName(sourcePath) + ">: " +
+          (error != 0 ? "cannot be compared with <" + logName(destinationPath) + "> (" +
+                            oneLine(systemErrorText(error)) + ")"
+                      : "<" + logName(destinationPath) + "> has its size and time but other content") +
+          ", not moved\n");
+      return;
+    }
+  }
+  deletions->push_back({sourcePath, true, file.facts, file.id, destinationPath, target.id});
 }
 
 bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& destination,

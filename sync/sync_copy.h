@@ -163,6 +163,10 @@ class SyncCopy {
   void syncFile(const std::string& source, const std::string& destination, const SyncFolderEntry& file,
                 const SyncFolderEntry* target, PassOptions& options, std::vector<PendingDelete>* deletions);
   void deleteFiles(const std::vector<PendingDelete>& deletions, bool askUser);
+  // A moved source found already on the destination (same size and time):
+  // its deletion is queued when the destination holds the same bytes.
+  void completeMove(const std::string& sourcePath, const std::string& destinationPath, const SyncFolderEntry& file,
+                    const SyncFolderEntry& target, std::vector<PendingDelete>* deletions);
   bool copyWithFolder(const std::string& sourcePath, const std::string& destination,
                       const std::string& destinationPath, const SyncFileFacts& facts, const SyncFolderEntry* target,
                       bool askUser, bool readBack, SyncFileId* written);

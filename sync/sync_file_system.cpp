@@ -431,6 +431,30 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   return 0;
 }
 
+int PosixSyncFileSystem::compareContent(const std::string& first, const std::string& second,
+                                        const std::function<void()>& betweenChunks, bool* same) {
+  *same = false;
+  // Opened without waiting, as a copy's source: a FIFO put in a file's place
+  // would hold the run.
+  Descriptor files[2] = {
+      Descriptor(::open(first.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)),
+      Descriptor(::open(second.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))};
+  struct stat info[2] {};
+  for (int i = 0; i < 2; ++i) {
+    if (files[i].get() < 0 || ::fstat(files[i].get(), &info[i]) != 0) return errno;
+    if (!S_ISREG(info[i].st_mode)) return EINVAL;
+    ::fcntl(files[i].get(), F_SETFL, ::fcntl(files[i].get(), F_GETFL) & ~O_NONBLOCK);
+  }
+  if (info[0].st_size != info[1].st_size) return 0;
+  Md5Hash hashes[2]{};
+  uint64_t sizes[2] = {0, 0};
+  for (int i = 0; i < 2; ++i)
+    if (const int error = readBackContent(files[i].get(), betweenChunks, &hashes[i], &sizes[i]); error != 0)
+      return error;
+  *same = sizes[0] == sizes[1] && hashes[0] == hashes[1];
+  return 0;
+}
+
 bool PosixSyncFileSystem::keepsWriteTimes(const std::string& folder, bool mayWriteProbe) {
   struct statfs volume {};
   if (!mayWriteProbe || ::statfs(folder.c_str(), &volume) != 0 || volume.f_type != kFuseMagic) return true;

@@ -149,6 +149,14 @@ class SyncFileSystem {
   virtual int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,
                        const SyncFileFacts* destinationSeen, bool readBack,
                        const std::function<void()>& betweenChunks, SyncCopyResult* result) = 0;
+  // Whether two files hold the same bytes, `second` read as its volume holds
+  // it (past the system's cache). 0 with `same` set, or the errno of the
+  // failure (ENOSYS where the file layer can't tell). `betweenChunks` runs
+  // after every chunk read.
+  virtual int compareContent(const std::string& /*first*/, const std::string& /*second*/,
+                             const std::function<void()>& /*betweenChunks*/, bool* /*same*/) {
+    return ENOSYS;
+  }
   // Whether the volume that holds `folder` keeps the write times given to
   // its files (within its steps). Asked of FUSE volumes only, with a probe
   // file made and removed again when `mayWriteProbe`; other volumes, and
@@ -208,6 +216,8 @@ class PosixSyncFileSystem : public SyncFileSystem {
   int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,
                const SyncFileFacts* destinationSeen, bool readBack, const std::function<void()>& betweenChunks,
                SyncCopyResult* result) override;
+  int compareContent(const std::string& first, const std::string& second, const std::function<void()>& betweenChunks,
+                     bool* same) override;
   bool keepsWriteTimes(const std::string& folder, bool mayWriteProbe) override;
   int removeFile(const std::string& path) override;
   int makeFolders(const std::string& root, const std::string& path) override;

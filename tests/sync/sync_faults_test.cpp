@@ -447,6 +447,39 @@ TEST_F(SyncFaults, TwoDeletingPairsIntoOneFolderAreToldTheyOverlap) {
   }
 }
 
+TEST_F(SyncFaults, AMoveCutShortCompletesAtTheNextRun) {
+  // The copy is on the destination, the source still there: the stick was
+  // pulled before the move's deletions.
+  const struct {
+    const char* name;
+    const char* onDestination;
+    bool sourceGoes;
+  } cases[] = {{"the copy holds the source's bytes", "photo", true},
+               {"same size and time, other bytes", "PHOTO", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& folder : {a_, b_}) fs::remove_all(folder);
+    pairs_.RemoveAll();
+    writeFile(a_ + "/photo.jpg", "photo", 200);
+    writeFile(b_ + "/photo.jpg", c.onDestination, 200);
+    writeFile(a_ + "/new.jpg", "new", 200);
+    addPair(a_, b_, "S1-S2", "MS");
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"new.jpg", "new"}, {"photo.jpg", c.onDestination}}));
+    using Files = std::map<std::string, std::string>;
+    const Files sourceLeft = c.sourceGoes ? Files() : Files{{"photo.jpg", "photo"}};
+    EXPECT_EQ(snapshot(a_), sourceLeft);
+    EXPECT_EQ(lines("ERR"), c.sourceGoes ? std::vector<std::string>{}
+                                         : std::vector<std::string>{"ERR:Error encountered<" + a_ +
+                                                                    "/photo.jpg>: <" + b_ +
+                                                                    "/photo.jpg> has its size and time but other "
+                                                                    "content, not moved"})
+        << logText();
+    EXPECT_EQ(summary(),
+              c.sourceGoes ? "1 copied, 2 total, 2 deleted, 0 errors" : "1 copied, 2 total, 1 deleted, 1 errors");
+  }
+}
+
 TEST_F(SyncFaults, AFolderSwappedForALinkDuringAPassLeadsNoWriteOutOfThePair) {
   // Another user of a shared destination swaps its folder for a link to a
   // folder of his own between two copies of one pass.
