@@ -42,8 +42,8 @@ int SyncHeldFolder::hold(const std::string& root, const SyncFileId* rootId, cons
   chain_.push_back(top);
   struct stat info {};
   if (::fstat(top, &info) != 0) return errno;
-  if (rootId && (static_cast<uint64_t>(info.st_dev) != rootId->device ||
-                 static_cast<uint64_t>(info.st_ino) != rootId->inode))
+  if (rootId &&
+      (static_cast<uint64_t>(info.st_dev) != rootId->device || static_cast<uint64_t>(info.st_ino) != rootId->inode))
     return ENOENT;
   size_t at = root.size();
   while (at < folder.size()) {

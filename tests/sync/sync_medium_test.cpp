@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "sync/sync_pair_list.h"
+#include "tests/sync/sync_real_volumes.h"
 #include "tests/sync/sync_run_fixture.h"
 
 namespace {
@@ -250,6 +251,22 @@ TEST_F(SyncMedium, TheVolumeLabelAFatDriverShowsAsAFileIsLeftAlone) {
   addPair(a_, b_, "Newest", "S");
   ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
   EXPECT_FALSE(fs::exists(a_ + "/STICK"));
+}
+
+TEST_F(SyncMedium, TheLabelOfARealFusefatStickIsLeftAlone) {
+  // fusefat names only itself as its mount's source: the label is found
+  // through what the driver serves.
+  testsupport::EnvironmentOverride environment;
+  environment.set("BRISVANE_VOLUMES", std::nullopt);
+  synctest::FuseVolume stick(synctest::FuseVolume::Kind::Fat, temp_.path(), b_, "FATSTICK");
+  if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
+  ASSERT_TRUE(fs::exists(b_ + "/FATSTICK"));
+  writeFile(b_ + "/old.txt", "old", 100);
+  writeFile(a_ + "/new.txt", "new", 200);
+  addPair(a_, b_, "S1-S2", "DS");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"FATSTICK", ""}, {"new.txt", "new"}})) << logText();
+  EXPECT_EQ(summary(), "1 copied, 1 total, 1 deleted, 0 errors");
 }
 
 }  // namespace
