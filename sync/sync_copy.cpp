@@ -121,8 +121,8 @@ bool SyncCopy::rootProblem(std::string* why) {
                                                   : std::string("is not a folder"));
       return true;
     }
-    if (files_->isUnmountedMountPoint(*root)) {
-      *why = "<" + logName(*root) + "> is a mount point with nothing mounted";
+    if (std::string found; files_->isUnmountedMountPoint(*root, &found)) {
+      *why = "<" + logName(*root) + "> is " + found;
       return true;
     }
   }
@@ -498,10 +498,9 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
   const std::pair<const std::string*, const std::vector<SyncFolderEntry>*> sides[] = {
       {&source, sourceEntries}, {&destination, &destinationEntries}};
   for (const auto& [folder, entries] : sides) {
-    if (entries->empty() && files_->isUnmountedMountPoint(*folder)) {
+    if (std::string found; entries->empty() && files_->isUnmountedMountPoint(*folder, &found)) {
       ++state.errors;
-      log("ERR:Error encountered: <" + logName(*folder) +
-          "> is a mount point with nothing mounted, the folders are not synchronised\n");
+      log("ERR:Error encountered: <" + logName(*folder) + "> is " + found + ", the folders are not synchronised\n");
       return false;
     }
   }

@@ -18,8 +18,10 @@
 //   mount below the roots makes one or nested;
 // - nothing is deleted opposite a source folder that can't be listed, nor
 //   opposite a pair's empty source root (an unmounted medium); an empty
-//   folder where the mount table mounts a volume that is not mounted is
-//   neither synchronised nor walked, and a pair whose root is one not run;
+//   folder where the mount table mounts a volume that is not mounted, or a
+//   place of media with nothing mounted on it (sync/sync_medium_place.h),
+//   is neither synchronised nor walked, and a pair whose root is one not
+//   run;
 // - a pair governs a folder by whole folder names;
 // - where the volume of a folder on either side doesn't tell letter case
 //   apart (asked per folder, by the volume it really lies on), names match

@@ -19,6 +19,7 @@
 #include "platform/folder_listing.h"
 #include "platform/volumes.h"
 #include "sync/sync_held_folder.h"
+#include "sync/sync_medium_place.h"
 #include "sync/sync_rules.h"
 #include "wlib/md5.h"
 
@@ -686,36 +687,33 @@ bool isMounted(const std::string& folder) {
          self.st_dev != parent.st_dev;
 }
 
-// Whether `folder` (resolved) is empty and lies at or below a place where
-// removable media are mounted (/media/USER/NAME, /run/media/USER/NAME,
-// /mnt/NAME) with nothing mounted there: a stick's folder whose stick is
-// out. A medium mounted elsewhere (a folder of the user's own) is told only
-// by the mount table's file.
-bool isEmptyMountPlace(const std::string& folder) {
-  std::string place;
-  const std::pair<std::string_view, int> tops[] = {{"/media/", 2}, {"/run/media/", 2}, {"/mnt/", 1}};
-  for (const auto& [top, levels] : tops) {
-    if (!folder.starts_with(top)) continue;
-    // The user's level under /media and /run/media, then the medium's.
-    size_t end = top.size() - 1;
-    for (int level = 0; level < levels && end < folder.size(); ++level) {
-      const size_t next = folder.find('/', end + 1);
-      end = next == std::string::npos ? folder.size() : next;
-      if (level == levels - 1) place = folder.substr(0, end);
-    }
-    break;
-  }
-  if (place.empty() || isMounted(place)) return false;
+bool isEmptyFolder(const std::string& folder) {
   bool empty = true;
-  platform::listFolderEntries(folder, [&](const platform::FolderListingEntry&) { return empty = false; });
-  return empty;
+  const int error =
+      platform::listFolderEntries(folder, [&](const platform::FolderListingEntry&) { return empty = false; },
+                                  platform::EntryFacts::Types);
+  return empty && error == 0;
+}
+
+std::optional<uint64_t> deviceOfPath(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<uint64_t>(info.st_dev);
 }
 
 }  // namespace
 
-bool PosixSyncFileSystem::isUnmountedMountPoint(const std::string& folder) {
+bool PosixSyncFileSystem::isUnmountedMountPoint(const std::string& folder, std::string* found) {
   const std::string resolved = resolvedPath(folder);
   if (resolved.empty() || resolved == "/") return false;
+  // A place of the desktop's (or the user's) mounts, empty and on the volume
+  // of the places' top.
+  const auto isEmptyMountPlace = [&](const std::string& path) {
+    if (!isEmptyFolder(path)) return false;
+    const std::string place = unmountedMediumPlace(path, deviceOfPath);
+    if (found) *found = place;
+    return !place.empty();
+  };
   std::string table;
   if (!platform::readWholeFile(mountTableFile_, &table)) return isEmptyMountPlace(resolved);
   bool listed = false;
@@ -727,5 +725,7 @@ bool PosixSyncFileSystem::isUnmountedMountPoint(const std::string& folder) {
     listed = type != "swap" && fstabField(mountPoint) == resolved;
   }
   if (!listed) return isEmptyMountPlace(resolved);
-  return !isMounted(resolved);
+  if (isMounted(resolved)) return false;
+  if (found) *found = "where the system's mount table (" + mountTableFile_ + ") mounts a volume, with nothing mounted";
+  return true;
 }

@@ -188,11 +188,13 @@ class SyncFileSystem {
   // `folder`; returns how many.
   virtual int removeLeftTemporaries(const std::string& folder) = 0;
   // Whether `folder` is where the system's mount table (/etc/fstab) mounts
-  // a volume that is not mounted now, or an empty folder at or below a
-  // place where removable media are mounted (/media/USER/NAME,
-  // /run/media/USER/NAME, /mnt/NAME) with nothing mounted there: its
-  // emptiness says nothing of the volume's files.
-  virtual bool isUnmountedMountPoint(const std::string& folder) = 0;
+  // a volume that is not mounted now, or an empty folder that is a place
+  // where media are mounted (/media/NAME, /media/USER/NAME,
+  // /run/media/USER/NAME, /mnt/NAME) with nothing mounted on it
+  // (unmountedMediumPlace, sync/sync_medium_place.h): its emptiness says
+  // nothing of the volume's files. `found` (may be null) then tells which,
+  // in words that follow "is".
+  virtual bool isUnmountedMountPoint(const std::string& folder, std::string* found = nullptr) = 0;
   // The system's mount table as it is now, by which folders are placed on
   // their file systems (platform::placeOfPath).
   virtual std::vector<platform::MountEntry> mountTable() = 0;
@@ -224,7 +226,7 @@ class PosixSyncFileSystem : public SyncFileSystem {
   std::string resolvedPath(const std::string& path) override;
   bool tellsCaseApart(const std::string& folder, bool mayWriteProbe, bool* wholeDevice) override;
   int removeLeftTemporaries(const std::string& folder) override;
-  bool isUnmountedMountPoint(const std::string& folder) override;
+  bool isUnmountedMountPoint(const std::string& folder, std::string* found = nullptr) override;
   std::vector<platform::MountEntry> mountTable() override;
   bool sourceChangedSinceCopied(const std::string& source) override;
   void forgetCopiedSources() override { sourceWatches_.forgetAll(); }

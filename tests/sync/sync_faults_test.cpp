@@ -13,6 +13,7 @@
 #include <set>
 
 #include "sync/sync_log.h"
+#include "sync/sync_medium_place.h"
 #include "tests/sync/sync_run_fixture.h"
 
 namespace {
@@ -85,14 +86,53 @@ TEST_F(SyncFaults, AMountPointWithNothingMountedIsNoEmptyFolder) {
   EXPECT_TRUE(unmounted->getLastSync().empty());
   auto errors = lines("ERR");
   std::sort(errors.begin(), errors.end());
-  EXPECT_EQ(errors,
-            (std::vector<std::string>{
-                "ERR:<" + temp_ / "c" + "> is a mount point with nothing mounted, the pair is not synchronised",
-                "ERR:Error encountered: <" + a_ + "/stick> is a mount point with nothing mounted, the folders are "
-                "not synchronised",
-                "ERR:Error encountered: <" + b_ + "/card> is a mount point with nothing mounted, the folders are "
-                "not synchronised",
-                "ERR:SYNC DIRS: " + temp_ / "d" + " - " + temp_ / "c"}));
+  const std::string found = "is where the system's mount table (" + temp_ / "fstab" + ") mounts a volume, with "
+                            "nothing mounted";
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "ERR:<" + temp_ / "c" + "> " + found + ", the pair is not synchronised",
+                        "ERR:Error encountered: <" + a_ + "/stick> " + found + ", the folders are not synchronised",
+                        "ERR:Error encountered: <" + b_ + "/card> " + found + ", the folders are not synchronised",
+                        "ERR:SYNC DIRS: " + temp_ / "d" + " - " + temp_ / "c"}));
+}
+
+TEST(SyncMediumPlace, OnlyAnEmptyPlaceOfMediaOnTheVolumeOfItsTopIsRefused) {
+  // Devices: 1 the system's disk, 2 a stick mounted at /media/usb0, 3 one
+  // at /media/ann/STICK, 4 one at /mnt/card.
+  const std::map<std::string, uint64_t> devices = {
+      {"/media", 1},          {"/media/usb0", 2},       {"/media/usb0/backup", 2}, {"/media/usb1", 1},
+      {"/media/ann", 1},      {"/media/ann/STICK", 3},  {"/media/ann/STICK/x", 3}, {"/media/ann/GONE", 1},
+      {"/run/media", 1},      {"/run/media/ann", 1},    {"/run/media/ann/GONE", 1}, {"/mnt", 1},
+      {"/mnt/backup", 1},     {"/mnt/backup/projects", 1}, {"/mnt/card", 4},     {"/home/ann/empty", 1},
+      {"/home/ann", 1}};
+  const SyncDeviceOf deviceOf = [&](const std::string& path) -> std::optional<uint64_t> {
+    const auto it = devices.find(path);
+    return it == devices.end() ? std::nullopt : std::optional<uint64_t>(it->second);
+  };
+  const auto onTheVolumeOf = [](const std::string& top) {
+    return "an empty folder on the volume of " + top + ", where media are mounted, with nothing mounted on it";
+  };
+  const struct {
+    const char* folder;
+    std::string found;  // empty: not refused
+  } cases[] = {
+      {"/media/usb0", ""},                     // a one-level mount, mounted
+      {"/media/usb0/backup", ""},              // a folder on it
+      {"/media/usb1", onTheVolumeOf("/media")},  // its stick out
+      {"/media/ann/STICK", ""},
+      {"/media/ann/STICK/x", ""},
+      {"/media/ann/GONE", onTheVolumeOf("/media")},
+      {"/run/media/ann/GONE", onTheVolumeOf("/run/media")},
+      {"/run/media/ann", ""},                  // the user's level, no medium's
+      {"/mnt/backup", onTheVolumeOf("/mnt")},  // may be a medium's place: told as what it is
+      {"/mnt/backup/projects", ""},            // a plain folder below it
+      {"/mnt/card", ""},
+      {"/home/ann/empty", ""},
+      {"/media/unknown", ""},                  // can't be told
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(unmountedMediumPlace(c.folder, deviceOf), c.found);
+  }
 }
 
 TEST_F(SyncFaults, NothingIsDeletedOppositeAFolderThatCannotBeListed) {
