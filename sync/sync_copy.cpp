@@ -810,7 +810,10 @@ bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& 
       error = kSyncNameRefused;
     } else {
       const std::string& root = folderIsWithin(destination, dir2_) ? dir2_ : dir1_;
-      if (const int made = files_->makeFolders(root, destination); made == kSyncFolderIsLink) {
+      const int made = files_->makeFolders(root, destination);
+      // A root gone meanwhile refuses the folder: told once, as the pair's.
+      if (made != 0 && !rootsStillThere(askUser)) return false;
+      if (made == kSyncFolderIsLink) {
         ++syncRunState().errors;
         log("ERR:Error encountered: <" + logName(destination) + "> " + kLinkOnTheWay + "\n");
         return false;

@@ -144,6 +144,22 @@ TEST_F(SyncMedium, AStickTakenOutAsACopyBeginsLeavesNothingInItsMountPoint) {
   expectErrorsCounted();
 }
 
+TEST_F(SyncMedium, AStickTakenOutAsAFolderIsMadeGetsNoFolderInItsMountPoint) {
+  const std::string stick = temp_ / "stick";
+  writeFile(a_ + "/holiday/img.jpg", "photo", 100);
+  files_.beforeMakeFolders = [&](const std::string&) {
+    fs::rename(b_, stick);
+    fs::create_directory(b_);
+  };
+  addPair(a_, b_, "S1-S2", "MS");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  files_.beforeMakeFolders = nullptr;
+  EXPECT_TRUE(fs::is_empty(b_)) << logText();
+  EXPECT_EQ(snapshot(a_), (std::map<std::string, std::string>{{"holiday/img.jpg", "photo"}}));
+  EXPECT_TRUE(hasLine(errorLines(), "<" + b_ + "> the folder can no longer be reached")) << logText();
+  expectErrorsCounted();
+}
+
 TEST_F(SyncMedium, AMovedSourceWhoseCopyIsGoneIsKept) {
   writeFile(a_ + "/one.txt", "one", 100);
   files_.afterCopy = [&](int) { fs::remove(b_ + "/one.txt"); };
