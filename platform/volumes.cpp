@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/fuse_driver_source.h"
 
 namespace platform {
 namespace {
@@ -172,14 +173,19 @@ VolumeInfo describeMount(const MountEntry& mount) {
   std::string majorMinor = mount.majorMinor;
   BlkidTags tags;
   struct stat source {};
-  if (isFuseFileSystem(mount.fsType) && !mount.device.empty() && mount.device[0] == '/' &&
-      ::stat(mount.device.c_str(), &source) == 0 && (S_ISBLK(source.st_mode) || S_ISREG(source.st_mode))) {
-    // A FUSE driver shows the device or image it serves as the mount's
-    // source; the volume's own serial and label are read there, and a
-    // device's place in /sys says whether it is removable.
+  // A FUSE driver shows the device or image it serves as the mount's
+  // source, or only its own name (fusefat): then what it serves is in its
+  // command line.
+  std::string served = mount.device;
+  if (isFuseFileSystem(mount.fsType) && !served.empty() && served[0] != '/')
+    served = fuseDriverSource(served, info.mountPoint);
+  if (isFuseFileSystem(mount.fsType) && !served.empty() && served[0] == '/' &&
+      ::stat(served.c_str(), &source) == 0 && (S_ISBLK(source.st_mode) || S_ISREG(source.st_mode))) {
+    // The volume's own serial and label are read there, and a device's
+    // place in /sys says whether it is removable.
     if (S_ISBLK(source.st_mode))
       majorMinor = std::to_string(major(source.st_rdev)) + ":" + std::to_string(minor(source.st_rdev));
-    tags = S_ISBLK(source.st_mode) ? deviceTags(mount.device) : probeTags(mount.device).value_or(BlkidTags{});
+    tags = S_ISBLK(source.st_mode) ? deviceTags(served) : probeTags(served).value_or(BlkidTags{});
   } else {
     tags = deviceTags(mount.device);
   }

@@ -24,6 +24,11 @@ std::string timeText(const SyncFileFacts& facts) { return syncTimeText(facts.wri
 
 const char* yesNoText(int answer) { return answer == IDYES ? "Yes" : "No"; }
 
+// Why nothing was written: a folder on the way, below the pair's root, was
+// swapped for a link during the run.
+constexpr const char* kLinkOnTheWay =
+    "a folder on its way is now a link (it may lead out of the pair), nothing written through it";
+
 std::string oneLine(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
@@ -99,6 +104,8 @@ void SyncCopy::log(const std::string& text) {
 // ---------------------------------------------------------------- run and rules
 
 bool SyncCopy::rootProblem(std::string* why) {
+  // Whatever the pair writes stays inside its two folders as they are now.
+  files_->setWriteRoots({dir1_, dir2_});
   for (int side = 0; side < 2; ++side) {
     const std::string* root = side == 0 ? &dir1_ : &dir2_;
     if (root->empty()) {
@@ -114,8 +121,8 @@ bool SyncCopy::rootProblem(std::string* why) {
                                                   : std::string("is not a folder"));
       return true;
     }
-    if (files_->isUnmountedMountPoint(*root)) {
-      *why = "<" + logName(*root) + "> is a mount point with nothing mounted";
+    if (std::string found; files_->isUnmountedMountPoint(*root, &found)) {
+      *why = "<" + logName(*root) + "> is " + found;
       return true;
     }
   }
@@ -161,7 +168,9 @@ bool SyncCopy::anotherPairMovesInto(const std::string& folder, const SyncFileRec
   bool located = false;
   for (ListNode* node = pairs_ ? pairs_->GetHead() : nullptr; node; node = node->GetNext()) {
     const auto* other = static_cast<const SyncFileRecord*>(node);
-    if (other == governing || other->isDeleted() || !other->isSelected() || !other->isAvailable()) continue;
+    // Ticked or not, and whether its medium is here or not: the files it
+    // moved before are in its destination only.
+    if (other == governing || other->isDeleted()) continue;
     // Only a one-way pair without Freshen moves (the walk drops the rest).
     const int direction = other->getDirection();
     if (!other->isMoveFiles() || other->isFreshen() || (direction != kSyncS1ToS2 && direction != kSyncS2ToS1))
@@ -181,6 +190,28 @@ bool SyncCopy::anotherPairMovesInto(const std::string& folder, const SyncFileRec
       continue;
     theirs.foldsCase = foldsCase(target);
     if (syncFolderLiesWithin(where, theirs)) return true;
+  }
+  return false;
+}
+
+bool SyncCopy::anotherPairCopiesInto(const std::string& folder, const std::string& source,
+                                     const SyncFileRecord* governing) const {
+  for (ListNode* node = pairs_ ? pairs_->GetHead() : nullptr; node; node = node->GetNext()) {
+    const auto* other = static_cast<const SyncFileRecord*>(node);
+    if (other == governing || other->isDeleted()) continue;
+    for (const bool forward : {true, false}) {
+      if (!(forward ? other->isForward() : other->isBackward())) continue;
+      const std::string& target = forward ? other->getSync2() : other->getSync1();
+      const std::string& from = forward ? other->getSync1() : other->getSync2();
+      if (target.empty() || from.empty() || !folderIsWithin(folder, target)) continue;
+      // Below its root only when it walks subfolders.
+      if (folder.size() > target.size() && !other->isSubdirs()) continue;
+      std::string below = folder.substr(target.size());
+      if (!below.empty() && below.front() == '/') below.erase(0, 1);
+      // A pair that copies the same folder into it is a rule for that part
+      // of the tree, no other writer.
+      if ((below.empty() ? from : joinSyncPath(from, below)) != source) return true;
+    }
   }
   return false;
 }
@@ -236,6 +267,12 @@ void SyncCopy::noteTimesNotKept(const std::string& folder, uint64_t device) {
 }
 
 bool SyncCopy::run() {
+  // The pair's own folders bound its writes while it runs (set as its roots
+  // are checked), and no longer.
+  struct WriteRootsEnd {
+    SyncFileSystem* files;
+    ~WriteRootsEnd() { files->setWriteRoots({}); }
+  } writeRootsEnd{files_};
   std::string why;
   if (rootProblem(&why)) {
     ++syncRunState().errors;
@@ -369,6 +406,14 @@ void SyncCopy::walk(const std::string& folder1, const std::string& folder2, Sync
       ++syncRunState().errors;
       log("ERR:Error encountered: <" + logName(destination) +
           "> another pair moves files into it, nothing deleted in it\n");
+    } else if (passOptions.permitDelete && !passOptions.isNewest &&
+               anotherPairCopiesInto(destination, source, pair)) {
+      // Each pair would delete what the other copied, and copy it back at
+      // the next run.
+      passOptions.permitDelete = false;
+      ++syncRunState().errors;
+      log("ERR:Error encountered: <" + logName(destination) +
+          "> another pair copies files into it from another folder (the pairs overlap), nothing deleted in it\n");
     }
     if (syncPass(source, destination, passOptions, &entries))
       walkSubfolders(folder1, folder2, entries, forward, subdirs);
@@ -453,10 +498,9 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
   const std::pair<const std::string*, const std::vector<SyncFolderEntry>*> sides[] = {
       {&source, sourceEntries}, {&destination, &destinationEntries}};
   for (const auto& [folder, entries] : sides) {
-    if (entries->empty() && files_->isUnmountedMountPoint(*folder)) {
+    if (std::string found; entries->empty() && files_->isUnmountedMountPoint(*folder, &found)) {
       ++state.errors;
-      log("ERR:Error encountered: <" + logName(*folder) +
-          "> is a mount point with nothing mounted, the folders are not synchronised\n");
+      log("ERR:Error encountered: <" + logName(*folder) + "> is " + found + ", the folders are not synchronised\n");
       return false;
     }
   }
@@ -485,6 +529,14 @@ bool SyncCopy::syncPass(const std::string& source, const std::string& destinatio
       ++state.errors;
       log("ERR:Error encountered: <" + logName(joinSyncPath(source, entry.name)) + "> cannot be examined (" +
           oneLine(systemErrorText(entry.error)) + "), not copied\n");
+      continue;
+    }
+    if (entry.kind == SyncFolderEntry::Kind::Other) {
+      // Links are not followed, and pipes, sockets and devices hold no file
+      // to copy: said, so that no one takes the copy for whole.
+      ++state.errors;
+      log("ERR:Error encountered: <" + logName(joinSyncPath(source, entry.name)) +
+          "> is a link or another special entry (no file nor folder), not copied\n");
       continue;
     }
     if (entry.kind != SyncFolderEntry::Kind::File) continue;
@@ -627,7 +679,11 @@ void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool ask
         log("ERR:Error encountered<" + logName(item.path) + ">: " + why + ", not deleted\n");
         continue;
       }
-      if (const int error = files_->removeFile(item.path); error != 0) {
+      if (const int error = files_->removeFile(item.path); error == kSyncFolderIsLink) {
+        ++state.errors;
+        log("ERR:Error encountered<" + logName(item.path) + ">: " + kLinkOnTheWay + ", not deleted\n");
+        continue;
+      } else if (error != 0) {
         log("ERR:Error encountered<" + logName(item.path) + ">: " + reportFailure(item.path, error, askUser) + "\n");
         if (cancelled_) return;
         continue;
@@ -676,6 +732,7 @@ void SyncCopy::syncFile(const std::string& source, const std::string& destinatio
   if (same || !(!destinationExists || sourceNewer || !options.isNewest)) {
     if (!options.isNewest)
       log("SKI:SKIPPED: <" + logName(file.name) + "> <" + timeText(file.facts) + " vs " + timeText(theirs) + ">\n");
+    if (same && options.moveFiles) completeMove(sourcePath, destinationPath, file, *target, deletions);
     return;
   }
 
@@ -713,6 +770,28 @@ void SyncCopy::syncFile(const std::string& source, const std::string& destinatio
   }
 }
 
+void SyncCopy::completeMove(const std::string& sourcePath, const std::string& destinationPath,
+                            const SyncFolderEntry& file, const SyncFolderEntry& target,
+                            std::vector<PendingDelete>* deletions) {
+  // A move cut short (a stick pulled, a run killed) left the copy and kept
+  // the source: the source goes now, as the move would have taken it, once
+  // the copy proves to hold its bytes.
+  if (!preview_) {
+    bool same = false;
+    const int error = files_->compareContent(sourcePath, destinationPath, [] { letSyncMessagesThrough(); }, &same);
+    if (error != 0 || !same) {
+      ++syncRunState().errors;
+      log("ERR:Error encountered<" + logName(sourcePath) + ">: " +
+          (error != 0 ? "cannot be compared with <" + logName(destinationPath) + "> (" +
+                            oneLine(systemErrorText(error)) + ")"
+                      : "<" + logName(destinationPath) + "> has its size and time but other content") +
+          ", not moved\n");
+      return;
+    }
+  }
+  deletions->push_back({sourcePath, true, file.facts, file.id, destinationPath, target.id});
+}
+
 bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& destination,
                               const std::string& destinationPath, const SyncFileFacts& facts,
                               const SyncFolderEntry* target, bool askUser, bool readBack, SyncFileId* written) {
@@ -731,7 +810,14 @@ bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& 
       error = kSyncNameRefused;
     } else {
       const std::string& root = folderIsWithin(destination, dir2_) ? dir2_ : dir1_;
-      if (const int made = files_->makeFolders(root, destination); made != 0) {
+      const int made = files_->makeFolders(root, destination);
+      // A root gone meanwhile refuses the folder: told once, as the pair's.
+      if (made != 0 && !rootsStillThere(askUser)) return false;
+      if (made == kSyncFolderIsLink) {
+        ++syncRunState().errors;
+        log("ERR:Error encountered: <" + logName(destination) + "> " + kLinkOnTheWay + "\n");
+        return false;
+      } else if (made != 0) {
         log("ERR:Error encountered: <" + logName(destination) + "> <" + reportFailure(destination, made, askUser) +
             ">\n");
         return false;
@@ -773,6 +859,9 @@ bool SyncCopy::copyWithFolder(const std::string& sourcePath, const std::string& 
       break;
     case ENOSPC:
       why = "its volume is full (the file is larger than its free space), not copied";
+      break;
+    case kSyncFolderIsLink:
+      why = kLinkOnTheWay;
       break;
     default:
       log("ERR:Error encountered: <" + logName(sourcePath) + "> <" + reportFailure(sourcePath, error, askUser) +

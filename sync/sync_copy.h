@@ -18,8 +18,10 @@
 //   mount below the roots makes one or nested;
 // - nothing is deleted opposite a source folder that can't be listed, nor
 //   opposite a pair's empty source root (an unmounted medium); an empty
-//   folder where the mount table mounts a volume that is not mounted is
-//   neither synchronised nor walked, and a pair whose root is one not run;
+//   folder where the mount table mounts a volume that is not mounted, or a
+//   place of media with nothing mounted on it (sync/sync_medium_place.h),
+//   is neither synchronised nor walked, and a pair whose root is one not
+//   run;
 // - a pair governs a folder by whole folder names;
 // - where the volume of a folder on either side doesn't tell letter case
 //   apart (asked per folder, by the volume it really lies on), names match
@@ -36,7 +38,9 @@
 //   computer's disk; the pair then stops, with one ERR line. Folders are
 //   made below the destination's root only, never the root or above it;
 // - nothing is written through, nor deleted in, a destination folder that
-//   is a link leading out of the pair;
+//   is a link leading out of the pair; every write holds its folder open
+//   from the pair's root down (SyncFileSystem::setWriteRoots), so a folder
+//   swapped for a link during a pass leads nothing out of it either;
 // - a source file that several destination files match ignoring case, none
 //   exactly, is not copied; an entry that can't be examined is an ERR line;
 // - a copy counts only once it is made; a source that changed or vanished
@@ -161,6 +165,10 @@ class SyncCopy {
   void syncFile(const std::string& source, const std::string& destination, const SyncFolderEntry& file,
                 const SyncFolderEntry* target, PassOptions& options, std::vector<PendingDelete>* deletions);
   void deleteFiles(const std::vector<PendingDelete>& deletions, bool askUser);
+  // A moved source found already on the destination (same size and time):
+  // its deletion is queued when the destination holds the same bytes.
+  void completeMove(const std::string& sourcePath, const std::string& destinationPath, const SyncFolderEntry& file,
+                    const SyncFolderEntry& target, std::vector<PendingDelete>* deletions);
   bool copyWithFolder(const std::string& sourcePath, const std::string& destination,
                       const std::string& destinationPath, const SyncFileFacts& facts, const SyncFolderEntry* target,
                       bool askUser, bool readBack, SyncFileId* written);
@@ -198,11 +206,18 @@ class SyncCopy {
   // outside that side's root by its resolved path: a link leads out of the
   // pair there.
   bool leadsOutOfPair(const std::string& folder, int side);
-  // Whether a selected pair other than `governing` moves files into the
-  // existing folder `folder` (its destination root is it, or holds it): a
-  // moved file is there only, and a pass that deletes what its own source
-  // lacks would take it.
+  // Whether a pair of the list other than `governing` (ticked or not) moves
+  // files into the existing folder `folder` (its destination root is it, or
+  // holds it): a moved file is there only, and a pass that deletes what its
+  // own source lacks would take it.
   bool anotherPairMovesInto(const std::string& folder, const SyncFileRecord* governing);
+  // Whether a pair of the list other than `governing` (ticked or not)
+  // copies into `folder` (its destination root is it, or holds it and the
+  // pair walks subfolders) from another folder than `source`: the pairs
+  // overlap, and a pass that deletes what `source` lacks would delete what
+  // the other pair copied.
+  bool anotherPairCopiesInto(const std::string& folder, const std::string& source,
+                             const SyncFileRecord* governing) const;
   bool rootProblem(std::string* why);
   bool checkProgressCancel();
   int ask(int titleId, const std::string& text);

@@ -18,6 +18,8 @@
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 #include "platform/volumes.h"
+#include "sync/sync_held_folder.h"
+#include "sync/sync_medium_place.h"
 #include "sync/sync_rules.h"
 #include "wlib/md5.h"
 
@@ -63,21 +65,33 @@ bool refusesName(int error, bool fuse) {
   return error == EILSEQ || error == ENAMETOOLONG || error == ENOENT || (fuse && error == EPERM);
 }
 
-// What a failed rename of the copy into `destination` means.
-int renameFailure(int error, const std::string& destination, bool fuse) {
-  struct stat folder {};
-  // A folder gone meanwhile is no refused name.
-  if (error == ENOENT && ::stat(parentSyncFolder(destination).c_str(), &folder) != 0) return ENOENT;
+// The last name of a path.
+std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The held folder a copy goes into: its descriptor and its path.
+struct CopyFolder {
+  int fd;
+  const std::string& path;
+};
+
+// What a failed rename of the copy into the folder means.
+int renameFailure(int error, const CopyFolder& folder, bool fuse) {
+  struct stat held {}, named {};
+  // A folder gone meanwhile (removed, or its medium taken out) is no
+  // refused name.
+  if (error == ENOENT &&
+      (::fstat(folder.fd, &held) != 0 || held.st_nlink == 0 || ::stat(folder.path.c_str(), &named) != 0))
+    return ENOENT;
   return refusesName(error, fuse) ? kSyncNameRefused : error;
 }
 
-// Whether the destination still is as the copy's decision saw it (`seen`
-// null: missing): 0, kSyncDestinationChanged, or the error of looking
-// (kSyncNameRefused for a name the volume cannot hold). A missing one is
-// checked again by the rename itself.
-int destinationAsSeen(const std::string& destination, const SyncFileFacts* seen) {
+// Whether the destination `name` still is as the copy's decision saw it
+// (`seen` null: missing): 0, kSyncDestinationChanged, or the error of
+// looking (kSyncNameRefused for a name the volume cannot hold). A missing
+// one is checked again by the rename itself.
+int destinationAsSeen(int folder, const std::string& name, const SyncFileFacts* seen) {
   struct stat info {};
-  if (::lstat(destination.c_str(), &info) != 0) {
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return seen ? kSyncDestinationChanged : 0;
     return errno == EILSEQ || errno == ENAMETOOLONG ? kSyncNameRefused : errno;
   }
@@ -89,16 +103,16 @@ int destinationAsSeen(const std::string& destination, const SyncFileFacts* seen)
 // file system can. The temporary file's short name was taken in the same
 // folder: a rename refused for want of a folder or for the name means the
 // name (`fuse`: a FUSE volume, whose drivers answer EPERM for it).
-int renameOver(const std::string& temporary, const std::string& destination, const SyncFileFacts* seen,
-               bool fuse) {
-  if (const int error = destinationAsSeen(destination, seen); error != 0) return error;
+int renameOver(const CopyFolder& folder, const std::string& temporary, const std::string& name,
+               const SyncFileFacts* seen, bool fuse) {
+  if (const int error = destinationAsSeen(folder.fd, name, seen); error != 0) return error;
   if (!seen) {
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (::renameat2(folder.fd, temporary.c_str(), folder.fd, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno == EEXIST) return kSyncDestinationChanged;
-    if (errno != EINVAL && errno != ENOSYS) return renameFailure(errno, destination, fuse);
+    if (errno != EINVAL && errno != ENOSYS) return renameFailure(errno, folder, fuse);
   }
-  if (::rename(temporary.c_str(), destination.c_str()) == 0) return 0;
-  return renameFailure(errno, destination, fuse);
+  if (::renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) == 0) return 0;
+  return renameFailure(errno, folder, fuse);
 }
 
 unsigned randomLetter() {
@@ -131,10 +145,10 @@ bool isFatType(const std::string& type) {
          type.find("exfat") == std::string::npos;
 }
 
-DestinationVolume destinationVolume(const std::string& folder) {
+DestinationVolume destinationVolume(const CopyFolder& folder) {
   DestinationVolume kind;
   struct statfs volume {};
-  if (::statfs(folder.c_str(), &volume) != 0) return kind;
+  if (::fstatfs(folder.fd, &volume) != 0) return kind;
   kind.fuse = volume.f_type == kFuseMagic;
   kind.shortNames = kind.fuse || volume.f_type == kMsdosMagic || volume.f_type == kExfatMagic ||
                     (volume.f_namelen > 0 && volume.f_namelen < kLongTemporaryLength);
@@ -142,23 +156,23 @@ DestinationVolume destinationVolume(const std::string& folder) {
   if (!kind.fat && (kind.fuse || platform::listVolumes().empty() || platform::listVolumes().front().simulated)) {
     // A FUSE volume's type is told by its mount (and a folder playing a
     // volume by its list).
-    const auto place = platform::volumeOfPath(folder);
+    const auto place = platform::volumeOfPath(folder.path);
     kind.fat = place && isFatType(place->fsType);
   }
   struct statvfs space {};
-  if (::statvfs(folder.c_str(), &space) == 0 && space.f_blocks > 0)
+  if (::fstatvfs(folder.fd, &space) == 0 && space.f_blocks > 0)
     kind.freeBytes = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
   return kind;
 }
 
 // What a refused write means on the destination's volume: FUSE FAT drivers
 // answer EPERM for a full volume and for the 4 GiB limit alike.
-int writeFailure(int error, const DestinationVolume& volume, const std::string& folder, uint64_t size) {
+int writeFailure(int error, const DestinationVolume& volume, int folder, uint64_t size) {
   if (error != EPERM && error != EFBIG && error != ENOSPC) return error;
   if (volume.fat && size > kFatLargestFile - (uint64_t{1} << 20)) return kSyncFileTooLarge;
   if (error == EPERM && volume.fuse) {
     struct statvfs space {};
-    if (::statvfs(folder.c_str(), &space) == 0 && space.f_blocks > 0 &&
+    if (::fstatvfs(folder, &space) == 0 && space.f_blocks > 0 &&
         static_cast<uint64_t>(space.f_bavail) * space.f_frsize < (uint64_t{1} << 20))
       return ENOSPC;
   }
@@ -239,10 +253,10 @@ int readBackContent(int fd, const std::function<void()>& betweenChunks, Md5Hash*
 // may set the write time on a rename), checked, and the copy read back where
 // asked. 0, or kSyncDestinationChanged when the name no longer leads to the
 // copy, kSyncCopyDiffers when it reads back otherwise, or the errno.
-int settleRenamedCopy(const std::string& destination, const struct stat& made, const struct stat& source,
+int settleRenamedCopy(int folder, const std::string& name, const struct stat& made, const struct stat& source,
                       const Md5Hash& written, bool readBack, const std::function<void()>& betweenChunks,
                       SyncCopyResult* result) {
-  Descriptor copy(::open(destination.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  Descriptor copy(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (copy.get() < 0) return errno == ENOENT ? kSyncDestinationChanged : errno;
   struct stat now {};
   if (::fstat(copy.get(), &now) != 0) return errno;
@@ -250,7 +264,7 @@ int settleRenamedCopy(const std::string& destination, const struct stat& made, c
   const timespec times[2] = {source.st_atim, source.st_mtim};
   (void)::futimens(copy.get(), times);
   // Asked anew of the volume, not taken from the call that set them.
-  result->timesKept = ::stat(destination.c_str(), &now) == 0 &&
+  result->timesKept = ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                       syncTimesEqual(platform::fileTimeFromUnix(now.st_mtim.tv_sec, now.st_mtim.tv_nsec),
                                      writeTimeOf(source));
   if (!readBack) return 0;
@@ -338,12 +352,17 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   if (!S_ISREG(before.st_mode)) return EINVAL;
   ::fcntl(from.get(), F_SETFL, ::fcntl(from.get(), F_GETFL) & ~O_NONBLOCK);
   if (factsOf(before) != expected) return ESTALE;
+
+  // Everything below happens in the destination's folder as held now.
+  const std::string folderPath = parentSyncFolder(destination);
+  const std::string name = nameOf(destination);
+  SyncHeldFolder held;
+  if (const int error = holdFolder(folderPath, false, &held); error != 0) return error;
+  const CopyFolder folder{held.fd(), folderPath};
   if (destinationSeen) {
     struct stat target {};
-    if (::lstat(destination.c_str(), &target) == 0 && isReadOnly(target)) return EACCES;
+    if (::fstatat(folder.fd, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 && isReadOnly(target)) return EACCES;
   }
-
-  const std::string folder = parentSyncFolder(destination);
   const DestinationVolume volume = destinationVolume(folder);
   // Refused before a byte is written: a file the volume cannot hold, and
   // one larger than its free space (FAT drivers take minutes to fail).
@@ -352,8 +371,8 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = folder + "/" + temporaryName(volume.shortNames);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    temporary = temporaryName(volume.shortNames);
+    fd = ::openat(folder.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) return errno;
   }
   if (fd < 0) return EAGAIN;
@@ -362,7 +381,7 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   Md5Hash written{};
   int error = copyContent(from.get(), to.get(), expected, betweenChunks, &written);
   if (error == 0 && ::fsync(to.get()) != 0) error = errno;
-  error = writeFailure(error, volume, folder, expected.size);
+  error = writeFailure(error, volume, folder.fd, expected.size);
   if (error == 0) {
     // The source must still be the file it was, with the facts it was
     // judged by, both as opened and under its name.
@@ -382,27 +401,29 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   struct stat made {};
   if (error == 0 && ::fstat(to.get(), &made) != 0) error = errno;
   if (error == 0 && !to.close()) error = errno;
-  if (error == 0) error = renameOver(temporary, destination, destinationSeen, volume.fuse);
+  if (error == 0) error = renameOver(folder, temporary, name, destinationSeen, volume.fuse);
   if (error != 0) {
-    ::unlink(temporary.c_str());
+    ::unlinkat(folder.fd, temporary.c_str(), 0);
     return error;
   }
   afterRename(destination);
   SyncCopyResult settled;
   settled.written = idOf(made);
-  error = settleRenamedCopy(destination, made, before, written, readBack || volume.fuse, betweenChunks, &settled);
+  error = settleRenamedCopy(folder.fd, name, made, before, written, readBack || volume.fuse, betweenChunks,
+                            &settled);
   if (error != 0 && error != kSyncDestinationChanged) {
     // What the volume holds is not the source's, or could not be read back:
     // it must not stay, with the source's time, to be taken for a good copy
     // (or for a newer file) by a later run. The source is kept.
     struct stat named {};
-    if (::lstat(destination.c_str(), &named) == 0 && named.st_ino == made.st_ino && named.st_dev == made.st_dev)
-      ::unlink(destination.c_str());
+    if (::fstatat(folder.fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == made.st_ino &&
+        named.st_dev == made.st_dev)
+      ::unlinkat(folder.fd, name.c_str(), 0);
   }
   // The rename itself reaches the disk with the folder; a folder that can't
   // be synced leaves the copy unproven (a volume whose driver doesn't sync
   // folders at all says so with EINVAL or ENOSYS, and is taken at its word).
-  Descriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor folderFd(::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folderFd.get() < 0 && error == 0 && errno != EACCES) error = errno;
   if (folderFd.get() >= 0 && ::fsync(folderFd.get()) != 0 && error == 0 && errno != EINVAL && errno != ENOSYS)
     error = errno;
@@ -411,21 +432,47 @@ int PosixSyncFileSystem::copyFile(const std::string& source, const std::string& 
   return 0;
 }
 
+int PosixSyncFileSystem::compareContent(const std::string& first, const std::string& second,
+                                        const std::function<void()>& betweenChunks, bool* same) {
+  *same = false;
+  // Opened without waiting, as a copy's source: a FIFO put in a file's place
+  // would hold the run.
+  Descriptor files[2] = {
+      Descriptor(::open(first.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)),
+      Descriptor(::open(second.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))};
+  struct stat info[2] {};
+  for (int i = 0; i < 2; ++i) {
+    if (files[i].get() < 0 || ::fstat(files[i].get(), &info[i]) != 0) return errno;
+    if (!S_ISREG(info[i].st_mode)) return EINVAL;
+    ::fcntl(files[i].get(), F_SETFL, ::fcntl(files[i].get(), F_GETFL) & ~O_NONBLOCK);
+  }
+  if (info[0].st_size != info[1].st_size) return 0;
+  Md5Hash hashes[2]{};
+  uint64_t sizes[2] = {0, 0};
+  for (int i = 0; i < 2; ++i)
+    if (const int error = readBackContent(files[i].get(), betweenChunks, &hashes[i], &sizes[i]); error != 0)
+      return error;
+  *same = sizes[0] == sizes[1] && hashes[0] == hashes[1];
+  return 0;
+}
+
 bool PosixSyncFileSystem::keepsWriteTimes(const std::string& folder, bool mayWriteProbe) {
   struct statfs volume {};
   if (!mayWriteProbe || ::statfs(folder.c_str(), &volume) != 0 || volume.f_type != kFuseMagic) return true;
-  const std::string path = folder + "/" + temporaryName(true);
-  Descriptor probe(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  SyncHeldFolder held;
+  if (holdFolder(folder, false, &held) != 0) return true;
+  const std::string name = temporaryName(true);
+  Descriptor probe(::openat(held.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (probe.get() < 0) return true;
   probe.close();
   // A time of long ago, on an even second (FAT keeps two-second steps).
   const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
   struct stat kept {};
-  const bool keeps = ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0 ||
-                     ::stat(path.c_str(), &kept) != 0 ||
+  const bool keeps = ::utimensat(held.fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0 ||
+                     ::fstatat(held.fd(), name.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 ||
                      syncTimesEqual(platform::fileTimeFromUnix(kept.st_mtim.tv_sec, kept.st_mtim.tv_nsec),
                                     platform::fileTimeFromUnix(times[1].tv_sec, 0));
-  ::unlink(path.c_str());
+  ::unlinkat(held.fd(), name.c_str(), 0);
   return keeps;
 }
 
@@ -437,31 +484,40 @@ bool PosixSyncFileSystem::sourceChangedSinceCopied(const std::string& source) {
   return file.get() >= 0 && isHeldOpenForWriting(file.get());
 }
 
+void PosixSyncFileSystem::setWriteRoots(const std::vector<std::string>& roots) {
+  writeRoots_.clear();
+  for (const std::string& root : roots) {
+    struct stat info {};
+    // A root that can't be reached now takes no write.
+    if (::stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) writeRoots_.push_back({root, idOf(info)});
+  }
+}
+
+int PosixSyncFileSystem::holdFolder(const std::string& folder, bool makeMissing, SyncHeldFolder* held,
+                                    const std::string& ownRoot) {
+  const WriteRoot* from = nullptr;
+  for (const WriteRoot& root : writeRoots_)
+    if (folderIsWithin(folder, root.path) && (!from || root.path.size() > from->path.size())) from = &root;
+  if (from) return held->hold(from->path, &from->id, folder, makeMissing);
+  if (!writeRoots_.empty()) return EPERM;
+  return held->hold(ownRoot.empty() ? folder : ownRoot, nullptr, folder, makeMissing);
+}
+
 int PosixSyncFileSystem::removeFile(const std::string& path) {
+  SyncHeldFolder held;
+  if (const int error = holdFolder(parentSyncFolder(path), false, &held); error != 0) return error;
+  const std::string name = nameOf(path);
   struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && isReadOnly(info)) return EACCES;
-  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+  if (::fstatat(held.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && isReadOnly(info)) return EACCES;
+  return ::unlinkat(held.fd(), name.c_str(), 0) == 0 ? 0 : errno;
 }
 
 int PosixSyncFileSystem::makeFolders(const std::string& root, const std::string& path) {
   if (path == root || !folderIsWithin(path, root)) return EINVAL;
-  struct stat info {};
-  if (::stat(root.c_str(), &info) != 0) return errno;
-  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-  size_t at = root.size();
-  while (at < path.size()) {
-    const size_t next = path.find('/', at + 1);
-    const std::string level = path.substr(0, next);
-    if (::mkdir(level.c_str(), 0777) != 0) {
-      if (errno != EEXIST) return errno;
-      // An existing level must be a folder of its own, not a link.
-      if (::lstat(level.c_str(), &info) != 0) return errno;
-      if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    }
-    if (next == std::string::npos) break;
-    at = next;
-  }
-  return 0;
+  // The root itself is never made.
+  SyncHeldFolder held;
+  if (const int error = holdFolder(root, false, &held, root); error != 0) return error;
+  return holdFolder(path, true, &held, root);
 }
 
 std::string PosixSyncFileSystem::resolvedPath(const std::string& path) {
@@ -526,21 +582,20 @@ CaseAnswer askWithNames(const std::string& folder) {
   return answer;
 }
 
-// Asks the volume with a probe file of its own, removed at once (a killed
-// run's probe is one of the leftover temporaries).
-CaseAnswer askWithProbe(const std::string& folder) {
+// Asks the volume with a probe file of its own in the held folder, removed
+// at once (a killed run's probe is one of the leftover temporaries).
+CaseAnswer askWithProbe(int folder) {
   // A short name: FAT drivers may mishandle long ones.
   const std::string name = temporaryName(true);
-  const std::string path = folder + "/" + name;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return CaseAnswer::Unknown;
   ::close(fd);
   struct stat info {};
-  const std::string other = folder + "/" + swappedAsciiCase(name);
-  const CaseAnswer answer = ::lstat(other.c_str(), &info) == 0 ? CaseAnswer::Folds
-                            : errno == ENOENT                   ? CaseAnswer::TellsApart
-                                                                : CaseAnswer::Unknown;
-  ::unlink(path.c_str());
+  const CaseAnswer answer =
+      ::fstatat(folder, swappedAsciiCase(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? CaseAnswer::Folds
+      : errno == ENOENT                                                                   ? CaseAnswer::TellsApart
+                                                                                          : CaseAnswer::Unknown;
+  ::unlinkat(folder, name.c_str(), 0);
   return answer;
 }
 
@@ -572,12 +627,18 @@ bool PosixSyncFileSystem::tellsCaseApart(const std::string& folder, bool mayWrit
     if (parent == at || ::stat(parent.c_str(), &above) != 0 || above.st_dev != own.st_dev) break;
     at = parent;
   }
-  return !(mayWriteProbe && askWithProbe(path) == CaseAnswer::Folds);
+  if (!mayWriteProbe) return true;
+  // Held by the name it was asked by, which leads to the same folder: the
+  // pair's roots are given by such names.
+  SyncHeldFolder held;
+  return holdFolder(folder, false, &held) != 0 || askWithProbe(held.fd()) != CaseAnswer::Folds;
 }
 
 int PosixSyncFileSystem::removeLeftTemporaries(const std::string& folder) {
   // What can't be listed or examined is left where it is: another run
   // clears it.
+  SyncHeldFolder held;
+  if (holdFolder(folder, false, &held) != 0) return 0;
   int removed = 0;
   platform::listFolderEntries(
       folder,
@@ -585,10 +646,9 @@ int PosixSyncFileSystem::removeLeftTemporaries(const std::string& folder) {
         if (!isSyncTemporaryName(entry.name)) return true;
         // Ours only: a file of the pattern that this user made, with no
         // other name.
-        const std::string path = folder + "/" + entry.name;
         struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
-            info.st_uid == ::geteuid() && ::unlink(path.c_str()) == 0)
+        if (::fstatat(held.fd(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_nlink == 1 && info.st_uid == ::geteuid() && ::unlinkat(held.fd(), entry.name.c_str(), 0) == 0)
           ++removed;
         return true;
       },
@@ -627,36 +687,33 @@ bool isMounted(const std::string& folder) {
          self.st_dev != parent.st_dev;
 }
 
-// Whether `folder` (resolved) is empty and lies at or below a place where
-// removable media are mounted (/media/USER/NAME, /run/media/USER/NAME,
-// /mnt/NAME) with nothing mounted there: a stick's folder whose stick is
-// out. A medium mounted elsewhere (a folder of the user's own) is told only
-// by the mount table's file.
-bool isEmptyMountPlace(const std::string& folder) {
-  std::string place;
-  const std::pair<std::string_view, int> tops[] = {{"/media/", 2}, {"/run/media/", 2}, {"/mnt/", 1}};
-  for (const auto& [top, levels] : tops) {
-    if (!folder.starts_with(top)) continue;
-    // The user's level under /media and /run/media, then the medium's.
-    size_t end = top.size() - 1;
-    for (int level = 0; level < levels && end < folder.size(); ++level) {
-      const size_t next = folder.find('/', end + 1);
-      end = next == std::string::npos ? folder.size() : next;
-      if (level == levels - 1) place = folder.substr(0, end);
-    }
-    break;
-  }
-  if (place.empty() || isMounted(place)) return false;
+bool isEmptyFolder(const std::string& folder) {
   bool empty = true;
-  platform::listFolderEntries(folder, [&](const platform::FolderListingEntry&) { return empty = false; });
-  return empty;
+  const int error =
+      platform::listFolderEntries(folder, [&](const platform::FolderListingEntry&) { return empty = false; },
+                                  platform::EntryFacts::Types);
+  return empty && error == 0;
+}
+
+std::optional<uint64_t> deviceOfPath(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<uint64_t>(info.st_dev);
 }
 
 }  // namespace
 
-bool PosixSyncFileSystem::isUnmountedMountPoint(const std::string& folder) {
+bool PosixSyncFileSystem::isUnmountedMountPoint(const std::string& folder, std::string* found) {
   const std::string resolved = resolvedPath(folder);
   if (resolved.empty() || resolved == "/") return false;
+  // A place of the desktop's (or the user's) mounts, empty and on the volume
+  // of the places' top.
+  const auto isEmptyMountPlace = [&](const std::string& path) {
+    if (!isEmptyFolder(path)) return false;
+    const std::string place = unmountedMediumPlace(path, deviceOfPath);
+    if (found) *found = place;
+    return !place.empty();
+  };
   std::string table;
   if (!platform::readWholeFile(mountTableFile_, &table)) return isEmptyMountPlace(resolved);
   bool listed = false;
@@ -668,5 +725,7 @@ bool PosixSyncFileSystem::isUnmountedMountPoint(const std::string& folder) {
     listed = type != "swap" && fstabField(mountPoint) == resolved;
   }
   if (!listed) return isEmptyMountPlace(resolved);
-  return !isMounted(resolved);
+  if (isMounted(resolved)) return false;
+  if (found) *found = "where the system's mount table (" + mountTableFile_ + ") mounts a volume, with nothing mounted";
+  return true;
 }

@@ -24,6 +24,11 @@
 // - a source that changes or vanishes while it is copied fails the copy, and
 //   so does a destination that is no longer as the copy's decision saw it
 //   (the user edited it meanwhile, or a file appeared under the name);
+// - every write (a copy, a removal, a folder made, a probe file) goes
+//   through its folder held open from the pair's root down (SyncHeldFolder,
+//   sync/sync_held_folder.h): a folder swapped for a link during the run
+//   leads no write out of the pair, and a root that is no longer the folder
+//   it was (a stick taken out) gets nothing;
 // - the temporary files have names no user file has (isSyncTemporaryName,
 //   core/sync_temporary_name.h):
 //   listings leave them out, and a later run removes the ones a killed run
@@ -84,6 +89,9 @@ inline constexpr int kSyncNameRefused = EILSEQ;
 // written. A file larger than the volume's free space is refused as well,
 // with ENOSPC.
 inline constexpr int kSyncFileTooLarge = EFBIG;
+// What a write returns when a folder on its way below the pair's root is a
+// symbolic link: nothing is written through it.
+inline constexpr int kSyncFolderIsLink = ELOOP;
 // What copyFile returns when the copy read back from the destination is not
 // what was written (the volume's driver lost it); the copy is removed.
 inline constexpr int kSyncCopyDiffers = EBADMSG;
@@ -102,6 +110,14 @@ struct SyncCopyResult {
 class SyncFileSystem {
  public:
   virtual ~SyncFileSystem() = default;
+
+  // The roots of the pair being run: from now on every write stays inside
+  // them, each folder held open from its root down (links below a root are
+  // not followed), each root as the folder it is now (device and inode). A
+  // write elsewhere is refused with EPERM. Until roots are given, a folder
+  // written in is held from itself (makeFolders: from its `root`). A file
+  // layer that writes nowhere may ignore them.
+  virtual void setWriteRoots(const std::vector<std::string>& /*roots*/) {}
 
   // The entries of a folder other than "." and "..", in no set order,
   // without the temporary files of copies. 0, or the errno of the failure
@@ -126,26 +142,36 @@ class SyncFileSystem {
   // that differs or can't be read back is removed.
   // `betweenChunks` runs after every chunk written or read back (the engine
   // lets window messages through there). 0 or an errno; ENOENT when the
-  // destination's folder is missing. On success `result` (may be null) tells
+  // destination's folder is missing, kSyncFolderIsLink when a folder on its
+  // way is a link. On success `result` (may be null) tells
   // of the new destination file. A read-only destination (no write
   // permission for its owner) is not replaced: EACCES.
   virtual int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,
                        const SyncFileFacts* destinationSeen, bool readBack,
                        const std::function<void()>& betweenChunks, SyncCopyResult* result) = 0;
+  // Whether two files hold the same bytes, `second` read as its volume holds
+  // it (past the system's cache). 0 with `same` set, or the errno of the
+  // failure (ENOSYS where the file layer can't tell). `betweenChunks` runs
+  // after every chunk read.
+  virtual int compareContent(const std::string& /*first*/, const std::string& /*second*/,
+                             const std::function<void()>& /*betweenChunks*/, bool* /*same*/) {
+    return ENOSYS;
+  }
   // Whether the volume that holds `folder` keeps the write times given to
   // its files (within its steps). Asked of FUSE volumes only, with a probe
   // file made and removed again when `mayWriteProbe`; other volumes, and
   // one that can't be asked, are taken to keep them.
   virtual bool keepsWriteTimes(const std::string& folder, bool mayWriteProbe) = 0;
   // Removes a file. 0 or an errno; EACCES for a read-only file (no write
-  // permission for its owner), which is kept as the owner marked it.
+  // permission for its owner), which is kept as the owner marked it;
+  // kSyncFolderIsLink when a folder on its way is a link.
   virtual int removeFile(const std::string& path) = 0;
   // Makes the missing folders of `path` below `root`, one level at a time,
   // never `root` itself or anything above it: a root that is gone (a stick
   // taken out leaves its empty mount point) is not made again on another
-  // volume. 0 or an errno; ENOENT when `root` is missing, ENOTDIR when a
-  // level is no folder (a link is none), EINVAL when `path` is not below
-  // `root`.
+  // volume. 0 or an errno; ENOENT when `root` is missing (or is no longer
+  // the folder it was), kSyncFolderIsLink when a level is a link, ENOTDIR
+  // when a level is no folder, EINVAL when `path` is not below `root`.
   virtual int makeFolders(const std::string& root, const std::string& path) = 0;
   // The path with every symbolic link resolved; empty when it can't be.
   virtual std::string resolvedPath(const std::string& path) = 0;
@@ -162,11 +188,13 @@ class SyncFileSystem {
   // `folder`; returns how many.
   virtual int removeLeftTemporaries(const std::string& folder) = 0;
   // Whether `folder` is where the system's mount table (/etc/fstab) mounts
-  // a volume that is not mounted now, or an empty folder at or below a
-  // place where removable media are mounted (/media/USER/NAME,
-  // /run/media/USER/NAME, /mnt/NAME) with nothing mounted there: its
-  // emptiness says nothing of the volume's files.
-  virtual bool isUnmountedMountPoint(const std::string& folder) = 0;
+  // a volume that is not mounted now, or an empty folder that is a place
+  // where media are mounted (/media/NAME, /media/USER/NAME,
+  // /run/media/USER/NAME, /mnt/NAME) with nothing mounted on it
+  // (unmountedMediumPlace, sync/sync_medium_place.h): its emptiness says
+  // nothing of the volume's files. `found` (may be null) then tells which,
+  // in words that follow "is".
+  virtual bool isUnmountedMountPoint(const std::string& folder, std::string* found = nullptr) = 0;
   // The system's mount table as it is now, by which folders are placed on
   // their file systems (platform::placeOfPath).
   virtual std::vector<platform::MountEntry> mountTable() = 0;
@@ -179,21 +207,26 @@ class SyncFileSystem {
   virtual void forgetCopiedSources() = 0;
 };
 
+class SyncHeldFolder;
+
 class PosixSyncFileSystem : public SyncFileSystem {
  public:
+  void setWriteRoots(const std::vector<std::string>& roots) override;
   int listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) override;
   int probe(const std::string& path, SyncFileFacts* facts, SyncFileId* id) override;
   int probeFolder(const std::string& path, bool* isFolder, SyncFileId* id) override;
   int copyFile(const std::string& source, const std::string& destination, const SyncFileFacts& expected,
                const SyncFileFacts* destinationSeen, bool readBack, const std::function<void()>& betweenChunks,
                SyncCopyResult* result) override;
+  int compareContent(const std::string& first, const std::string& second, const std::function<void()>& betweenChunks,
+                     bool* same) override;
   bool keepsWriteTimes(const std::string& folder, bool mayWriteProbe) override;
   int removeFile(const std::string& path) override;
   int makeFolders(const std::string& root, const std::string& path) override;
   std::string resolvedPath(const std::string& path) override;
   bool tellsCaseApart(const std::string& folder, bool mayWriteProbe, bool* wholeDevice) override;
   int removeLeftTemporaries(const std::string& folder) override;
-  bool isUnmountedMountPoint(const std::string& folder) override;
+  bool isUnmountedMountPoint(const std::string& folder, std::string* found = nullptr) override;
   std::vector<platform::MountEntry> mountTable() override;
   bool sourceChangedSinceCopied(const std::string& source) override;
   void forgetCopiedSources() override { sourceWatches_.forgetAll(); }
@@ -211,6 +244,17 @@ class PosixSyncFileSystem : public SyncFileSystem {
 
  private:
   void leaveOutVolumeLabel(const std::string& folder, std::vector<SyncFolderEntry>* entries);
+  // Holds `folder` for a write: from the innermost write root that holds it
+  // (or, with none given, from `ownRoot`, else from itself). The only way
+  // to a folder that is written in.
+  int holdFolder(const std::string& folder, bool makeMissing, SyncHeldFolder* held,
+                 const std::string& ownRoot = {});
+
+  struct WriteRoot {
+    std::string path;
+    SyncFileId id;
+  };
+  std::vector<WriteRoot> writeRoots_;
 
   std::string mountTableFile_ = "/etc/fstab";
   SyncSourceWatches sourceWatches_;

@@ -35,7 +35,9 @@ void SyncLog::fail() {
 
 void SyncLog::write(std::string_view text) {
   errno = 0;
-  if (file_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail();
+  // Each line reaches the file as it is written: a run that is killed
+  // leaves the lines of what it did.
+  if (file_ && (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)) fail();
 }
 
 bool SyncLog::close() {

@@ -24,7 +24,8 @@ class SyncLog {
   // user only. False (with `error`) when it can't be created.
   bool create(const std::string& path, std::string* error);
   bool isOpen() const { return file_ != nullptr; }
-  // Writes lines as they stand; `text` ends with a line feed.
+  // Writes lines as they stand, into the file at once (not kept in a
+  // buffer); `text` ends with a line feed.
   void write(std::string_view text);
   // Closes the file; false when a write or the close failed.
   bool close();

@@ -93,12 +93,16 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
 
   std::vector<SyncFileRecord*> pairs;
   int passes = 0;
+  int passedOver = 0;
   for (ListNode* node = pairs_->GetHead(); node; node = node->GetNext()) {
     auto* pair = static_cast<SyncFileRecord*>(node);
     if (!takesPart(pair)) continue;
     if (!folderAnswers(pair->getSync1()) || !folderAnswers(pair->getSync2())) {
-      log.write("***:***Passed over, a medium does not answer: " + pair->getSync1() + " - " + pair->getSync2() +
-                "***\n");
+      // An error of the run like a pair whose folder is missing: told and
+      // counted.
+      log.write("ERR:SYNC DIRS: " + logName(pair->getSync1()) + " - " + logName(pair->getSync2()) +
+                "\nERR:a medium does not answer, the pair is passed over\n");
+      ++passedOver;
       continue;
     }
     pairs.push_back(pair);
@@ -110,6 +114,7 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
   pumpMessages(false);
   resetSyncCounters();
   SyncRunState& state = syncRunState();
+  state.errors += passedOver;
   bool cancelled = false;
   const auto noteCancel = [&] {
     cancelled = true;

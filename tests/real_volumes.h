@@ -310,12 +310,16 @@ class FuseVolume {
  public:
   enum class Kind { Fat, ExFat };
 
-  FuseVolume(Kind kind, const std::string& imageFolder, const std::string& mountPoint) {
+  // `label`: the volume's label (none when empty).
+  FuseVolume(Kind kind, const std::string& imageFolder, const std::string& mountPoint,
+             const std::string& label = {}) {
     const char* format = kind == Kind::ExFat ? "/usr/sbin/mkfs.exfat" : "/usr/sbin/mkfs.vfat";
     const char* driver = kind == Kind::ExFat ? "/usr/sbin/mount.exfat-fuse" : "/usr/bin/fusefat";
     if (!(why_ = whyNoFuse({format, driver})).empty()) return;
     const std::string image = imageFolder + (kind == Kind::ExFat ? "/exfat.img" : "/fat.img");
-    if (!formatImage(image, 32, {format})) {
+    std::vector<std::string> formatCommand = {format};
+    if (!label.empty()) formatCommand.insert(formatCommand.end(), {kind == Kind::ExFat ? "-L" : "-n", label});
+    if (!formatImage(image, 32, formatCommand)) {
       why_ = "the volume image cannot be made";
       return;
     }
@@ -340,6 +344,8 @@ class FuseVolume {
 
   // Empty when mounted, else why not.
   const std::string& whyNot() const { return why_; }
+  // The driver's process (to stop it, as a medium that stops answering).
+  pid_t driverPid() const { return driver_.pid(); }
 
  private:
   std::string why_;

@@ -139,31 +139,35 @@ TEST_F(SimulatedVolumes, FolderTimeSurvivesMovingTheFolder) {
   EXPECT_FALSE(platform::folderTime(dir_ + "/stick"));
 }
 
-// A FUSE driver names what it serves as the mount's source: the volume's
-// serial and label are read from that image (or device), not from the
+// A FUSE driver names what it serves as the mount's source, or only itself
+// (fusefat's default): the volume's serial and label are read from that
+// image (or device), found in the driver's command line then, not from the
 // driver, and its root has no creation time, whatever its change time.
 TEST(RealVolumes, AFuseMountIsKnownByTheVolumeItServes) {
   const std::string why = realvolumes::whyNoFuse({"/usr/sbin/mkfs.vfat", "/usr/bin/fusefat"});
   if (!why.empty()) GTEST_SKIP() << why;
-  testsupport::TempFolder temp;
-  testsupport::EnvironmentOverride env;
-  env.set("BRISVANE_VOLUMES", std::nullopt);
-  const std::string image = temp.path() + "/fat.img", mountPoint = temp.path() + "/FATSTK";
-  fs::create_directories(mountPoint);
-  ASSERT_TRUE(realvolumes::formatImage(image, 32, {"/usr/sbin/mkfs.vfat", "-n", "FATSTK", "-i", "1A2B3C4D"}));
-  realvolumes::FuseDriver driver;
-  const std::string mounted =
-      driver.start({"/usr/bin/fusefat", "-f", "-o", "rw+,fsname=" + image, image, mountPoint}, mountPoint);
-  if (!mounted.empty()) GTEST_SKIP() << mounted;
-  std::ofstream(mountPoint + "/added.txt") << "a file in the top folder\n";
-  const auto volume = platform::volumeOfPath(mountPoint + "/added.txt");
-  ASSERT_TRUE(volume);
-  EXPECT_EQ(volume->mountPoint, mountPoint);
-  EXPECT_EQ(volume->serial, 0x1A2B3C4Du);
-  EXPECT_EQ(volume->label, "FATSTK");
-  EXPECT_EQ(platform::folderTime(mountPoint), 0u);
-  EXPECT_TRUE(platform::mountIdOfPath(mountPoint));
-  EXPECT_NE(platform::mountIdOfPath(mountPoint), platform::mountIdOfPath(temp.path()));
+  for (const bool namesSource : {true, false}) {
+    SCOPED_TRACE(namesSource ? "the source named" : "only the driver named");
+    testsupport::TempFolder temp;
+    testsupport::EnvironmentOverride env;
+    env.set("BRISVANE_VOLUMES", std::nullopt);
+    const std::string image = temp.path() + "/fat.img", mountPoint = temp.path() + "/FATSTK";
+    fs::create_directories(mountPoint);
+    ASSERT_TRUE(realvolumes::formatImage(image, 32, {"/usr/sbin/mkfs.vfat", "-n", "FATSTK", "-i", "1A2B3C4D"}));
+    realvolumes::FuseDriver driver;
+    const std::string mounted = driver.start(
+        {"/usr/bin/fusefat", "-f", "-o", namesSource ? "rw+,fsname=" + image : "rw+", image, mountPoint}, mountPoint);
+    if (!mounted.empty()) GTEST_SKIP() << mounted;
+    std::ofstream(mountPoint + "/added.txt") << "a file in the top folder\n";
+    const auto volume = platform::volumeOfPath(mountPoint + "/added.txt");
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->mountPoint, mountPoint);
+    EXPECT_EQ(volume->serial, 0x1A2B3C4Du);
+    EXPECT_EQ(volume->label, "FATSTK");
+    EXPECT_EQ(platform::folderTime(mountPoint), 0u);
+    EXPECT_TRUE(platform::mountIdOfPath(mountPoint));
+    EXPECT_NE(platform::mountIdOfPath(mountPoint), platform::mountIdOfPath(temp.path()));
+  }
 }
 
 TEST(SystemVolumes, RootIsKnown) {

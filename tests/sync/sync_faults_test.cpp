@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "sync/sync_log.h"
+#include "sync/sync_medium_place.h"
 #include "tests/sync/sync_run_fixture.h"
 
 namespace {
@@ -84,14 +86,53 @@ TEST_F(SyncFaults, AMountPointWithNothingMountedIsNoEmptyFolder) {
   EXPECT_TRUE(unmounted->getLastSync().empty());
   auto errors = lines("ERR");
   std::sort(errors.begin(), errors.end());
-  EXPECT_EQ(errors,
-            (std::vector<std::string>{
-                "ERR:<" + temp_ / "c" + "> is a mount point with nothing mounted, the pair is not synchronised",
-                "ERR:Error encountered: <" + a_ + "/stick> is a mount point with nothing mounted, the folders are "
-                "not synchronised",
-                "ERR:Error encountered: <" + b_ + "/card> is a mount point with nothing mounted, the folders are "
-                "not synchronised",
-                "ERR:SYNC DIRS: " + temp_ / "d" + " - " + temp_ / "c"}));
+  const std::string found = "is where the system's mount table (" + temp_ / "fstab" + ") mounts a volume, with "
+                            "nothing mounted";
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "ERR:<" + temp_ / "c" + "> " + found + ", the pair is not synchronised",
+                        "ERR:Error encountered: <" + a_ + "/stick> " + found + ", the folders are not synchronised",
+                        "ERR:Error encountered: <" + b_ + "/card> " + found + ", the folders are not synchronised",
+                        "ERR:SYNC DIRS: " + temp_ / "d" + " - " + temp_ / "c"}));
+}
+
+TEST(SyncMediumPlace, OnlyAnEmptyPlaceOfMediaOnTheVolumeOfItsTopIsRefused) {
+  // Devices: 1 the system's disk, 2 a stick mounted at /media/usb0, 3 one
+  // at /media/ann/STICK, 4 one at /mnt/card.
+  const std::map<std::string, uint64_t> devices = {
+      {"/media", 1},          {"/media/usb0", 2},       {"/media/usb0/backup", 2}, {"/media/usb1", 1},
+      {"/media/ann", 1},      {"/media/ann/STICK", 3},  {"/media/ann/STICK/x", 3}, {"/media/ann/GONE", 1},
+      {"/run/media", 1},      {"/run/media/ann", 1},    {"/run/media/ann/GONE", 1}, {"/mnt", 1},
+      {"/mnt/backup", 1},     {"/mnt/backup/projects", 1}, {"/mnt/card", 4},     {"/home/ann/empty", 1},
+      {"/home/ann", 1}};
+  const SyncDeviceOf deviceOf = [&](const std::string& path) -> std::optional<uint64_t> {
+    const auto it = devices.find(path);
+    return it == devices.end() ? std::nullopt : std::optional<uint64_t>(it->second);
+  };
+  const auto onTheVolumeOf = [](const std::string& top) {
+    return "an empty folder on the volume of " + top + ", where media are mounted, with nothing mounted on it";
+  };
+  const struct {
+    const char* folder;
+    std::string found;  // empty: not refused
+  } cases[] = {
+      {"/media/usb0", ""},                     // a one-level mount, mounted
+      {"/media/usb0/backup", ""},              // a folder on it
+      {"/media/usb1", onTheVolumeOf("/media")},  // its stick out
+      {"/media/ann/STICK", ""},
+      {"/media/ann/STICK/x", ""},
+      {"/media/ann/GONE", onTheVolumeOf("/media")},
+      {"/run/media/ann/GONE", onTheVolumeOf("/run/media")},
+      {"/run/media/ann", ""},                  // the user's level, no medium's
+      {"/mnt/backup", onTheVolumeOf("/mnt")},  // may be a medium's place: told as what it is
+      {"/mnt/backup/projects", ""},            // a plain folder below it
+      {"/mnt/card", ""},
+      {"/home/ann/empty", ""},
+      {"/media/unknown", ""},                  // can't be told
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(unmountedMediumPlace(c.folder, deviceOf), c.found);
+  }
 }
 
 TEST_F(SyncFaults, NothingIsDeletedOppositeAFolderThatCannotBeListed) {
@@ -388,10 +429,15 @@ TEST_F(SyncFaults, NothingIsDeletedWhereAnotherPairMovesFilesTo) {
   // server into pc, deleting what the server lacks. A moved photo is in
   // pc/inbox only: deleted there at the next run, it would be gone.
   const std::string camera = temp_ / "camera", server = temp_ / "server", pc = temp_ / "pc";
+  // The moving pair protects its folder also on the days it is unticked:
+  // the photos it moved before are there only.
   const struct {
     const char* name;
     bool moverFirst;
-  } cases[] = {{"the moving pair first", true}, {"the deleting pair first", false}};
+    bool moverUntickedLater;
+  } cases[] = {{"the moving pair first", true, false},
+               {"the deleting pair first", false, false},
+               {"the moving pair unticked at the second run", true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& folder : {camera, server, pc}) fs::remove_all(folder);
@@ -401,12 +447,14 @@ TEST_F(SyncFaults, NothingIsDeletedWhereAnotherPairMovesFilesTo) {
     writeFile(server + "/inbox/sorted.jpg", "sorted", 200);
     writeFile(pc + "/stale.txt", "stale", 100);
     fs::create_directories(pc + "/inbox");
-    const auto addMover = [&] { addPair(camera, pc + "/inbox", "S1-S2", "MS"); };
+    SyncFileRecord* mover = nullptr;
+    const auto addMover = [&] { mover = addPair(camera, pc + "/inbox", "S1-S2", "MS"); };
     if (c.moverFirst) addMover();
     addPair(server, pc, "S1-S2", "DS");
     if (!c.moverFirst) addMover();
     for (int run = 1; run <= 2; ++run) {
       SCOPED_TRACE(run);
+      if (run == 2 && c.moverUntickedLater) mover->setSelected(false);
       ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
       // Deleted where no pair moves to; kept where one does.
       EXPECT_EQ(snapshot(pc), (std::map<std::string, std::string>{
@@ -417,6 +465,120 @@ TEST_F(SyncFaults, NothingIsDeletedWhereAnotherPairMovesFilesTo) {
           << logText();
     }
   }
+}
+
+TEST_F(SyncFaults, TwoDeletingPairsIntoOneFolderAreToldTheyOverlap) {
+  // Each would delete what the other copied, every other run.
+  const std::string reports = temp_ / "reports", notes = temp_ / "notes";
+  writeFile(reports + "/report.txt", "report", 200);
+  writeFile(notes + "/note.txt", "note", 200);
+  addPair(reports, b_, "S1-S2", "DS");
+  addPair(notes, b_, "S1-S2", "DS");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"note.txt", "note"}, {"report.txt", "report"}}))
+        << logText();
+    EXPECT_EQ(lines("ERR"), std::vector<std::string>(2, "ERR:Error encountered: <" + b_ +
+                                                            "> another pair copies files into it from another "
+                                                            "folder (the pairs overlap), nothing deleted in it"))
+        << logText();
+    EXPECT_EQ(syncRunState().filesDeleted, 0);
+  }
+}
+
+TEST_F(SyncFaults, AMoveCutShortCompletesAtTheNextRun) {
+  // The copy is on the destination, the source still there: the stick was
+  // pulled before the move's deletions.
+  const struct {
+    const char* name;
+    const char* onDestination;
+    bool sourceGoes;
+  } cases[] = {{"the copy holds the source's bytes", "photo", true},
+               {"same size and time, other bytes", "PHOTO", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& folder : {a_, b_}) fs::remove_all(folder);
+    pairs_.RemoveAll();
+    writeFile(a_ + "/photo.jpg", "photo", 200);
+    writeFile(b_ + "/photo.jpg", c.onDestination, 200);
+    writeFile(a_ + "/new.jpg", "new", 200);
+    addPair(a_, b_, "S1-S2", "MS");
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"new.jpg", "new"}, {"photo.jpg", c.onDestination}}));
+    using Files = std::map<std::string, std::string>;
+    const Files sourceLeft = c.sourceGoes ? Files() : Files{{"photo.jpg", "photo"}};
+    EXPECT_EQ(snapshot(a_), sourceLeft);
+    EXPECT_EQ(lines("ERR"), c.sourceGoes ? std::vector<std::string>{}
+                                         : std::vector<std::string>{"ERR:Error encountered<" + a_ +
+                                                                    "/photo.jpg>: <" + b_ +
+                                                                    "/photo.jpg> has its size and time but other "
+                                                                    "content, not moved"})
+        << logText();
+    EXPECT_EQ(summary(),
+              c.sourceGoes ? "1 copied, 2 total, 2 deleted, 0 errors" : "1 copied, 2 total, 1 deleted, 1 errors");
+  }
+}
+
+TEST_F(SyncFaults, AFolderSwappedForALinkDuringAPassLeadsNoWriteOutOfThePair) {
+  // Another user of a shared destination swaps its folder for a link to a
+  // folder of his own between two copies of one pass.
+  const std::string outside = temp_ / "outside";
+  fs::create_directories(outside);
+  writeFile(a_ + "/docs/one.txt", "one", 200);
+  writeFile(a_ + "/docs/two.txt", "two", 200);
+  writeFile(a_ + "/docs/new/three.txt", "three", 200);
+  fs::create_directories(b_ + "/docs");
+  files_.afterCopy = [&](int copies) {
+    if (copies != 1) return;
+    fs::rename(b_ + "/docs", b_ + "/docs.kept");
+    fs::create_symlink(outside, b_ + "/docs");
+  };
+  addPair(a_, b_, "S1-S2", "S");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  files_.afterCopy = nullptr;
+  // Neither a copy, nor a temporary, nor a folder made through the link.
+  EXPECT_TRUE(fs::is_empty(outside)) << logText();
+  EXPECT_EQ(snapshot(b_ + "/docs.kept").size(), 1u);
+  int told = 0;
+  for (const std::string& line : lines("ERR"))
+    told += line.find("a folder on its way is now a link") != std::string::npos;
+  EXPECT_EQ(told, 2) << logText();
+  EXPECT_EQ(summary(), "1 copied, 3 total, 0 deleted, 2 errors");
+}
+
+TEST_F(SyncFaults, TheLogHoldsEachLineAsSoonAsItIsWritten) {
+  // A run killed after its second copy leaves the log as the file has it
+  // then: the first copy must be told there.
+  writeFile(a_ + "/one.txt", "one", 200);
+  writeFile(a_ + "/two.txt", "two", 200);
+  std::string logThen;
+  files_.afterCopy = [&](int copies) {
+    if (copies == 2) logThen = readFile(temp_ / "syncLog.txt");
+  };
+  addPair(a_, b_, "S1-S2", "S");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  files_.afterCopy = nullptr;
+  EXPECT_NE(logThen.find("***:**** SYNC LOG ("), std::string::npos) << logThen;
+  EXPECT_NE(logThen.find("COP:COPY FILE: <" + a_ + "/"), std::string::npos) << logThen;
+}
+
+TEST_F(SyncFaults, LinksAndOtherSpecialEntriesOfASourceAreToldAndCounted) {
+  writeFile(a_ + "/plain.txt", "plain", 200);
+  writeFile(temp_ / "elsewhere/inner.txt", "inner", 200);
+  fs::create_symlink(a_ + "/plain.txt", a_ + "/plain-link.txt");
+  fs::create_symlink(temp_ / "elsewhere", a_ + "/folder-link");
+  ASSERT_EQ(::mkfifo((a_ + "/pipe").c_str(), 0600), 0);
+  addPair(a_, b_, "S1-S2", "S");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"plain.txt", "plain"}}));
+  auto errors = lines("ERR");
+  std::sort(errors.begin(), errors.end());
+  const std::string why = "> is a link or another special entry (no file nor folder), not copied";
+  EXPECT_EQ(errors, (std::vector<std::string>{"ERR:Error encountered: <" + a_ + "/folder-link" + why,
+                                              "ERR:Error encountered: <" + a_ + "/pipe" + why,
+                                              "ERR:Error encountered: <" + a_ + "/plain-link.txt" + why}));
+  EXPECT_EQ(summary(), "1 copied, 1 total, 0 deleted, 3 errors");
 }
 
 TEST_F(SyncFaults, ReadOnlyDestinationFilesAreNeitherReplacedNorDeleted) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "sync/sync_pair_list.h"
+#include "tests/sync/sync_real_volumes.h"
 #include "tests/sync/sync_run_fixture.h"
 
 namespace {
@@ -143,6 +144,22 @@ TEST_F(SyncMedium, AStickTakenOutAsACopyBeginsLeavesNothingInItsMountPoint) {
   expectErrorsCounted();
 }
 
+TEST_F(SyncMedium, AStickTakenOutAsAFolderIsMadeGetsNoFolderInItsMountPoint) {
+  const std::string stick = temp_ / "stick";
+  writeFile(a_ + "/holiday/img.jpg", "photo", 100);
+  files_.beforeMakeFolders = [&](const std::string&) {
+    fs::rename(b_, stick);
+    fs::create_directory(b_);
+  };
+  addPair(a_, b_, "S1-S2", "MS");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  files_.beforeMakeFolders = nullptr;
+  EXPECT_TRUE(fs::is_empty(b_)) << logText();
+  EXPECT_EQ(snapshot(a_), (std::map<std::string, std::string>{{"holiday/img.jpg", "photo"}}));
+  EXPECT_TRUE(hasLine(errorLines(), "<" + b_ + "> the folder can no longer be reached")) << logText();
+  expectErrorsCounted();
+}
+
 TEST_F(SyncMedium, AMovedSourceWhoseCopyIsGoneIsKept) {
   writeFile(a_ + "/one.txt", "one", 100);
   files_.afterCopy = [&](int) { fs::remove(b_ + "/one.txt"); };
@@ -250,6 +267,22 @@ TEST_F(SyncMedium, TheVolumeLabelAFatDriverShowsAsAFileIsLeftAlone) {
   addPair(a_, b_, "Newest", "S");
   ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
   EXPECT_FALSE(fs::exists(a_ + "/STICK"));
+}
+
+TEST_F(SyncMedium, TheLabelOfARealFusefatStickIsLeftAlone) {
+  // fusefat names only itself as its mount's source: the label is found
+  // through what the driver serves.
+  testsupport::EnvironmentOverride environment;
+  environment.set("BRISVANE_VOLUMES", std::nullopt);
+  synctest::FuseVolume stick(synctest::FuseVolume::Kind::Fat, temp_.path(), b_, "FATSTICK");
+  if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
+  ASSERT_TRUE(fs::exists(b_ + "/FATSTICK"));
+  writeFile(b_ + "/old.txt", "old", 100);
+  writeFile(a_ + "/new.txt", "new", 200);
+  addPair(a_, b_, "S1-S2", "DS");
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  EXPECT_EQ(snapshot(b_), (std::map<std::string, std::string>{{"FATSTICK", ""}, {"new.txt", "new"}})) << logText();
+  EXPECT_EQ(summary(), "1 copied, 1 total, 1 deleted, 0 errors");
 }
 
 }  // namespace

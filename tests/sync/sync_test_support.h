@@ -161,6 +161,9 @@ class FaultyFileSystem : public PosixSyncFileSystem {
   // Runs as a copy begins, before anything is opened, with the destination
   // (a medium taken out right after the engine last looked at it).
   std::function<void(const std::string& destination)> beforeCopy;
+  // Runs as folders are to be made, before anything is looked at, with the
+  // folder asked for.
+  std::function<void(const std::string& path)> beforeMakeFolders;
 
   bool keepsWriteTimes(const std::string& folder, bool mayWriteProbe) override {
     return !isTimeless(folder) && PosixSyncFileSystem::keepsWriteTimes(folder, mayWriteProbe);
@@ -209,6 +212,10 @@ class FaultyFileSystem : public PosixSyncFileSystem {
         result);
     if (error == 0 && afterCopy) afterCopy(++copiesMade);
     return error;
+  }
+  int makeFolders(const std::string& root, const std::string& path) override {
+    if (beforeMakeFolders) beforeMakeFolders(path);
+    return PosixSyncFileSystem::makeFolders(root, path);
   }
   int examined(const std::string& path, int error) override {
     const auto it = examineFaults.find(path);

@@ -105,6 +105,25 @@ std::string noise(unsigned seed, size_t size) {
   return bytes;
 }
 
+TEST_F(SyncRealVolumes, APairWhoseStickDoesNotAnswerIsPassedOverAsAnError) {
+  synctest::FuseVolume stick(synctest::FuseVolume::Kind::Fat, temp_.path(), b_);
+  if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
+  writeFile(a_ + "/report.txt", "report", 200);
+  const std::string other = temp_ / "other";
+  fs::create_directories(other);
+  addPair(a_, b_, "S1-S2", "S");
+  addPair(a_, other, "S1-S2", "S");
+  synctest::DriverResumer resumer;
+  resumer.stop(stick.driverPid());
+  ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+  resumer.resume();
+  EXPECT_EQ(lines("ERR"), (std::vector<std::string>{"ERR:SYNC DIRS: " + a_ + " - " + b_,
+                                                    "ERR:a medium does not answer, the pair is passed over"}))
+      << logText();
+  // The other pair ran.
+  EXPECT_EQ(summary(), "1 copied, 1 total, 0 deleted, 1 errors");
+}
+
 TEST_F(SyncRealVolumes, AMoveOfHundredsOfFilesOntoAStickKeepsEveryFileWholeWithItsTime) {
   // The FUSE FAT driver's rename of long names once gave a file bytes of no
   // source and left a stray entry, while the source was deleted.

@@ -1,0 +1,74 @@
+#include "platform/fuse_driver_source.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+// The arguments of a process, split at their NULs.
+std::vector<std::string> argumentsOf(const std::string& pid) {
+  std::string text;
+  std::vector<std::string> arguments;
+  if (!readWholeFile("/proc/" + pid + "/cmdline", &text)) return arguments;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\0', at);
+    arguments.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return arguments;
+}
+
+// `path` as an absolute path, relative ones from the process's working
+// folder; empty when that can't be told. Told by the names alone: a look at
+// the mount point would wait on a driver that does not answer.
+std::string absoluteOf(const std::string& pid, const std::string& path) {
+  std::string full = path;
+  if (path.empty() || path[0] != '/') {
+    char folder[PATH_MAX];
+    const ssize_t length = ::readlink(("/proc/" + pid + "/cwd").c_str(), folder, sizeof folder - 1);
+    if (length <= 0) return {};
+    full = std::string(folder, static_cast<size_t>(length)) + "/" + path;
+  }
+  std::string normal = std::filesystem::path(full).lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+}  // namespace
+
+std::string fuseDriverSource(const std::string& driverName, const std::string& mountPoint) {
+  if (driverName.empty() || mountPoint.empty()) return {};
+  DIR* processes = ::opendir("/proc");
+  if (!processes) return {};
+  std::string source;
+  while (const dirent* entry = ::readdir(processes)) {
+    const std::string pid = entry->d_name;
+    if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+    const std::vector<std::string> arguments = argumentsOf(pid);
+    if (arguments.empty() || arguments[0].substr(arguments[0].rfind('/') + 1) != driverName) continue;
+    std::vector<std::string> plain;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+      if (arguments[i] == "-o") {
+        ++i;  // the options that follow
+      } else if (!arguments[i].empty() && arguments[i][0] != '-') {
+        plain.push_back(arguments[i]);
+      }
+    }
+    if (plain.size() < 2 || absoluteOf(pid, plain.back()) != mountPoint) continue;
+    source = absoluteOf(pid, plain[plain.size() - 2]);
+    if (!source.empty()) break;
+  }
+  ::closedir(processes);
+  return source;
+}
+
+}  // namespace platform

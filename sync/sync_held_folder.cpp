@@ -1,0 +1,69 @@
+#include "sync/sync_held_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "sync/sync_rules.h"
+
+namespace {
+
+constexpr int kLevelFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Why `name` in the folder `parent` could not be opened as a folder: a link
+// is told apart from other entries that are no folder.
+int levelFailure(int parent, const char* name, int error) {
+  struct stat info {};
+  if ((error == ENOTDIR || error == ELOOP) && ::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(info.st_mode))
+    return kSyncFolderIsLink;
+  return error;
+}
+
+}  // namespace
+
+SyncHeldFolder::~SyncHeldFolder() { release(); }
+
+void SyncHeldFolder::release() {
+  for (const int fd : chain_) ::close(fd);
+  chain_.clear();
+}
+
+int SyncHeldFolder::hold(const std::string& root, const SyncFileId* rootId, const std::string& folder,
+                         bool makeMissing) {
+  release();
+  if (!folderIsWithin(folder, root)) return EINVAL;
+  // The root by its path, links and all.
+  const int top = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (top < 0) return errno;
+  chain_.push_back(top);
+  struct stat info {};
+  if (::fstat(top, &info) != 0) return errno;
+  if (rootId &&
+      (static_cast<uint64_t>(info.st_dev) != rootId->device || static_cast<uint64_t>(info.st_ino) != rootId->inode))
+    return ENOENT;
+  size_t at = root.size();
+  while (at < folder.size()) {
+    if (folder[at] == '/') {
+      ++at;
+      continue;
+    }
+    const size_t end = std::min(folder.find('/', at), folder.size());
+    const std::string name = folder.substr(at, end - at);
+    at = end;
+    if (name == ".") continue;
+    // ".." would climb back out of what is held.
+    if (name == "..") return EINVAL;
+    int level = ::openat(chain_.back(), name.c_str(), kLevelFlags);
+    if (level < 0 && errno == ENOENT && makeMissing) {
+      if (::mkdirat(chain_.back(), name.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+      level = ::openat(chain_.back(), name.c_str(), kLevelFlags);
+    }
+    if (level < 0) return levelFailure(chain_.back(), name.c_str(), errno);
+    chain_.push_back(level);
+  }
+  return 0;
+}
