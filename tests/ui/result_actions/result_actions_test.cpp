@@ -820,6 +820,48 @@ TEST_F(ResultActionsTest, TheViewersRowsOpenAndCopyFromTheDisc) {
   EXPECT_TRUE(answers_.texts.empty()) << answers_.texts.front();
 }
 
+// A viewer's row whose stored path leads out of the disc (by "..", or a
+// link on the disc) is no file of the disc, and says so: its snippet tells
+// it, its menu offers no medium to insert, and "Copy the file" tells why
+// nothing was copied.
+TEST_F(ResultActionsTest, AViewersRowThatLeadsOutOfTheDiscSaysItIsNotOnIt) {
+  const std::string disc = dir_ + "/media/MYDISC";
+  fs::create_directories(disc + "/letters");
+  fs::create_directories(dir_ + "/home/Documents");
+  std::ofstream(dir_ + "/home/Documents/taxes.txt") << "the user's own\n";
+  fs::create_directory_symlink(dir_ + "/home/Documents", disc + "/linked");
+  CBrisvaneDlg& window = showResults({});
+  initRunMode(ProgramStart{program_ + "/brisvane", {"brisvane", disc + "/BVindex.bvt"}});
+  ASSERT_TRUE(isCDViewerMode());
+  theApp.viewerIndexFolder = disc;
+  EXPECT_TRUE(window.AddToResultsGrid(nullptr));
+  SearchHitSink sink{&window.results(), true};
+  for (const char* stored : {"/../../home/Documents/taxes.txt\t133000000000000000 21",
+                             "/linked/taxes.txt\t133000000000000000 21"})
+    SearchThread::resUpdate(&sink, stored, &window.highlightWords(), "My Disc", "MYDISC",
+                            formatVolumeId(0x77778888, 0x01D0000000000002ull, false).c_str());
+  window.results().itemAt(0)->row = 0;
+  window.results().itemAt(1)->row = 1;
+  platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_RESULTS, 0, 0);
+  ASSERT_TRUE(pumpUntilTrue([&] { return window.resultsTable()->rowCount() == 2; }));
+  settleEvents();
+
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(window.resultsTable()->row(row)->item->fullPathText());
+    grid().ClearSelection();
+    EXPECT_EQ(rightClick(row), std::string("167 Copy the file\n169 Copy the path\n-\n") + kSortPart);
+    ResultItem* item = window.resultsTable()->row(row)->item;
+    EXPECT_TRUE(pumpUntilTrue([&] {
+      const auto shown = item->context.shown();
+      return shown && shown->message && shown->snippet.find("not on this disc") != std::string::npos;
+    })) << (item->context.shown() ? item->context.shown()->snippet : std::string("no snippet"));
+    answers_.texts.clear();
+    rightClick(row, resultsmenu::CopyFiles);
+    ASSERT_TRUE(pumpUntilTrue([&] { return !answers_.texts.empty(); }));
+    EXPECT_NE(answers_.texts.front().find("Nothing was copied"), std::string::npos) << answers_.texts.front();
+  }
+}
+
 // A file deleted or moved since it was found: once its entry leaves the
 // index (told from the index's thread) or once an open finds it gone, its
 // row says so, and a double click names it in a box instead of doing
