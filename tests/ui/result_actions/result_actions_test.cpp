@@ -201,6 +201,24 @@ class ResultActionsTest : public MainWindowTest {
       paths.push_back(window_->resultsTable()->row(r)->item->fullPathText());
     return paths;
   }
+  // The CD viewer of the index in `disc`, showing a row for each of the
+  // `stored` paths of its index.
+  CBrisvaneDlg& showViewerRows(const std::string& disc, const std::vector<std::string>& stored) {
+    CBrisvaneDlg& window = showResults({});
+    initRunMode(ProgramStart{program_ + "/brisvane", {"brisvane", disc + "/BVindex.bvt"}});
+    theApp.viewerIndexFolder = disc;
+    EXPECT_TRUE(window.AddToResultsGrid(nullptr));
+    SearchHitSink sink{&window.results(), true};
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      SearchThread::resUpdate(&sink, (stored[i] + "\t133000000000000000 21").c_str(), &window.highlightWords(),
+                              "My Disc", "MYDISC", formatVolumeId(0x77778888, 0x01D0000000000002ull, false).c_str());
+      window.results().itemAt(static_cast<int>(i))->row = static_cast<int>(i);
+    }
+    platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_RESULTS, 0, 0);
+    EXPECT_TRUE(pumpUntilTrue([&] { return window.resultsTable()->rowCount() == static_cast<int>(stored.size()); }));
+    settleEvents();
+    return window;
+  }
   // Right-clicks row `row` with `also` selected too, and chooses `command`
   // from the menu; the menu's listing.
   std::string rightClick(int row, int command = 0, const std::vector<int>& also = {}) {
@@ -792,18 +810,9 @@ TEST_F(ResultActionsTest, TheViewersRowsOpenAndCopyFromTheDisc) {
   const std::string disc = dir_ + "/media/MYDISC";
   fs::create_directories(disc + "/letters");
   std::ofstream(disc + "/letters/found.txt") << "a note about wombats\n";
-  CBrisvaneDlg& window = showResults({});
-  initRunMode(ProgramStart{program_ + "/brisvane", {"brisvane", disc + "/BVindex.bvt"}});
+  CBrisvaneDlg& window = showViewerRows(disc, {"/letters/found.txt"});
   ASSERT_TRUE(isCDViewerMode());
-  theApp.viewerIndexFolder = disc;
-  EXPECT_TRUE(window.AddToResultsGrid(nullptr));
-  SearchHitSink sink{&window.results(), true};
-  SearchThread::resUpdate(&sink, "/letters/found.txt\t133000000000000000 21", &window.highlightWords(), "My Disc",
-                          "MYDISC", formatVolumeId(0x77778888, 0x01D0000000000002ull, false).c_str());
-  window.results().itemAt(0)->row = 0;
-  platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_RESULTS, 0, 0);
-  ASSERT_TRUE(pumpUntilTrue([&] { return window.resultsTable()->rowCount() == 1; }));
-  settleEvents();
+  ASSERT_EQ(window.resultsTable()->rowCount(), 1);
 
   // A double click on the row's name, by the pointer.
   const wxRect cell = grid().CellToRect(0, 0);
@@ -830,21 +839,9 @@ TEST_F(ResultActionsTest, AViewersRowThatLeadsOutOfTheDiscSaysItIsNotOnIt) {
   fs::create_directories(dir_ + "/home/Documents");
   std::ofstream(dir_ + "/home/Documents/taxes.txt") << "the user's own\n";
   fs::create_directory_symlink(dir_ + "/home/Documents", disc + "/linked");
-  CBrisvaneDlg& window = showResults({});
-  initRunMode(ProgramStart{program_ + "/brisvane", {"brisvane", disc + "/BVindex.bvt"}});
+  CBrisvaneDlg& window = showViewerRows(disc, {"/../../home/Documents/taxes.txt", "/linked/taxes.txt"});
   ASSERT_TRUE(isCDViewerMode());
-  theApp.viewerIndexFolder = disc;
-  EXPECT_TRUE(window.AddToResultsGrid(nullptr));
-  SearchHitSink sink{&window.results(), true};
-  for (const char* stored : {"/../../home/Documents/taxes.txt\t133000000000000000 21",
-                             "/linked/taxes.txt\t133000000000000000 21"})
-    SearchThread::resUpdate(&sink, stored, &window.highlightWords(), "My Disc", "MYDISC",
-                            formatVolumeId(0x77778888, 0x01D0000000000002ull, false).c_str());
-  window.results().itemAt(0)->row = 0;
-  window.results().itemAt(1)->row = 1;
-  platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_RESULTS, 0, 0);
-  ASSERT_TRUE(pumpUntilTrue([&] { return window.resultsTable()->rowCount() == 2; }));
-  settleEvents();
+  ASSERT_EQ(window.resultsTable()->rowCount(), 2);
 
   for (int row = 0; row < 2; ++row) {
     SCOPED_TRACE(window.resultsTable()->row(row)->item->fullPathText());
