@@ -294,6 +294,7 @@ namespace {
 // the window nothing, and is not decoded again while it stays the same,
 // whatever its kind; the pictures after it still get theirs.
 TEST_F(ThumbnailLoaderTest, APictureBeyondTheDecodesBudgetIsRememberedLikeARefusedOne) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "under AddressSanitizer a decode's memory is not bounded";
   // 3000 x 3000 pixels pass the header's bound, but not a budget of 24 MB.
   const std::string large = picture("large.png", 3000, 3000);
   const std::string red = picture("red.png", 40, 20);
