@@ -156,10 +156,11 @@ bool answerPicture(const std::string& path, int height, int cpuSeconds) {
   if (fd < 0) return writeAll(&head, sizeof head);
   wxFileInputStream stream(fd);  // closes the file when it goes
   const std::uint64_t fileSize = static_cast<std::uint64_t>(status.st_size);
-  const std::optional<PictureSize> size = readPictureSize([&](std::uint64_t offset, void* buffer, std::size_t length) {
-    if (offset > fileSize || length > fileSize - offset) return false;
-    return ::pread(fd, buffer, length, static_cast<off_t>(offset)) == static_cast<ssize_t>(length);
-  });
+  const std::optional<PictureSize> size = readPictureSize(
+      [&](std::uint64_t offset, void* buffer, std::size_t length) {
+        if (offset > fileSize || length > fileSize - offset) return false;
+        return ::pread(fd, buffer, length, static_cast<off_t>(offset)) == static_cast<ssize_t>(length);
+      });
   if (!size || !isWithinThumbnailBound(*size, height)) {
     head.code = kRefused;
     return writeAll(&head, sizeof head);
@@ -189,7 +190,8 @@ bool answerPicture(const std::string& path, int height, int cpuSeconds) {
   image.Destroy();
   if (!thumbnail.IsOk()) return writeAll(&head, sizeof head);
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  head = {kMade, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), thumbnail.HasAlpha() ? 1u : 0u};
+  head = {kMade, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+          thumbnail.HasAlpha() ? 1u : 0u};
   bool written = writeAll(&head, sizeof head) && writeAll(thumbnail.GetData(), 3 * pixels);
   if (written && head.hasAlpha) written = writeAll(thumbnail.GetAlpha(), pixels);
   return written;
@@ -298,8 +300,7 @@ ThumbnailDecode ThumbnailDecoder::ask(const std::string& path, int height, const
   if ((ended.outcome == platform::ChildRunResult::Outcome::Exited && ended.exitCode == kOverBudget) ||
       ended.outcome == platform::ChildRunResult::Outcome::Signalled)
     decode.outcome = Outcome::OverBudget;
-  else if (ended.outcome == platform::ChildRunResult::Outcome::Exited && ended.exitCode == 0)
-    *lost = true;
+  else if (ended.outcome == platform::ChildRunResult::Outcome::Exited && ended.exitCode == 0) *lost = true;
   return decode;
 }
 
@@ -318,9 +319,11 @@ int runThumbnailChild(const std::vector<std::string>& arguments) {
     bool idle = false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kChildIdleMs);
     if (!readAll(0, &request, sizeof request, {}, deadline, &idle)) return 0;
-    if (request.height == 0 || request.height > 4096 || request.pathLength == 0 || request.pathLength > 65536) return 1;
+    if (request.height == 0 || request.height > 4096 || request.pathLength == 0 || request.pathLength > 65536)
+      return 1;
     std::string path(request.pathLength, '\0');
-    if (!readAll(0, path.data(), path.size(), {}, deadline + std::chrono::milliseconds(kChildIdleMs), &idle)) return 1;
+    if (!readAll(0, path.data(), path.size(), {}, deadline + std::chrono::milliseconds(kChildIdleMs), &idle))
+      return 1;
     if (!answerPicture(path, static_cast<int>(request.height), cpuSeconds)) return 1;
     ::malloc_trim(0);
   }

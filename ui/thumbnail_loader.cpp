@@ -43,7 +43,8 @@ bool readAt(int fd, std::uint64_t fileSize, const FileGate* gate, std::uint64_t 
   if (gate && !gate->enter()) return false;
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t got = ::pread(fd, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(offset + done));
+    const ssize_t got = ::pread(fd, static_cast<char*>(buffer) + done, size - done,
+                                static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
