@@ -11,6 +11,9 @@
 
 // The index a CD-viewer start shows: the first argument (made absolute, so
 // that the index's folder is known), or "BVindex.bvt" beside the program.
+// When the current folder's path cannot be read, the path is taken from
+// the opened file, if it leads back to it; else the argument stays
+// relative, and the viewer refuses to start (makeInstanceName).
 std::string cdViewerIndexPath(const CommandLine& commandLine);
 
 struct InstanceName {
@@ -22,6 +25,7 @@ struct InstanceName {
 
 // Builds the name for the run mode of this start. In CD-viewer mode it opens
 // the index read-only for its GUID and fills theApp's viewer texts (path,
-// folder, description); when the index can't be opened, `unopenedIndex`
-// names it.
+// folder, description); when the index can't be opened, or its path is
+// not absolute (its folder, which confines the disc's rows, unknown),
+// `unopenedIndex` names it.
 InstanceName makeInstanceName(const CommandLine& commandLine);

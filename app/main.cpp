@@ -1,10 +1,13 @@
 // The brisvane program. The filter child of the text extraction
-// ("-ifilter <file> <output>") runs before anything else, so that the many
-// children an index build starts stay cheap: no settings, no toolkit.
+// ("-ifilter <file> <output>") and the thumbnail child ("-thumbnail
+// <height>", thumbnail_child.h) run before anything else, so that the many
+// children an index build or a search starts stay cheap: no settings, no
+// toolkit.
 #include "app/command_line.h"
 #include "app/program_start.h"
 #include "index/text/filter_process.h"
 #include "platform/exit_watchdog.h"
+#include "ui/thumbnail_child.h"
 
 // In the sanitizer build: what the desktop libraries keep until the process
 // ends (font and theme caches) is not the program's leak.
@@ -17,6 +20,7 @@ extern "C" const char* __lsan_default_suppressions() {
 int main(int argc, char** argv) {
   const CommandLine commandLine(argc, argv);
   if (commandLine.beginsWith("-ifilter")) return runFilterChild(commandLine.filterArguments());
+  if (commandLine.beginsWith("-thumbnail")) return runThumbnailChild(commandLine.filterArguments());
   const int code = runProgram(argc, argv);
   platform::stopExitWatchdog();
   return code;

@@ -74,7 +74,7 @@ ProgramUpdateOutcome runProgramUpdate(std::uint32_t progressMessage, const Updat
     return ProgramUpdateOutcome::NoPage;
   }
   if (found == 2) {
-    postState(progressMessage, kUpdateNotNewer);
+    postState(progressMessage, kUpdateNotNewer, updater.pageFault());
     return ProgramUpdateOutcome::NotNewer;
   }
   const std::int32_t version = updater.getNewVersion();

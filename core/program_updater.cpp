@@ -161,13 +161,18 @@ class ProgramUpdater::Transfer {
       *error = failureText();
       return false;
     }
-    long status = 0;
-    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-    if (status == kHttpAccessDenied) {
+    if (status() == kHttpAccessDenied) {
       *error = "the server denied access (HTTP 401)";
       return false;
     }
     return true;
+  }
+
+  // The answer's HTTP status (0 before any).
+  long status() const {
+    long code = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+    return code;
   }
 
   // The next line, at most `limit` characters; false at the end of the
@@ -344,15 +349,30 @@ bool ProgramUpdater::readLine(std::string* line, size_t size) {
 }
 
 int32_t ProgramUpdater::readVersion() {
-  if (!pageOpen_) return -1;
+  if (!pageOpen_ || !file_) return -1;
+  pageFault_ = kPageWithoutVersion;
+  const long status = file_->status();
+  if (status >= 400) {
+    pageFault_ = status >= 500 ? kPageServerError : kPageNotFound;
+    return -1;
+  }
+  // Lines that run out with an error broke off; without one, the page
+  // ended holding no version.
+  const auto lineOrFault = [&](std::string* line) {
+    errorText_.clear();
+    if (readLine(line)) return true;
+    if (!errorText_.empty()) pageFault_ = kPageBrokeOff;
+    return false;
+  };
   std::string line;
   do {
-    if (!readLine(&line)) return -1;
+    if (!lineOrFault(&line)) return -1;
   } while (!startsWith(line, "<!--"));
-  if (!readLine(&line)) return -1;
+  if (!lineOrFault(&line)) return -1;
   const int32_t version = parseDecimal(line);
   if (version < kLowestVersion) return -1;
   newVersion_ = version;
+  versionRead_ = true;
   return version;
 }
 
@@ -369,6 +389,8 @@ int ProgramUpdater::checkPage(const std::optional<std::string>& address, int32_t
 }
 
 int ProgramUpdater::checkForUpdate(int32_t currentVersion) {
+  versionRead_ = false;
+  pageFault_ = kPageWithoutVersion;
   if (checkPage(getUpdatePageUrl(currentVersion, false), currentVersion) == 0) return 0;
   if (!isNewer()) {
     checkPage(getUpdatePageUrl(getMajorVersion(), false), currentVersion);

@@ -56,6 +56,16 @@ enum UpdateNotInstalledReason : int64_t {
   kInstallFolderNotWritable = 4,  // the user may not write to the folder the installer goes to
 };
 
+// Why no version was read from the pages of a check (the value of
+// kUpdateNotNewer): told to the user as what happened.
+enum UpdatePageFault : int64_t {
+  kPageVersionRead = 0,     // a page's version was read: it is not newer
+  kPageNotFound = 1,        // the server answered "not found" (HTTP 4xx)
+  kPageServerError = 2,     // the server answered with an error (HTTP 5xx)
+  kPageWithoutVersion = 3,  // a page that holds no version: another page (a network's sign-in page)
+  kPageBrokeOff = 4,        // the page broke off before its version line
+};
+
 class ProgramUpdater {
  public:
   // Without an address nothing is requested yet. A progress message of 0
@@ -79,7 +89,8 @@ class ProgramUpdater {
   bool readLine(std::string* line, size_t size = kUpdatePageLineSize);
   // Reads up to and including the first line beginning with "<!--", then
   // one more: its number when at least 1,000,000 (kept as the new version),
-  // else -1; -1 also when no page is open or the lines run out.
+  // else -1; -1 also when no page is open, the lines run out, or the server
+  // answered with an error status (400 or more: its page is no update page).
   int32_t readVersion();
   // With an address, opens it; then, when a page is open, reads its version,
   // posts state 5 with it and gives 1 when `currentVersion` is lower, else
@@ -103,6 +114,9 @@ class ProgramUpdater {
   void setQuiet(bool quiet) { quiet_ = quiet; }
   bool wasChecked() const { return result_ != 0; }
   bool isNewer() const { return result_ == 1; }
+  // Since the last checkForUpdate began: kPageVersionRead when some page's
+  // version was read, else why the last page read held none.
+  UpdatePageFault pageFault() const { return versionRead_ ? kPageVersionRead : pageFault_; }
   int32_t getNewVersion() const { return newVersion_; }
   // The installer's signature from the last download's page (64 bytes), or
   // empty when the page carried none.
@@ -127,6 +141,8 @@ class ProgramUpdater {
   bool quiet_ = false;
   UpdateTransferLimits limits_;
   int32_t newVersion_ = 0;
+  bool versionRead_ = false;
+  UpdatePageFault pageFault_ = kPageWithoutVersion;
   uint32_t progressMessage_ = 0;
   std::string signature_;
   uint64_t downloadSize_ = 0;

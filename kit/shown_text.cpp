@@ -6,4 +6,6 @@
 
 wxString shownText(std::string_view bytes) { return wxString::FromUTF8(shownName(bytes)); }
 
+wxString shownOnOneLineText(std::string_view bytes) { return wxString::FromUTF8(shownOnOneLine(bytes)); }
+
 wxString shownLiterally(std::string_view bytes) { return wxControl::EscapeMnemonics(shownText(bytes)); }

@@ -9,6 +9,9 @@
 // are not UTF-8 marked as "\xHH" (shownName), never an empty text.
 wxString shownText(std::string_view bytes);
 
+// The same on one line: control characters marked too (shownOnOneLine).
+wxString shownOnOneLineText(std::string_view bytes);
+
 // The same for a caption, a status line or a menu item, where '&' would
 // mark the next letter as the key: each '&' shows as itself.
 wxString shownLiterally(std::string_view bytes);

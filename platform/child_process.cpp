@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ class FileDescriptor {
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   ~FileDescriptor() { reset(); }
   int get() const { return fd_; }
+  void release() { fd_ = -1; }
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -108,6 +110,25 @@ bool isExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// Starts argv[0] with the actions of `setup`, no signal blocked and the
+// usual ones at their default action, and `flags` besides: its pid, or -1
+// with `error`.
+pid_t spawnClean(const std::vector<std::string>& argv, SpawnSetup& setup, short flags, std::string* error) {
+  sigset_t noSignals;
+  sigemptyset(&noSignals);
+  sigset_t defaults = signalsResetInChild();
+  posix_spawnattr_setflags(&setup.attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | flags));
+  posix_spawnattr_setsigmask(&setup.attributes, &noSignals);
+  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+  if (flags & POSIX_SPAWN_SETPGROUP) posix_spawnattr_setpgroup(&setup.attributes, 0);
+  std::vector<char*> args = argumentPointers(argv);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, argv[0].c_str(), &setup.actions, &setup.attributes, args.data(), environ);
+  if (rc == 0) return pid;
+  if (error) *error = argv[0] + ": " + errnoText(rc);
+  return -1;
+}
+
 }  // namespace
 
 std::string findProgramOnPath(const std::string& name, const std::string& searchPath) {
@@ -150,20 +171,8 @@ bool startChildProcess(const std::vector<std::string>& argv, std::chrono::millis
   }
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  sigset_t noSignals;
-  sigemptyset(&noSignals);
-  sigset_t defaults = signalsResetInChild();
-  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
-  posix_spawnattr_setsigmask(&setup.attributes, &noSignals);
-  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-
-  std::vector<char*> args = argumentPointers(argv);
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, argv[0].c_str(), &setup.actions, &setup.attributes, args.data(), environ);
-  if (rc != 0) {
-    if (error) *error = argv[0] + ": " + errnoText(rc);
-    return false;
-  }
+  const pid_t pid = spawnClean(argv, setup, POSIX_SPAWN_SETSID, error);
+  if (pid < 0) return false;
   std::thread([pid, timeLimit] {
     int status = 0;
     if (timeLimit.count() <= 0) {
@@ -180,6 +189,43 @@ bool startChildProcess(const std::vector<std::string>& argv, std::chrono::millis
     waitForPid(pid, &status, 0);
   }).detach();
   return true;
+}
+
+ConnectedChild startConnectedChild(const std::vector<std::string>& argv, std::string* error) {
+  ConnectedChild child;
+  if (argv.empty() || argv[0].empty()) {
+    if (error) *error = "no program to run";
+    return child;
+  }
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    if (error) *error = "socketpair: " + errnoText(errno);
+    return child;
+  }
+  FileDescriptor ours(ends[0]);
+  FileDescriptor theirs(ends[1]);
+  SpawnSetup setup;
+  posix_spawn_file_actions_adddup2(&setup.actions, theirs.get(), 0);
+  posix_spawn_file_actions_adddup2(&setup.actions, theirs.get(), 1);
+  posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+  const pid_t pid = spawnClean(argv, setup, POSIX_SPAWN_SETPGROUP, error);
+  if (pid < 0) return child;
+  child.pid = pid;
+  child.socket = ours.get();
+  ours.release();
+  return child;
+}
+
+ChildRunResult endConnectedChild(ConnectedChild& child, bool kill) {
+  ChildRunResult result;
+  if (child.socket >= 0) ::close(child.socket);
+  child.socket = -1;
+  if (child.pid <= 0) return result;
+  if (kill) killChild(child.pid, true);
+  int status = 0;
+  if (waitForPid(child.pid, &status, 0) == child.pid) recordStatus(status, result);
+  child.pid = -1;
+  return result;
 }
 
 ChildRunResult runChildProcess(const std::vector<std::string>& argv, const ChildRunOptions& options) {
@@ -212,26 +258,8 @@ ChildRunResult runChildProcess(const std::vector<std::string>& argv, const Child
   posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
 
   // Start from a clean signal state whatever this process blocks or ignores.
-  sigset_t noSignals;
-  sigemptyset(&noSignals);
-  sigset_t defaults = signalsResetInChild();
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (options.ownProcessGroup) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-  }
-  posix_spawnattr_setflags(&setup.attributes, flags);
-  posix_spawnattr_setsigmask(&setup.attributes, &noSignals);
-  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-
-  std::vector<char*> args = argumentPointers(argv);
-
-  pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, argv[0].c_str(), &setup.actions, &setup.attributes, args.data(), environ);
-  if (rc != 0) {
-    result.error = argv[0] + ": " + errnoText(rc);
-    return result;
-  }
+  const pid_t pid = spawnClean(argv, setup, options.ownProcessGroup ? POSIX_SPAWN_SETPGROUP : 0, &result.error);
+  if (pid < 0) return result;
   writeEnd.reset();  // only the child writes now; its end of the pipe closes when it does
 
   const Clock::time_point deadline = Clock::now() + options.timeLimit;

@@ -66,6 +66,23 @@ ChildRunResult runChildProcess(const std::vector<std::string>& argv, const Child
 bool startChildProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeLimit,
                        std::string* error = nullptr);
 
+// A child that runs on and answers this process over a socket, for a
+// helper that serves many requests one after the other: its standard input
+// and output are both its end of a socket pair, `socket` is this process's
+// end (close-on-exec; write to it with MSG_NOSIGNAL). The child leads a
+// process group of its own; standard error goes to /dev/null.
+struct ConnectedChild {
+  int pid = -1;
+  int socket = -1;
+  bool running() const { return pid > 0; }
+};
+ConnectedChild startConnectedChild(const std::vector<std::string>& argv, std::string* error = nullptr);
+
+// Closes the socket and waits for the child's end, killing it (with its
+// process group) first when `kill`; how it ended (Exited or Signalled).
+// The child is then no longer running.
+ChildRunResult endConnectedChild(ConnectedChild& child, bool kill);
+
 // The full path of an executable program found in the folders of
 // `searchPath` (colon-separated, like $PATH; empty means $PATH itself).
 // A name that holds a '/' is taken as a path. Empty when none is found.

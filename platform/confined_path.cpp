@@ -34,13 +34,18 @@ std::optional<std::string> confinedPath(const std::string& root, const std::stri
     if (!part.empty() && part != ".") parts.push_back(part);
     start = end + 1;
   }
-  const std::optional<std::string> realRoot = resolved(root.empty() ? std::string("/") : root);
+  // A root that is no absolute path names no folder for sure: an empty one
+  // would be the whole file system, a relative one whatever folder the
+  // process is in.
+  if (root.empty() || root[0] != '/') return std::nullopt;
+  const std::optional<std::string> realRoot = resolved(root);
   if (!realRoot) return std::nullopt;
 
   std::string base = root;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   std::vector<std::string> prefixes{base};  // prefixes[i]: the root and the first i parts
-  for (const std::string& part : parts) prefixes.push_back((prefixes.back() == "/" ? "" : prefixes.back()) + "/" + part);
+  for (const std::string& part : parts)
+    prefixes.push_back((prefixes.back() == "/" ? "" : prefixes.back()) + "/" + part);
 
   for (size_t i = prefixes.size(); i-- > 0;) {
     if (const std::optional<std::string> real = resolved(prefixes[i])) {

@@ -14,7 +14,8 @@ namespace platform {
 // component is refused whatever it leads to. The path need not exist: its
 // deepest existing folder must then lie under the root, and the part below
 // it must not exist at all (a dangling link in it is refused). None when
-// the path leads elsewhere or the root cannot be resolved. The path
+// the path leads elsewhere, or the root is no absolute path (an empty one
+// never stands for "/") or cannot be resolved. The path
 // returned is `root` + the tail as stored, with "." components and repeated
 // '/' taken out.
 std::optional<std::string> confinedPath(const std::string& root, const std::string& tail);

@@ -46,6 +46,7 @@ struct RowApart {
   }
   void deliverTo(ResultItem& item) const {
     item.takeClassesOf(twin);
+    item.setLeadsOutOfDisc(twin.leadsOutOfDisc());
     waitWhileDrawn(item);
     item.context.copyFrom(context);
   }
@@ -168,7 +169,8 @@ class Walk {
     apart.facts.fill(apart.twin);
     const std::optional<std::string> path = requestedPath ? requestedPath : apart.twin.fullPath(false, false);
     apart.twin.classify();
-    calcContext(apart.context, path, apart.displayName, !apart.facts.isFolder, &apart.words, length);
+    calcContext(apart.context, path, apart.displayName, !apart.facts.isFolder, &apart.words, length,
+                apart.twin.leadsOutOfDisc());
     leaveFileCalls();
     apart.deliverTo(item);
     item.context.setReady();
@@ -180,7 +182,7 @@ class Walk {
   // same, so that it gets its own error, as a local file does. A path that
   // leads out of the folder or medium is not read at all.
   std::optional<std::string> pathToRead(ResultItem& item) {
-    if (isCDViewerMode()) return platform::confinedPath(theApp.viewerIndexFolder, item.fullPathText());
+    if (isCDViewerMode()) return item.pathOnViewedDisc(item.fullPathText());
     if (!item.isOnMedium()) return item.fullPathText();
     if (!drivesRefreshed_) {
       theDriveList.refresh(false);
@@ -203,7 +205,8 @@ class Walk {
                          isDirectShowCompatible(usable->c_str());
     const std::optional<std::string> path = pathToRead(apart.twin);
     apart.twin.classify();
-    calcContext(apart.context, path, apart.displayName, !apart.facts.isFolder, &apart.words, kBackgroundLength);
+    calcContext(apart.context, path, apart.displayName, !apart.facts.isFolder, &apart.words, kBackgroundLength,
+                apart.twin.leadsOutOfDisc());
     leaveFileCalls();
     item.setMediaFlags(canPlay);
     apart.deliverTo(item);

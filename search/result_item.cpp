@@ -116,6 +116,7 @@ void ResultItem::set(const std::string& path, const std::string& fullPath, const
   label_ = label;
   highlightList_ = highlightList;
   onMedium_ = onMedium;
+  outOfDisc_ = false;
   {
     std::lock_guard lock(mediumMutex_);
     mediumPath_.reset();
@@ -133,6 +134,12 @@ std::optional<std::string> ResultItem::mediumPath() const {
   return mediumPath_;
 }
 
+std::optional<std::string> ResultItem::pathOnViewedDisc(const std::string& tail) {
+  std::optional<std::string> path = platform::confinedPath(theApp.viewerIndexFolder, tail);
+  outOfDisc_ = !path && platform::pathExists(theApp.viewerIndexFolder);
+  return path;
+}
+
 std::optional<std::string> ResultItem::fullPath(bool folderForm, bool ask) {
   // A folder's row stands for the folder itself: its folder form is the
   // folder, never the folder that holds it.
@@ -142,7 +149,7 @@ std::optional<std::string> ResultItem::fullPath(bool folderForm, bool ask) {
   // identity in the header of an index made in the folder to burn. The
   // index comes from the disc: a path of it that leads out of that folder
   // (by "..", or through a link on the disc) is no file of the disc.
-  if (isCDViewerMode()) return platform::confinedPath(theApp.viewerIndexFolder, tail);
+  if (isCDViewerMode()) return pathOnViewedDisc(tail);
   if (!onMedium_) return tail;
 
   if (const std::optional<std::string> cached = mediaRoot()) {

@@ -55,6 +55,15 @@ class ResultItem : public ListNode {
   // its medium cannot be found. With `ask`, the user is asked to insert the
   // medium first.
   std::optional<std::string> fullPath(bool folderForm, bool ask);
+  // In the CD viewer: `tail` (a stored path of the item) under the viewed
+  // index's folder, none when it leads out of it. A path that leads out
+  // while the folder is there marks the item as no file of the disc.
+  std::optional<std::string> pathOnViewedDisc(const std::string& tail);
+  // Whether the item's path was last found to lead out of the viewed disc
+  // (its medium is there; the file is not on it).
+  bool leadsOutOfDisc() const { return outOfDisc_; }
+  // What a worker found for a twin of the item.
+  void setLeadsOutOfDisc(bool outOfDisc) { outOfDisc_ = outOfDisc; }
   // The question that asks the user to insert the item's medium (main
   // thread); fullPathOnInsertedMedium then looks for the medium by its
   // serial among the mounted volumes.
@@ -115,6 +124,7 @@ class ResultItem : public ListNode {
   double size_ = 0;
   bool isFolder_ = false;
   bool onMedium_ = false;
+  std::atomic<bool> outOfDisc_{false};  // set by the threads that look for the path
   std::string description_;
   std::string label_;
   std::string volumeId_;

@@ -11,12 +11,14 @@ ItemFacts ItemFacts::of(const ResultItem& item) {
 
 bool ItemFacts::asksMedium() const { return onMedium || isCDViewerMode(); }
 
-std::optional<std::string> ItemFacts::find(bool folderForm, bool afterQuestion, std::string* foundRoot) const {
+std::optional<std::string> ItemFacts::find(bool folderForm, bool afterQuestion, std::string* foundRoot,
+                                           bool* outOfDisc) const {
   ResultItem item;
   fill(item);
   std::optional<std::string> found =
       afterQuestion ? item.fullPathOnInsertedMedium(folderForm) : item.fullPath(folderForm, false);
   if (foundRoot) *foundRoot = item.mediaRoot().value_or(std::string());
+  if (outOfDisc) *outOfDisc = item.leadsOutOfDisc();
   return found;
 }
 

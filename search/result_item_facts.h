@@ -23,8 +23,11 @@ struct ItemFacts {
   bool asksMedium() const;
   // The usable path (of the folder that holds the file with `folderForm`),
   // none when its medium is not found; `afterQuestion`: the user was just
-  // asked to insert the medium. `foundRoot` gets where the medium was found.
-  std::optional<std::string> find(bool folderForm, bool afterQuestion, std::string* foundRoot) const;
+  // asked to insert the medium. `foundRoot` gets where the medium was found,
+  // `outOfDisc` whether the path leads out of the viewed disc
+  // (ResultItem::leadsOutOfDisc).
+  std::optional<std::string> find(bool folderForm, bool afterQuestion, std::string* foundRoot,
+                                  bool* outOfDisc = nullptr) const;
   // Makes `item` (a fresh one, in no list) a twin of the row's item, for the
   // looks at its medium; it classifies the twin, which may ask the medium.
   void fill(ResultItem& item) const;

@@ -22,6 +22,7 @@
 namespace {
 
 constexpr uint32_t kTextMediumAbsent = 125;
+constexpr uint32_t kTextNotOnThisDisc = 781;
 // "it is not a text file"
 constexpr uint32_t kTextNotATextFile = 9303;
 constexpr uint8_t kMessageCode = 4;
@@ -249,7 +250,7 @@ std::vector<uint8_t> nameHighlightCodes(const std::string& displayName, const Qu
 }
 
 void calcContext(WordContext& context, const std::optional<std::string>& path, const std::string& displayName,
-                 bool readText, const QueryWordList* words, int length) {
+                 bool readText, const QueryWordList* words, int length, bool notOnDisc) {
   const auto previous = context.shown();
   if (context.final_ && previous && !previous->message) return;
   context.final_ = true;
@@ -273,7 +274,7 @@ void calcContext(WordContext& context, const std::optional<std::string>& path, c
   std::string messageText;
   bool opened = false;
   if (!path) {
-    messageText = LangString().Get(kTextMediumAbsent);
+    messageText = LangString().Get(notOnDisc ? kTextNotOnThisDisc : kTextMediumAbsent);
     shown->message = true;
   } else {
     // Only a file or a folder is opened, and without waiting: a FIFO put in

@@ -68,7 +68,8 @@ class WordContext {
 
  private:
   friend void calcContext(WordContext& context, const std::optional<std::string>& path,
-                          const std::string& displayName, bool readText, const QueryWordList* words, int length);
+                          const std::string& displayName, bool readText, const QueryWordList* words, int length,
+                          bool notOnDisc);
   void publish(std::shared_ptr<const Shown> shown);
 
   std::atomic<bool> drawing_{false};
@@ -82,10 +83,11 @@ class WordContext {
 
 // Computes the record on the context thread. `path` is the file to read,
 // none when the file's medium is not mounted (the snippet is then language
-// text 125); `readText` is false for a folder row, whose text is not read;
-// `words` are the main window's words to highlight, in their order.
+// text 125) or, with `notOnDisc`, when the path leads out of the viewed
+// disc (text 781); `readText` is false for a folder row, whose text is not
+// read; `words` are the main window's words to highlight, in their order.
 void calcContext(WordContext& context, const std::optional<std::string>& path, const std::string& displayName,
-                 bool readText, const QueryWordList* words, int length);
+                 bool readText, const QueryWordList* words, int length, bool notOnDisc = false);
 
 // The highlight codes of a display name: one per byte, plus two more 0. The
 // searched words are found in the file name only (before the first '<'),

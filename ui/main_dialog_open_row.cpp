@@ -168,13 +168,14 @@ void CBrisvaneDlg::withRowPaths(const std::vector<int>& rows, bool folderForm, R
     ItemFacts facts;
     std::optional<std::string> path;
     std::string root;
+    bool outOfDisc = false;
   };
   std::vector<Asked> asked;
   bool asksMedium = false;
   for (int r : rows) {
     const ResultRow* cell = resultsTable_->row(r);
     if (!cell || !cell->item) continue;
-    asked.push_back({r, cell->item, ItemFacts::of(*cell->item), std::nullopt, {}});
+    asked.push_back({r, cell->item, ItemFacts::of(*cell->item), std::nullopt, {}, false});
     asksMedium = asksMedium || asked.back().facts.asksMedium();
   }
   if (asked.empty()) return;
@@ -202,7 +203,7 @@ void CBrisvaneDlg::withRowPaths(const std::vector<int>& rows, bool folderForm, R
                  act = std::move(act)]() mutable {
       for (Asked& one : asked) {
         try {
-          one.path = one.facts.find(folderForm, afterQuestion, &one.root);
+          one.path = one.facts.find(folderForm, afterQuestion, &one.root, &one.outOfDisc);
         } catch (const std::exception&) {
           one.path.reset();
         }
@@ -224,6 +225,7 @@ void CBrisvaneDlg::withRowPaths(const std::vector<int>& rows, bool folderForm, R
           ResultItem& item = *resultsTable_->row(it->second)->item;
           if (item.fullPathText() != one.facts.fullPath) continue;
           if (!one.root.empty()) item.setMediaRoot(one.root);
+          item.setLeadsOutOfDisc(one.outOfDisc);
           found.push_back(it->second);
           paths.push_back(one.path);
         }

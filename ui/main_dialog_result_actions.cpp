@@ -45,7 +45,7 @@ namespace {
 
 // Texts of the actions' boxes.
 constexpr int kTextNoText = 80, kTextDeleteQuestion = 64, kTextNotTrashed = 65, kTextCopyFailed = 69,
-              kTextDeleteOneQuestion = 1241;
+              kTextDeleteOneQuestion = 1241, kTextNothingCopiedNotOnDisc = 782;
 
 std::function<int(wxMenu&)>& menuChooser() {
   static std::function<int(wxMenu&)> chooser;
@@ -224,8 +224,14 @@ void CBrisvaneDlg::showResultsMenu(int row, const wxPoint& at, const std::vector
       std::set<std::string> media;
       for (std::size_t i = 0; i < selection.rows.size(); ++i) {
         const ResultItem* item = resultsTable_->row(selection.rows[i])->item;
+        if (selection.paths[i] || !item) continue;
+        // A row that leads out of the viewed disc is no file of a medium.
+        if (item->leadsOutOfDisc()) {
+          ++choices.notOnDisc;
+          continue;
+        }
         // A file of the computer that has gone is no medium to insert.
-        if (selection.paths[i] || !item || !item->isOnMedium()) continue;
+        if (!item->isOnMedium()) continue;
         if (media.empty()) choices.missingDescription = item->description();
         media.insert(item->volumeId());
       }
@@ -395,9 +401,20 @@ std::vector<ItemFacts> CBrisvaneDlg::resultFacts(const std::vector<int>& rows) {
 
 void CBrisvaneDlg::copyResultFiles(const std::vector<int>& rows) {
   // The files for a file manager, their paths for a text.
-  withRowPaths(rows, false, [](const std::vector<int>&, const auto& found) {
+  withRowPaths(rows, false, [this](const std::vector<int>& at, const auto& found) {
     const std::vector<std::string> paths = foundPaths(found);
-    if (!paths.empty()) putOnClipboard(filesDataObject(paths));
+    if (!paths.empty()) {
+      putOnClipboard(filesDataObject(paths));
+      return;
+    }
+    // Nothing to copy: a row that leads out of the viewed disc says why.
+    for (const int row : at) {
+      const ResultRow* r = resultsTable_ ? resultsTable_->row(row) : nullptr;
+      if (r && r->item && r->item->leadsOutOfDisc()) {
+        showBoxAsChild(3, kNoTextId, kNoTextId, LangString().Get(kTextNothingCopiedNotOnDisc).c_str());
+        return;
+      }
+    }
   });
 }
 

@@ -29,8 +29,9 @@ constexpr int kPlay = 542, kStopIdle = 544, kPause = 539, kStopPlaying = 536;
 // Pixels under a row's last line: the focus frame's one and two of air.
 constexpr int kRowBottomMargin = 3;
 
-// A name that is not UTF-8 shows with its stray bytes marked, never blank.
-wxString text(const std::string& bytes) { return shownText(bytes); }
+// A name that is not UTF-8 shows with its stray bytes marked, never blank,
+// and with its control characters marked too: on one line.
+wxString text(const std::string& bytes) { return shownOnOneLineText(bytes); }
 
 int textHeight(wxDC& dc, const std::string& s) {
   wxCoord w = 0, h = 0;
@@ -41,7 +42,7 @@ int textHeight(wxDC& dc, const std::string& s) {
 int textWidth(wxDC& dc, std::string_view s) {
   if (s.empty()) return 0;
   wxCoord w = 0, h = 0;
-  dc.GetTextExtent(shownText(s), &w, &h);
+  dc.GetTextExtent(shownOnOneLineText(s), &w, &h);
   return w;
 }
 
@@ -86,7 +87,7 @@ int drawHighlighted(wxDC& dc, int x, int y, const std::string& s, const std::vec
     } else {
       dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     }
-    dc.DrawText(shownText(piece), x + drawn, y);
+    dc.DrawText(shownOnOneLineText(piece), x + drawn, y);
     drawn += textWidth(dc, piece);
   }
   dc.SetBackgroundMode(oldMode);

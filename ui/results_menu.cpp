@@ -87,9 +87,11 @@ std::unique_ptr<wxMenu> buildResultsMenu(const ResultsMenuChoices& choices, cons
   if (choices.onRow && choices.selected > 0) {
     if (choices.allFound) {
       appendFoundPart(*menu, choices, texts, std::move(sendTo));
-    } else if (choices.missingMedia == 1) {
-      menu->Append(InsertMedium, text(fillPlaceholder(texts.Get(52), "%s", choices.missingDescription)));
-      menu->AppendSeparator();
+    } else if (choices.missingMedia == 1 || (choices.missingMedia == 0 && choices.notOnDisc > 0)) {
+      if (choices.missingMedia == 1) {
+        menu->Append(InsertMedium, text(fillPlaceholder(texts.Get(52), "%s", choices.missingDescription)));
+        menu->AppendSeparator();
+      }
       menu->Append(CopyFiles, text(countedText(texts, choices.selected, 58, 59)));
       menu->Append(CopyPaths, text(countedText(texts, choices.selected, 62, 63)));
       menu->AppendSeparator();

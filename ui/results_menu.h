@@ -45,6 +45,9 @@ struct ResultsMenuChoices {
   // description of the first.
   int missingMedia = 0;
   std::string missingDescription;
+  // Rows not found because they lead out of the viewed disc: no medium to
+  // insert; their files can still be asked for, to be told why not.
+  int notOnDisc = 0;
   int sortKey = resultsmenu::kSortDate;
   bool ascending = false;
 };

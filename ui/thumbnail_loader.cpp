@@ -10,9 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include <wx/log.h>
-#include <wx/stream.h>
-
 #include "platform/regular_file.h"
 #include "ui/picture_size.h"
 
@@ -38,147 +35,58 @@ struct FileGate {
   std::function<void()> leave;
 };
 
-// A picture file for the decoders, whose every read passes the gate.
-class PictureStream : public wxInputStream {
- public:
-  PictureStream(int fd, std::uint64_t size, const FileGate* gate) : fd_(fd), size_(size), gate_(gate) {}
-  ~PictureStream() override { ::close(fd_); }
-  PictureStream(const PictureStream&) = delete;
-  PictureStream& operator=(const PictureStream&) = delete;
-  bool IsSeekable() const override { return true; }
-  wxFileOffset GetLength() const override { return static_cast<wxFileOffset>(size_); }
-
-  // Reads `size` bytes at `offset` without moving the stream.
-  bool readAt(std::uint64_t offset, void* buffer, std::size_t size) {
-    if (offset > size_ || size > size_ - offset) return false;
-    if (gate_ && !gate_->enter()) return false;
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t got = ::pread(fd_, static_cast<char*>(buffer) + done, size - done,
-                                  static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    if (gate_) gate_->leave();
-    return done == size;
+// Reads `size` bytes at `offset` of the open file `fd` of `fileSize` bytes,
+// through the gate.
+bool readAt(int fd, std::uint64_t fileSize, const FileGate* gate, std::uint64_t offset, void* buffer,
+            std::size_t size) {
+  if (offset > fileSize || size > fileSize - offset) return false;
+  if (gate && !gate->enter()) return false;
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, static_cast<char*>(buffer) + done, size - done,
+                                static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
   }
-
- protected:
-  size_t OnSysRead(void* buffer, size_t size) override {
-    if (gate_ && !gate_->enter()) {
-      m_lasterror = wxSTREAM_READ_ERROR;
-      return 0;
-    }
-    ssize_t got;
-    do got = ::read(fd_, buffer, size);
-    while (got < 0 && errno == EINTR);
-    if (gate_) gate_->leave();
-    if (got <= 0) {
-      m_lasterror = got == 0 ? wxSTREAM_EOF : wxSTREAM_READ_ERROR;
-      return 0;
-    }
-    return static_cast<size_t>(got);
-  }
-  wxFileOffset OnSysSeek(wxFileOffset position, wxSeekMode mode) override {
-    const int whence = mode == wxFromStart ? SEEK_SET : mode == wxFromCurrent ? SEEK_CUR : SEEK_END;
-    return ::lseek(fd_, position, whence);
-  }
-  wxFileOffset OnSysTell() const override { return ::lseek(fd_, 0, SEEK_CUR); }
-
- private:
-  int fd_;
-  std::uint64_t size_;
-  const FileGate* gate_;
-};
-
-wxBitmapType decoderOf(PictureKind kind) {
-  switch (kind) {
-    case PictureKind::Png:
-      return wxBITMAP_TYPE_PNG;
-    case PictureKind::Jpeg:
-    case PictureKind::JpegProgressive:
-      return wxBITMAP_TYPE_JPEG;
-    case PictureKind::Gif:
-      return wxBITMAP_TYPE_GIF;
-    case PictureKind::Bmp:
-      return wxBITMAP_TYPE_BMP;
-    case PictureKind::Tiff:
-      return wxBITMAP_TYPE_TIFF;
-    case PictureKind::Ico:
-      return wxBITMAP_TYPE_ICO;
-  }
-  return wxBITMAP_TYPE_INVALID;
+  if (gate) gate->leave();
+  return done == size;
 }
 
-// makeThumbnail with its reads through `gate` (none: unwatched). `refused`
-// is set when the header declares no picture within the bound.
-wxImage thumbnailOf(const std::string& path, int height, const FileGate* gate, bool* refused) {
+// The thumbnail of `path`, with the worker's calls through `gate` (none:
+// unwatched). The header is checked here first, the cheap refusal; the
+// decode itself runs in a child under its budget, ended by `stop`.
+ThumbnailDecode thumbnailOf(ThumbnailDecoder& decoder, const std::string& path, int height, const FileGate* gate,
+                            const std::stop_token& stop = {}) {
   // Only a regular file is read, opened without waiting: a pipe or a device
   // named like a picture would keep the reader waiting for ever.
-  if (height <= 0) return {};
-  if (gate && !gate->enter()) return {};
+  ThumbnailDecode decode;
+  if (height <= 0) return decode;
+  if (gate && !gate->enter()) return decode;
   struct stat status {};
   const int fd = platform::openRegularFile(path, &status);
   if (gate) gate->leave();
-  if (fd < 0) return {};
-  PictureStream stream(fd, static_cast<std::uint64_t>(status.st_size), gate);
+  if (fd < 0) return decode;
+  const std::uint64_t fileSize = static_cast<std::uint64_t>(status.st_size);
   // The size first: a few bytes may declare more pixels than memory holds.
   const std::optional<PictureSize> size =
       readPictureSize([&](std::uint64_t offset, void* buffer, std::size_t length) {
-        return stream.readAt(offset, buffer, length);
+        return readAt(fd, fileSize, gate, offset, buffer, length);
       });
   if (!size || !isWithinThumbnailBound(*size, height)) {
-    *refused = true;
-    return {};
+    decode.outcome = ThumbnailDecode::Outcome::Refused;
   }
-  // The decoder of the kind measured, not the first that claims the file.
-  auto* handler = wxImage::FindHandler(decoderOf(size->kind));
-  if (!handler) return {};
-  wxLogNull quiet;  // an unreadable picture is no error worth a message
-  wxImage image;
-  // A JPEG is scaled while it is decoded: no more pixels than needed. The
-  // decoder is called itself: wxImage::LoadFile would scale any picture to
-  // these bounds afterwards, to a width of 0 for a very narrow one.
-  image.SetOption(wxIMAGE_OPTION_MAX_WIDTH, 4 * height);
-  image.SetOption(wxIMAGE_OPTION_MAX_HEIGHT, 2 * height);
-  const bool loaded = handler->LoadFile(&image, stream, false);
-  if (!loaded || !image.IsOk() || image.GetHeight() <= 0 || image.GetWidth() <= 0) return {};
-  // A GIF's (or an icon's) transparency is a mask colour: as alpha it
-  // survives the scaling smoothly and the way to the main thread, which
-  // carries the pixels and their alpha only.
-  if (image.HasMask() && !image.HasAlpha()) image.InitAlpha();
-  const long natural = static_cast<long>(image.GetWidth()) * height / image.GetHeight();
-  const int width = static_cast<int>(std::clamp<long>(natural, std::max(1, height / 2), 2L * height));
-  return image.Scale(width, height, wxIMAGE_QUALITY_HIGH);
+  ::close(fd);
+  if (decode.outcome != ThumbnailDecode::Outcome::Refused && (!gate || gate->enter())) {
+    // The child reads the file itself: a medium that hangs holds it, and
+    // the worker that waits for it is in a file call.
+    decode = decoder.decode(path, height, stop);
+    if (gate) gate->leave();
+  }
+  return decode;
 }
 
-}  // namespace
-
-wxImage makeThumbnail(const std::string& path, int height) {
-  bool refused = false;
-  return thumbnailOf(path, height, nullptr, &refused);
-}
-
-namespace {
-
-struct Pixels {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb, alpha;
-};
-
-Pixels toPixels(const wxImage& image) {
-  Pixels p;
-  if (!image.IsOk()) return p;
-  p.width = image.GetWidth();
-  p.height = image.GetHeight();
-  const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
-  p.rgb.assign(image.GetData(), image.GetData() + 3 * n);
-  if (image.HasAlpha()) p.alpha.assign(image.GetAlpha(), image.GetAlpha() + n);
-  return p;
-}
-
-wxImage fromPixels(const Pixels& p) {
+wxImage fromPixels(const ThumbnailPixels& p) {
   if (p.width <= 0 || p.height <= 0) return {};
   wxImage image(p.width, p.height, false);
   std::copy(p.rgb.begin(), p.rgb.end(), image.GetData());
@@ -191,9 +99,16 @@ wxImage fromPixels(const Pixels& p) {
 
 }  // namespace
 
-ThumbnailLoader::ThumbnailLoader(Poster poster, Delivery delivery) : shared_(std::make_shared<Shared>()) {
+wxImage makeThumbnail(const std::string& path, int height) {
+  ThumbnailDecoder decoder;
+  return fromPixels(thumbnailOf(decoder, path, height, nullptr).pixels);
+}
+
+ThumbnailLoader::ThumbnailLoader(Poster poster, Delivery delivery, ThumbnailBudget budget)
+    : shared_(std::make_shared<Shared>()) {
   shared_->poster = std::move(poster);
   shared_->delivery = std::move(delivery);
+  shared_->budget = budget;
   shared_->alive = std::make_shared<bool>(true);
   worker_ = std::thread(run, shared_);
 }
@@ -204,6 +119,7 @@ ThumbnailLoader::~ThumbnailLoader() {
   // The worker posts under this lock: once it is taken, nothing more is
   // posted to the owner that goes now, and nothing more is read.
   shared_->ending = true;
+  shared_->stop.request_stop();  // a decode under way ends with its child
   shared_->requests.clear();
   shared_->wake.notify_all();
   // A decode under way ends soon once its reads fail; a read that a medium
@@ -250,6 +166,7 @@ void ThumbnailLoader::run(std::shared_ptr<Shared> shared) {
                         lock.unlock();
                         for (;;) ::pause();
                       }};
+  ThumbnailDecoder decoder({}, state.budget);
   for (;;) {
     Request next;
     {
@@ -268,12 +185,18 @@ void ThumbnailLoader::run(std::shared_ptr<Shared> shared) {
                    std::to_string(status.st_mtim.tv_sec) + '.' + std::to_string(status.st_mtim.tv_nsec);
       gate.leave();
     }
-    bool refused = !identity.empty() && state.refused.contains(identity);
+    // So is one whose decode failed or ran out of its budget.
+    const bool refused = !identity.empty() && state.refused.contains(identity);
     // The pixels cross to the main thread as plain bytes: the image's
     // shared data is not for two threads.
-    auto pixels = std::make_shared<Pixels>();
-    if (!refused) *pixels = toPixels(thumbnailOf(next.path, next.height, &gate, &refused));
-    if (refused && !identity.empty()) {
+    auto pixels = std::make_shared<ThumbnailPixels>();
+    bool settled = false;
+    if (!refused) {
+      ThumbnailDecode decode = thumbnailOf(decoder, next.path, next.height, &gate, state.stop.get_token());
+      settled = decode.settled();
+      *pixels = std::move(decode.pixels);
+    }
+    if (settled && !identity.empty()) {
       if (state.refused.size() >= 10000) state.refused.clear();
       state.refused.insert(identity);
     }

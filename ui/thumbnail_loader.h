@@ -11,11 +11,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <unordered_set>
 
 #include <wx/image.h>
+
+#include "ui/thumbnail_child.h"
 
 // Whether a file's extension is one of a picture the rows show as a
 // thumbnail (JPG, GIF, TIF, BMP, ICO, JPEG, PNG, TIFF; any case).
@@ -23,9 +26,10 @@ bool isThumbnailPicture(const std::string& path);
 
 // The thumbnail of a picture `height` pixels high: as wide as the picture's
 // proportions give, but at least half and at most twice the height. An
-// invalid image when the file is no picture that can be read, or declares
-// more pixels than a thumbnail decodes (isWithinThumbnailBound): the size
-// is read from the header before anything is decoded.
+// invalid image when the file is no picture that can be read, declares
+// more pixels than a thumbnail decodes (isWithinThumbnailBound: the size
+// is read from the header before anything is decoded), or takes more than
+// a decode's budget (thumbnail_child.h: the decode runs in a child).
 wxImage makeThumbnail(const std::string& path, int height);
 
 class ThumbnailLoader {
@@ -36,7 +40,8 @@ class ThumbnailLoader {
   // Runs a call on the main thread later.
   using Poster = std::function<void(std::function<void()> call)>;
 
-  ThumbnailLoader(Poster poster, Delivery delivery);
+  // Each picture is decoded within `budget` (thumbnail_child.h).
+  ThumbnailLoader(Poster poster, Delivery delivery, ThumbnailBudget budget = {});
   ~ThumbnailLoader();
   ThumbnailLoader(const ThumbnailLoader&) = delete;
   ThumbnailLoader& operator=(const ThumbnailLoader&) = delete;
@@ -59,6 +64,7 @@ class ThumbnailLoader {
   struct Shared {
     Poster poster;
     Delivery delivery;
+    ThumbnailBudget budget;
     std::shared_ptr<bool> alive;  // set and read on the main thread only
     std::mutex mutex;
     std::condition_variable wake;
@@ -68,8 +74,10 @@ class ThumbnailLoader {
     bool finished = false;     // the worker has returned
     bool inFileCall = false;   // the worker waits on the file system, not in the toolkit
     bool abandoned = false;    // the loader has gone without it
-    // The pictures refused (by path, size and change time), not looked at
-    // again while they stay the same; the worker's alone.
+    std::stop_source stop;     // ends the decoding child when the loader goes
+    // The pictures refused, undecodable or over the budget (by path, size
+    // and change time), not looked at again while they stay the same; the
+    // worker's alone.
     std::unordered_set<std::string> refused;
   };
   static void run(std::shared_ptr<Shared> shared);

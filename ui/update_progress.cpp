@@ -26,9 +26,17 @@ std::vector<UpdateProgressStep> UpdateProgressReport::apply(std::uint64_t state,
       return {checkOver()};
     case 1:
       return {status(texts.Get(761) + " " + versionText)};
-    case 2:
-      if (download_) return {status(" "), box(763, 764)};
-      return {checkOver()};
+    case 2: {
+      if (!download_) return {checkOver()};
+      // No newer version: up to date when a page's version was read, else
+      // what the server's answer was.
+      int id = 766;
+      if (value == kPageNotFound) id = 777;
+      if (value == kPageServerError) id = 778;
+      if (value == kPageWithoutVersion) id = 779;
+      if (value == kPageBrokeOff) id = 780;
+      return {status(" "), box(id, 765)};
+    }
     case 3:
       value_ = value;
       return {};

@@ -11,3 +11,9 @@
 // file managers mark them. So such a name is never blank, and never looks
 // like the UTF-8 name of another file ("caf\xE9.txt" beside "café.txt").
 std::string shownName(std::string_view bytes);
+
+// The same for a text drawn on one line (a result row's name, folder or
+// snippet): control characters are marked as "\xHH" too (each of their
+// bytes), so a name holding a line break or a tab keeps to its line and
+// its column.
+std::string shownOnOneLine(std::string_view bytes);

@@ -65,6 +65,19 @@ class Mp3TextReader : public TextReader {
   bool handedOut_ = false;
 };
 
+// The bytes of the ID3v2 tag at the start of the open file `fd`, header and
+// footer included, as its header declares them (its reader takes them
+// all in); 0 when it has none.
+std::uint64_t id3v2TagBytes(int fd) {
+  unsigned char header[10];
+  if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return 0;
+  if (header[0] != 'I' || header[1] != 'D' || header[2] != '3') return 0;
+  std::uint64_t size = 0;
+  for (int i = 6; i < 10; ++i) size = size << 7 | (header[i] & 0x7Fu);
+  const bool footer = (header[5] & 0x10) != 0;
+  return size + sizeof header + (footer ? sizeof header : 0);
+}
+
 }  // namespace
 
 Mp3TagReader::Mp3TagReader() = default;
@@ -121,13 +134,14 @@ void Mp3TagReader::writeText(std::string& out) {
   }
 }
 
-std::unique_ptr<TextReader> mp3Open(const std::string& path) {
+std::unique_ptr<TextReader> mp3Open(const std::string& path, std::uint64_t mostTagBytes) {
   int fd = platform::openRegularFile(path);
   if (fd < 0) return nullptr;
+  const std::uint64_t tagBytes = id3v2TagBytes(fd);
   ::close(fd);
   std::string text;
   Mp3TagReader reader;
-  if (reader.open(path)) reader.writeText(text);
+  if (tagBytes < mostTagBytes && reader.open(path)) reader.writeText(text);
   return std::make_unique<Mp3TextReader>(std::move(text));
 }
 

@@ -3,13 +3,18 @@
 // texts.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "index/text/file_words.h"
 #include "index/text/text_reader.h"
 
 class ID3_Tag;
+
+// The largest ID3v2 tag whose text is read: as much as a file's text may be.
+inline constexpr std::uint64_t kMostMp3TagBytes = static_cast<std::uint64_t>(kLargestFileText);
 
 // Mp3TagReader: the tags of one MP3 file.
 class Mp3TagReader {
@@ -40,8 +45,13 @@ class Mp3TagReader {
   bool ok_ = false;
 };
 
-// `mp3Open`: none when the file cannot be opened for reading.
-std::unique_ptr<TextReader> mp3Open(const std::string& path);
+// `mp3Open`: none when the file cannot be opened for reading. A file whose
+// ID3v2 tag declares `mostTagBytes` or more (by default as much as a file's
+// text may be, kLargestFileText) gives no text, and its tags are not read:
+// the size rule of every other file, applied to the tag, which the MP3
+// row's estimate does not see.
+std::unique_ptr<TextReader> mp3Open(const std::string& path, std::uint64_t mostTagBytes = kMostMp3TagBytes);
 
-// The MP3 row's estimate: 5000 text bytes whatever the size.
+// The MP3 row's estimate: 5000 text bytes whatever the size (the audio
+// holds no text; the tag's own size is looked at when it is opened).
 double mp3Estimate(double size);

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "core/guid_string.h"
 #include "core/program_update_run.h"
 #include "index/store/index_database.h"
@@ -26,7 +33,8 @@ class InstanceNameTest : public AppStart {
     origin.description = "Holiday photos";
     origin.guid = GuidString().getGuid();
     std::string error;
-    EXPECT_TRUE(IndexDatabase::create(path, origin, Int64Value(10), Int64Value(100), 10, 1000, 1000, &error)) << error;
+    EXPECT_TRUE(IndexDatabase::create(path, origin, Int64Value(10), Int64Value(100), 10, 1000, 1000, &error))
+        << error;
     IndexHeader header;
     header.guid = origin.guid;
     return header;
@@ -70,6 +78,36 @@ TEST_F(InstanceNameTest, CdViewerUnderAnotherNameDefaultsToTheIndexBesideTheProg
   makeIndex(program_ + "/BVindex.bvt");
   EXPECT_TRUE(makeInstanceName(CommandLine(std::vector<std::string>{})).ok());
   EXPECT_EQ(theApp.viewerIndexFolder, program_);
+}
+
+// Started from a disc's folder after the disc was unmounted under it (the
+// folder's path can no longer be read, the index still opens): the path
+// the kernel gives for the opened index leads nowhere, so the viewer
+// refuses to start rather than confine the disc's rows to no folder.
+TEST_F(InstanceNameTest, CdViewerFromAFolderWhosePathCannotBeReadRefusesToStart) {
+  ASSERT_TRUE(startInstalled({"brisvane", "BVindex.bvt"}));
+  const std::string disc = dir_ + "/disc";
+  std::filesystem::create_directories(disc);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // 2: no mount table of its own here; 1: started with a folder unknown.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=4m") != 0)
+      ::_exit(2);
+    makeIndex(disc + "/BVindex.bvt");
+    if (::chdir(disc.c_str()) != 0 || ::umount2(disc.c_str(), MNT_DETACH) != 0) ::_exit(2);
+    std::error_code unreadable;
+    (void)std::filesystem::current_path(unreadable);
+    if (!unreadable) ::_exit(2);
+    const InstanceName viewer = makeInstanceName(CommandLine({"BVindex.bvt"}));
+    ::_exit(viewer.ok() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no mount table of its own here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "started with the index's folder unknown";
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 // does: each sends the file "<mode>.head" of the folder (when there is one)
 // and then "stall" sends nothing more, "drip" one byte every tenth of a
 // second, and "endless" lines without end, each until the client goes.
+// Two more answer as a failing server: "error" with status 500, "cut" with
+// its head and then the end of the connection, long before the length it
+// announced.
 #pragma once
 
 #include <signal.h>
@@ -38,12 +41,27 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
     def do_GET(self):
         mode = self.path.lstrip('/').split('/')[0]
-        if mode not in ('stall', 'drip', 'endless'):
+        if mode not in ('stall', 'drip', 'endless', 'error', 'cut'):
             return super().do_GET()
+        if mode == 'error':
+            self.send_response(500)
+            self.send_header('Content-Type', 'text/html')
+            self.end_headers()
+            self.wfile.write(b'<html><body>Internal Server Error</body></html>\n')
+            return
         self.send_response(200)
         self.send_header('Content-Type', 'text/html')
+        if mode == 'cut':
+            self.send_header('Content-Length', '100000')
+            self.send_header('Connection', 'close')
         self.end_headers()
         head = os.path.join(folder, mode + '.head')
+        if mode == 'cut':
+            with open(head, 'rb') as f:
+                self.wfile.write(f.read())
+            self.wfile.flush()
+            self.close_connection = True
+            return
         try:
             if os.path.exists(head):
                 with open(head, 'rb') as f:

@@ -455,6 +455,47 @@ TEST_F(ProgramUpdate, ANewerVersionThatCannotBeInstalledIsToldWhy) {
   }
 }
 
+// No newer version is told as what the pages were: "up to date" only when
+// a page's version was read; a missing page, a server error, a page of
+// something else (a network's sign-in page) and a page that broke off
+// before its version each as themselves.
+TEST_F(ProgramUpdate, NoNewerVersionIsToldAsWhatThePagesWere) {
+  const std::string newInstaller = recordingInstaller();
+  auto page = updatePageLines(1034218, newInstaller, publisher_.signInstaller(1034218, newInstaller));
+  auto older = page;
+  older[2] = "1030000";
+  const std::string signIn = joinLines({"<html><head><title>Sign in to the hotel's network</title>",
+                                        "<!-- portal -->", "<form action=\"/login\">", "</form></html>"});
+  servePage("cut.head", joinLines({page.begin(), page.begin() + 2}));
+  struct Case {
+    const char* name;
+    const char* folder;  // the server's base path: its behaviour
+    std::vector<std::pair<std::string, std::string>> pages;
+    int64_t fault;
+  };
+  const Case cases[] = {
+      {"same version", "/same", {{"EN_v1034218.htm", joinLines(page)}}, kPageVersionRead},
+      {"older version", "/older", {{"EN_v1034218.htm", joinLines(older)}}, kPageVersionRead},
+      {"no page there", "/nowhere", {}, kPageNotFound},
+      {"server error", "/error", {}, kPageServerError},
+      {"sign-in page", "/portal", {{"EN_v1034218.htm", signIn}, {"EN_v1.htm", signIn}, {"_v1.htm", signIn}},
+       kPageWithoutVersion},
+      {"page cut before its version", "/cut", {}, kPageBrokeOff},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(site_ + c.folder);
+    for (const auto& [name, text] : c.pages) servePage(std::string(c.folder + 1) + "/" + name, text);
+    theApp.settings.textValue(Setting::UpdateServerUrl).Set(server_->baseUrl() + c.folder);
+    EXPECT_EQ(runProgramUpdate(UWM_UPDATE_CHECK_PROGRESS), ProgramUpdateOutcome::NotNewer);
+    const auto received = recorder_.of(UWM_UPDATE_CHECK_PROGRESS);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back().wParam, kUpdateNotNewer);
+    EXPECT_EQ(received.back().lParam, c.fault);
+  }
+  EXPECT_EQ(readFile(installer()), "old installer");
+}
+
 TEST_F(ProgramUpdate, UnreadableFirstPageEndsTheCheck) {
   theApp.settings.textValue(Setting::UpdateServerUrl).Set("http://127.0.0.1:1");
   EXPECT_EQ(runProgramUpdate(UWM_UPDATE_CHECK_PROGRESS), ProgramUpdateOutcome::NoPage);

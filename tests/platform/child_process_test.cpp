@@ -1,5 +1,8 @@
 #include "platform/child_process.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <stop_token>
@@ -109,3 +112,31 @@ TEST(StartChildProcess, RunsOnByItselfFromAnArgumentVector) {
 }
 
 }  // namespace
+
+// A serving child reads and answers on one socket, ends when its socket is
+// closed, and a child that does not is killed with what it started.
+TEST(ChildProcess, AConnectedChildAnswersOnItsSocketAndEndsWithIt) {
+  const std::string cat = platform::findProgramOnPath("cat");
+  platform::ConnectedChild child = platform::startConnectedChild({cat});
+  ASSERT_TRUE(child.running());
+  ASSERT_EQ(::send(child.socket, "ping", 4, MSG_NOSIGNAL), 4);
+  char answer[4] = {};
+  std::size_t got = 0;
+  while (got < sizeof answer) {
+    const ssize_t n = ::read(child.socket, answer + got, sizeof answer - got);
+    ASSERT_GT(n, 0);
+    got += static_cast<std::size_t>(n);
+  }
+  EXPECT_EQ(std::string(answer, 4), "ping");
+  ChildRunResult ended = platform::endConnectedChild(child, false);
+  EXPECT_EQ(ended.outcome, ChildRunResult::Outcome::Exited);
+  EXPECT_FALSE(child.running());
+
+  const std::string sh = platform::findProgramOnPath("sh");
+  platform::ConnectedChild stubborn = platform::startConnectedChild({sh, "-c", "trap '' HUP PIPE; sleep 60 & wait"});
+  ASSERT_TRUE(stubborn.running());
+  const auto start = std::chrono::steady_clock::now();
+  ended = platform::endConnectedChild(stubborn, true);
+  EXPECT_EQ(ended.outcome, ChildRunResult::Outcome::Signalled);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -23,7 +24,7 @@ TEST(ConfinedPath, APathStaysUnderItsRootOrIsRefused) {
   std::ofstream(home + "/Documents/taxes.txt") << "the user's own";
   fs::create_directory_symlink(home + "/Documents", disc + "/linked");
   fs::create_symlink(home + "/Documents/taxes.txt", disc + "/docs/taxes.txt");
-  fs::create_symlink("a.txt", disc + "/docs/alias.txt");         // stays on the disc
+  fs::create_symlink("a.txt", disc + "/docs/alias.txt");           // stays on the disc
   fs::create_symlink(home + "/not-yet", disc + "/docs/dangling");  // may be made later, elsewhere
 
   const struct {
@@ -60,6 +61,25 @@ TEST(ConfinedPath, APathStaysUnderItsRootOrIsRefused) {
   EXPECT_EQ(platform::confinedPath(temp.path() + "/cdrom", "/docs/a.txt"), temp.path() + "/cdrom/docs/a.txt");
   EXPECT_FALSE(platform::confinedPath(temp.path() + "/cdrom", "/linked/taxes.txt"));
   EXPECT_FALSE(platform::confinedPath(temp.path() + "/no-disc", "/docs/a.txt"));
+}
+
+// A root that names no folder for sure (a viewer whose index's folder could
+// not be made absolute) confines to nothing: every path, even an absolute
+// one into the user's home, is refused.
+TEST(ConfinedPath, AnEmptyOrRelativeRootReachesNothing) {
+  testsupport::TempFolder temp;
+  fs::create_directories(temp.path() + "/disc/docs");
+  std::ofstream(temp.path() + "/disc/docs/a.txt") << "on the disc";
+  // From the folder holding the disc, where a relative root would resolve.
+  const fs::path previous = fs::current_path();
+  fs::current_path(temp.path());
+  for (const std::string root : {"", "disc", "./disc", "."}) {
+    SCOPED_TRACE("root \"" + root + "\"");
+    for (const std::string& tail :
+         std::vector<std::string>{temp.path() + "/disc/docs/a.txt", "/docs/a.txt", "docs/a.txt", "/"})
+      EXPECT_EQ(platform::confinedPath(root, tail), std::nullopt) << tail;
+  }
+  fs::current_path(previous);
 }
 
 }  // namespace

@@ -30,4 +30,26 @@ TEST(ShownNameTest, ALatin1NameNeverShowsLikeItsUtf8Twin) {
   EXPECT_FALSE(shownName("\xE9").empty());
 }
 
+// A name drawn on one line (a result row) marks its control characters as
+// it marks stray bytes: a line break or a tab in a name never breaks the
+// row or pushes its columns. Names keep them elsewhere as they are.
+TEST(ShownNameTest, OnOneLineControlCharactersAreMarkedToo) {
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"a\nb.txt", "a\\x0Ab.txt"},
+      {"tab\there\r", "tab\\x09here\\x0D"},
+      {std::string("nul\0.txt", 8), "nul\\x00.txt"},
+      {"del\x7F", "del\\x7F"},
+      {"c1 \xC2\x85 next line", "c1 \\xC2\\x85 next line"},
+      {"caf\xC3\xA9 \xC2\xA0 nbsp", "caf\xC3\xA9 \xC2\xA0 nbsp"},  // é and a no-break space stay
+      {"caf\xE9\n", "caf\\xE9\\x0A"},
+  };
+  for (const auto& name : cases) {
+    EXPECT_EQ(shownOnOneLine(name.bytes), name.shown) << name.shown;
+  }
+  EXPECT_EQ(shownName("a\nb"), "a\nb");
+}
+
 }  // namespace

@@ -103,6 +103,27 @@ TEST(Mp3Tags, TagTextInFrameOrderAndAgainInTheWalk) {
   fileClose(std::move(viaFront));
 }
 
+// A tag that declares more than a file's text may be is not read at all:
+// the file gives no text, as any other file over the size rule, and costs
+// no memory for its tag. The bound is lowered here to keep the file small.
+TEST(Mp3Tags, ATagOverTheTextSizeRuleIsNotRead) {
+  TestFolder folder;
+  const std::string title = "Overture " + std::string(100000, 'x');
+  const std::string frame = "TIT2" + bigEndian(static_cast<uint32_t>(title.size() + 1)) + std::string(2, '\0') +
+                            std::string(1, '\0') + title;
+  const std::string file = folder.write("long-tag.mp3", taggedFile(frame));
+  struct Case {
+    uint64_t mostTagBytes;
+    bool read;
+  } cases[] = {{64 * 1024, false}, {frame.size() + 10, false}, {frame.size() + 11, true}, {kMostMp3TagBytes, true}};
+  for (const Case& c : cases) {
+    auto reader = mp3Open(file, c.mostTagBytes);
+    ASSERT_NE(reader, nullptr);
+    const std::string text = joinPieces(readPieces(*reader, 20000));
+    EXPECT_EQ(text.find("Overture") != std::string::npos, c.read) << c.mostTagBytes << ": " << text.substr(0, 40);
+  }
+}
+
 TEST(Mp3Tags, LongTextIsHandedOutOnceCutToTheBuffer) {
   TestFolder folder;
   std::string file = folder.write("long.mp3", mpegAudio());

@@ -19,6 +19,7 @@
 #include "core/message_pump.h"
 #include "core/registered_messages.h"
 #include "kit/window_kit.h"
+#include "ui/thumbnail_child.h"
 #include "wlib/langstring.h"
 #ifdef BRISVANE_OWN_MOUNT_TABLE
 #include "tests/real_volumes.h"
@@ -99,6 +100,8 @@ class PrivateDesktopFolders {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The thumbnails are decoded in children of this program, as in the program's own.
+  if (argc >= 2 && std::string(argv[1]) == "-thumbnail") return runThumbnailChild({argv + 2, argv + argc});
   ::testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 

@@ -148,4 +148,81 @@ TEST(PictureSize, ABaselineJpegCountsAtTheScaleItIsDecodedAt) {
   }
 }
 
+// A TIFF of `width` x `height` with `samples` samples of `bits` bits (one
+// value each, or the values elsewhere in the file), in strips of `rows`
+// rows or tiles of `tile` x `tile` when they are not 0.
+std::string tiffBlocks(unsigned width, unsigned height, unsigned samples, unsigned bits, unsigned rows, unsigned tile,
+                       bool bitsElsewhere = false) {
+  auto entry = [](unsigned tag, unsigned value) { return le16(tag) + le16(4) + le32(1) + le32(value); };
+  std::string entries = entry(256, width) + entry(257, height) + entry(277, samples);
+  unsigned count = 3;
+  const unsigned valuesAt = 8 + 2 + 12 * 6 + 4;
+  if (bitsElsewhere) entries += le16(258) + le16(3) + le32(samples) + le32(valuesAt);
+  else entries += le16(258) + le16(3) + le32(1) + le16(bits) + le16(0);
+  ++count;
+  if (rows) entries += entry(278, rows), ++count;
+  if (tile) entries += entry(322, tile) + entry(323, tile), count += 2;
+  std::string file = std::string("II*\0", 4) + le32(8) + le16(count) + entries + le32(0);
+  if (bitsElsewhere) {
+    file.resize(valuesAt, '\0');
+    for (unsigned s = 0; s < samples; ++s) file += le16(bits);
+  }
+  return file;
+}
+// A progressive JPEG of 4000 x 4000 in `scans` scans, with a table and
+// entropy data holding stuffed bytes and restart markers between them.
+std::string progressiveJpeg(unsigned scans) {
+  std::string file = jpeg(0xC2, 4000, 4000) + std::string("\x12\xFF\x00\x34\xFF\xD0\x56", 7);
+  for (unsigned s = 1; s < scans; ++s) {
+    file += std::string("\xFF\xC4", 2) + be16(6) + std::string("\xFF\xDA\xFF\xDA", 4);  // a table holding marker-like bytes
+    file += std::string("\xFF\xDA", 2) + be16(8) + std::string("\x01\x01\0\0\x3F\0", 6) + std::string("\x9A\xFF\x00", 3);
+  }
+  return file + "\xFF\xD9";
+}
+// A PNG of 100 x 100 with `compressed` zTXt chunks and a tEXt one before its data.
+std::string pngWithText(unsigned compressed) {
+  auto chunk = [](const std::string& type, const std::string& data) {
+    return be32(static_cast<unsigned>(data.size())) + type + data + be32(0);
+  };
+  std::string file = png(100, 100) + be32(0);
+  file += chunk("tEXt", std::string("Title\0a", 7));
+  for (unsigned c = 0; c < compressed; ++c) file += chunk("zTXt", std::string("Comment\0\0\x78\x9C\x03\0", 12));
+  return file + chunk("IDAT", std::string(10, '\0')) + chunk("IEND", "");
+}
+
+// Besides its pixels, what a decoder holds or does for a picture whose
+// header says it: a strip or tile of many samples, many frames, many scans,
+// many compressed text chunks. Each is refused past its bound, and an
+// ordinary picture of the same kind is not.
+TEST(PictureSize, WhatTheDecoderHoldsOrDoesBesidesThePixelsIsBounded) {
+  std::string gifFrames;
+  for (unsigned f = 0; f <= kMostThumbnailFrames; ++f) gifFrames += gifFrame(1, 1);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool within;
+  };
+  const Case cases[] = {
+      {"tiff of 60 samples in one strip", tiffBlocks(4000, 4000, 60, 8, 0, 0), false},
+      {"tiff of 60 samples, their sizes elsewhere", tiffBlocks(4000, 4000, 60, 8, 4000, 0, true), false},
+      {"tiff of 16-bit samples in a large tile", tiffBlocks(1000, 1000, 16, 16, 0, 4096), false},
+      {"tiff of 60 samples in strips of a row", tiffBlocks(4000, 4000, 60, 8, 1, 0), true},
+      {"16-bit RGB tiff in strips", tiffBlocks(4000, 3000, 3, 16, 16, 0, true), true},
+      {"tiff in ordinary tiles", tiffBlocks(4000, 3000, 4, 8, 0, 256), true},
+      {"gif of many one-pixel frames", gif(1, 1, gifFrames), false},
+      {"gif of a few frames", gif(1, 1, gifFrames.substr(0, 500 * gifFrame(1, 1).size())), true},
+      {"progressive jpeg of many scans", progressiveJpeg(kMostThumbnailScans + 1), false},
+      {"progressive jpeg of ten scans", progressiveJpeg(10), true},
+      {"png of many compressed texts", pngWithText(kMostThumbnailTextChunks + 1), false},
+      {"png of a few compressed texts", pngWithText(3), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<PictureSize> size = sizeOf(c.bytes);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(isWithinThumbnailBound(*size, 64), c.within);
+  }
+  EXPECT_EQ(sizeOf(progressiveJpeg(10))->scans, 10u);
+}
+
 }  // namespace

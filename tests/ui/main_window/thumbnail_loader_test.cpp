@@ -287,3 +287,41 @@ TEST_F(ThumbnailLoaderTest, TheWorkerEndsWithTheLoaderEvenInTheMiddleOfADecode) 
 }
 
 }  // namespace
+
+namespace {
+
+// A picture whose decode takes more than its budget gets no thumbnail, costs
+// the window nothing, and is not decoded again while it stays the same,
+// whatever its kind; the pictures after it still get theirs.
+TEST_F(ThumbnailLoaderTest, APictureBeyondTheDecodesBudgetIsRememberedLikeARefusedOne) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "under AddressSanitizer a decode's memory is not bounded";
+  // 3000 x 3000 pixels pass the header's bound, but not a budget of 24 MB.
+  const std::string large = picture("large.png", 3000, 3000);
+  const std::string red = picture("red.png", 40, 20);
+  struct stat status {};
+  ASSERT_EQ(::stat(large.c_str(), &status), 0);
+  ThumbnailLoader loader(poster(), delivery(), ThumbnailBudget{24, 5});
+  loader.request(1, large, 16);
+  loader.request(2, red, 16);
+  ASSERT_TRUE(waitForDeliveries(2));
+  EXPECT_FALSE(delivered_[1].IsOk());
+  EXPECT_TRUE(delivered_[2].IsOk()) << "the picture after it got no thumbnail";
+  // A small picture in its place, with its size and time: not decoded.
+  std::ifstream in(red, std::ios::binary);
+  std::string small{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_LT(small.size(), static_cast<std::size_t>(status.st_size));
+  small.resize(static_cast<std::size_t>(status.st_size), '\0');
+  file("large.png", small);
+  const struct timespec same[2] = {status.st_atim, status.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, large.c_str(), same, 0), 0);
+  loader.request(3, large, 16);
+  ASSERT_TRUE(waitForDeliveries(3));
+  EXPECT_FALSE(delivered_[3].IsOk()) << "decoded again";
+  const struct timespec later[2] = {status.st_atim, {status.st_mtim.tv_sec + 5, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, large.c_str(), later, 0), 0);
+  loader.request(4, large, 16);
+  ASSERT_TRUE(waitForDeliveries(4));
+  EXPECT_TRUE(delivered_[4].IsOk());
+}
+
+}  // namespace

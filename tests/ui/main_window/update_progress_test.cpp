@@ -23,7 +23,6 @@ TEST(UpdateProgress, DownloadShowsBoxesAndTheVersionItGot) {
   EXPECT_EQ(report.value(), 77);
   EXPECT_EQ(report.apply(1, 0, texts), (std::vector<Step>{line("Downloading 1.03 / 4218")}));
   EXPECT_EQ(report.apply(4, 42, texts), (std::vector<Step>{line("42 % - 1.03 / 4218")}));
-  EXPECT_EQ(report.apply(2, 0, texts), (std::vector<Step>{line(" "), box(763, 764)}));
   EXPECT_EQ(report.apply(6, 0, texts), (std::vector<Step>{line("Up to date")}));
   EXPECT_EQ(report.version(), 0);
   EXPECT_EQ(report.value(), 0);
@@ -69,5 +68,23 @@ TEST(UpdateProgress, ANewerVersionNotInstalledIsToldWhy) {
     download.apply(kUpdateDownloadEnded, 0, texts);
     EXPECT_EQ(download.apply(kUpdateNotInstalled, c.reason, texts), (std::vector<Step>{line(c.text), box(c.textId, 765)}))
         << c.reason;
+  }
+}
+
+// "Update the program now" with no newer version says what the pages were:
+// up to date only when a version was read, each failing answer as itself.
+TEST(UpdateProgress, NoNewerVersionIsToldAsWhatThePagesWere) {
+  TestLanguage language("763\tNot downloaded\n766\tUp to date\n777\tNot found\n778\tServer error\n"
+                        "779\tNot an update page\n780\tBroke off\n");
+  const LangString texts = language.texts();
+  const struct {
+    int64_t fault;
+    int textId;
+  } cases[] = {{kPageVersionRead, 766}, {kPageNotFound, 777}, {kPageServerError, 778}, {kPageWithoutVersion, 779},
+               {kPageBrokeOff, 780}};
+  for (const auto& c : cases) {
+    UpdateProgressReport download(true);
+    EXPECT_EQ(download.apply(kUpdateNotNewer, c.fault, texts), (std::vector<Step>{line(" "), box(c.textId, 765)}))
+        << c.fault;
   }
 }

@@ -201,6 +201,24 @@ class ResultActionsTest : public MainWindowTest {
       paths.push_back(window_->resultsTable()->row(r)->item->fullPathText());
     return paths;
   }
+  // The CD viewer of the index in `disc`, showing a row for each of the
+  // `stored` paths of its index.
+  CBrisvaneDlg& showViewerRows(const std::string& disc, const std::vector<std::string>& stored) {
+    CBrisvaneDlg& window = showResults({});
+    initRunMode(ProgramStart{program_ + "/brisvane", {"brisvane", disc + "/BVindex.bvt"}});
+    theApp.viewerIndexFolder = disc;
+    EXPECT_TRUE(window.AddToResultsGrid(nullptr));
+    SearchHitSink sink{&window.results(), true};
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      SearchThread::resUpdate(&sink, (stored[i] + "\t133000000000000000 21").c_str(), &window.highlightWords(),
+                              "My Disc", "MYDISC", formatVolumeId(0x77778888, 0x01D0000000000002ull, false).c_str());
+      window.results().itemAt(static_cast<int>(i))->row = static_cast<int>(i);
+    }
+    platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_RESULTS, 0, 0);
+    EXPECT_TRUE(pumpUntilTrue([&] { return window.resultsTable()->rowCount() == static_cast<int>(stored.size()); }));
+    settleEvents();
+    return window;
+  }
   // Right-clicks row `row` with `also` selected too, and chooses `command`
   // from the menu; the menu's listing.
   std::string rightClick(int row, int command = 0, const std::vector<int>& also = {}) {
@@ -792,18 +810,9 @@ TEST_F(ResultActionsTest, TheViewersRowsOpenAndCopyFromTheDisc) {
   const std::string disc = dir_ + "/media/MYDISC";
   fs::create_directories(disc + "/letters");
   std::ofstream(disc + "/letters/found.txt") << "a note about wombats\n";
-  CBrisvaneDlg& window = showResults({});
-  initRunMode(ProgramStart{program_ + "/brisvane", {"brisvane", disc + "/BVindex.bvt"}});
+  CBrisvaneDlg& window = showViewerRows(disc, {"/letters/found.txt"});
   ASSERT_TRUE(isCDViewerMode());
-  theApp.viewerIndexFolder = disc;
-  EXPECT_TRUE(window.AddToResultsGrid(nullptr));
-  SearchHitSink sink{&window.results(), true};
-  SearchThread::resUpdate(&sink, "/letters/found.txt\t133000000000000000 21", &window.highlightWords(), "My Disc",
-                          "MYDISC", formatVolumeId(0x77778888, 0x01D0000000000002ull, false).c_str());
-  window.results().itemAt(0)->row = 0;
-  platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_RESULTS, 0, 0);
-  ASSERT_TRUE(pumpUntilTrue([&] { return window.resultsTable()->rowCount() == 1; }));
-  settleEvents();
+  ASSERT_EQ(window.resultsTable()->rowCount(), 1);
 
   // A double click on the row's name, by the pointer.
   const wxRect cell = grid().CellToRect(0, 0);
@@ -818,6 +827,36 @@ TEST_F(ResultActionsTest, TheViewersRowsOpenAndCopyFromTheDisc) {
   rightClick(0, resultsmenu::CopyPaths);
   EXPECT_EQ(clipboardText(), disc + "/letters/found.txt");
   EXPECT_TRUE(answers_.texts.empty()) << answers_.texts.front();
+}
+
+// A viewer's row whose stored path leads out of the disc (by "..", or a
+// link on the disc) is no file of the disc, and says so: its snippet tells
+// it, its menu offers no medium to insert, and "Copy the file" tells why
+// nothing was copied.
+TEST_F(ResultActionsTest, AViewersRowThatLeadsOutOfTheDiscSaysItIsNotOnIt) {
+  const std::string disc = dir_ + "/media/MYDISC";
+  fs::create_directories(disc + "/letters");
+  fs::create_directories(dir_ + "/home/Documents");
+  std::ofstream(dir_ + "/home/Documents/taxes.txt") << "the user's own\n";
+  fs::create_directory_symlink(dir_ + "/home/Documents", disc + "/linked");
+  CBrisvaneDlg& window = showViewerRows(disc, {"/../../home/Documents/taxes.txt", "/linked/taxes.txt"});
+  ASSERT_TRUE(isCDViewerMode());
+  ASSERT_EQ(window.resultsTable()->rowCount(), 2);
+
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(window.resultsTable()->row(row)->item->fullPathText());
+    grid().ClearSelection();
+    EXPECT_EQ(rightClick(row), std::string("167 Copy the file\n169 Copy the path\n-\n") + kSortPart);
+    ResultItem* item = window.resultsTable()->row(row)->item;
+    EXPECT_TRUE(pumpUntilTrue([&] {
+      const auto shown = item->context.shown();
+      return shown && shown->message && shown->snippet.find("not on this disc") != std::string::npos;
+    })) << (item->context.shown() ? item->context.shown()->snippet : std::string("no snippet"));
+    answers_.texts.clear();
+    rightClick(row, resultsmenu::CopyFiles);
+    ASSERT_TRUE(pumpUntilTrue([&] { return !answers_.texts.empty(); }));
+    EXPECT_NE(answers_.texts.front().find("Nothing was copied"), std::string::npos) << answers_.texts.front();
+  }
 }
 
 // A file deleted or moved since it was found: once its entry leaves the
