@@ -340,6 +340,8 @@ class FuseVolume {
 
   // Empty when mounted, else why not.
   const std::string& whyNot() const { return why_; }
+  // The process of its driver while it is mounted, else -1.
+  pid_t driverPid() const { return driver_.pid(); }
 
  private:
   std::string why_;
