@@ -75,6 +75,11 @@ bool lookAtMedium(const std::string& mountPoint, std::function<void()> look, std
 
 }  // namespace detail
 
+bool pathMayHang(const std::string& path) {
+  const std::optional<VolumeInfo> volume = volumeOfPath(path);
+  return volume && mayHang(*volume);
+}
+
 bool pathExists(const std::string& path) {
   return probePath(path, [path] {
            struct stat info {};

@@ -64,6 +64,9 @@ auto probePath(const std::string& path, Look look,
   return probeMedium(volume->mountPoint, std::move(look), limit);
 }
 
+// Whether calls on the volume that holds `path` can hang (see mayHang).
+bool pathMayHang(const std::string& path);
+
 // Whether `path` exists; false when its medium does not answer.
 bool pathExists(const std::string& path);
 
