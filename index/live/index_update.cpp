@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/app_paths.h"
@@ -46,6 +47,7 @@
 #include "index/text/text_file.h"
 #include "index/text/text_line_source.h"
 #include "platform/files.h"
+#include "platform/medium_probe.h"
 #include "wlib/langstring.h"
 
 namespace {
@@ -290,6 +292,7 @@ enum class RecordResult {
   Applied,      // the file is in the index as it is now, or left it; the record is done
   Interrupted,  // a pause or stop ended the reading of its text; the record stays
   NoRoom,       // the index could not grow for it; the record stays
+  MediumSilent, // its medium (a share, a stick) does not answer; the record stays
   IndexLost,    // the index closed while it grew
   IndexDamaged,
 };
@@ -445,9 +448,19 @@ class UpdateRun {
   RecordResult applyRecord(const ChangedFile& record, std::string* errorText) {
     std::string realPath = record.path;
     replaceDeviceDrive(realPath, true);
-    struct stat status;
-    if (::stat(realPath.c_str(), &status) != 0) {
-      dropUnreachableFile(realPath, errno, errorText);
+    // Looked at through the medium probe: a share that does not answer
+    // would hold the run, and every search waits for the run to pause. A
+    // medium that stops answering in the middle of the file's text still
+    // holds it.
+    const auto looked = platform::probePath(realPath, [realPath] {
+      struct stat status {};
+      const int error = ::stat(realPath.c_str(), &status) == 0 ? 0 : errno;
+      return std::make_pair(error, status);
+    });
+    if (!looked) return RecordResult::MediumSilent;
+    const auto& [error, status] = *looked;
+    if (error != 0) {
+      dropUnreachableFile(realPath, error, errorText);
       return RecordResult::Applied;
     }
     return indexFileAgain(record, realPath, status);
