@@ -235,8 +235,9 @@ void UpdateThread::findEventlessRoots() {
   // that does not answer holds up only the watcher.
   std::set<std::string> eventless;
   for (const auto& [root, watched] : roots_) {
-    const auto looked = platform::probePath(
-        root, [root] { return std::make_pair(platform::fileSystemType(root), resolvedPathDirectly(root)); });
+    const auto looked = platform::probePath(root, [path = root] {
+      return std::make_pair(platform::fileSystemType(path), resolvedPathDirectly(path));
+    });
     if (!looked) continue;  // looked at again when the mounts change
     const auto& [type, real] = *looked;
     const bool inside = platform::givesChangeEvents(type) && platform::holdsMountWithoutEvents(mounts_, real);
