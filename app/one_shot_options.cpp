@@ -1,5 +1,7 @@
 #include "app/one_shot_options.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -59,25 +61,40 @@ void storeU3HostLanguage() { theApp.settings.setUserLanguage(languageCodeOfLangu
 
 namespace {
 
-// The running instance of this mode, asked to close; one still starting is
-// waited for up to `patience`.
-std::optional<pid_t> findInstanceToStop(const std::string& instanceName, std::chrono::milliseconds patience) {
-  setAreYouMeParams(1, 0);
-  return findRunningInstance(instanceName, patience);
+// How long a killed instance is given to go: a process with a thread held
+// in a medium's driver may not go at all.
+constexpr std::chrono::seconds kKilledEndWait{5};
+
+// Kills the instance and waits for its end.
+StopOutcome killAndWait(platform::ProcessWatch& instance) {
+  instance.kill();
+  return instance.waitForEnd(kKilledEndWait) ? StopOutcome::Ended : StopOutcome::NotEnded;
 }
 
 }  // namespace
 
-void stopRunningInstance(const std::string& instanceName, std::chrono::milliseconds gracePeriod) {
-  const std::optional<pid_t> pid = findInstanceToStop(instanceName, gracePeriod);
-  if (!pid) return;
-  platform::ProcessWatch instance(*pid);
+StopOutcome stopRunningInstance(const std::string& instanceName, std::chrono::milliseconds gracePeriod) {
+  setAreYouMeParams(1, 0);
+  const InstanceSearch found = askRunningInstance(instanceName, gracePeriod);
+  if (found.outcome == InstanceSearch::Outcome::NoAnswer) {
+    // Its lock is held, but it never answered within the grace period (its
+    // start is held, by a medium that does not answer for one): it is
+    // killed, as one that does not end is.
+    const std::optional<pid_t> holder = platform::namedMutexHolder(instanceName);
+    if (!holder || *holder == ::getpid()) return StopOutcome::NotEnded;
+    platform::ProcessWatch instance(*holder);
+    if (!instance.isValid()) return StopOutcome::Ended;
+    return killAndWait(instance);
+  }
+  if (found.outcome != InstanceSearch::Outcome::Answered) return StopOutcome::NotRunning;
+  platform::ProcessWatch instance(found.pid);
   postToRunningInstance(instanceName, UWM_SHUTDOWN, 0, 0);
   postToRunningInstance(instanceName, platform::WM_CLOSE, 0, 0);
   postToRunningInstance(instanceName, platform::WM_COMMAND, ID_APP_EXIT, 0);
   // The instance's own shutdown waits for its index work; killing it
   // meanwhile could leave its index half written.
-  if (!instance.waitForEnd(gracePeriod)) instance.kill();
+  if (instance.waitForEnd(gracePeriod)) return StopOutcome::Ended;
+  return killAndWait(instance);
 }
 
 void killRunningInstance(const std::string& instanceName) {
@@ -94,7 +111,11 @@ int runOneShotOption(OneShotOption option, const std::string& textAfterOption, c
       storeU3HostLanguage();
       break;
     case OneShotOption::Stop:
-      stopRunningInstance(instanceName);
+      if (stopRunningInstance(instanceName) == StopOutcome::NotEnded) {
+        std::fprintf(stderr, "%s did not end: the running instance could not be stopped.\n",
+                     getProductName().c_str());
+        return 1;
+      }
       break;
     case OneShotOption::Cleanup:
       killRunningInstance(instanceName);

@@ -30,9 +30,15 @@ void storeU3HostLanguage();
 // The language code of a Windows language id: 1036 "FR", 1040 and 3082
 // "ES", anything else "EN".
 std::string languageCodeOfLanguageId(int languageId);
+// What "-stop" did: no instance ran, the instance ended, or it is still
+// there (killed, yet held by a thread that waits in a medium's driver, or
+// not found to be killed).
+enum class StopOutcome { NotRunning, Ended, NotEnded };
 // "-stop": when this mode's instance runs, asks it to close and waits for it
 // to end, at most `gracePeriod`, then kills it. An instance still starting
-// (its lock held, its window not yet there) is waited for as long to answer.
-void stopRunningInstance(const std::string& instanceName, std::chrono::milliseconds gracePeriod = kStopGracePeriod);
+// (its lock held, its window not yet there) is waited for as long to
+// answer; one that never answers is killed.
+StopOutcome stopRunningInstance(const std::string& instanceName,
+                                std::chrono::milliseconds gracePeriod = kStopGracePeriod);
 // "-cleanup": kills the running instance of this mode at once.
 void killRunningInstance(const std::string& instanceName);

@@ -4,14 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
 
 #include <wx/mediactrl.h>
 #include <wx/window.h>
+
+#include "platform/medium_probe.h"
 
 namespace {
 
@@ -54,6 +58,19 @@ MediaPreviewPlayer::~MediaPreviewPlayer() {
 }
 
 int MediaPreviewPlayer::openFile(const std::string& path) {
+  const int fd = openDirectly(path);
+  if (fd < 0 || !platform::pathMayHang(path)) return fd;
+  // A file on a medium that may stop answering plays from a copy on the
+  // local disk, made here (on a worker): GStreamer's threads then never
+  // wait in the medium's driver, so stopping the player and closing its
+  // file never wait for the medium. The medium's file is closed here too.
+  const int copy = localCopy(fd);
+  if (copy < 0) return fd;  // no room for a copy: played from the medium
+  ::close(fd);
+  return copy;
+}
+
+int MediaPreviewPlayer::openDirectly(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return -1;
   // The probe and the control read the file through a descriptor held from
@@ -68,12 +85,37 @@ int MediaPreviewPlayer::openFile(const std::string& path) {
   return fd;
 }
 
+int MediaPreviewPlayer::localCopy(int fd) {
+  std::error_code error;
+  const std::string folder = std::filesystem::temp_directory_path(error).string();
+  if (error) return -1;
+  // Nameless: it goes with its last descriptor.
+  const int copy = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (copy < 0) return -1;
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got == 0) return copy;
+    for (ssize_t written = 0; got > 0 && written < got;) {
+      const ssize_t put = ::write(copy, buffer.data() + written, static_cast<size_t>(got - written));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) got = -1;
+      else written += put;
+    }
+    if (got < 0) {
+      ::close(copy);
+      return -1;
+    }
+  }
+}
+
 bool MediaPreviewPlayer::load(const std::string& path) {
   if (!gstreamerReady()) {
     tearDown();
     return false;
   }
-  return load(path, openFile(path));
+  return load(path, openDirectly(path));
 }
 
 bool MediaPreviewPlayer::load(const std::string& path, int fd) {

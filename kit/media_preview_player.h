@@ -38,14 +38,17 @@ class MediaPreviewPlayer {
 
   // Tears down what is loaded, then starts loading `path`. False when the
   // file cannot even be probed (missing, not a regular file); nothing is
-  // loaded then.
+  // loaded then. Opens the file on the caller's thread: for a file on a
+  // medium that may stop answering, `openFile` on a worker and the load
+  // below.
   bool load(const std::string& path);
   // The same with the file already opened by `openFile` (taken over: closed
   // when loading fails).
   bool load(const std::string& path, int fd);
   // Opens `path` for `load`: a regular file, held open from here on; -1
   // when it is none. A file on a medium that may not answer is opened on a
-  // worker, so that the window never waits on it.
+  // worker, so that the window never waits on it, and what is played is a
+  // copy of it on the local disk.
   static int openFile(const std::string& path);
   // Plays now when ready, else as soon as the control is.
   void play();
@@ -75,6 +78,11 @@ class MediaPreviewPlayer {
   void onFinished(wxMediaEvent& event);
   void releaseDiscoverer();
   void tearDown();
+  // Opens a regular file, as openFile does, but never copies it.
+  static int openDirectly(const std::string& path);
+  // A nameless copy of the open file in the temporary folder, open; -1
+  // when it cannot be made.
+  static int localCopy(int fd);
 
   wxWindow& area_;
   std::function<void(End)> ended_;

@@ -75,6 +75,17 @@ bool lookAtMedium(const std::string& mountPoint, std::function<void()> look, std
 
 }  // namespace detail
 
+bool anyMediumSilent() {
+  Media& media = Media::instance();
+  std::lock_guard lock(media.mutex);
+  return !media.hanging.empty();
+}
+
+bool pathMayHang(const std::string& path) {
+  const std::optional<VolumeInfo> volume = volumeOfPath(path);
+  return volume && mayHang(*volume);
+}
+
 bool pathExists(const std::string& path) {
   return probePath(path, [path] {
            struct stat info {};

@@ -64,6 +64,12 @@ auto probePath(const std::string& path, Look look,
   return probeMedium(volume->mountPoint, std::move(look), limit);
 }
 
+// Whether some medium does not answer now (a look at it hangs).
+bool anyMediumSilent();
+
+// Whether calls on the volume that holds `path` can hang (see mayHang).
+bool pathMayHang(const std::string& path);
+
 // Whether `path` exists; false when its medium does not answer.
 bool pathExists(const std::string& path);
 

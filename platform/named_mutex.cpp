@@ -2,9 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <sstream>
 
 #include "platform/files.h"
 
@@ -64,6 +70,32 @@ void NamedMutex::release() {
 bool namedMutexExists(const std::string& name, const std::string& folder) {
   NamedMutex probe;
   return probe.create(name, folder) == NamedMutex::Outcome::AlreadyExists;
+}
+
+std::optional<pid_t> namedMutexHolder(const std::string& name, const std::string& folder) {
+  const std::string where = folder.empty() ? privateTempDir() : folder;
+  if (where.empty()) return std::nullopt;
+  struct stat lockFile {};
+  if (::stat(namedMutexPath(where, name).c_str(), &lockFile) != 0) return std::nullopt;
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", ::major(lockFile.st_dev), ::minor(lockFile.st_dev),
+                static_cast<unsigned long long>(lockFile.st_ino));
+  // Lines as "1: FLOCK  ADVISORY  WRITE 4321 08:01:1234567 0 EOF"; one
+  // waiting for a lock has "->" after its number.
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, advisory, mode, pid, place;
+    if (!(fields >> number >> kind >> advisory >> mode >> pid >> place)) continue;
+    if (kind != "FLOCK" || place != file) continue;
+    try {
+      return static_cast<pid_t>(std::stol(pid));
+    } catch (const std::exception&) {
+      continue;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

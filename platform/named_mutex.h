@@ -5,6 +5,9 @@
 // lock file that another process is about to lock would split the lock.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -31,6 +34,10 @@ class NamedMutex {
 
 // Whether some process holds the mutex of that name now.
 bool namedMutexExists(const std::string& name, const std::string& folder = {});
+
+// The process that holds the mutex of that name now, when one does (read
+// from the kernel's table of file locks).
+std::optional<pid_t> namedMutexHolder(const std::string& name, const std::string& folder = {});
 
 // The lock file of a mutex name: "<folder>/<name>.lock", with every
 // character outside [A-Za-z0-9._-] replaced by '_'.

@@ -92,6 +92,7 @@ class Walk {
     std::lock_guard lock(fileCalls_->mutex);
     if (fileCalls_->ending) return false;
     fileCalls_->inCall = true;
+    fileCalls_->callBegan = std::chrono::steady_clock::now();
     return true;
   }
   // The owner that gave the thread up has freed the results and the words:
@@ -248,6 +249,18 @@ void ContextThread::end() {
   lock.unlock();
   if (abandoned) control_.abandon();
   else control_.stop(true);
+}
+
+bool ContextThread::giveUpIfHeld(std::chrono::milliseconds limit) {
+  const std::shared_ptr<ContextFileCalls> calls = params_.fileCalls;
+  {
+    std::lock_guard lock(calls->mutex);
+    if (!calls->inCall || std::chrono::steady_clock::now() - calls->callBegan < limit) return false;
+    calls->ending = true;
+    calls->abandoned = true;
+  }
+  control_.abandon();
+  return true;
 }
 
 void ContextThread::start(ResultList* results, QueryWordList* highlight, bool contextMode) {

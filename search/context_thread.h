@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,7 @@ struct ContextFileCalls {
   std::condition_variable settled;  // a call has ended
   bool ending = false;              // no call begins any more
   bool inCall = false;
+  std::chrono::steady_clock::time_point callBegan;  // of the call under way
   bool abandoned = false;           // the owner has gone without the thread
 };
 
@@ -83,6 +85,11 @@ class ContextThread {
   // which does not answer holds in a file call for a moment is given up
   // instead, and never touches the results, the words or this again.
   void end();
+  // Gives the thread up, without waiting, when a file call has held it
+  // `limit` or longer (a medium that does not answer): it never touches
+  // the results, the words or this again, and the thread can be started
+  // anew. Whether it was given up.
+  bool giveUpIfHeld(std::chrono::milliseconds limit);
   ContextThreadParams& params() { return params_; }
 
   // Queues a request for the item (of the list's current generation).

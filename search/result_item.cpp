@@ -23,6 +23,8 @@
 namespace {
 
 constexpr uint32_t kTextInsertMedium = 123;
+// The same while a medium does not answer: it may be the one asked for.
+constexpr uint32_t kTextInsertSilentMedium = 1261;
 constexpr int kTextInsertMediumTitle = 122;
 constexpr int kBoxOk = 3;
 constexpr uint32_t kTextBytes = 461, kTextKilobytes = 462, kTextMegabytes = 463;
@@ -170,7 +172,8 @@ std::optional<std::string> ResultItem::fullPath(bool folderForm, bool ask) {
 }
 
 void ResultItem::askForMedium() const {
-  const std::string question = withArgument(LangString().Get(kTextInsertMedium), description_);
+  const std::string question = withArgument(
+      LangString().Get(platform::anyMediumSilent() ? kTextInsertSilentMedium : kTextInsertMedium), description_);
   showWarningDlg(kNoTextId, kTextInsertMediumTitle, kBoxOk, questionBoxRecord, question.c_str(), nullptr, nullptr,
                  nullptr);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "core/app_paths.h"
@@ -20,6 +21,7 @@
 #include "index/query/query_preparation.h"
 #include "index/query/search_request.h"
 #include "index/store/index_database.h"
+#include "platform/medium_probe.h"
 #include "platform/message_bus.h"
 #include "platform/volumes.h"
 #include "search/result_list.h"
@@ -141,10 +143,20 @@ void SearchThread::resUpdate(void* userData, const char* fileText, QueryWordList
   if (details) {
     parseDetails(details, &time, &size);
   } else if (!isFolder && !sink->onMedium && path.starts_with("/")) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return;  // gone since it was indexed
-    time = platform::fileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
-    size = static_cast<uint64_t>(info.st_size);
+    // A local folder may lie on a share that stops answering: its hits are
+    // looked at through the medium probe, and kept without their date and
+    // size while it does not answer.
+    const auto looked = platform::probePath(path, [path]() -> std::optional<struct stat> {
+      struct stat info {};
+      if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+      return info;
+    });
+    if (looked && !*looked) return;  // gone since it was indexed
+    if (looked) {
+      const struct stat& info = **looked;
+      time = platform::fileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+      size = static_cast<uint64_t>(info.st_size);
+    }
   }
 
   auto item = std::make_unique<ResultItem>();

@@ -16,6 +16,7 @@
 #include "index/text/text_file.h"
 #include "index/text/text_folds.h"
 #include "index/text/utf8_text.h"
+#include "platform/medium_probe.h"
 #include "wlib/langstring.h"
 #include "wlib/path_text.h"
 
@@ -23,6 +24,8 @@ namespace {
 
 constexpr uint32_t kTextMediumAbsent = 125;
 constexpr uint32_t kTextNotOnThisDisc = 781;
+// "The medium of this file does not answer, or is not in a drive."
+constexpr uint32_t kTextMediumSilent = 1260;
 // "it is not a text file"
 constexpr uint32_t kTextNotATextFile = 9303;
 constexpr uint8_t kMessageCode = 4;
@@ -274,7 +277,10 @@ void calcContext(WordContext& context, const std::optional<std::string>& path, c
   std::string messageText;
   bool opened = false;
   if (!path) {
-    messageText = LangString().Get(notOnDisc ? kTextNotOnThisDisc : kTextMediumAbsent);
+    // A plugged medium that does not answer is not found either: the user
+    // looking at it is not told it is out.
+    const uint32_t absentText = platform::anyMediumSilent() ? kTextMediumSilent : kTextMediumAbsent;
+    messageText = LangString().Get(notOnDisc ? kTextNotOnThisDisc : absentText);
     shown->message = true;
   } else {
     // Only a file or a folder is opened, and without waiting: a FIFO put in

@@ -344,7 +344,7 @@ class FuseVolume {
 
   // Empty when mounted, else why not.
   const std::string& whyNot() const { return why_; }
-  // The driver's process (to stop it, as a medium that stops answering).
+  // The process of its driver while it is mounted, else -1.
   pid_t driverPid() const { return driver_.pid(); }
 
  private:

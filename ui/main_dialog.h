@@ -374,6 +374,7 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
  public:
   // The search feed's entry points that the trees use.
   void StopSearch();
+  // Gives up a snippet read held by a medium that does not answer.
   bool isSearchStopped(bool wait);
   void restartSearchCountdown();
   // Withdraws every search asked for and not yet started (the countdown, a

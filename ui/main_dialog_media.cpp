@@ -11,6 +11,7 @@
 #include <wx/app.h>
 
 #include "core/run_mode.h"
+#include "platform/medium_probe.h"
 #include "search/result_item.h"
 #include "kit/wbutton.h"
 #include "kit/wgridreport.h"
@@ -111,7 +112,9 @@ void CBrisvaneDlg::playRow(int row, const std::optional<std::string>& path) {
   ResultRow* r = resultsTable_ ? resultsTable_->row(row) : nullptr;
   if (!r || !r->item || !mediaPreview_) return;
   ResultItem& item = *r->item;
-  if (path && item.isOnMedium() && !isCDViewerMode()) {
+  // A file on a medium, or on any volume that may stop answering (a stick,
+  // a share), is opened on a worker.
+  if (path && ((item.isOnMedium() && !isCDViewerMode()) || platform::pathMayHang(*path))) {
     stopMediaPreview();
     playFromMedium(item, *path);
     return;

@@ -25,6 +25,7 @@
 #include "index/live/index_update_state.h"
 #include "index/query/search_trace.h"
 #include "platform/desktop_launch.h"
+#include "platform/medium_probe.h"
 #include "platform/message_bus.h"
 #include "search/drive_list.h"
 #include "search/search_thread.h"
@@ -259,6 +260,9 @@ void CBrisvaneDlg::StopSearch() {
 }
 
 bool CBrisvaneDlg::isSearchStopped(bool wait) {
+  // A snippet read that a medium has held for its answer's time is given
+  // up, as the thumbnail loader is: no later search waits for it.
+  contextThread_.giveUpIfHeld(platform::kMediumAnswerLimit);
   if (wait) {
     contextThread_.control().stop(true);
     searchThread_.control().pause(true);

@@ -397,7 +397,7 @@ int drawBody(wxDC& dc, const ResultRow& row, const WordContext::Shown* shown, co
   } else if (!item.isFolder() && item.isOnMedium() && noThumbnail && item.contextRequested) {
     // Until its snippet comes, a file on a medium names the medium it is
     // on; a local file's index has nothing to tell the user there.
-    for (const std::string& line : {item.description(), item.volumeId()}) {
+    for (const std::string& line : mediumLines(item.description(), item.label())) {
       dc.DrawText(text(line), left, f.T + top);
       top += textHeight(dc, line);
     }

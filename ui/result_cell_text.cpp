@@ -77,3 +77,10 @@ std::optional<std::uint32_t> highlightColour(std::uint8_t code) {
   if (code == 0) return std::nullopt;
   return kColours[(code + 5) % 6];
 }
+
+std::vector<std::string> mediumLines(const std::string& description, const std::string& label) {
+  std::vector<std::string> lines;
+  for (const std::string& line : {description, label})
+    if (!line.empty() && (lines.empty() || lines.back() != line)) lines.push_back(line);
+  return lines;
+}

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct HighlightRun {
 // The runs of equal code over the first `length` bytes (codes missing past
 // the end of `codes` count as 0).
 std::vector<HighlightRun> highlightRuns(const std::vector<std::uint8_t>& codes, std::size_t length);
+
+// The lines a row of a file on a medium shows until its snippet comes: the
+// medium's name (the source's description) and its label, those that are
+// not empty; never its raw identity, which tells the user nothing.
+std::vector<std::string> mediumLines(const std::string& description, const std::string& label);
 
 // The background (0x00BBGGRR) of a found word with code `code`: six colours
 // in turn from code 1; none for code 0, which is drawn on the row's own

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/app_paths.h"
@@ -48,6 +49,7 @@
 #include "index/text/text_file.h"
 #include "index/text/text_line_source.h"
 #include "platform/files.h"
+#include "platform/medium_probe.h"
 #include "wlib/langstring.h"
 
 namespace {
@@ -365,6 +367,7 @@ enum class RecordResult {
   Applied,      // the file is in the index as it is now, or left it; the record is done
   Interrupted,  // a pause or stop ended the reading of its text; the record stays
   NoRoom,       // the index could not grow for it; the record stays
+  MediumSilent, // its medium (a share, a stick) does not answer; the record stays
   IndexLost,    // the index closed while it grew
   IndexDamaged,
 };
@@ -538,7 +541,14 @@ class UpdateRun {
   RecordResult applyRecord(const ChangedFile& record, std::string* errorText) {
     std::string realPath = record.path;
     replaceDeviceDrive(realPath, true);
-    const IndexedEntry entry = lookAtIndexedEntry(realPath, sourceRootOf(realPath));
+    // Looked at through the medium probe: a share that does not answer
+    // would hold the run, and every search waits for the run to pause. A
+    // medium that stops answering in the middle of the file's text still
+    // holds it.
+    const std::string root = sourceRootOf(realPath);
+    const auto looked = platform::probePath(realPath, [realPath, root] { return lookAtIndexedEntry(realPath, root); });
+    if (!looked) return RecordResult::MediumSilent;
+    const IndexedEntry& entry = *looked;
     if (entry.kind != EntryKind::File && entry.kind != EntryKind::Folder) {
       dropUnreachableFile(realPath, entry, errorText);
       return RecordResult::Applied;

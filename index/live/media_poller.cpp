@@ -56,6 +56,14 @@ bool pollMedia(DriveList& list) {
     changed = true;
   }
   for (DriveInfo& drive : drives) {
+    // A stick that could not be read when it was listed (it did not answer)
+    // is described again once it answers.
+    if (drive.typeMask == static_cast<int>(platform::kDriveRemovable) && !drive.mediaPresent &&
+        canOpenRoot(drive.root)) {
+      describe(drive);
+      changed |= drive.mediaPresent;
+      continue;
+    }
     if (drive.typeMask != static_cast<int>(platform::kDriveCdRom)) continue;
     const bool present = holds(mounted, drive.root) && canOpenRoot(drive.root);
     if (present == drive.mediaPresent) continue;
@@ -106,10 +114,11 @@ void MediaPollThread(MediaPoller::Params* params) {
           firstPass = true;
         }
       }
-      if (firstPass)
-        params->mediaPresent = params->drives.isMediaPresent(driveRootOf(mountPointOfDriveRoot(drivePath)).c_str());
       const bool changed = pollMedia(params->drives);
       if (firstPass || changed) {
+        // Also on a change: the chosen drive's medium may have come,
+        // gone, or answered again.
+        params->mediaPresent = params->drives.isMediaPresent(driveRootOf(mountPointOfDriveRoot(drivePath)).c_str());
         bool found = false;
         std::string key, id;
         if (params->mediaPresent) {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <utility>
 #include <system_error>
 
 #include "core/app_paths.h"
@@ -24,6 +26,7 @@
 #include "index/store/file_line.h"
 #include "index/store/index_trace.h"
 #include "platform/folder_watch.h"
+#include "platform/medium_probe.h"
 #include "platform/message_bus.h"
 #include "wlib/langstring.h"
 
@@ -44,22 +47,36 @@ constexpr int kRootLookMs = 2000;
 constexpr std::chrono::minutes kEventlessRefreshGap{10};
 constexpr int kIdleLookMs = 5000;
 
-// The device and inode of the folder at `path`; zeros when none is there.
-std::pair<std::uint64_t, std::uint64_t> folderIdentity(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return {0, 0};
-  return {status.st_dev, status.st_ino};
+// A root may lie on a share or a stick that stops answering, and it is
+// looked at from the window's thread too (the watcher's start): every look
+// at a root goes through the medium probe, which gives nothing when the
+// medium does not answer.
+
+// The device and inode of the folder at `path`; zeros when none is there,
+// nothing when its medium does not answer.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> folderIdentity(const std::string& path) {
+  return platform::probePath(path, [path]() -> std::pair<std::uint64_t, std::uint64_t> {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return {0, 0};
+    return {status.st_dev, status.st_ino};
+  });
 }
 
+// False also when its medium does not answer.
 bool isFolder(const std::string& path) {
-  struct stat status;
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  const auto identity = folderIdentity(path);
+  return identity && identity->second != 0;
 }
 
 // The path with its links resolved, as the mount table writes paths.
-std::string resolvedPath(const std::string& path) {
+std::string resolvedPathDirectly(const std::string& path) {
   char resolved[PATH_MAX];
   return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// `path` itself when its medium does not answer.
+std::string resolvedPath(const std::string& path) {
+  return platform::probePath(path, [path] { return resolvedPathDirectly(path); }).value_or(path);
 }
 
 std::string withoutTrailingSlash(std::string path) {
@@ -202,7 +219,7 @@ void UpdateThread::watchTrees(const std::vector<std::string>& roots) {
   if (limitReported) notifyChangesLost();
   for (auto& [root, watched] : roots_) {
     watched = watch_->isWatched(root);
-    rootIdentities_[root] = folderIdentity(root);
+    if (const auto identity = folderIdentity(root)) rootIdentities_[root] = *identity;
   }
   {
     std::lock_guard lock(eventlessMutex_);
@@ -218,8 +235,12 @@ void UpdateThread::findEventlessRoots() {
   // that does not answer holds up only the watcher.
   std::set<std::string> eventless;
   for (const auto& [root, watched] : roots_) {
-    const std::string type = platform::fileSystemType(root);
-    const bool inside = platform::givesChangeEvents(type) && platform::holdsMountWithoutEvents(mounts_, resolvedPath(root));
+    const auto looked = platform::probePath(root, [path = root] {
+      return std::make_pair(platform::fileSystemType(path), resolvedPathDirectly(path));
+    });
+    if (!looked) continue;  // looked at again when the mounts change
+    const auto& [type, real] = *looked;
+    const bool inside = platform::givesChangeEvents(type) && platform::holdsMountWithoutEvents(mounts_, real);
     if (platform::givesChangeEvents(type) && !inside) continue;
     if (!eventlessRoots_.count(root))
       traceIndex(inside ? "a file system mounted inside " + root + " gives no change events: compared on a schedule"
@@ -292,7 +313,10 @@ bool UpdateThread::watchRootsAgain(std::vector<platform::FolderChange>* changes)
     if (cancelling_) break;
     // Moved away, its watch follows the folder: the path no longer leads
     // to it.
-    if (watched && watch_->isWatched(root) && folderIdentity(root) != rootIdentities_[root]) watch_->forgetTree(root);
+    // A root whose medium does not answer is left as it is until it answers.
+    const auto identity = folderIdentity(root);
+    if (!identity) continue;
+    if (watched && watch_->isWatched(root) && *identity != rootIdentities_[root]) watch_->forgetTree(root);
     if (watched && !watch_->isWatched(root)) {
       // Deleted or moved away: what it held is no longer there. The record
       // is queued as is: no source holds the folder above its own root.
@@ -302,8 +326,8 @@ bool UpdateThread::watchRootsAgain(std::vector<platform::FolderChange>* changes)
       queued = true;
     }
     watched = watch_->isWatched(root);
-    if (!watched && isFolder(root)) {
-      rootIdentities_[root] = folderIdentity(root);
+    if (!watched && identity->second != 0) {
+      rootIdentities_[root] = *identity;
       watch_->watchTree(root, changes);
       watched = watch_->isWatched(root);
     }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/data_source_list.h"
 #include "index/build/index_build.h"
@@ -77,16 +78,21 @@ class DesktopProgramTest : public ProgramTest {
   }
   std::string localIndexPath() const { return dataFolder() + "/local.bvt"; }
   // The source list: the local source alone, over `folder`.
-  void writeLocalSource(const std::string& folder) {
-    std::ofstream(dataFolder() + "/sourcelist.xml")
-        << "<?xml version=\"1.0\"?>\n<DataSourceList Mod=\"2026.01.01 00:00:00.0 GMT\" Ver=\"1034218\">\n"
-           "<DataSource Type=\"L\" Selected=\"Y\" Deletable=\"N\" ReadOnly=\"N\" Indexed=\"Y\">\n<SourceKey>"
-        << dataFolder() << "/local</SourceKey>\n<Name>Local</Name>\n<ID></ID>\n<FileTypes>.*</FileTypes>\n<Path>"
-        << folder << "</Path>\n<IndexPath/>\n</DataSource>\n</DataSourceList>\n";
+  void writeLocalSource(const std::string& folder) { writeLocalSources({folder}); }
+  // The source list: the local source over each of `folders`.
+  void writeLocalSources(const std::vector<std::string>& folders) {
+    std::ofstream list(dataFolder() + "/sourcelist.xml");
+    list << "<?xml version=\"1.0\"?>\n<DataSourceList Mod=\"2026.01.01 00:00:00.0 GMT\" Ver=\"1034218\">\n";
+    for (const std::string& folder : folders)
+      list << "<DataSource Type=\"L\" Selected=\"Y\" Deletable=\"N\" ReadOnly=\"N\" Indexed=\"Y\">\n<SourceKey>"
+           << dataFolder() << "/local</SourceKey>\n<Name>Local</Name>\n<ID></ID>\n<FileTypes>.*</FileTypes>\n<Path>"
+           << folder << "</Path>\n<IndexPath/>\n</DataSource>\n";
+    list << "</DataSourceList>\n";
   }
   // The local source over `folder` and its index, as a full build leaves it.
-  void buildLocalIndexOf(const std::string& folder) {
-    writeLocalSource(folder);
+  void buildLocalIndexOf(const std::string& folder) { buildLocalIndexOf(std::vector<std::string>{folder}); }
+  void buildLocalIndexOf(const std::vector<std::string>& folders) {
+    writeLocalSources(folders);
     const std::string base = dataFolder() + "/local";
     DataSourceList sources;
     ASSERT_TRUE(sources.load(dataFolder() + "/sourcelist.xml", base));

@@ -4,6 +4,8 @@
 // fixed selection on the stick holds nothing either. The stick is exFAT through
 // exfat-fuse on a loop device marked removable, as a desktop mounts one;
 // its driver is stopped with SIGSTOP, so each call on it waits for ever.
+// A FUSE folder (a network share) that is one of the local sources and stops
+// answering holds the start no more than a stick does.
 #include <filesystem>
 #include <fstream>
 
@@ -17,7 +19,40 @@ namespace fs = std::filesystem;
 using realvolumes::DriverResumer;
 using realvolumes::isStopped;
 
-class HungMediumDesktopTest : public DesktopProgramTest {
+// The program beside a volume whose FUSE driver is stopped.
+class HungVolumeDesktopTest : public DesktopProgramTest {
+ protected:
+  void TearDown() override {
+    resumer_.resume();
+    DesktopProgramTest::TearDown();
+  }
+  // Stops the driver and waits until it is stopped.
+  void stopDriver(pid_t driver) {
+    ASSERT_GT(driver, 0);
+    resumer_.stop(driver);
+    ASSERT_TRUE(testdesktop::waitFor([&] { return isStopped(driver); }, 60s)) << "the driver goes on";
+  }
+  // Searches `word` in the main window: whether a row's highlight shows.
+  bool searchFindsRows(const std::string& word) {
+    const ScreenRect grid{main_->rect.x + 330, main_->rect.y + 70, main_->rect.width - 350, 200};
+    view_.click(main_->rect.x + 140, main_->rect.y + 130);
+    view_.type(word);
+    view_.pressKey("Return");
+    return testdesktop::waitFor([&] { return view_.countPixels(grid, 255, 255, 136, 8) >= 20; }, 60s);
+  }
+  // "-stop" ends the program.
+  void expectStopEnds() {
+    const platform::ChildRunResult stop = run({"-stop"});
+    EXPECT_TRUE(stop.succeeded()) << stop.output;
+    EXPECT_TRUE(program_->waitForEnd(60s)) << "-stop did not end the program";
+  }
+
+  const std::string docs_ = dir_ + "/docs";
+  // Lets the drivers go on in TearDown, before the volumes are unmounted.
+  DriverResumer resumer_;
+};
+
+class HungMediumDesktopTest : public HungVolumeDesktopTest {
  protected:
   void SetUp() override {
     DesktopProgramTest::SetUp();
@@ -33,27 +68,15 @@ class HungMediumDesktopTest : public DesktopProgramTest {
            "<File Name=\"photo.txt\">\n<Path>"
         << stick_.mountPoint() << "/photo.txt</Path>\n<External>N</External>\n</File>\n</Folder>\n</FixedSelection>\n";
   }
-  void TearDown() override {
-    resumer_.resume();
-    DesktopProgramTest::TearDown();
-  }
-
   // A local index of `docs_`, as a full build leaves it.
   void putIndexOfDocuments() {
     fs::create_directories(docs_);
     std::ofstream(docs_ + "/festival.txt") << "the festival of tea\n";
     buildLocalIndexOf(docs_);
   }
-  void stopTheDriver() {
-    ASSERT_GT(stick_.driverPid(), 0);
-    resumer_.stop(stick_.driverPid());
-    ASSERT_TRUE(testdesktop::waitFor([&] { return isStopped(stick_.driverPid()); }, 60s)) << "the driver goes on";
-  }
+  void stopTheDriver() { stopDriver(stick_.driverPid()); }
 
-  const std::string docs_ = dir_ + "/docs";
   realvolumes::ExfatStick stick_{dir_, "HUNG"};
-  // After the stick: it lets the driver go on before the stick is pulled.
-  DriverResumer resumer_;
 };
 
 TEST_F(HungMediumDesktopTest, AStickThatStopsAnsweringFreezesNothing) {
@@ -69,27 +92,48 @@ TEST_F(HungMediumDesktopTest, AStickThatStopsAnsweringFreezesNothing) {
   ASSERT_TRUE(waitForKeys(*main_));
 
   // A word of the local index is found: the row's highlight shows.
-  const ScreenRect grid{main_->rect.x + 330, main_->rect.y + 70, main_->rect.width - 350, 200};
-  view_.click(main_->rect.x + 140, main_->rect.y + 130);
-  view_.type("festival");
-  view_.pressKey("Return");
-  EXPECT_TRUE(testdesktop::waitFor([&] { return view_.countPixels(grid, 255, 255, 136, 8) >= 20; }, 60s))
-      << "the local word was not found";
+  EXPECT_TRUE(searchFindsRows("festival")) << "the local word was not found";
 
   // The results menu opens on the row: its Send To part, which lists the
   // sticks, passes over the one that hangs.
-  view_.click(grid.x + 100, grid.y + 15, 3);
+  view_.click(main_->rect.x + 430, main_->rect.y + 85, 3);
   EXPECT_TRUE(testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 60s))
       << "the results menu did not open";
   view_.pressKey("Escape");
   ASSERT_TRUE(testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 60s));
 
   // "-stop" ends the program, the stick still hanging.
-  const platform::ChildRunResult stop = run({"-stop"});
-  EXPECT_TRUE(stop.succeeded()) << stop.output;
-  const std::optional<int> status = program_->waitForEnd(60s);
-  ASSERT_TRUE(status) << "-stop did not end the program";
+  expectStopEnds();
   EXPECT_TRUE(isStopped(stick_.driverPid()));
+}
+
+// A share as a FUSE folder (fusefat), one of the two local sources beside
+// `docs_`, indexed while it answered.
+class HungShareDesktopTest : public HungVolumeDesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopProgramTest::SetUp();
+    fs::create_directories(share_);
+    share_volume_.emplace(realvolumes::FuseVolume::Kind::Fat, dir_, share_);
+    if (!share_volume_->whyNot().empty()) GTEST_SKIP() << share_volume_->whyNot();
+    std::ofstream(share_ + "/report.txt") << "the quokka report\n";
+    fs::create_directories(docs_);
+    std::ofstream(docs_ + "/festival.txt") << "the festival of tea\n";
+    buildLocalIndexOf(std::vector<std::string>{docs_, share_});
+  }
+
+  const std::string share_ = dir_ + "/share";
+  std::optional<realvolumes::FuseVolume> share_volume_;
+};
+
+TEST_F(HungShareDesktopTest, AShareThatStopsAnsweringHoldsNotTheStart) {
+  stopDriver(share_volume_->driverPid());
+  startProgram();
+  ASSERT_TRUE(main_);
+  ASSERT_TRUE(waitForKeys(*main_));
+  EXPECT_TRUE(searchFindsRows("festival")) << "the word of the other folder was not found";
+  expectStopEnds();
+  EXPECT_TRUE(isStopped(share_volume_->driverPid()));
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ const std::string kName = "BRISVANE-B02650AD-EACE-4E1B-97F2-70CFD1F5AF34";
 // answers on its socket. "slow" ends by itself 1.5 s after the shutdown
 // request (as a shutdown that waits for the index thread does); "late" does
 // the same, but answers only a second after taking the lock (a start whose
-// window is not there yet); "stuck" never ends.
+// window is not there yet); "stuck" never ends; "mute" holds the lock but
+// never answers (a start held by a medium that does not answer).
 TEST(StopOptionPeer, Run) {
   const char* role = std::getenv("BV_STOP_ROLE");
   if (!role) GTEST_SKIP() << "runs only as the peer process of other tests";
@@ -33,9 +34,10 @@ TEST(StopOptionPeer, Run) {
   platform::NamedMutex lock;
   if (lock.create(kName) != platform::NamedMutex::Outcome::Created) _exit(2);
   const bool late = std::string(role) == "late";
-  if (late) {
+  const bool mute = std::string(role) == "mute";
+  if (late || mute) {
     std::ofstream(std::getenv("BV_STOP_LOCKED")) << "locked";
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(mute ? 60s : 1s);
   }
   const bool slow = late || std::string(role) == "slow";
   platform::installMessageDelivery([slow](platform::WindowMessage&& message) {
@@ -77,7 +79,7 @@ class StopOptionTest : public ::testing::Test {
 TEST_F(StopOptionTest, AnInstanceThatTakesItsTimeEndsByItself) {
   const pid_t instance = startInstance("slow");
   const auto started = std::chrono::steady_clock::now();
-  stopRunningInstance(kName, 20s);
+  EXPECT_EQ(stopRunningInstance(kName, 20s), StopOutcome::Ended);
   EXPECT_GE(std::chrono::steady_clock::now() - started, 1400ms);
   const int status = endStatus(instance);
   ASSERT_TRUE(WIFEXITED(status)) << "killed while it was ending";
@@ -89,15 +91,28 @@ TEST_F(StopOptionTest, AnInstanceStillStartingIsWaitedForAndEndsByItself) {
   const pid_t instance = peer::spawn("StopOptionPeer.Run", {{"BV_STOP_ROLE", "late"}, {"BV_STOP_LOCKED", locked}});
   ASSERT_GT(instance, 0);
   ASSERT_TRUE(peer::waitForFile(locked));
-  stopRunningInstance(kName, 20s);
+  EXPECT_EQ(stopRunningInstance(kName, 20s), StopOutcome::Ended);
   const int status = endStatus(instance);
   ASSERT_TRUE(WIFEXITED(status)) << "killed while it was ending";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "not asked to close";
 }
 
+TEST_F(StopOptionTest, AnInstanceThatNeverAnswersIsKilledAfterTheGracePeriod) {
+  const std::string locked = temp_.path() + "/locked";
+  const pid_t instance = peer::spawn("StopOptionPeer.Run", {{"BV_STOP_ROLE", "mute"}, {"BV_STOP_LOCKED", locked}});
+  ASSERT_GT(instance, 0);
+  ASSERT_TRUE(peer::waitForFile(locked));
+  EXPECT_EQ(stopRunningInstance(kName, 300ms), StopOutcome::Ended);
+  const int status = endStatus(instance);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+TEST_F(StopOptionTest, NoInstanceIsNoneToStop) { EXPECT_EQ(stopRunningInstance(kName, 300ms), StopOutcome::NotRunning); }
+
 TEST_F(StopOptionTest, AnInstanceThatDoesNotEndIsKilledAfterTheGracePeriod) {
   const pid_t instance = startInstance("stuck");
-  stopRunningInstance(kName, 300ms);
+  EXPECT_EQ(stopRunningInstance(kName, 300ms), StopOutcome::Ended);
   const int status = endStatus(instance);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGKILL);

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <memory>
+
+#include "platform/medium_probe.h"
 #include "search_fixture.h"
+#include "tests/test_support.h"
 #include "wlib/langstring.h"
 
 namespace {
@@ -115,6 +120,28 @@ TEST_F(Snippets, WithoutWordsTheHeadOfTheText) {
 
 TEST_F(Snippets, WithoutAnyOccurrenceOnlyTheEllipsis) {
   EXPECT_EQ(snippetOf("nothing to see\n", {"ABSENT"})->snippet, "...");
+}
+
+// While a medium does not answer, the medium of a file that is not found
+// may be that one, plugged in: the row says so rather than that it is out.
+TEST_F(Snippets, AFileNotFoundWhileAMediumDoesNotAnswerSaysSo) {
+  QueryWordList list;
+  wordList(list, {"WORD"});
+  auto gate = std::make_shared<testsupport::WorkerGate>();
+  const std::string stick = "/media/u/SILENT";
+  EXPECT_FALSE(platform::probeMedium(stick, [gate] {
+                 gate->holdHere(std::chrono::hours(1));
+                 return true;
+               }, std::chrono::milliseconds(10)));
+  WordContext context;
+  calcContext(context, std::nullopt, "a.txt", true, &list, 100);
+  EXPECT_EQ(context.shown()->snippet, LangString().Get(1260));
+  EXPECT_TRUE(context.shown()->message);
+
+  gate->release();
+  ASSERT_TRUE(testsupport::waitUntil([&] { return platform::mediumAnswers(stick); }));
+  calcContext(context, std::nullopt, "a.txt", true, &list, 100);
+  EXPECT_EQ(context.shown()->snippet, LangString().Get(125));
 }
 
 TEST_F(Snippets, MessagesForAbsentMediaAndUnreadableFiles) {

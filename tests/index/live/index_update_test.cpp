@@ -30,6 +30,7 @@
 #include "index/text/text_front_source.h"
 #include "platform/files.h"
 #include "tests/index/live_index_fixture.h"
+#include "tests/real_volumes.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -123,6 +124,37 @@ TEST_F(IndexUpdateTest, TheFilesOfAFolderReplacedByAFileLeaveTheIndex) {
     EXPECT_EQ(filesWith(*index_, "FLATWORD"), std::set<std::string>{folder}) << test.what;
     std::filesystem::remove(folder);
   }
+}
+
+// A changed file on a share whose driver stopped answering holds the run
+// no longer than the medium's answer takes: the record stays queued for a
+// later run. Were it held, the driver goes on after a while, and the time
+// the run took tells it.
+TEST_F(IndexUpdateTest, AChangeOnAShareThatDoesNotAnswerStaysQueuedAndHoldsNotTheRun) {
+  if (const std::string why = realvolumes::ownMountTable(); !why.empty()) GTEST_SKIP() << why;
+  const std::string share = dir_ + "/share";
+  std::filesystem::create_directories(share);
+  realvolumes::FuseVolume volume(realvolumes::FuseVolume::Kind::Fat, dir_, share);
+  if (!volume.whyNot().empty()) GTEST_SKIP() << volume.whyNot();
+  realvolumes::DriverResumer resumer;
+  std::ofstream(share + "/report.txt") << "quokka report\n";
+  resumer.stop(volume.driverPid());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return realvolumes::isStopped(volume.driverPid()); }));
+  queue(share + "/report.txt");
+
+  std::atomic<bool> ended{false};
+  std::thread goOn([&] {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ended && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    resumer.resume();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  update();
+  const auto took = std::chrono::steady_clock::now() - started;
+  ended = true;
+  goOn.join();
+  EXPECT_LT(took, std::chrono::seconds(10)) << "the run waited for the share";
+  EXPECT_EQ(queued(), std::vector<std::string>{share + "/report.txt"});
 }
 
 TEST_F(IndexUpdateTest, AnActiveUserEndsTheRunUnlessTheUpdateIsForced) {

@@ -97,6 +97,18 @@ TEST_F(Poller, AStickComingAndGoingIsPostedAtOnce) {
   EXPECT_TRUE(staysQuiet(3));
 }
 
+TEST_F(Poller, AStickThatCouldNotBeReadIsPostedOnceItCan) {
+  insert({});
+  fs::rename(stick_, stick_ + ".away");  // its root cannot be opened: as a stick that does not answer
+  poller_.start(kWizard, UWM_MEDIA_CHANGED, stick_);
+  poller_.control().resume(true);
+  ASSERT_TRUE(waitForPosted(1));
+  EXPECT_FALSE(poller_.isMediaPresent());
+  fs::rename(stick_ + ".away", stick_);  // it answers again
+  ASSERT_TRUE(waitForPosted(2));
+  EXPECT_TRUE(poller_.isMediaPresent());
+}
+
 TEST_F(Poller, FindsTheExternalSourceOfTheDiscInTheChosenDrive) {
   insert({cd_, cd2_});
   const std::string key = getDataFolder() + "/ext{1}";

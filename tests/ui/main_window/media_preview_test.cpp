@@ -23,6 +23,7 @@
 #include "core/registered_messages.h"
 #include "platform/message_bus.h"
 #include "search/result_item.h"
+#include "tests/real_volumes.h"
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "kit/wgridreport.h"
 #include "kit/media_preview_player.h"
@@ -33,6 +34,8 @@
 using namespace mainids;
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // Sound goes to GStreamer's fake audio sink, which keeps time as a real one
 // does: a track takes its length and then ends.
@@ -186,6 +189,40 @@ TEST_F(MediaPreviewTest, PlayRunsOnceLoadedPauseHoldsAndStopTakesThePlayerDown) 
   EXPECT_FALSE(result(0).playing);
   EXPECT_EQ(window.mediaItem(), nullptr);
   EXPECT_FALSE(shown(MediaPreview));
+}
+
+// A sound on a volume whose FUSE driver stops answering while it plays (a
+// stick, a share): Stop answers at once. Were the player held, the driver
+// goes on after a while and the time Stop took tells it.
+TEST_F(MediaPreviewTest, StopAnswersWhileTheVolumeOfThePlayingSoundHangs) {
+  const std::string stick = dir_ + "/stick";
+  std::filesystem::create_directories(stick);
+  realvolumes::FuseVolume volume(realvolumes::FuseVolume::Kind::Fat, dir_, stick);
+  if (!volume.whyNot().empty()) GTEST_SKIP() << volume.whyNot();
+  realvolumes::DriverResumer resumer;
+  ASSERT_TRUE(startInstalled());
+  writeWav(stick + "/tone.wav", 30);
+  CBrisvaneDlg& window = openWithRows({stick + "/tone.wav"});
+  ASSERT_TRUE(waitFor([&] { return result(0).playable.load(); }));
+  window.onMediaButton(0, false);
+  ASSERT_TRUE(waitFor([&] { return state() == wxMEDIASTATE_PLAYING; }));
+
+  resumer.stop(volume.driverPid());
+  ASSERT_TRUE(waitFor([&] { return realvolumes::isStopped(volume.driverPid()); }));
+  std::atomic<bool> stopped{false};
+  std::thread goOn([&] {
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    while (!stopped && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(10ms);
+    ::kill(volume.driverPid(), SIGCONT);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  window.onMediaButton(0, true);
+  const auto took = std::chrono::steady_clock::now() - started;
+  stopped = true;
+  goOn.join();
+  EXPECT_LT(took, 5s) << "Stop waited for the volume";
+  EXPECT_FALSE(player().hasFile());
+  EXPECT_FALSE(result(0).playing);
 }
 
 TEST_F(MediaPreviewTest, PlayingAnotherRowTakesTheFirstPlayerDownFirst) {

@@ -24,6 +24,21 @@ std::vector<std::string> lines(std::string text, int width) {
   return out;
 }
 
+TEST(ResultCellText, AMediumIsNamedByItsDescriptionAndLabelNeverByItsIdentity) {
+  struct Case {
+    const char* name;
+    std::string description, label;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"both", "Photos stick", "PHOTOS", {"Photos stick", "PHOTOS"}},
+      {"no label", "Photos stick", "", {"Photos stick"}},
+      {"the label as its description", "PHOTOS", "PHOTOS", {"PHOTOS"}},
+      {"nothing known", "", "", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mediumLines(c.description, c.label), c.expected) << c.name;
+}
+
 TEST(ResultCellText, LinesFitTheWidthAndBreakBeforeAWord) {
   const std::string word100(100, 'w');
   struct Case {
