@@ -399,7 +399,7 @@ class UpdateRun {
     }
     applyRecords(hold);
     // Also after a stop or a pause: their records have left the queue.
-    if (!foldersLeft_.empty()) removeFilesGoneFromFolders(*index_, foldersLeft_);
+    if (!foldersLeft_.empty() && !index_->isDamaged()) removeFilesGoneFromFolders(*index_, foldersLeft_);
     flushAndCompact();
     if (trace_)
       trace_.write("end - unprocessed(" + std::to_string(queue_->GetCount()) + "), cancelled(" +

@@ -35,6 +35,7 @@ void removeFilesGoneFromFolders(IndexDatabase& index, const std::map<std::string
   int count = 0;
   {
     auto lock = index.writeLock();
+    if (!index.isOpen()) return;
     count = index.fileEntryCount();
     for (const auto& [folder, root] : rootOfFolder) {
       if (folder.empty()) continue;
