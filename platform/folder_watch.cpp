@@ -166,11 +166,11 @@ bool FolderWatch::open(int* error) {
   return true;
 }
 
-int FolderWatch::addWatch(const std::string& folder, bool* isNew) {
+int FolderWatch::addWatch(const std::string& folder, bool* isNew, bool followLink) {
   const size_t limit = watchLimit;
-  const int watch = limit && folders_.size() >= limit
-                        ? (errno = ENOSPC, -1)
-                        : ::inotify_add_watch(inotifyFd_, folder.c_str(), kWatchedEvents);
+  const uint32_t events = followLink ? kWatchedEvents & ~IN_DONT_FOLLOW : kWatchedEvents;
+  const int watch = limit && folders_.size() >= limit ? (errno = ENOSPC, -1)
+                                                       : ::inotify_add_watch(inotifyFd_, folder.c_str(), events);
   if (watch < 0) {
     const int error = errno;
     if (error == ENOSPC || error == ENOMEM) changesLost_ = true;
@@ -185,7 +185,9 @@ int FolderWatch::addWatch(const std::string& folder, bool* isNew) {
 int FolderWatch::watchTree(const std::string& root, std::vector<FolderChange>* added) {
   if (inotifyFd_ < 0) return EBADF;
   bool isNew = false;
-  const int watch = addWatch(root, &isNew);
+  // The root may be a link the user chose, as a build walks it; below it no
+  // link is followed.
+  const int watch = addWatch(root, &isNew, true);
   if (watch < 0) return -watch;
   if (isNew) addTree(root, added);
   return 0;

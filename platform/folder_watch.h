@@ -77,8 +77,8 @@ class FolderWatch {
   // False when the system gave no inotify instance (errno in *error).
   bool open(int* error);
 
-  // Watches `root` and every folder below it (symbolic links are not
-  // followed). 0 when the root is watched, else the errno of its watch
+  // Watches `root` (also when it is a symbolic link to a folder) and every
+  // folder below it (symbolic links below the root are not followed). 0 when the root is watched, else the errno of its watch
   // (ENOENT, EACCES, ENOTDIR, ENOSPC for the watch limit...). Folders below
   // the root that can't be read are left out; a watch limit reached below
   // the root marks changes as lost.
@@ -116,7 +116,8 @@ class FolderWatch {
   // Watches the tree below `folder`; with `added`, its files and folders are
   // reported as added.
   void addTree(const std::string& folder, std::vector<FolderChange>* added);
-  int addWatch(const std::string& folder, bool* isNew);
+  // `followLink`: a link to a folder gets the folder's watch.
+  int addWatch(const std::string& folder, bool* isNew, bool followLink = false);
   void handleEvents(const char* buffer, size_t length, std::vector<FolderChange>* changes);
 
   int inotifyFd_ = -1;

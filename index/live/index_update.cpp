@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -400,6 +401,8 @@ class UpdateRun {
       index_->getWordCallback(&growing_.wordMatch, &growing_.matchData);
     }
     applyRecords(hold);
+    // Also after a stop or a pause: their records have left the queue.
+    if (!foldersLeft_.empty() && !index_->isDamaged()) removeFilesGoneFromFolders(*index_, foldersLeft_);
     flushAndCompact();
     if (trace_)
       trace_.write("end - unprocessed(" + std::to_string(queue_->GetCount()) + "), cancelled(" +
@@ -477,14 +480,14 @@ class UpdateRun {
         break;
       }
       // The files a moved folder took along leave their old place with it,
-      // and so do those of a folder that something else replaced at once.
-      // A folder only deleted is left to its files' own changes, which the
-      // watcher tells: looking through the index's files once for each
-      // folder of a deleted tree would take long.
+      // and so do those of a folder that something else replaced at once:
+      // all such folders of the run at its end, in one look through the
+      // index's files. A folder only deleted is left to its files' own
+      // changes, which the watcher tells.
       if (result == RecordResult::Applied && record->folderMoved && record->action != kFileActionRemoved) {
         std::string realPath = record->path;
         replaceDeviceDrive(realPath, true);
-        removeFilesGoneFromFolder(*index_, record->path, sourceRootOf(realPath));
+        foldersLeft_.emplace(record->path, sourceRootOf(realPath));
       }
       traceRecordEnd(start, errorText);
       if (result == RecordResult::NoRoom) {
@@ -730,6 +733,9 @@ class UpdateRun {
   IndexTraceFile trace_;
   GrowingIndexFile growing_;
   bool cancelled_ = false;
+  // The folders moved away or replaced whose former files are looked at
+  // once the records are applied, with the roots of their sources.
+  std::map<std::string, std::string> foldersLeft_;
   bool roomShort_ = false;  // a change waits for room
   bool named_ = false;      // line 3 of the status names a file
 };

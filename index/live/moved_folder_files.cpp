@@ -1,6 +1,8 @@
 #include "index/live/moved_folder_files.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -26,42 +28,59 @@ bool isGone(const std::string& storedPath, const std::string& root) {
 
 }  // namespace
 
-void removeFilesGoneFromFolder(IndexDatabase& index, const std::string& storedFolder, const std::string& root) {
-  std::string prefix = storedFolder;
-  if (prefix.empty()) return;
-  if (prefix.back() != '/') prefix += '/';
-  int folderEntry = -1;
+void removeFilesGoneFromFolders(IndexDatabase& index, const std::map<std::string, std::string>& rootOfFolder) {
+  // Each folder as a prefix of the stored paths below it, with its root.
+  std::map<std::string, std::string, std::less<>> roots;
+  int first = -1;
   int count = 0;
   {
     auto lock = index.writeLock();
-    folderEntry = index.findFile(prefix.c_str());
+    if (!index.isOpen()) return;
     count = index.fileEntryCount();
+    for (const auto& [folder, root] : rootOfFolder) {
+      if (folder.empty()) continue;
+      const std::string prefix = folder.back() == '/' ? folder : folder + '/';
+      const int folderEntry = index.findFile(prefix.c_str());
+      // Nothing was ever indexed below the folder.
+      if (folderEntry < 0) continue;
+      roots.emplace(prefix, root);
+      if (first < 0 || folderEntry < first) first = folderEntry;
+    }
   }
-  // Nothing was ever indexed below the folder.
-  if (folderEntry < 0) return;
+  if (roots.empty()) return;
 
   // An entry is added after the folders of its path, so the files below
-  // the folder follow its entry.
+  // each folder follow its entry: one pass from the first of them finds
+  // them all, however many folders a run brings (a tree deleted and made
+  // again, or unpacked over itself, brings one for each of its folders).
   std::vector<char> buffer(kStoredLineRoom);
-  std::vector<std::string> below;
-  for (int first = folderEntry + 1; first < count; first += kEntriesPerLock) {
+  std::vector<std::pair<std::string, const std::string*>> below;
+  for (int from = first + 1; from < count; from += kEntriesPerLock) {
     below.clear();
     {
       auto lock = index.writeLock();
-      const int end = std::min(count, first + kEntriesPerLock);
-      for (int entry = first; entry < end; ++entry) {
+      const int end = std::min(count, from + kEntriesPerLock);
+      for (int entry = from; entry < end; ++entry) {
         const char* line = index.getFilePath(entry, buffer.data(), buffer.size());
         if (!line) continue;
         const std::string_view text(line);
         const size_t tab = text.find('\t');
         // Folder entries stay (the paths below them are built from them),
         // and deleted entries have no path left.
-        if (tab == std::string_view::npos || !text.starts_with(prefix)) continue;
-        below.emplace_back(text.substr(0, tab));
+        if (tab == std::string_view::npos) continue;
+        const std::string_view path = text.substr(0, tab);
+        // The innermost of the folders that holds it.
+        for (size_t slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
+             slash = path.rfind('/', slash - 1)) {
+          const auto found = roots.find(path.substr(0, slash + 1));
+          if (found == roots.end()) continue;
+          below.emplace_back(std::string(path), &found->second);
+          break;
+        }
       }
     }
-    for (const std::string& path : below) {
-      if (!isGone(path, root)) continue;
+    for (const auto& [path, root] : below) {
+      if (!isGone(path, *root)) continue;
       {
         auto lock = index.writeLock();
         index.deleteFile(path.c_str());

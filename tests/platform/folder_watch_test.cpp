@@ -172,6 +172,27 @@ TEST(FolderWatch, AFolderThatCannotBeWatchedGivesItsError) {
   EXPECT_EQ(watch.watchCount(), 0u);
 }
 
+// A root that is a link the user chose is watched under its own name, as a
+// build walks it; a link to a folder below it is not followed.
+TEST(FolderWatch, ARootThatIsALinkIsWatchedAndNoLinkBelowIt) {
+  testsupport::TempFolder temp;
+  fs::create_directories(temp.path() + "/real/sub");
+  fs::create_directories(temp.path() + "/elsewhere");
+  fs::create_directory_symlink(temp.path() + "/real", temp.path() + "/root");
+  fs::create_directory_symlink(temp.path() + "/elsewhere", temp.path() + "/real/linked");
+  const std::string root = temp.path() + "/root";
+  FolderWatch watch;
+  ASSERT_TRUE(watch.open(nullptr));
+  ASSERT_EQ(watch.watchTree(root), 0);
+  EXPECT_TRUE(watch.isWatched(root));
+  EXPECT_EQ(watch.watchCount(), 2u);  // the root and sub, not the link below
+  std::ofstream(temp.path() + "/elsewhere/outside.txt") << "x";
+  std::ofstream(temp.path() + "/real/sub/inside.txt") << "x";
+  const std::vector<FolderChange> changes = waitFor(watch, root + "/sub/inside.txt", 3);
+  EXPECT_TRUE(contains(changes, root + "/sub/inside.txt", 3));
+  for (const FolderChange& change : changes) EXPECT_EQ(change.path.find("outside"), std::string::npos) << change.path;
+}
+
 // Which file systems a watch cannot follow: those changed by other machines
 // or under a user-space layer.
 TEST(FolderWatch, NetworkAndUserSpaceFileSystemsGiveNoChangeEvents) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -155,6 +156,77 @@ TEST_F(IndexUpdateTest, AChangeOnAShareThatDoesNotAnswerStaysQueuedAndHoldsNotTh
   goOn.join();
   EXPECT_LT(took, std::chrono::seconds(10)) << "the run waited for the share";
   EXPECT_EQ(queued(), std::vector<std::string>{share + "/report.txt"});
+}
+
+namespace {
+
+// The processor time this thread has used.
+std::chrono::nanoseconds threadCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+}  // namespace
+
+// A tree deleted and made again at once (unpacked over itself, cloned
+// again): each of its folders comes as one record, marked as a folder that
+// left. The files gone from them leave the index, those made again stay,
+// and a folder replaced by a file takes its files along; the index's files
+// are looked through once for all of them, not once for each folder, so
+// the run takes about as long as one for the folders unmarked.
+TEST_F(IndexUpdateTest, ATreeMadeAgainIsLookedThroughOnceForAllItsFolders) {
+  constexpr int kFolders = 1000;
+  constexpr int kFilesEach = 30;
+  const auto folderOf = [this](int f) { return docs_ + "/tree/sub" + std::to_string(f); };
+  for (int f = 0; f < kFolders; ++f) {
+    std::filesystem::create_directories(folderOf(f));
+    for (int i = 0; i < kFilesEach; ++i)
+      std::ofstream(folderOf(f) + "/f" + std::to_string(i) + ".txt") << (i == 0 ? "keptword\n" : "goneword\n");
+  }
+  index_.reset();
+  theApp.theMainIndex.reset();
+  buildLocalIndex();
+  index_ = theApp.theMainIndex.get();
+  DataSourceList sources;
+  ASSERT_TRUE(sources.load(getSourceListPath(), getLocalIndexBase()));
+  const auto timedUpdate = [&] {
+    IndexBuilder builder(getLocalIndexBase(), &sources);
+    // The run's own processor time, not the wall clock: other work on a
+    // busy machine stretches the wall clock of one run and not the other.
+    const auto start = threadCpuTime();
+    EXPECT_FALSE(updateHTable(builder, &queue_, index_.get()));
+    return threadCpuTime() - start;
+  };
+  // The folders' own changes, unmarked: what the run costs without looking
+  // below them.
+  for (int f = 0; f < kFolders; ++f) queue(folderOf(f));
+  const auto unmarked = timedUpdate();
+
+  // Every tenth folder replaced by a file, the others made again with their
+  // first file only; the files' own deletions are not told.
+  std::set<std::string> kept, flat;
+  for (int f = 0; f < kFolders; ++f) {
+    std::filesystem::remove_all(folderOf(f));
+    if (f % 10 == 0) {
+      std::ofstream(folderOf(f)) << "flatword\n";
+      flat.insert(folderOf(f));
+    } else {
+      std::filesystem::create_directories(folderOf(f));
+      std::ofstream(folderOf(f) + "/f0.txt") << "keptword\n";
+      kept.insert(folderOf(f) + "/f0.txt");
+    }
+    queue_.addOrReplace(new ChangedFile(folderOf(f), kFileActionRemoved, true));
+    queue(folderOf(f), kFileActionAdded);
+  }
+  const auto marked = timedUpdate();
+  EXPECT_TRUE(queue_.IsEmpty());
+  EXPECT_TRUE(filesWith(*index_, "GONEWORD").empty());
+  EXPECT_EQ(filesWith(*index_, "KEPTWORD"), kept);
+  EXPECT_EQ(filesWith(*index_, "FLATWORD"), flat);
+  EXPECT_LT(marked, 3 * unmarked + std::chrono::milliseconds(100))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(marked).count() << " ms against "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(unmarked).count() << " ms";
 }
 
 TEST_F(IndexUpdateTest, AnActiveUserEndsTheRunUnlessTheUpdateIsForced) {
@@ -866,3 +938,4 @@ TEST(UpdateIndexDelay, CountingDownNeverOverwritesAStop) {
 }
 
 }  // namespace
+
