@@ -142,6 +142,7 @@ bool CBVDialog::CreateDialog() {
   }
   route_.open([this](const platform::WindowMessage& message) { return OnWindowMessage(message); });
   OnInitDialog();
+  closeBoxLastInTabOrder();
   fitIntoWorkArea();
   // A dialog that fitted itself while it initialised keeps that size once
   // shown (GTK may map a window at the size it was first given; sizing
@@ -180,6 +181,13 @@ void CBVDialog::onShow(wxShowEvent& event) {
     SetSize(initialSize_);
     centreOnOwnersMonitor();
   });
+}
+
+void CBVDialog::closeBoxLastInTabOrder() {
+  wxWindow* closeBox = FindWindow(kCloseBoxId);
+  if (!closeBox || closeBox->GetParent() != this || GetChildren().empty()) return;
+  wxWindow* last = GetChildren().GetLast()->GetData();
+  if (last != closeBox) closeBox->MoveAfterInTabOrder(last);
 }
 
 wxWindow* CBVDialog::initialFocus() {

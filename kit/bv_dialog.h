@@ -138,6 +138,12 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   // toolkit would give the keys to the close box, and Enter, which presses
   // the focused button, would end the dialog at once.
   virtual wxWindow* initialFocus();
+  // The close box is the last Tab stop, whatever the order the controls
+  // were made in: where no control was given the keys (a window that shows
+  // without a run, a window whose focused control was hidden meanwhile),
+  // the toolkit gives them to the first stop, and Enter on the close box
+  // would end the window at once.
+  void closeBoxLastInTabOrder();
   // Whether the edges of a resizable dialog resize it now.
   virtual bool resizesByEdges() const { return true; }
   // Whether the dialog sizes itself to its texts and pictures as it lays
