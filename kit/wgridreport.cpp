@@ -11,6 +11,7 @@
 #include "kit/shown_text.h"
 #include "kit/skin.h"
 #include "kit/skin_background.h"
+#include "kit/tab_order.h"
 
 namespace {
 
@@ -109,6 +110,8 @@ WGridReport::WGridReport(wxWindow* parent, int id, const wxRect& rect, long styl
     if (wxWindow* cells = GetGridWindow()) cells->SetFocus();
   });
   GetGridWindow()->Bind(wxEVT_MOTION, &WGridReport::onGridMotion, this);
+  // Its first rows make it a Tab stop, whenever they come.
+  tabStopFollowsAnswer(*this);
   // A dialog resized by the user resizes its grid: the stretched columns
   // follow, so that the others keep their headings whole.
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {

@@ -305,6 +305,33 @@ TEST_F(KeyboardDesktopTest, TheResultsTakeTheKeysOfAFileManager) {
   ASSERT_TRUE(testdesktop::waitFor([&] { return view_.pixels(grid) != inGrid; }, 60s)) << "Tab stayed in the grid";
 }
 
+// The results list, empty at the start, is a Tab stop once a search has
+// filled it: Tab from the words box reaches it, and its current row shows
+// the focus frame.
+TEST_F(KeyboardDesktopTest, TabFromTheWordsBoxReachesTheResultsOfTheFirstSearch) {
+  putIndexOfDocuments();
+  startProgram();
+  ASSERT_TRUE(waitForKeys(*main_));
+  const ScreenRect grid{main_->rect.x + 330, main_->rect.y + 70, main_->rect.width - 350, 200};
+  view_.click(main_->rect.x + 140, main_->rect.y + 130);
+  view_.type("ab");
+  view_.pressKey("Return");
+  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.countPixels(grid, 255, 255, 136, 8) >= 20; }, 60s))
+      << "Enter found nothing";
+  view_.moveTo(0, view_.screen().height - 1);  // no tip over the list
+  const auto found = stillPicture(grid);
+  // Every other stop lies outside the list: the list changes only when it
+  // has the keys.
+  std::vector<std::uint32_t> window = stillPicture(main_->rect);
+  bool reached = false;
+  for (int step = 0; step < 30 && !reached; ++step) {
+    window = pressAndWatch(main_->rect, window, "Tab");
+    ASSERT_FALSE(window.empty()) << "Tab " << step + 1 << " showed no change";
+    reached = view_.pixels(grid) != found;
+  }
+  EXPECT_TRUE(reached) << "Tab went round the window without reaching the results";
+}
+
 // The three resizable dialogs: their bottom-right corner dragged far in
 // stops at their least size, dragged out it grows; the window manager's own
 // resize (openbox: Alt and the right button) works on them too.
