@@ -340,6 +340,12 @@ int CBVDialog::runModal(wxDialog& dialog, CBVDialog* program) {
   return answer;
 }
 
+bool CBVDialog::anEndWaits() {
+  const std::vector<ModalRun>& runs = modalRuns();
+  return mainWindowWaiting() != nullptr ||
+         std::any_of(runs.begin(), runs.end(), [](const ModalRun& run) { return run.waiting || run.ending; });
+}
+
 void CBVDialog::continueEnds() {
   std::vector<ModalRun>& runs = modalRuns();
   const bool ending = mainWindowWaiting() != nullptr ||

@@ -62,6 +62,10 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   // Runs a dialog of the toolkit (a file or folder chooser) modally; a
   // dialog below it that ends cancels it (wxID_CANCEL).
   static int RunToolkitDialog(wxDialog& dialog);
+  // An end waits for the modal runs above it to return (the program's end,
+  // or a dialog's under a box): a loop that would open a dialog again, such
+  // as a chooser after a refusal, stops instead, or the end never comes.
+  static bool anEndWaits();
   virtual void OnOK() { EndDialog(1); }
   virtual void OnCancel() { EndDialog(2); }
   // Escape, or the window's close asked by the user: the cancel, which a

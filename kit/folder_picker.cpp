@@ -86,6 +86,9 @@ std::optional<std::string> browseForFolder(wxWindow* owner, const std::string& i
                                     ? fillInTexts(texts.Get(kTextUnusableFolder), {*chosen})
                                     : fillInTexts(texts.Get(kTextOffDrive), {*chosen, *driveRoot});
     showWarningDlg(kNoTextId, kTextFolderTitle, 3, nullptr, message.c_str(), nullptr, nullptr, nullptr);
+    // The program (or the dialog that asked) ending closed the box: no
+    // chooser opens again.
+    if (CBVDialog::anEndWaits()) return std::nullopt;
     if (refusal == FolderRefusal::OffDrive) at = *driveRoot;
   }
 }

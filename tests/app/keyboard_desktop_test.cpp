@@ -114,6 +114,15 @@ class KeyboardDesktopTest : public DesktopProgramTest {
   std::optional<ShownWindow> openSourcesPopup() {
     return openWindow([&] { ASSERT_TRUE(clickPicture(*main_, picture::SourcesMenu)); });
   }
+  // The local-source editor by the keys, from the sources popup's first
+  // button, once it has the keys.
+  std::optional<ShownWindow> openLocalSourceEditor() {
+    const auto popup = openSourcesPopup();
+    if (!popup || !waitForKeys(*popup)) return std::nullopt;
+    const auto editor = openWindow([&] { view_.pressKey("space"); });
+    if (!editor || !waitForKeys(*editor)) return std::nullopt;
+    return editor;
+  }
 
   // Drags the window's bottom-right corner by (dx, dy) with the pointer and
   // waits until its size has changed; the window as it is then.
@@ -332,6 +341,31 @@ TEST_F(KeyboardDesktopTest, TabFromTheWordsBoxReachesTheResultsOfTheFirstSearch)
   EXPECT_TRUE(reached) << "Tab went round the window without reaching the results";
 }
 
+// The end signal while the box that refuses a chosen folder is open: the
+// box goes, no chooser opens again, and the program ends in order.
+TEST_F(KeyboardDesktopTest, TheEndSignalOverARefusedFolderEndsTheProgram) {
+  putIndexOfDocuments();
+  // The chooser of "Add a folder" opens in the documents folder, which
+  // goes away while it shows: the choice is refused.
+  const std::string gone = home_ + "/gone";
+  fs::create_directories(gone);
+  fs::create_directories(home_ + "/.config");
+  std::ofstream(home_ + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/gone\"\n";
+  startProgram();
+  ASSERT_TRUE(openLocalSourceEditor()) << "no local-source editor";
+  view_.pressKey("Tab");  // "Add a folder"
+  const auto chooser = openWindow([&] { view_.pressKey("Return"); });
+  ASSERT_TRUE(chooser) << "no folder chooser";
+  ASSERT_TRUE(waitForKeys(*chooser));
+  fs::remove(gone);
+  const auto refusal = openWindow([&] { view_.pressKeyWith("Alt_L", "o"); });  // Open
+  ASSERT_TRUE(refusal) << "the vanished folder was not refused";
+
+  ::kill(pid(), SIGTERM);
+  EXPECT_EQ(waitForCleanEnd(*program_), 0) << "the program did not end";
+  EXPECT_EQ(programErrors().find("did not finish in time"), std::string::npos) << "the watchdog ended the program";
+}
+
 // The three resizable dialogs: their bottom-right corner dragged far in
 // stops at their least size, dragged out it grows; the window manager's own
 // resize (openbox: Alt and the right button) works on them too.
@@ -524,12 +558,8 @@ TEST_F(KeyboardDesktopTest, TheLocalSourceEditorKeepsItsButtonsAndAsksBeforeEsca
   };
   const std::string listBefore = readList();
   startProgram();
-  const auto popup = openSourcesPopup();
-  ASSERT_TRUE(popup);
-  ASSERT_TRUE(waitForKeys(*popup));
-  const auto editor = openWindow([&] { view_.pressKey("space"); });
+  const auto editor = openLocalSourceEditor();
   ASSERT_TRUE(editor) << "no local-source editor";
-  ASSERT_TRUE(waitForKeys(*editor));
 
   // Enter on "Add a folder", the stop after the grid: the folder chooser.
   view_.pressKey("Tab");
