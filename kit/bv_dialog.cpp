@@ -143,6 +143,9 @@ bool CBVDialog::CreateDialog() {
   route_.open([this](const platform::WindowMessage& message) { return OnWindowMessage(message); });
   OnInitDialog();
   closeBoxLastInTabOrder();
+  // A dialog that sized itself to its texts after it was centred, and was
+  // not placed elsewhere, stands centred at its own size.
+  if (GetPosition() == centredAt_.GetPosition() && GetSize() != centredAt_.GetSize()) centreOnOwnersMonitor();
   fitIntoWorkArea();
   // A dialog that fitted itself while it initialised keeps that size once
   // shown (GTK may map a window at the size it was first given; sizing
@@ -231,6 +234,7 @@ void CBVDialog::centreOnOwnersMonitor() {
     Move(centredOver(shownOwner->GetScreenRect(), ownersWorkArea(), GetSize()));
   else
     Move(centredIn(ownersWorkArea(), GetSize()));
+  centredAt_ = GetRect();
 }
 
 namespace {

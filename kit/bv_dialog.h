@@ -194,5 +194,7 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   bool besideDialogs_ = false;
   bool runningAsMainWindow_ = false;
   wxSize initialSize_;
+  // Where centreOnOwnersMonitor put the dialog last, at what size.
+  wxRect centredAt_;
   int result_ = 0;
 };
