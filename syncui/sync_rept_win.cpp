@@ -98,6 +98,8 @@ SyncReptWin::SaveNameChooser& saveNameChooser() {
 
 }  // namespace
 
+wxWindow* SyncReptWin::initialFocus() { return list_; }
+
 void SyncReptWin::setSaveNameChooser(SaveNameChooser chooser) {
   saveNameChooser() = chooser ? std::move(chooser) : SaveNameChooser(askSaveName);
 }

@@ -103,6 +103,19 @@ TEST_F(SyncReportWindow, AMissingFileListsNothingAndTheCloseBoxDestroysTheWindow
   EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); })) << topLevelWindowsLeft();
 }
 
+// The report opens with the keys past its close box, where Enter would
+// close it at once.
+TEST_F(SyncReportWindow, TheKeysStartPastTheCloseBox) {
+  SyncReptWin* window = openSyncReport(log_, nullptr);
+  ASSERT_NE(window, nullptr);
+  settle();
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window->GetHandle()));
+  ASSERT_NE(focus, nullptr) << "no control has the keys";
+  wxWindow* closeBox = window->FindWindow(kCloseBoxId);
+  ASSERT_NE(closeBox, nullptr);
+  EXPECT_FALSE(focus == closeBox->GetHandle() || gtk_widget_is_ancestor(focus, closeBox->GetHandle()));
+}
+
 // The desktop's save chooser is titled as the button that opens it.
 TEST_F(SyncReportWindow, TheSaveChooserIsTitledAsItsButton) {
   SyncReptWin* window = openSyncReport(log_, nullptr);
