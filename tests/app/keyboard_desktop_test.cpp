@@ -328,15 +328,18 @@ TEST_F(KeyboardDesktopTest, TabFromTheWordsBoxReachesTheResultsOfTheFirstSearch)
   ASSERT_TRUE(testdesktop::waitFor([&] { return view_.countPixels(grid, 255, 255, 136, 8) >= 20; }, 60s))
       << "Enter found nothing";
   view_.moveTo(0, view_.screen().height - 1);  // no tip over the list
-  const auto found = stillPicture(grid);
-  // Every other stop lies outside the list: the list changes only when it
-  // has the keys.
+  // The list at each stop. It has the keys at the stop where the frame of
+  // its current cell shows and goes again at the next Tab (leaving the
+  // words box changes the rows' look for good: that is no stop).
+  std::vector<std::vector<std::uint32_t>> lists{stillPicture(grid)};
   std::vector<std::uint32_t> window = stillPicture(main_->rect);
   bool reached = false;
   for (int step = 0; step < 30 && !reached; ++step) {
     window = pressAndWatch(main_->rect, window, "Tab");
     ASSERT_FALSE(window.empty()) << "Tab " << step + 1 << " showed no change";
-    reached = view_.pixels(grid) != found;
+    lists.push_back(view_.pixels(grid));
+    const std::size_t n = lists.size();
+    reached = n >= 3 && lists[n - 2] != lists[n - 3] && lists[n - 1] == lists[n - 3];
   }
   EXPECT_TRUE(reached) << "Tab went round the window without reaching the results";
 }
