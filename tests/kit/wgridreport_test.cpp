@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <wx/frame.h>
+#include <wx/settings.h>
 
 #include "tests/kit/gui_test_support.h"
 #include "kit/skin.h"
@@ -90,6 +91,15 @@ TEST_F(GridTest, EveryTextColourGoesWithItsBackground) {
     EXPECT_GE(brightnessGap(grid->GetDefaultCellTextColour(), grid->GetDefaultCellBackgroundColour()), 128);
     EXPECT_GE(brightnessGap(readableTextOn(heading), colourFromRef(heading)), 128);
   }
+}
+
+// While the keys are elsewhere the grid draws the selected rows on the
+// desktop's shadow colour: their text stays readable there.
+TEST_F(GridTest, TheSelectionReadsWhileTheKeysAreElsewhere) {
+  grid->SelectRow(1);
+  settle();
+  ASSERT_FALSE(grid->HasFocus());
+  EXPECT_GE(brightnessGap(grid->GetSelectionForeground(), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)), 100);
 }
 
 TEST_F(GridTest, StretchSpreadsTheFreeWidth) {
