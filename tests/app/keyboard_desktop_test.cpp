@@ -305,9 +305,9 @@ TEST_F(KeyboardDesktopTest, TheResultsTakeTheKeysOfAFileManager) {
   ASSERT_TRUE(waitUntilNotShown(pid(), question->id));
   EXPECT_TRUE(fs::exists(docs_ + "/ab.txt"));
 
-  // Tab leaves the grid: its row loses the focus frame.
+  // Tab leaves the grid, which has the keys again once the question has
+  // gone: its row loses the focus frame.
   ASSERT_TRUE(waitForKeys(*main_));
-  view_.click(grid.x + 100, grid.y + 15);
   view_.moveTo(0, view_.screen().height - 1);
   const auto inGrid = stillPicture(grid);
   view_.pressKey("Tab");
