@@ -6,6 +6,7 @@
 
 #include <wx/frame.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
 
 #include "tests/kit/gui_test_support.h"
 #include "kit/skin.h"
@@ -96,9 +97,13 @@ TEST_F(GridTest, EveryTextColourGoesWithItsBackground) {
 // While the keys are elsewhere the grid draws the selected rows on the
 // desktop's shadow colour: their text stays readable there.
 TEST_F(GridTest, TheSelectionReadsWhileTheKeysAreElsewhere) {
+  auto* other = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(320, 10), wxSize(100, -1));
   grid->SelectRow(1);
+  grid->GetGridWindow()->SetFocus();
   settle();
-  ASSERT_FALSE(grid->HasFocus());
+  other->SetFocus();
+  ASSERT_TRUE(pumpUntil([&] { return !grid->HasFocus(); }));
+  settle();
   EXPECT_GE(brightnessGap(grid->GetSelectionForeground(), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)), 100);
 }
 
