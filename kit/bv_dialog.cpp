@@ -142,6 +142,10 @@ bool CBVDialog::CreateDialog() {
   }
   route_.open([this](const platform::WindowMessage& message) { return OnWindowMessage(message); });
   OnInitDialog();
+  closeBoxLastInTabOrder();
+  // A dialog that sized itself to its texts after it was centred, and was
+  // not placed elsewhere, stands centred at its own size.
+  if (GetPosition() == centredAt_.GetPosition() && GetSize() != centredAt_.GetSize()) centreOnOwnersMonitor();
   fitIntoWorkArea();
   // A dialog that fitted itself while it initialised keeps that size once
   // shown (GTK may map a window at the size it was first given; sizing
@@ -180,6 +184,13 @@ void CBVDialog::onShow(wxShowEvent& event) {
     SetSize(initialSize_);
     centreOnOwnersMonitor();
   });
+}
+
+void CBVDialog::closeBoxLastInTabOrder() {
+  wxWindow* closeBox = FindWindow(kCloseBoxId);
+  if (!closeBox || closeBox->GetParent() != this || GetChildren().empty()) return;
+  wxWindow* last = GetChildren().GetLast()->GetData();
+  if (last != closeBox) closeBox->MoveAfterInTabOrder(last);
 }
 
 wxWindow* CBVDialog::initialFocus() {
@@ -223,6 +234,7 @@ void CBVDialog::centreOnOwnersMonitor() {
     Move(centredOver(shownOwner->GetScreenRect(), ownersWorkArea(), GetSize()));
   else
     Move(centredIn(ownersWorkArea(), GetSize()));
+  centredAt_ = GetRect();
 }
 
 namespace {
@@ -330,6 +342,12 @@ int CBVDialog::runModal(wxDialog& dialog, CBVDialog* program) {
   std::erase_if(modalRuns(), [&](const ModalRun& run) { return run.dialog == &dialog; });
   continueEnds();
   return answer;
+}
+
+bool CBVDialog::anEndWaits() {
+  const std::vector<ModalRun>& runs = modalRuns();
+  return mainWindowWaiting() != nullptr ||
+         std::any_of(runs.begin(), runs.end(), [](const ModalRun& run) { return run.waiting || run.ending; });
 }
 
 void CBVDialog::continueEnds() {

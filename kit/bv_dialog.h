@@ -62,6 +62,10 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   // Runs a dialog of the toolkit (a file or folder chooser) modally; a
   // dialog below it that ends cancels it (wxID_CANCEL).
   static int RunToolkitDialog(wxDialog& dialog);
+  // An end waits for the modal runs above it to return (the program's end,
+  // or a dialog's under a box): a loop that would open a dialog again, such
+  // as a chooser after a refusal, stops instead, or the end never comes.
+  static bool anEndWaits();
   virtual void OnOK() { EndDialog(1); }
   virtual void OnCancel() { EndDialog(2); }
   // Escape, or the window's close asked by the user: the cancel, which a
@@ -138,6 +142,12 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   // toolkit would give the keys to the close box, and Enter, which presses
   // the focused button, would end the dialog at once.
   virtual wxWindow* initialFocus();
+  // The close box is the last Tab stop, whatever the order the controls
+  // were made in: where no control was given the keys (a window that shows
+  // without a run, a window whose focused control was hidden meanwhile),
+  // the toolkit gives them to the first stop, and Enter on the close box
+  // would end the window at once.
+  void closeBoxLastInTabOrder();
   // Whether the edges of a resizable dialog resize it now.
   virtual bool resizesByEdges() const { return true; }
   // Whether the dialog sizes itself to its texts and pictures as it lays
@@ -184,5 +194,7 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   bool besideDialogs_ = false;
   bool runningAsMainWindow_ = false;
   wxSize initialSize_;
+  // Where centreOnOwnersMonitor put the dialog last, at what size.
+  wxRect centredAt_;
   int result_ = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "core/warning_box.h"
 #include "kit/bv_dialog.h"
+#include "kit/desktop_chooser.h"
 #include "kit/toolkit_dialog_language.h"
 #include "platform/medium_probe.h"
 #include "platform/volumes.h"
@@ -32,10 +33,11 @@ std::optional<std::string> desktopChooser(wxWindow* owner, const std::string& st
   const std::string shown = title.empty() ? LangString().Get(kTextFolderTitle) : title;
   // Its own texts (places, buttons) in the interface language as well.
   const ToolkitDialogLanguage language;
-  wxDirDialog dialog(owner, wxString::FromUTF8(shown), wxString::FromUTF8(start),
-                     wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  wxDirDialog dialog(owner, wxString::FromUTF8(shown), wxString(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  // Names as bytes, in and out: a folder not named in UTF-8 is chosen as it is.
+  startChooserIn(dialog, start);
   if (CBVDialog::RunToolkitDialog(dialog) != wxID_OK) return std::nullopt;
-  return std::string(dialog.GetPath().utf8_str());
+  return chosenName(dialog);
 }
 
 std::string currentFolder() {
@@ -84,6 +86,9 @@ std::optional<std::string> browseForFolder(wxWindow* owner, const std::string& i
                                     ? fillInTexts(texts.Get(kTextUnusableFolder), {*chosen})
                                     : fillInTexts(texts.Get(kTextOffDrive), {*chosen, *driveRoot});
     showWarningDlg(kNoTextId, kTextFolderTitle, 3, nullptr, message.c_str(), nullptr, nullptr, nullptr);
+    // The program (or the dialog that asked) ending closed the box: no
+    // chooser opens again.
+    if (CBVDialog::anEndWaits()) return std::nullopt;
     if (refusal == FolderRefusal::OffDrive) at = *driveRoot;
   }
 }

@@ -8,6 +8,7 @@
 #include <wx/filedlgcustomize.h>
 
 #include "kit/bv_dialog.h"
+#include "kit/desktop_chooser.h"
 #include "kit/media_preview_player.h"
 #include "kit/toolkit_dialog_language.h"
 #include "wlib/langstring.h"
@@ -50,11 +51,7 @@ class SoundPreview : public wxFileDialogCustomizeHook {
  private:
   // The file chosen in the dialog now, as the desktop's dialog tells it.
   std::string chosenFile() const {
-    if (!dialog_) return {};
-    gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog_->GetHandle()));
-    std::string chosen = name ? name : "";
-    g_free(name);
-    return chosen;
+    return dialog_ ? chosenName(*dialog_) : std::string();
   }
 
   void playChosen() {
@@ -94,7 +91,8 @@ std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& 
         G_CALLBACK(+[](SoundPreview* hook) { hook->choiceChanged(); }), &preview);
     openDialog = &dialog;
     openPreview = &player;
-    if (CBVDialog::RunToolkitDialog(dialog) == wxID_OK) chosen = dialog.GetPath().utf8_string();
+    // The name's bytes: a sound not named in UTF-8 is chosen as it is.
+    if (CBVDialog::RunToolkitDialog(dialog) == wxID_OK) chosen = chosenName(dialog);
     openDialog = nullptr;
     openPreview = nullptr;
     g_signal_handler_disconnect(dialog.GetHandle(), changed);

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include <wx/dc.h>
+#include <wx/settings.h>
 
 #include "kit/column_stretch.h"
 #include "kit/location_images.h"
 #include "kit/shown_text.h"
 #include "kit/skin.h"
 #include "kit/skin_background.h"
+#include "kit/tab_order.h"
 
 namespace {
 
@@ -109,6 +111,24 @@ WGridReport::WGridReport(wxWindow* parent, int id, const wxRect& rect, long styl
     if (wxWindow* cells = GetGridWindow()) cells->SetFocus();
   });
   GetGridWindow()->Bind(wxEVT_MOTION, &WGridReport::onGridMotion, this);
+  // Its first rows make it a Tab stop, whenever they come.
+  tabStopFollowsAnswer(*this);
+  // The selection stays readable while the keys are elsewhere (another
+  // control, or another window in front): the grid then draws it on the
+  // desktop's shadow colour, on which the highlight's own text colour
+  // (white in most themes) hardly shows.
+  const auto selectionTextFor = [this](bool focused) {
+    SetSelectionForeground(wxSystemSettings::GetColour(focused ? wxSYS_COLOUR_HIGHLIGHTTEXT : wxSYS_COLOUR_BTNTEXT));
+  };
+  selectionTextFor(false);
+  GetGridWindow()->Bind(wxEVT_SET_FOCUS, [selectionTextFor](wxFocusEvent& event) {
+    event.Skip();
+    selectionTextFor(true);
+  });
+  GetGridWindow()->Bind(wxEVT_KILL_FOCUS, [selectionTextFor](wxFocusEvent& event) {
+    event.Skip();
+    selectionTextFor(false);
+  });
   // A dialog resized by the user resizes its grid: the stretched columns
   // follow, so that the others keep their headings whole.
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {

@@ -101,7 +101,8 @@ class WGridReport : public wxGrid, public ListedControl {
   bool FindCellWithState(int& row, int& column, std::uint32_t state) const;
 
   void describe(ControlInfo& info) const override;
-  // Tab passes over a grid without rows: no cell could show the keys.
+  // Tab passes over a grid without rows: no cell could show the keys. The
+  // grid joins its window's Tab order with its first rows (tabStopFollowsAnswer).
   bool AcceptsFocusFromKeyboard() const override { return GetNumberRows() > 0 && wxGrid::AcceptsFocusFromKeyboard(); }
 
  private:

@@ -1,6 +1,7 @@
 #include "syncui/sync_files_maint.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include <wx/menu.h>
@@ -328,6 +329,11 @@ void CSyncFilesMaint::OnRemovePair() {
 
 void CSyncFilesMaint::runSync(bool preview) {
   if (isBusy()) return;
+  // Without a pair a run would show nothing at all.
+  if (table_.rows().empty()) {
+    tellWhyNothing(kTextNoPairToSync);
+    return;
+  }
   auto* button = control<WButton>(preview ? Preview : SyncNow);
   SyncRunRequest request;
   request.preview = preview;
@@ -357,7 +363,21 @@ void CSyncFilesMaint::runSync(bool preview) {
 
 void CSyncFilesMaint::OnSyncLog() {
   if (isBusy()) return;
+  // Before the first run there is no log: an empty report would say nothing.
+  std::error_code error;
+  if (!std::filesystem::exists(getSyncLogPath(), error)) {
+    tellWhyNothing(kTextNoSyncLogYet);
+    return;
+  }
   openSyncReport(getSyncLogPath(), this);
+}
+
+void CSyncFilesMaint::tellWhyNothing(int textId) {
+  {
+    CommandMark mark(inCommand_);
+    showWarningDlg(textId, kTextSyncTitle, 3, &openBox_, nullptr, nullptr, nullptr, nullptr);
+  }
+  endIfCloseRequested();
 }
 
 void CSyncFilesMaint::OnSyncOptions() {

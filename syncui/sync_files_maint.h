@@ -110,6 +110,8 @@ class CSyncFilesMaint : public CBVDialog {
   void onGridKey(wxKeyEvent& event);
   void onActivate(wxActivateEvent& event);
   void runSync(bool preview);
+  // A box that tells why a command does nothing.
+  void tellWhyNothing(int textId);
   // Ends the dialog when a close request came while a child ran; whether it did.
   bool endIfCloseRequested();
   bool isBusy() const;

@@ -10,6 +10,7 @@
 #include "sync/sync_pair_list.h"
 #include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
+#include "kit/bv_dialog.h"
 #include "kit/folder_picker.h"
 
 namespace {
@@ -74,6 +75,9 @@ bool chooseSyncFolder(int side, SyncFileRecord* pair, std::string* text, wxWindo
   while (chosen && !chosen->empty() && !other.empty() && syncPairFoldersOverlap(*chosen, other)) {
     const std::string text = fillInTexts(LangString().Get(kTextFoldersOverlap), {*chosen, other});
     showWarningDlg(kNoTextId, kTextSyncTitle, 3, nullptr, text.c_str(), nullptr, nullptr, nullptr);
+    // An end that closed the box (the program's, or the page's) opens no
+    // chooser again.
+    if (CBVDialog::anEndWaits()) return false;
     chosen = folderPicker()(owner, *chosen, rootAtDrive, title);
   }
   if (!chosen || chosen->empty()) return false;

@@ -81,7 +81,9 @@ int widestLine(const wxListCtrl& list, const std::vector<std::string>& lines) {
 
 std::optional<std::string> askSaveName(wxWindow* owner, const std::string& proposal) {
   const ToolkitDialogLanguage language;
-  wxFileDialog dialog(owner, wxString(), wxString(), wxString::FromUTF8(proposal),
+  // Titled as the button that opens it, as the other choosers are.
+  constexpr int kTextSaveCopy = 711;
+  wxFileDialog dialog(owner, wxString::FromUTF8(syncText(kTextSaveCopy)), wxString(), wxString::FromUTF8(proposal),
                       wxString::FromUTF8(syncText(kTextReportFileTypes)),
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   dialog.SetFilterIndex(0);
@@ -95,6 +97,8 @@ SyncReptWin::SaveNameChooser& saveNameChooser() {
 }
 
 }  // namespace
+
+wxWindow* SyncReptWin::initialFocus() { return list_; }
 
 void SyncReptWin::setSaveNameChooser(SaveNameChooser chooser) {
   saveNameChooser() = chooser ? std::move(chooser) : SaveNameChooser(askSaveName);

@@ -54,6 +54,9 @@ class SyncReptWin : public CBVDialog {
 
  protected:
   bool OnInitDialog() override;
+  // The list: the window shows modeless, and the toolkit would give the
+  // keys to the close box, where Enter closes it.
+  wxWindow* initialFocus() override;
 
  private:
   void toggleFilter(int index);

@@ -9,5 +9,7 @@
 
 inline constexpr int kTextReportFileTypes = 9350;    // the Save As dialog's file types (wildcard)
 inline constexpr int kTextReplaceReportCopy = 9351;  // path
+inline constexpr int kTextNoSyncLogYet = 9352;       // "Sync log" before the first run
+inline constexpr int kTextNoPairToSync = 9353;       // "Sync now" or "Preview" without a pair
 
 std::string syncText(int id, std::initializer_list<std::string> values = {});

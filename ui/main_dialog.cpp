@@ -210,7 +210,7 @@ bool CBrisvaneDlg::OnInitDialog() {
   SetViewMode();
   selectRememberedTreeItems();
   closeSplash();
-  if (auto* words = control<WEdit>(AllWords)) words->SetFocus();
+  if (wxWindow* first = initialFocus()) first->SetFocus();
   return false;
 }
 

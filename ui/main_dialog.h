@@ -296,6 +296,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void showAtRunStart() override;
   // A maximised window keeps its size.
   bool resizesByEdges() const override { return !maximised_; }
+  // The control a user starts with on the page shown: the words box, or
+  // on a page without the criteria its first button.
+  wxWindow* initialFocus() override;
   // Adds `step` to the progress of the stop on status line 1.
   void appendStatusProgress(const char* step);
 
@@ -329,6 +332,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // Gives the keys back to the control that had them once the window comes
   // back from the tray or from an icon.
   void bindFocusKeeping();
+  // A control hidden by a change of page hands the keys, and the claim to
+  // get them back, to the page's first control.
+  void keepKeysOnShownControls();
   void onCharHook(wxKeyEvent& event);
   void onCommand(wxCommandEvent& event);
   void onSizerMoved(bool dragging, wxWindow* left, wxWindow* right);

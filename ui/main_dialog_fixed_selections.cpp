@@ -18,6 +18,7 @@
 #include "core/fixed_selection_file.h"
 #include "core/registered_messages.h"
 #include "core/status_line.h"
+#include "kit/desktop_chooser.h"
 #include "kit/toolkit_dialog_language.h"
 #include "platform/medium_probe.h"
 #include "platform/message_bus.h"
@@ -149,11 +150,8 @@ void CBrisvaneDlg::OnAddFixedSelectionFiles() {
   wxFileDialog dialog(this, wxString::FromUTF8(LangString().Get(kTextAddFiles)), wxGetHomeDir(), wxEmptyString,
                       wxFileSelectorDefaultWildcardStr, wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
   if (CBVDialog::RunToolkitDialog(dialog) != wxID_OK) return;
-  wxArrayString chosen;
-  dialog.GetPaths(chosen);
-  std::vector<std::string> paths;
-  for (const wxString& path : chosen) paths.push_back(path.utf8_string());
-  addFixedSelectionPaths(paths);
+  // The names' bytes: a file not named in UTF-8 is added as it is.
+  addFixedSelectionPaths(chosenNames(dialog));
 }
 
 void CBrisvaneDlg::OnFixedSelectionClick(const wxTreeItemId& item, bool onItem) {

@@ -26,7 +26,7 @@
 using namespace mainids;
 
 namespace {
-constexpr int kTextFileGone = 1070, kTextMediumStillLooked = 1243;
+constexpr int kTextFileGone = 1070, kTextMediumStillLooked = 1243, kTextNoApplication = 1244;
 }  // namespace
 
 // A second action on a row whose medium has not answered the first one is
@@ -43,6 +43,7 @@ struct Look {
   std::string path;       // the usable path
   std::string mediaRoot;  // where the medium was found
   bool opened = false;
+  bool noApplication = false;  // the desktop has no application for its type
 };
 
 // On the worker: the usable path of the item, whether the file is there,
@@ -60,7 +61,10 @@ Look lookAndOpen(const ItemFacts& facts, bool folderForm, bool afterQuestion) {
     return look;
   }
   look.found = Found::There;
-  if (!folderForm && !facts.isFolder && !platform::hasDefaultApplication(*path)) return look;
+  if (!folderForm && !facts.isFolder && !platform::hasDefaultApplication(*path)) {
+    look.noApplication = true;
+    return look;
+  }
   look.opened = platform::openWithDefaultApplication(*path);
   return look;
 }
@@ -157,6 +161,8 @@ void CBrisvaneDlg::finishRowOpening(const RowOpening& opening) {
   }
   if (look.opened) r->opened = true;
   grid->RefreshBlock(row, 0, row, 0);
+  // Rather than nothing happening, the user hears why.
+  if (look.noApplication) showBoxAsChild(3, kTextNoApplication, kNoTextId);
 }
 
 void CBrisvaneDlg::withRowPaths(const std::vector<int>& rows, bool folderForm, RowPathsAction act,

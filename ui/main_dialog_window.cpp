@@ -232,10 +232,12 @@ void CBrisvaneDlg::bindFocusKeeping() {
     if (!event.GetActive() || !focusToGiveBack_ || !IsShown() || IsIconized()) return;
     focusToGiveBack_ = false;
     wxWeakRef<wxWindow> control = focusBeforeHiding_;
-    const auto giveBack = [control] {
+    const auto giveBack = [this, control] {
       wxWindow* window = control.get();
-      if (window && window->IsShownOnScreen() && window->IsEnabled() && wxWindow::FindFocus() != window)
-        window->SetFocus();
+      // A control hidden or disabled meanwhile keeps no claim: the keys go
+      // to the page's first control, not to the toolkit's first stop.
+      if (!window || !window->IsShownOnScreen() || !window->IsEnabled()) window = initialFocus();
+      if (window && wxWindow::FindFocus() != window) window->SetFocus();
     };
     giveBack();
     CallAfter(giveBack);
@@ -361,6 +363,29 @@ void CBrisvaneDlg::SetViewMode() {
     if (wxWindow* window = FindWindow(change.id)) window->Show(change.shown);
   }
   previousViewMode_ = viewMode_;
+  keepKeysOnShownControls();
   applyMinimumSize();
   Refresh();
+}
+
+wxWindow* CBrisvaneDlg::initialFocus() {
+  const auto usable = [](wxWindow* window) { return window && window->IsShown() && window->IsEnabled(); };
+  if (wxWindow* words = FindWindow(AllWords); usable(words)) return words;
+  for (int id : {BuildIndex, NewLocalSource, NewExternalSourcePage, ExternalSources})
+    if (wxWindow* button = FindWindow(id); usable(button) && button->AcceptsFocusFromKeyboard()) return button;
+  return nullptr;
+}
+
+void CBrisvaneDlg::keepKeysOnShownControls() {
+  const auto hidden = [this](wxWindow* window) {
+    return window && wxGetTopLevelParent(window) == this && (!window->IsShown() || !window->IsEnabled());
+  };
+  if (focusToGiveBack_) {
+    // In the tray: the claim moves, and the keys follow when it comes back.
+    if (hidden(focusBeforeHiding_.get())) focusBeforeHiding_ = initialFocus();
+    return;
+  }
+  if (hidden(lastFocus_.get()) || hidden(FindFocus())) {
+    if (wxWindow* first = initialFocus()) first->SetFocus();
+  }
 }

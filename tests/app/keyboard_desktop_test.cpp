@@ -114,6 +114,15 @@ class KeyboardDesktopTest : public DesktopProgramTest {
   std::optional<ShownWindow> openSourcesPopup() {
     return openWindow([&] { ASSERT_TRUE(clickPicture(*main_, picture::SourcesMenu)); });
   }
+  // The local-source editor by the keys, from the sources popup's first
+  // button, once it has the keys.
+  std::optional<ShownWindow> openLocalSourceEditor() {
+    const auto popup = openSourcesPopup();
+    if (!popup || !waitForKeys(*popup)) return std::nullopt;
+    const auto editor = openWindow([&] { view_.pressKey("space"); });
+    if (!editor || !waitForKeys(*editor)) return std::nullopt;
+    return editor;
+  }
 
   // Drags the window's bottom-right corner by (dx, dy) with the pointer and
   // waits until its size has changed; the window as it is then.
@@ -296,13 +305,68 @@ TEST_F(KeyboardDesktopTest, TheResultsTakeTheKeysOfAFileManager) {
   ASSERT_TRUE(waitUntilNotShown(pid(), question->id));
   EXPECT_TRUE(fs::exists(docs_ + "/ab.txt"));
 
-  // Tab leaves the grid: its row loses the focus frame.
+  // Tab leaves the grid, which has the keys again once the question has
+  // gone: its row loses the focus frame.
   ASSERT_TRUE(waitForKeys(*main_));
-  view_.click(grid.x + 100, grid.y + 15);
   view_.moveTo(0, view_.screen().height - 1);
   const auto inGrid = stillPicture(grid);
   view_.pressKey("Tab");
   ASSERT_TRUE(testdesktop::waitFor([&] { return view_.pixels(grid) != inGrid; }, 60s)) << "Tab stayed in the grid";
+}
+
+// The results list, empty at the start, is a Tab stop once a search has
+// filled it: Tab from the words box reaches it, and its current row shows
+// the focus frame.
+TEST_F(KeyboardDesktopTest, TabFromTheWordsBoxReachesTheResultsOfTheFirstSearch) {
+  putIndexOfDocuments();
+  startProgram();
+  ASSERT_TRUE(waitForKeys(*main_));
+  const ScreenRect grid{main_->rect.x + 330, main_->rect.y + 70, main_->rect.width - 350, 200};
+  view_.click(main_->rect.x + 140, main_->rect.y + 130);
+  view_.type("ab");
+  view_.pressKey("Return");
+  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.countPixels(grid, 255, 255, 136, 8) >= 20; }, 60s))
+      << "Enter found nothing";
+  view_.moveTo(0, view_.screen().height - 1);  // no tip over the list
+  // The list at each stop. It has the keys at the stop where the frame of
+  // its current cell shows and goes again at the next Tab (leaving the
+  // words box changes the rows' look for good: that is no stop).
+  std::vector<std::vector<std::uint32_t>> lists{stillPicture(grid)};
+  std::vector<std::uint32_t> window = stillPicture(main_->rect);
+  bool reached = false;
+  for (int step = 0; step < 30 && !reached; ++step) {
+    window = pressAndWatch(main_->rect, window, "Tab");
+    ASSERT_FALSE(window.empty()) << "Tab " << step + 1 << " showed no change";
+    lists.push_back(view_.pixels(grid));
+    const std::size_t n = lists.size();
+    reached = n >= 3 && lists[n - 2] != lists[n - 3] && lists[n - 1] == lists[n - 3];
+  }
+  EXPECT_TRUE(reached) << "Tab went round the window without reaching the results";
+}
+
+// The end signal while the box that refuses a chosen folder is open: the
+// box goes, no chooser opens again, and the program ends in order.
+TEST_F(KeyboardDesktopTest, TheEndSignalOverARefusedFolderEndsTheProgram) {
+  putIndexOfDocuments();
+  // The chooser of "Add a folder" opens in the documents folder, which
+  // goes away while it shows: the choice is refused.
+  const std::string gone = home_ + "/gone";
+  fs::create_directories(gone);
+  fs::create_directories(home_ + "/.config");
+  std::ofstream(home_ + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/gone\"\n";
+  startProgram();
+  ASSERT_TRUE(openLocalSourceEditor()) << "no local-source editor";
+  view_.pressKey("Tab");  // "Add a folder"
+  const auto chooser = openWindow([&] { view_.pressKey("Return"); });
+  ASSERT_TRUE(chooser) << "no folder chooser";
+  ASSERT_TRUE(waitForKeys(*chooser));
+  fs::remove(gone);
+  const auto refusal = openWindow([&] { view_.pressKeyWith("Alt_L", "o"); });  // Open
+  ASSERT_TRUE(refusal) << "the vanished folder was not refused";
+
+  ::kill(pid(), SIGTERM);
+  EXPECT_EQ(waitForCleanEnd(*program_), 0) << "the program did not end";
+  EXPECT_EQ(programErrors().find("did not finish in time"), std::string::npos) << "the watchdog ended the program";
 }
 
 // The three resizable dialogs: their bottom-right corner dragged far in
@@ -497,12 +561,8 @@ TEST_F(KeyboardDesktopTest, TheLocalSourceEditorKeepsItsButtonsAndAsksBeforeEsca
   };
   const std::string listBefore = readList();
   startProgram();
-  const auto popup = openSourcesPopup();
-  ASSERT_TRUE(popup);
-  ASSERT_TRUE(waitForKeys(*popup));
-  const auto editor = openWindow([&] { view_.pressKey("space"); });
+  const auto editor = openLocalSourceEditor();
   ASSERT_TRUE(editor) << "no local-source editor";
-  ASSERT_TRUE(waitForKeys(*editor));
 
   // Enter on "Add a folder", the stop after the grid: the folder chooser.
   view_.pressKey("Tab");

@@ -217,8 +217,10 @@ TEST_F(TrayDesktopTest, ADialogFromTheTrayMenuOpensAboveTheOptionsAndTakesTheMou
 // "Build the index now" hides the window in the tray while the first index
 // is built; the build runs to its end, and the window comes back by itself
 // with the search page, the balloon by the icon says the index is ready,
-// and the keyboard stays with the window.
-TEST_F(TrayDesktopTest, BuildTheIndexNowRunsToItsEndInTheTrayAndTheWindowComesBackToSearch) {
+// and the keys are in the words box: a word typed and Enter search for it
+// (the button that started the build is gone from the page; its claim on
+// the keys must not pass to the close box, which Enter would press).
+TEST_F(TrayDesktopTest, BuildTheIndexNowRunsToItsEndInTheTrayAndTheWindowComesBackWithTheKeysInTheWordsBox) {
   startTrayHost();
   const std::string docs = dir_ + "/docs";
   std::filesystem::create_directories(docs);
@@ -247,11 +249,20 @@ TEST_F(TrayDesktopTest, BuildTheIndexNowRunsToItsEndInTheTrayAndTheWindowComesBa
       60s))
       << "the build page stayed";
   EXPECT_FALSE(program_->waitForEnd(0ms));
+
+  view_.type("tea");
+  view_.pressKey("Return");
+  // The row shows once the found word's highlight does.
+  const ScreenRect grid{back->rect.x + 330, back->rect.y + 70, back->rect.width - 350, 200};
+  EXPECT_TRUE(testdesktop::waitFor([&] { return view_.countPixels(grid, 255, 255, 136, 8) >= 20; }, 60s))
+      << "the typed word found nothing";
+  EXPECT_FALSE(program_->waitForEnd(0ms)) << "Enter ended the program";
 }
 
-// The question before the build is answered by keys too: Return takes its
-// OK, and the build starts as after a click.
-TEST_F(TrayDesktopTest, ReturnInTheQuestionBeforeTheBuildStartsIt) {
+// The first-start page by keys alone: the keys start on "Build the index
+// now" (the words box is hidden on that page), Return there asks, and
+// Return in the question takes its OK: the build starts as after a click.
+TEST_F(TrayDesktopTest, TheBuildPageAndItsQuestionTakeTheKeys) {
   startTrayHost();
   const std::string docs = dir_ + "/docs";
   std::filesystem::create_directories(docs);
@@ -261,9 +272,11 @@ TEST_F(TrayDesktopTest, ReturnInTheQuestionBeforeTheBuildStartsIt) {
   writeLocalSource(docs);
   startProgram();
 
-  ASSERT_TRUE(clickPicture(*main_, picture::BuildIndex));
+  ASSERT_FALSE(waitForPicture(*main_, picture::BuildIndex).empty());
+  ASSERT_TRUE(waitForKeys(*main_));
+  view_.pressKey("Return");
   const auto question = waitForNewWindow(pid(), {*main_});
-  ASSERT_TRUE(question) << "no question before the build";
+  ASSERT_TRUE(question) << "Return on the build page asked nothing";
   // The box is ready for keys once its OK shows and it has the keys (the
   // window manager gives them to it after it shows).
   ASSERT_FALSE(waitForPicture(*question, picture::BoxOk).empty());

@@ -19,6 +19,7 @@
 
 #include "kit/folder_picker.h"
 #include "kit/toolkit_dialog_language.h"
+#include "tests/kit/desktop_chooser_answer.h"
 #include "tests/kit/gui_test_support.h"
 #include "wlib/langstring.h"
 
@@ -37,18 +38,6 @@ void collectTexts(GtkWidget* widget, std::set<std::string>& texts) {
         +[](GtkWidget* child, gpointer found) { collectTexts(child, *static_cast<std::set<std::string>*>(found)); },
         &texts);
   }
-}
-
-// The folder dialog on the screen, if one is.
-GtkWidget* shownFolderDialog() {
-  GtkWidget* found = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* at = windows; at; at = at->next) {
-    auto* window = static_cast<GtkWidget*>(at->data);
-    if (GTK_IS_FILE_CHOOSER_DIALOG(window) && gtk_widget_get_mapped(window)) found = window;
-  }
-  g_list_free(windows);
-  return found;
 }
 
 }  // namespace
@@ -85,7 +74,7 @@ TEST(FolderPickerLanguage, TheDialogsOwnTextsAreInTheInterfaceLanguage) {
       bool seen = false;
       wxTimer whenShown;
       whenShown.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        GtkWidget* dialog = shownFolderDialog();
+        GtkWidget* dialog = shownDesktopChooser();
         if (seen || !dialog) return;
         seen = true;
         whenShown.Stop();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include <wx/frame.h>
+#include <wx/settings.h>
+#include <wx/textctrl.h>
 
 #include "tests/kit/gui_test_support.h"
 #include "kit/skin.h"
@@ -90,6 +92,19 @@ TEST_F(GridTest, EveryTextColourGoesWithItsBackground) {
     EXPECT_GE(brightnessGap(grid->GetDefaultCellTextColour(), grid->GetDefaultCellBackgroundColour()), 128);
     EXPECT_GE(brightnessGap(readableTextOn(heading), colourFromRef(heading)), 128);
   }
+}
+
+// While the keys are elsewhere the grid draws the selected rows on the
+// desktop's shadow colour: their text stays readable there.
+TEST_F(GridTest, TheSelectionReadsWhileTheKeysAreElsewhere) {
+  auto* other = new wxTextCtrl(frame, wxID_ANY, "", wxPoint(320, 10), wxSize(100, -1));
+  grid->SelectRow(1);
+  grid->GetGridWindow()->SetFocus();
+  settle();
+  other->SetFocus();
+  ASSERT_TRUE(pumpUntil([&] { return !grid->HasFocus(); }));
+  settle();
+  EXPECT_GE(brightnessGap(grid->GetSelectionForeground(), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)), 100);
 }
 
 TEST_F(GridTest, StretchSpreadsTheFreeWidth) {

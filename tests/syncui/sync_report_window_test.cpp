@@ -5,6 +5,7 @@
 #include <wx/listctrl.h>
 
 #include "syncui/sync_rept_win.h"
+#include "tests/kit/desktop_chooser_answer.h"
 #include "tests/syncui/sync_dialogs_fixture.h"
 
 using namespace syncreport;
@@ -100,6 +101,39 @@ TEST_F(SyncReportWindow, AMissingFileListsNothingAndTheCloseBoxDestroysTheWindow
   EXPECT_EQ(window->list()->GetItemCount(), 0);
   click(*window, kCloseBoxId);
   EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); })) << topLevelWindowsLeft();
+}
+
+// The report opens with the keys past its close box, where Enter would
+// close it at once.
+TEST_F(SyncReportWindow, TheKeysStartPastTheCloseBox) {
+  SyncReptWin* window = openSyncReport(log_, nullptr);
+  ASSERT_NE(window, nullptr);
+  settle();
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window->GetHandle()));
+  ASSERT_NE(focus, nullptr) << "no control has the keys";
+  wxWindow* closeBox = window->FindWindow(kCloseBoxId);
+  ASSERT_NE(closeBox, nullptr);
+  EXPECT_FALSE(focus == closeBox->GetHandle() || gtk_widget_is_ancestor(focus, closeBox->GetHandle()));
+}
+
+// The desktop's save chooser is titled as the button that opens it.
+TEST_F(SyncReportWindow, TheSaveChooserIsTitledAsItsButton) {
+  SyncReptWin* window = openSyncReport(log_, nullptr);
+  ASSERT_NE(window, nullptr);
+  std::optional<std::string> title;
+  wxTimer whenShown;
+  whenShown.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    GtkWidget* chooser = shownDesktopChooser();
+    if (!chooser) return;
+    whenShown.Stop();
+    const char* shown = gtk_window_get_title(GTK_WINDOW(chooser));
+    title = shown ? shown : "";
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+  });
+  whenShown.Start(30);
+  click(*window, SaveCopy);
+  EXPECT_EQ(title, "Save a copy");
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(SyncReportWindow, ACopyIsSavedUnderTheChosenNameWithTxtAdded) {

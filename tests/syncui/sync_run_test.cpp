@@ -60,6 +60,28 @@ class SyncRun : public SyncMaintTest {
 
 }  // namespace
 
+// Without pairs and before any run, "Sync now", "Preview" and "Sync log"
+// say why they do nothing, and no log is made.
+TEST_F(SyncRun, CommandsWithNothingToDoSaySo) {
+  writePairs("");
+  CSyncFilesMaint& dialog = open();
+  dialog.setFileSystem(&files_);
+  const struct {
+    int button;
+    const char* box;
+  } cases[] = {{SyncNow, "#9353"}, {Preview, "#9353"}, {Log, "#9352"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    boxes_.clear();
+    click(dialog, c.button);
+    settle();
+    EXPECT_EQ(boxes_, std::vector<std::string>{c.box});
+  }
+  EXPECT_FALSE(std::filesystem::exists(getSyncLogPath()));
+  EXPECT_FALSE(std::filesystem::exists(getSyncPreviewPath()));
+  EXPECT_EQ(wxTopLevelWindows.size(), 1u) << topLevelWindowsLeft();  // no report opened
+}
+
 TEST_F(SyncRun, CommandsAskedForDuringARunDoNothing) {
   writePairs(pairElement(device_, computer_, "S1-S2"));
   CSyncFilesMaint& dialog = open();

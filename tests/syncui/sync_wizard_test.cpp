@@ -190,6 +190,45 @@ TEST_F(SyncWizard, AFolderThatNestsWithTheOtherSideIsRefusedAndChosenAgain) {
   EXPECT_EQ(dialog.table().pairOf(1)->getSync2(), computer);
 }
 
+// The kinds page sizes itself to its texts after it is made: it stands
+// centred over the dialog that opened it all the same.
+TEST_F(SyncWizard, TheKindsPageStandsCentredOverItsOwner) {
+  CSyncFilesMaint& dialog = open();
+  wxRect owner, page;
+  Script user({on<SyncWizDlg>([&](SyncWizDlg& kinds) {
+    owner = dialog.GetScreenRect();
+    page = kinds.GetScreenRect();
+    kinds.OnCancel();
+  })});
+  add(user);
+  const wxPoint ownerCentre(owner.x + owner.width / 2, owner.y + owner.height / 2);
+  const wxPoint pageCentre(page.x + page.width / 2, page.y + page.height / 2);
+  EXPECT_LE(std::abs(pageCentre.x - ownerCentre.x), 2) << page.x << " over " << owner.x << ", width " << page.width;
+  EXPECT_LE(std::abs(pageCentre.y - ownerCentre.y), 2);
+}
+
+// An end that closes the box refusing a nested folder (here the folders
+// page's own end) opens no chooser again.
+TEST_F(SyncWizard, AnEndThatClosesTheRefusalOpensNoChooserAgain) {
+  open();
+  const std::string device = temp_ / "device", inside = temp_ / "device/backup", computer = temp_ / "computer";
+  for (const std::string& folder : {inside, computer}) std::filesystem::create_directories(folder);
+  picks_ = {device, inside, computer};
+  SyncWiz3Dlg* folders = nullptr;
+  installWarningBox([&](const WarningRequest&, bool*) {
+    if (folders) folders->EndDialog(IDCANCEL);
+    return IDOK;
+  });
+  Script user({on<SyncWizDlg>([](SyncWizDlg& page) { click(page, ToComputer); }),
+               on<SyncWiz3Dlg>([&](SyncWiz3Dlg& page) {
+                 folders = &page;
+                 click(page, Side1Folder);
+                 click(page, Side2Folder);
+               })});
+  add(user);
+  EXPECT_EQ(pickerStarts_.size(), 2u) << "the chooser opened again";
+}
+
 // The folders page takes its width from its layout: with the desktop's
 // texts three times the standard size it takes a font small enough to fit
 // the screen, its heading and close box on it.

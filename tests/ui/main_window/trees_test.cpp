@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "search/saved_search_file.h"
 #include "tests/core/list_file_test_support.h"
+#include "tests/kit/desktop_chooser_answer.h"
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "kit/wcombo.h"
 #include "kit/wedit.h"
@@ -553,6 +554,32 @@ TEST_F(TreesTest, FixedSelectionsComeFromPathsDropsAndTheClipboard) {
   EXPECT_TRUE(pumpUntilTrue([&] { return window.results().GetCount() == 0 && window.resultCount() == 0; }));
   click(fixed, pasted);
   EXPECT_TRUE(pumpUntilTrue([&] { return window.results().GetCount() == 4; }));
+}
+
+// "Add files" files every file chosen in the desktop's chooser as it is
+// named on the disk, also a name that is not UTF-8.
+TEST_F(TreesTest, AddFilesFilesEveryChosenFileByItsOwnName) {
+  ASSERT_TRUE(startInstalled());
+  const std::string docs = dir_ + "/home/docs";
+  std::filesystem::create_directories(docs);
+  const std::vector<std::string> names = {"a.txt", "caf\xE9.txt", "r\xE9sum\xE9 \xFF.txt"};  // two in Latin-1
+  for (const std::string& name : names) std::ofstream(docs + "/" + name) << "text";
+  CBrisvaneDlg& window = open();
+  window.OnToggleFixedSelections();
+  wxTreeCtrl& fixed = tree(FixedSelectionTree);
+  fixed.SelectItem(window.fixedSelectionRoot());
+
+  DesktopChooserAnswer answer(docs, names);
+  window.OnAddFixedSelectionFiles();
+  EXPECT_TRUE(answer.answered());
+  std::vector<std::string> filed;
+  for (const wxTreeItemId& item : treeChildren(fixed, window.fixedSelectionRoot()))
+    if (const auto* record = treeRecord<FixedSelectionItem>(fixed, item)) filed.push_back(record->getPath());
+  std::sort(filed.begin(), filed.end());
+  std::vector<std::string> expected;
+  for (const std::string& name : names) expected.push_back(docs + "/" + name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(filed, expected);
 }
 
 TEST_F(TreesTest, AFixedSelectionOnAMissingDiskSurvivesARestart) {

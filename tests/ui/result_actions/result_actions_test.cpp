@@ -901,6 +901,19 @@ TEST_F(ResultActionsTest, ARowOfAFileThatIsGoneSaysSoAndADoubleClickTellsIt) {
   EXPECT_TRUE(answers_.texts.empty()) << answers_.texts.front();
 }
 
+// A file of a type that no application of the desktop opens (text files
+// open with the recorder): a double click tells so, and opens nothing.
+TEST_F(ResultActionsTest, OpeningAFileThatNoApplicationOpensTellsIt) {
+  const std::string data = put("plan.bvdata", std::string("\x00\x01\x02\xff", 4));
+  CBrisvaneDlg& window = showResults({data});
+  settleEvents();
+  doubleClickRow(data);
+  ASSERT_TRUE(pumpUntilTrue([&] { return !answers_.texts.empty(); })) << "nothing was said";
+  EXPECT_NE(answers_.texts.front().find("No application is set to open this kind of file"), std::string::npos)
+      << answers_.texts.front();
+  EXPECT_FALSE(window.resultsTable()->row(0)->opened);
+}
+
 // A file that goes while the search still feeds its rows in: a row fed
 // after the index dropped the file shows it as gone. A file on a removable
 // medium, whose index follows no change: an open that finds it gone on the
