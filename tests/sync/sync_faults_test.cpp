@@ -547,6 +547,28 @@ TEST_F(SyncFaults, AFolderSwappedForALinkDuringAPassLeadsNoWriteOutOfThePair) {
   EXPECT_EQ(summary(), "1 copied, 3 total, 0 deleted, 2 errors");
 }
 
+TEST_F(SyncFaults, ADeepTreeIsCopiedWithAFewDescriptors) {
+  // Many desktops give a program 1024 descriptors; a tree may be deeper
+  // than that many levels.
+  constexpr int kLevels = 300;
+  std::string below;
+  for (int level = 0; level < kLevels; ++level) below += "/d";
+  writeFile(a_ + below + "/deep.txt", "deep", 200);
+  addPair(a_, b_, "S1-S2", "S");
+  int open = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++open;
+  rlimit saved {};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit limit = saved;
+  limit.rlim_cur = static_cast<rlim_t>(open + 64);
+  setrlimit(RLIMIT_NOFILE, &limit);
+  const SyncRunResult result = runSync();
+  setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_EQ(result.status, SyncRunResult::Status::Done);
+  EXPECT_EQ(readFile(b_ + below + "/deep.txt"), "deep") << logText();
+  EXPECT_TRUE(lines("ERR").empty()) << logText();
+}
+
 TEST_F(SyncFaults, TheLogHoldsEachLineAsSoonAsItIsWritten) {
   // A run killed after its second copy leaves the log as the file has it
   // then: the first copy must be told there.
