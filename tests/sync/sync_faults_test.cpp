@@ -487,6 +487,33 @@ TEST_F(SyncFaults, TwoDeletingPairsIntoOneFolderAreToldTheyOverlap) {
   }
 }
 
+TEST_F(SyncFaults, PairsIntoOneFolderOverlapOnlyWhereTheirFileTypesMeet) {
+  // Each pair deletes only files of its own types: pairs of types apart
+  // share a folder without touching each other's files.
+  const std::string reports = temp_ / "reports", notes = temp_ / "notes";
+  const struct {
+    const char* reportTypes;
+    const char* noteTypes;
+    bool overlap;
+  } cases[] = {{".TXT.", ".MD.", false}, {".TXT.", ".MD.TXT.", true}, {".TXT.", ".*.", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.reportTypes) + " " + c.noteTypes);
+    for (const std::string& folder : {reports, notes, b_}) fs::remove_all(folder);
+    pairs_.RemoveAll();
+    writeFile(reports + "/report.txt", "report", 200);
+    writeFile(notes + "/note.md", "note", 200);
+    writeFile(b_ + "/old.txt", "old", 100);
+    writeFile(b_ + "/old.md", "old", 100);
+    addPair(reports, b_, "S1-S2", "DS", c.reportTypes);
+    addPair(notes, b_, "S1-S2", "DS", c.noteTypes);
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    std::map<std::string, std::string> expected = {{"note.md", "note"}, {"report.txt", "report"}};
+    if (c.overlap) expected.insert({{"old.md", "old"}, {"old.txt", "old"}});
+    EXPECT_EQ(snapshot(b_), expected) << logText();
+    EXPECT_EQ(lines("ERR").size(), c.overlap ? 2u : 0u) << logText();
+  }
+}
+
 TEST_F(SyncFaults, AMoveCutShortCompletesAtTheNextRun) {
   // The copy is on the destination, the source still there: the stick was
   // pulled before the move's deletions.
