@@ -45,9 +45,12 @@ void SyncHeldFolder::descend(int level) {
   fd_ = level;
 }
 
-int SyncHeldFolder::hold(const std::string& root, const SyncFileId* rootId, const std::string& folder,
+int SyncHeldFolder::hold(const std::string& givenRoot, const SyncFileId* rootId, const std::string& folder,
                          bool makeMissing) {
   release();
+  // A root written with a final slash holds its own folder too.
+  std::string root = givenRoot;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
   if (!folderIsWithin(folder, root)) return EINVAL;
   // The root by its path, links and all.
   const int top = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);

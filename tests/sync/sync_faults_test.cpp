@@ -596,6 +596,34 @@ TEST_F(SyncFaults, ADeepTreeIsCopiedWithAFewDescriptors) {
   EXPECT_TRUE(lines("ERR").empty()) << logText();
 }
 
+TEST_F(SyncFaults, APairWhoseFoldersAreWrittenWithAFinalSlashOrThroughALinkIsRun) {
+  // As typed in, or taken from a list made elsewhere: "/media/ann/STICK/".
+  const std::string real = temp_ / "real", link = temp_ / "link";
+  fs::create_directories(real);
+  fs::create_symlink(real, link);
+  const struct {
+    const char* name;
+    std::string destination;
+  } cases[] = {{"a final slash", b_ + "/"}, {"a link", link}, {"a link and a final slash", link + "/"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& folder : {a_, b_, real}) {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+    }
+    pairs_.RemoveAll();
+    writeFile(a_ + "/moved.txt", "moved", 200);
+    writeFile(a_ + "/sub/deeper/two.txt", "two", 200);
+    addPair(a_ + "/", c.destination, "S1-S2", "MS");
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    EXPECT_EQ(snapshot(c.destination),
+              (std::map<std::string, std::string>{{"moved.txt", "moved"}, {"sub/deeper/two.txt", "two"}}))
+        << logText();
+    EXPECT_FALSE(fs::exists(a_ + "/moved.txt"));
+    EXPECT_TRUE(lines("ERR").empty()) << logText();
+  }
+}
+
 TEST_F(SyncFaults, TheLogHoldsEachLineAsSoonAsItIsWritten) {
   // A run killed after its second copy leaves the log as the file has it
   // then: the first copy must be told there.
