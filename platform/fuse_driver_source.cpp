@@ -43,6 +43,23 @@ std::string absoluteOf(const std::string& pid, const std::string& path) {
   return normal;
 }
 
+// The folder that the relative `path` was given from, when it is
+// `mountPoint`: a driver that goes into the background changes its working
+// folder to "/", so the mount point's own place tells where the user was.
+// Empty when the path is absolute, climbs ("..") or does not end
+// `mountPoint`.
+std::string folderGivenFrom(const std::string& path, const std::string& mountPoint) {
+  if (path.empty() || path[0] == '/') return {};
+  std::string relative = std::filesystem::path(path).lexically_normal().string();
+  while (relative.size() > 1 && relative.back() == '/') relative.pop_back();
+  if (relative == ".") return mountPoint;
+  if (relative.starts_with("..") || mountPoint.size() <= relative.size() ||
+      !mountPoint.ends_with(relative) || mountPoint[mountPoint.size() - relative.size() - 1] != '/')
+    return {};
+  const std::string folder = mountPoint.substr(0, mountPoint.size() - relative.size() - 1);
+  return folder.empty() ? "/" : folder;
+}
+
 }  // namespace
 
 std::string fuseDriverSource(const std::string& driverName, const std::string& mountPoint) {
@@ -63,8 +80,13 @@ std::string fuseDriverSource(const std::string& driverName, const std::string& m
         plain.push_back(arguments[i]);
       }
     }
-    if (plain.size() < 2 || absoluteOf(pid, plain.back()) != mountPoint) continue;
-    source = absoluteOf(pid, plain[plain.size() - 2]);
+    if (plain.size() < 2) continue;
+    const std::string& served = plain[plain.size() - 2];
+    if (absoluteOf(pid, plain.back()) == mountPoint) {
+      source = absoluteOf(pid, served);
+    } else if (const std::string from = folderGivenFrom(plain.back(), mountPoint); !from.empty()) {
+      source = std::filesystem::path(served[0] == '/' ? served : from + "/" + served).lexically_normal().string();
+    }
     if (!source.empty()) break;
   }
   ::closedir(processes);

@@ -29,6 +29,18 @@ const char* yesNoText(int answer) { return answer == IDYES ? "Yes" : "No"; }
 constexpr const char* kLinkOnTheWay =
     "a folder on its way is now a link (it may lead out of the pair), nothing written through it";
 
+// Whether a file may be of both type lists (".TXT.MD.", ".*." all, empty
+// all): pairs whose types are apart copy and delete different files.
+bool fileTypesMeet(const std::string& one, const std::string& other) {
+  if (isSyncTypeTaken(one, "..") || isSyncTypeTaken(other, "..")) return true;
+  for (size_t at = 0; at < one.size();) {
+    const size_t end = std::min(one.find('.', at + 1), one.size());
+    if (end > at + 1 && isSyncTypeTaken(other, "x" + one.substr(at, end - at))) return true;
+    at = end;
+  }
+  return false;
+}
+
 std::string oneLine(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
@@ -199,6 +211,7 @@ bool SyncCopy::anotherPairCopiesInto(const std::string& folder, const std::strin
   for (ListNode* node = pairs_ ? pairs_->GetHead() : nullptr; node; node = node->GetNext()) {
     const auto* other = static_cast<const SyncFileRecord*>(node);
     if (other == governing || other->isDeleted()) continue;
+    if (governing && !fileTypesMeet(governing->getFileTypes(), other->getFileTypes())) continue;
     for (const bool forward : {true, false}) {
       if (!(forward ? other->isForward() : other->isBackward())) continue;
       const std::string& target = forward ? other->getSync2() : other->getSync1();

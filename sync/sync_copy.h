@@ -213,8 +213,8 @@ class SyncCopy {
   bool anotherPairMovesInto(const std::string& folder, const SyncFileRecord* governing);
   // Whether a pair of the list other than `governing` (ticked or not)
   // copies into `folder` (its destination root is it, or holds it and the
-  // pair walks subfolders) from another folder than `source`: the pairs
-  // overlap, and a pass that deletes what `source` lacks would delete what
+  // pair walks subfolders) from another folder than `source`, with file
+  // types that meet `governing`'s: the pairs overlap, and a pass that deletes what `source` lacks would delete what
   // the other pair copied.
   bool anotherPairCopiesInto(const std::string& folder, const std::string& source,
                              const SyncFileRecord* governing) const;

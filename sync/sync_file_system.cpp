@@ -486,7 +486,9 @@ bool PosixSyncFileSystem::sourceChangedSinceCopied(const std::string& source) {
 
 void PosixSyncFileSystem::setWriteRoots(const std::vector<std::string>& roots) {
   writeRoots_.clear();
-  for (const std::string& root : roots) {
+  for (std::string root : roots) {
+    // "/media/ann/STICK/" holds "/media/ann/STICK" itself.
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
     struct stat info {};
     // A root that can't be reached now takes no write.
     if (::stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) writeRoots_.push_back({root, idOf(info)});

@@ -27,24 +27,40 @@ int levelFailure(int parent, const char* name, int error) {
 
 SyncHeldFolder::~SyncHeldFolder() { release(); }
 
-void SyncHeldFolder::release() {
-  for (const int fd : chain_) ::close(fd);
-  chain_.clear();
+int SyncHeldFolder::held(int error) {
+  release();
+  return error;
 }
 
-int SyncHeldFolder::hold(const std::string& root, const SyncFileId* rootId, const std::string& folder,
+void SyncHeldFolder::release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void SyncHeldFolder::descend(int level) {
+  // The level reached is the folder itself whatever becomes of the names
+  // above it: the one above is let go (a tree may be deeper than the
+  // descriptors a process may have).
+  release();
+  fd_ = level;
+}
+
+int SyncHeldFolder::hold(const std::string& givenRoot, const SyncFileId* rootId, const std::string& folder,
                          bool makeMissing) {
   release();
+  // A root written with a final slash holds its own folder too.
+  std::string root = givenRoot;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
   if (!folderIsWithin(folder, root)) return EINVAL;
   // The root by its path, links and all.
   const int top = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (top < 0) return errno;
-  chain_.push_back(top);
+  fd_ = top;
   struct stat info {};
-  if (::fstat(top, &info) != 0) return errno;
+  if (::fstat(top, &info) != 0) return held(errno);
   if (rootId &&
       (static_cast<uint64_t>(info.st_dev) != rootId->device || static_cast<uint64_t>(info.st_ino) != rootId->inode))
-    return ENOENT;
+    return held(ENOENT);
   size_t at = root.size();
   while (at < folder.size()) {
     if (folder[at] == '/') {
@@ -56,14 +72,14 @@ int SyncHeldFolder::hold(const std::string& root, const SyncFileId* rootId, cons
     at = end;
     if (name == ".") continue;
     // ".." would climb back out of what is held.
-    if (name == "..") return EINVAL;
-    int level = ::openat(chain_.back(), name.c_str(), kLevelFlags);
+    if (name == "..") return held(EINVAL);
+    int level = ::openat(fd_, name.c_str(), kLevelFlags);
     if (level < 0 && errno == ENOENT && makeMissing) {
-      if (::mkdirat(chain_.back(), name.c_str(), 0777) != 0 && errno != EEXIST) return errno;
-      level = ::openat(chain_.back(), name.c_str(), kLevelFlags);
+      if (::mkdirat(fd_, name.c_str(), 0777) != 0 && errno != EEXIST) return held(errno);
+      level = ::openat(fd_, name.c_str(), kLevelFlags);
     }
-    if (level < 0) return levelFailure(chain_.back(), name.c_str(), errno);
-    chain_.push_back(level);
+    if (level < 0) return held(levelFailure(fd_, name.c_str(), errno));
+    descend(level);
   }
   return 0;
 }

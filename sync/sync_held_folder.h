@@ -1,6 +1,7 @@
-// SyncHeldFolder: a folder of a sync pair held open from the pair's root
-// down, one descriptor per level, so that what is made, written, renamed and
-// deleted in it lands in that folder and nowhere else. A level swapped for a
+// SyncHeldFolder: a folder of a sync pair opened from the pair's root down,
+// each level relative to the one above, and held open, so that what is
+// made, written, renamed and deleted in it lands in that folder and nowhere
+// else. Only the folder reached stays open (one descriptor, however deep). A level swapped for a
 // symbolic link (by another user of a shared folder, say) after the engine
 // looked at it is not followed: it would lead the writes out of the pair.
 // The root itself is opened by its path (a pair's root may be a link) and
@@ -9,7 +10,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "sync/sync_file_system.h"
 
@@ -29,10 +29,14 @@ class SyncHeldFolder {
   // or the errno of the failure.
   int hold(const std::string& root, const SyncFileId* rootId, const std::string& folder, bool makeMissing);
   // The held folder's descriptor (opened O_PATH: for the *at calls and
-  // fstat/fstatfs), -1 before hold succeeded.
-  int fd() const { return chain_.empty() ? -1 : chain_.back(); }
+  // fstat/fstatfs), -1 unless hold succeeded.
+  int fd() const { return fd_; }
 
  private:
   void release();
-  std::vector<int> chain_;
+  // Lets go of what is held and returns `error`: a hold that fails holds
+  // nothing.
+  int held(int error);
+  void descend(int level);
+  int fd_ = -1;
 };

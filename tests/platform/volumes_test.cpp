@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -168,6 +169,31 @@ TEST(RealVolumes, AFuseMountIsKnownByTheVolumeItServes) {
     EXPECT_TRUE(platform::mountIdOfPath(mountPoint));
     EXPECT_NE(platform::mountIdOfPath(mountPoint), platform::mountIdOfPath(temp.path()));
   }
+}
+
+// fusefat started as a user starts it, from the folder of its image with
+// relative paths, goes into the background and into "/": its volume is
+// still found.
+TEST(RealVolumes, AFusefatStartedWithRelativePathsIsKnownByTheVolumeItServes) {
+  const std::string why = realvolumes::whyNoFuse({"/usr/sbin/mkfs.vfat", "/usr/bin/fusefat"});
+  if (!why.empty()) GTEST_SKIP() << why;
+  testsupport::TempFolder temp;
+  testsupport::EnvironmentOverride env;
+  env.set("BRISVANE_VOLUMES", std::nullopt);
+  const std::string mountPoint = temp.path() + "/sticks/FATSTK";
+  fs::create_directories(mountPoint);
+  ASSERT_TRUE(realvolumes::formatImage(temp.path() + "/fat.img", 32,
+                                       {"/usr/sbin/mkfs.vfat", "-n", "FATSTK", "-i", "1A2B3C4D"}));
+  const std::string start = "cd '" + temp.path() + "' && /usr/bin/fusefat -o rw+ fat.img ./sticks//FATSTK/";
+  if (std::system(start.c_str()) != 0) GTEST_SKIP() << "fusefat cannot mount here";
+  std::ofstream(mountPoint + "/added.txt") << "a file in the top folder\n";
+  const auto volume = platform::volumeOfPath(mountPoint + "/added.txt");
+  // The driver ends once its volume is unmounted.
+  if (::umount2(mountPoint.c_str(), 0) != 0) ::umount2(mountPoint.c_str(), MNT_DETACH);
+  ASSERT_TRUE(volume);
+  EXPECT_EQ(volume->mountPoint, mountPoint);
+  EXPECT_EQ(volume->serial, 0x1A2B3C4Du);
+  EXPECT_EQ(volume->label, "FATSTK");
 }
 
 TEST(SystemVolumes, RootIsKnown) {

@@ -487,6 +487,33 @@ TEST_F(SyncFaults, TwoDeletingPairsIntoOneFolderAreToldTheyOverlap) {
   }
 }
 
+TEST_F(SyncFaults, PairsIntoOneFolderOverlapOnlyWhereTheirFileTypesMeet) {
+  // Each pair deletes only files of its own types: pairs of types apart
+  // share a folder without touching each other's files.
+  const std::string reports = temp_ / "reports", notes = temp_ / "notes";
+  const struct {
+    const char* reportTypes;
+    const char* noteTypes;
+    bool overlap;
+  } cases[] = {{".TXT.", ".MD.", false}, {".TXT.", ".MD.TXT.", true}, {".TXT.", ".*.", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.reportTypes) + " " + c.noteTypes);
+    for (const std::string& folder : {reports, notes, b_}) fs::remove_all(folder);
+    pairs_.RemoveAll();
+    writeFile(reports + "/report.txt", "report", 200);
+    writeFile(notes + "/note.md", "note", 200);
+    writeFile(b_ + "/old.txt", "old", 100);
+    writeFile(b_ + "/old.md", "old", 100);
+    addPair(reports, b_, "S1-S2", "DS", c.reportTypes);
+    addPair(notes, b_, "S1-S2", "DS", c.noteTypes);
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    std::map<std::string, std::string> expected = {{"note.md", "note"}, {"report.txt", "report"}};
+    if (c.overlap) expected.insert({{"old.md", "old"}, {"old.txt", "old"}});
+    EXPECT_EQ(snapshot(b_), expected) << logText();
+    EXPECT_EQ(lines("ERR").size(), c.overlap ? 2u : 0u) << logText();
+  }
+}
+
 TEST_F(SyncFaults, AMoveCutShortCompletesAtTheNextRun) {
   // The copy is on the destination, the source still there: the stick was
   // pulled before the move's deletions.
@@ -545,6 +572,56 @@ TEST_F(SyncFaults, AFolderSwappedForALinkDuringAPassLeadsNoWriteOutOfThePair) {
     told += line.find("a folder on its way is now a link") != std::string::npos;
   EXPECT_EQ(told, 2) << logText();
   EXPECT_EQ(summary(), "1 copied, 3 total, 0 deleted, 2 errors");
+}
+
+TEST_F(SyncFaults, ADeepTreeIsCopiedWithAFewDescriptors) {
+  // Many desktops give a program 1024 descriptors; a tree may be deeper
+  // than that many levels.
+  constexpr int kLevels = 300;
+  std::string below;
+  for (int level = 0; level < kLevels; ++level) below += "/d";
+  writeFile(a_ + below + "/deep.txt", "deep", 200);
+  addPair(a_, b_, "S1-S2", "S");
+  int open = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++open;
+  rlimit saved {};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit limit = saved;
+  limit.rlim_cur = static_cast<rlim_t>(open + 64);
+  setrlimit(RLIMIT_NOFILE, &limit);
+  const SyncRunResult result = runSync();
+  setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_EQ(result.status, SyncRunResult::Status::Done);
+  EXPECT_EQ(readFile(b_ + below + "/deep.txt"), "deep") << logText();
+  EXPECT_TRUE(lines("ERR").empty()) << logText();
+}
+
+TEST_F(SyncFaults, APairWhoseFoldersAreWrittenWithAFinalSlashOrThroughALinkIsRun) {
+  // As typed in, or taken from a list made elsewhere: "/media/ann/STICK/".
+  const std::string real = temp_ / "real", link = temp_ / "link";
+  fs::create_directories(real);
+  fs::create_symlink(real, link);
+  const struct {
+    const char* name;
+    std::string destination;
+  } cases[] = {{"a final slash", b_ + "/"}, {"a link", link}, {"a link and a final slash", link + "/"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& folder : {a_, b_, real}) {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+    }
+    pairs_.RemoveAll();
+    writeFile(a_ + "/moved.txt", "moved", 200);
+    writeFile(a_ + "/sub/deeper/two.txt", "two", 200);
+    addPair(a_ + "/", c.destination, "S1-S2", "MS");
+    ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
+    EXPECT_EQ(snapshot(c.destination),
+              (std::map<std::string, std::string>{{"moved.txt", "moved"}, {"sub/deeper/two.txt", "two"}}))
+        << logText();
+    EXPECT_FALSE(fs::exists(a_ + "/moved.txt"));
+    EXPECT_TRUE(lines("ERR").empty()) << logText();
+  }
 }
 
 TEST_F(SyncFaults, TheLogHoldsEachLineAsSoonAsItIsWritten) {
