@@ -1,9 +1,12 @@
 // The brisvane program. The filter child of the text extraction
 // ("-ifilter <file> <output>") runs before anything else, so that the many
 // children an index build starts stay cheap: no settings, no toolkit.
+#include <cstdio>
+
 #include "app/command_line.h"
 #include "app/program_start.h"
 #include "index/text/filter_process.h"
+#include "platform/closing_files.h"
 #include "platform/exit_watchdog.h"
 
 // In the sanitizer build: what the desktop libraries keep until the process
@@ -19,5 +22,10 @@ int main(int argc, char** argv) {
   if (commandLine.beginsWith("-ifilter")) return runFilterChild(commandLine.filterArguments());
   const int code = runProgram(argc, argv);
   platform::stopExitWatchdog();
+  // The program has ended for the user, whatever a worker held by a medium
+  // still waits for: its display connection, socket and lock go now.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  platform::closeFilesOffMedia();
   return code;
 }

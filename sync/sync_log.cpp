@@ -34,11 +34,13 @@ void SyncLog::fail() {
 }
 
 void SyncLog::write(std::string_view text) {
+  std::lock_guard lock(mutex_);
   errno = 0;
   if (file_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail();
 }
 
 bool SyncLog::close() {
+  std::lock_guard lock(mutex_);
   if (!file_) return !failed_;
   // The last lines reach the disk, or fail, here.
   errno = 0;

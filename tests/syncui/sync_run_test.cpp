@@ -4,6 +4,8 @@
 // by the wizard to the mailed log.
 #include <wx/listctrl.h>
 
+#include <future>
+
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "platform/files.h"
@@ -17,15 +19,20 @@ using namespace syncmaint;
 
 namespace {
 
-// The disk, with something done in the middle of a run (at its first
-// folder listing).
+// The disk, with something done on the window's thread in the middle of a
+// run (at its first folder listing, on the run's worker, which waits for it).
 class FilesWithAnInterruption : public PosixSyncFileSystem {
  public:
   int listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) override {
     if (during) {
       auto action = std::move(during);
       during = nullptr;
-      action();
+      std::promise<void> done;
+      wxTheApp->CallAfter([&] {
+        action();
+        done.set_value();
+      });
+      done.get_future().wait();
     }
     return PosixSyncFileSystem::listFolder(folder, entries);
   }
