@@ -52,15 +52,50 @@ int copyData(int in, int out, const std::atomic<bool>* stop) {
   }
 }
 
+// Whether `path` is still the empty file `made` (not one put in its place).
+bool isStillPlaceholder(const std::string& path, const struct stat& made) {
+  struct stat now {};
+  return ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev &&
+         now.st_ino == made.st_ino && now.st_size == 0;
+}
+
+// For drives that refuse a taken name neither in the rename nor by a hard
+// link (exFAT and FAT through their FUSE drivers): the name is made ours as
+// an empty file first, which refuses a taken name, and the temporary is
+// renamed over that file only while it is still the one made.
+int takeNameByPlaceholder(const std::string& temp, const std::string& target) {
+  struct stat made {};
+  {
+    Fd placeholder;
+    placeholder.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (placeholder.fd < 0) return errno;
+    if (::fstat(placeholder.fd, &made) != 0) {
+      const int error = errno;
+      ::unlink(target.c_str());
+      return error;
+    }
+  }
+  // A file put under the name meanwhile is someone's: it stays, and the
+  // copy takes the next name.
+  if (!isStillPlaceholder(target, made)) return EEXIST;
+  if (::rename(temp.c_str(), target.c_str()) == 0) return 0;
+  const int error = errno;
+  if (isStillPlaceholder(target, made)) ::unlink(target.c_str());
+  return error;
+}
+
 // Gives the finished temporary file the name `target` unless that name is
 // taken (EEXIST). Drives that cannot refuse a taken name in the rename
-// itself get a hard link, which refuses it too.
+// itself get a hard link, which refuses it too, or else a placeholder.
 int takeName(const std::string& temp, const std::string& target) {
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (::link(temp.c_str(), target.c_str()) != 0) return errno;
-  ::unlink(temp.c_str());
-  return 0;
+  if (::link(temp.c_str(), target.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return errno;
+  return takeNameByPlaceholder(temp, target);
 }
 
 }  // namespace
