@@ -115,7 +115,8 @@ std::string numberedCopyName(const std::string& fileName, int n) {
   return base + " [" + std::to_string(n) + "]" + extension;
 }
 
-CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder, const std::atomic<bool>* stop) {
+CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder, const std::atomic<bool>* stop,
+                                 const CopyTemporaryNotes* notes) {
   CopyOutcome outcome;
   Fd in;
   // Only a regular file: a pipe would keep the copy waiting for a writer.
@@ -130,13 +131,14 @@ CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& f
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   const std::string prefix = dir == "/" ? dir : dir + "/";
   const std::string name = fileNameOf(source);
-  std::string temp = prefix + ".brisvane-copy-XXXXXX";
+  std::string temp = prefix + std::string(kCopyTemporaryPrefix) + "XXXXXX";
   Fd out;
   out.fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out.fd < 0) {
     outcome.error = dir + ": " + errnoText(errno);
     return outcome;
   }
+  if (notes && notes->made) notes->made(temp);
   ::fchmod(out.fd, info.st_mode & 07777);
   int failure = copyData(in.fd, out.fd, stop);
   // The copy keeps the file's times: a file copied to a stick is the same
@@ -154,6 +156,7 @@ CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& f
     const std::string target = prefix + (n == 0 ? name : numberedCopyName(name, n));
     failure = takeName(temp, target);
     if (failure == 0) {
+      if (notes && notes->gone) notes->gone(temp);
       outcome.copied = true;
       outcome.target = target;
       return outcome;
@@ -161,6 +164,7 @@ CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& f
     if (failure == EEXIST) failure = 0;
   }
   ::unlink(temp.c_str());
+  if (notes && notes->gone) notes->gone(temp);
   outcome.error = dir + ": " + errnoText(failure);
   return outcome;
 }
