@@ -43,6 +43,25 @@ class RunningMark {
   RunningMark& operator=(const RunningMark&) = delete;
 };
 
+// The run's progress window, if one could be made, and the cancel of the
+// thread that started the run on a worker: either stops the run.
+class RunProgress : public ProgressWindow {
+ public:
+  RunProgress(std::unique_ptr<ProgressWindow> window, const std::atomic<bool>* cancel)
+      : window_(std::move(window)), cancel_(cancel) {}
+  void setRange(const std::string& text, int64_t lower, int64_t upper, int64_t step) override {
+    if (window_) window_->setRange(text, lower, upper, step);
+  }
+  void setPos(int64_t position) override {
+    if (window_) window_->setPos(position);
+  }
+  bool isCancelled() const override { return (cancel_ && *cancel_) || isProgressCancelled(window_.get()); }
+
+ private:
+  std::unique_ptr<ProgressWindow> window_;
+  const std::atomic<bool>* cancel_;
+};
+
 // The summary and end lines of a run's log.
 std::string syncSummaryLines(const SyncRunState& state, bool preview, int moreErrors = 0) {
   const char* copiedText = preview ? "Files to be copied: " : "Files copied: ";
@@ -125,7 +144,7 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
     passes += (pair->isForward() ? 1 : 0) + (pair->isBackward() ? 1 : 0);
   }
 
-  std::unique_ptr<ProgressWindow> progress = createProgressWindow();
+  std::unique_ptr<ProgressWindow> progress = std::make_unique<RunProgress>(createProgressWindow(), request.cancel);
   if (progress) progress->setRange(request.caption, 0, passes * 10, 1);
   pumpMessages(false);
   resetSyncCounters();

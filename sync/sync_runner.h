@@ -13,6 +13,7 @@
 // thread; showing the log afterwards is the dialog's part.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ struct SyncRunRequest {
   // thread that started a run on a worker, which ends the log of a run it
   // gives up (endGivenUpSyncLog).
   std::shared_ptr<SyncLog> log;
+  // Set by another thread: the run stops as by its progress window's Cancel.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct SyncRunResult {

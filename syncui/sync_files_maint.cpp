@@ -452,6 +452,7 @@ void CSyncFilesMaint::OnCancel() {
     // The run stops at its next check; the dialog ends once it has, or once
     // it is given up.
     if (CWarningDlg* box = run_->openBox()) box->OnCancel();
+    run_->cancel();
     cancelProgressWindows();
     noteRunCancelled();
     return;

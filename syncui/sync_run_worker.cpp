@@ -1,5 +1,6 @@
 #include "syncui/sync_run_worker.h"
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -17,6 +18,7 @@ struct SyncRunWorker::Shared {
   // Written by the box runner on the main thread while a box of the run is
   // open.
   CWarningDlg* box = nullptr;
+  std::atomic<bool> cancel{false};
   mutable std::mutex mutex;
   bool ended = false;
   SyncRunResult result;
@@ -37,6 +39,7 @@ SyncRunWorker::SyncRunWorker(std::shared_ptr<SyncFileListStore> pairs, SyncFileS
     shared.request.logPath = shared.request.preview ? getSyncPreviewPath() : getSyncLogPath();
   shared.request.log = std::make_shared<SyncLog>();
   shared.request.boxSlot = &shared.box;
+  shared.request.cancel = &shared.cancel;
   // The list's own boxes (a save that fails) go to the run's slot too: the
   // dialog may be gone when a given-up run comes back.
   shared.pairs->setBoxSlot(&shared.box);
@@ -69,8 +72,12 @@ SyncRunResult SyncRunWorker::result() const {
 
 CWarningDlg* SyncRunWorker::openBox() const { return shared_->box; }
 
+void SyncRunWorker::cancel() { shared_->cancel = true; }
+
 SyncRunResult SyncRunWorker::giveUp() {
   givenUp_ = true;
+  // Should the medium answer again, the run stops before anything more.
+  shared_->cancel = true;
   SyncRunResult result;
   result.cancelled = true;
   result.logPath = shared_->request.logPath;

@@ -39,6 +39,8 @@ class SyncRunWorker {
   SyncRunResult result() const;
   // The box the run shows now, or null (main thread).
   CWarningDlg* openBox() const;
+  // Asks the run to stop at its next check, as its progress window's Cancel.
+  void cancel();
   // Gives the run up (main thread): its log ends with an error line and the
   // summary until then. The result tells the log to show.
   SyncRunResult giveUp();

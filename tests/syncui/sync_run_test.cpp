@@ -116,6 +116,21 @@ TEST_F(SyncRun, ACloseRequestDuringARunCancelsItAndEndsTheDialogUnsaved) {
   EXPECT_FALSE(std::filesystem::exists(computer_ + "/one.txt"));
 }
 
+// The close request comes before the run's worker has its progress window:
+// the run stops all the same.
+TEST_F(SyncRun, ACloseRequestAtTheRunsStartCancelsIt) {
+  writePairs(pairElement(device_, computer_, "S1-S2"));
+  CSyncFilesMaint& dialog = open();
+  dialog.setFileSystem(&files_);
+  dialog.OnSyncNow();
+  dialog.OnCancel();
+  EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); })) << topLevelWindowsLeft();
+  std::string log;
+  platform::readWholeFile(getSyncLogPath(), &log);
+  EXPECT_NE(log.find("Cancelled by user"), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(computer_ + "/one.txt"));
+}
+
 TEST_F(SyncRun, AUsersRoadFromTheWizardToTheMailedLog) {
   smtptest::RealSmtpServer server({});
   const bool mailing = smtptest::aiosmtpdAvailable() && server.running();
