@@ -237,17 +237,6 @@ class SyncOntoAHungStickTest : public SyncDesktopTest {
     resumer_.stop(stick_.driverPid());
     ASSERT_TRUE(testdesktop::waitFor([&] { return realvolumes::isStopped(stick_.driverPid()); }, 60s));
   }
-  // The program's main thread has ended: the process is gone, or only a
-  // thread held in the stopped driver keeps it (its leader a zombie), and
-  // none of its windows shows.
-  bool programHasEnded() {
-    if (program_->waitForEnd(0ms)) return true;
-    std::string stat;
-    platform::readWholeFile("/proc/" + std::to_string(pid()) + "/stat", &stat);
-    const std::size_t name = stat.rfind(')');
-    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'Z' &&
-           view_.shownWindowsOf(pid()).empty();
-  }
   // "-stop", the stick hanging: the program ends well within the grace
   // period after which "-stop" would kill it.
   void stopTheProgram() {
