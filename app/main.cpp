@@ -3,9 +3,12 @@
 // <height>", thumbnail_child.h) run before anything else, so that the many
 // children an index build or a search starts stay cheap: no settings, no
 // toolkit.
+#include <cstdio>
+
 #include "app/command_line.h"
 #include "app/program_start.h"
 #include "index/text/filter_process.h"
+#include "platform/closing_files.h"
 #include "platform/exit_watchdog.h"
 #include "ui/thumbnail_child.h"
 
@@ -23,5 +26,10 @@ int main(int argc, char** argv) {
   if (commandLine.beginsWith("-thumbnail")) return runThumbnailChild(commandLine.filterArguments());
   const int code = runProgram(argc, argv);
   platform::stopExitWatchdog();
+  // The program has ended for the user, whatever a worker held by a medium
+  // still waits for: its display connection, socket and lock go now.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  platform::closeFilesOffMedia();
   return code;
 }

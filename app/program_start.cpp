@@ -23,6 +23,7 @@
 #include "core/brisvane_app.h"
 #include "core/instance_search.h"
 #include "core/registered_messages.h"
+#include "core/unfinished_copies.h"
 #include "core/restart_request.h"
 #include "core/run_mode.h"
 #include "platform/exit_watchdog.h"
@@ -95,6 +96,8 @@ void runMainWindow(const std::string& instanceName) {
                    error.c_str());
     }
     setEndSignalWindow(window->windowHandle());
+    // Copies that a medium held until an earlier run's end.
+    settleUnfinishedCopiesInBackground();
     window->RunAsMainWindow();
     platform::extendExitWatchdog();
     setEndSignalWindow(0);

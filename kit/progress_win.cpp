@@ -1,8 +1,14 @@
 #include "kit/progress_win.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include <wx/app.h>
@@ -141,6 +147,7 @@ void ProgressWin::OnCancel() {
   cancelled_ = true;
   drawTimer_.Stop();
   Hide();
+  if (cancelNotice_) cancelNotice_();
 }
 
 namespace {
@@ -167,11 +174,120 @@ class ProgressWinHandle : public ProgressWindow {
   ProgressWin* window_;
 };
 
+// The road from the workers' progress windows to the main thread. The
+// program's end closes it under its lock: no call is under way then and
+// none comes after, so nothing reaches a window kit that is gone.
+struct ProgressRoad {
+  std::mutex mutex;
+  bool open = true;
+};
+
+std::shared_ptr<ProgressRoad>& progressRoad() {
+  static std::shared_ptr<ProgressRoad> road;
+  return road;
+}
+
+// The engine's progress window asked for on a worker (a sync run): the
+// window lives on the main thread and the worker's calls are handed to it
+// there, so the worker never touches a window and never waits for the main
+// thread. Positions asked for meanwhile are joined into one hand-over.
+class WorkerProgressHandle : public ProgressWindow {
+ public:
+  explicit WorkerProgressHandle(std::shared_ptr<ProgressRoad> road)
+      : road_(std::move(road)), shared_(std::make_shared<Shared>()) {
+    post([shared = shared_] {
+      if (shared->ended) return;
+      shared->window = new ProgressWin(nullptr);
+      shared->window->setCancelNotice([shared] { shared->cancelled = true; });
+      shared->window->Create();
+      shared->window->Show();
+    });
+  }
+  ~WorkerProgressHandle() override {
+    post([shared = shared_] {
+      shared->ended = true;
+      if (!shared->window) return;
+      shared->window->setCancelNotice(nullptr);
+      shared->window->Destroy();
+      shared->window = nullptr;
+      wxWakeUpIdle();
+    });
+  }
+  void setRange(const std::string& text, int64_t lower, int64_t upper, int64_t step) override {
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->position.reset();
+      shared_->steps = 0;
+    }
+    post([shared = shared_, text, lower, upper, step] {
+      if (shared->window) shared->window->setRange(text.c_str(), clampToInt(lower), clampToInt(upper), clampToInt(step));
+    });
+  }
+  void setPos(int64_t position) override {
+    {
+      std::lock_guard lock(shared_->mutex);
+      if (position >= 0) {
+        shared_->position = position;
+        shared_->steps = 0;
+      } else {
+        shared_->steps -= position;
+      }
+      if (shared_->queued) return;
+      shared_->queued = true;
+    }
+    post([shared = shared_] {
+      std::optional<int64_t> position;
+      int64_t steps = 0;
+      {
+        std::lock_guard lock(shared->mutex);
+        position = shared->position;
+        steps = shared->steps;
+        shared->position.reset();
+        shared->steps = 0;
+        shared->queued = false;
+      }
+      if (!shared->window) return;
+      if (position) shared->window->setPos(clampToInt(*position));
+      if (steps > 0) shared->window->setPos(clampToInt(-steps));
+    });
+  }
+  bool isCancelled() const override { return shared_->cancelled; }
+
+ private:
+  struct Shared {
+    std::atomic<bool> cancelled{false};
+    std::mutex mutex;
+    std::optional<int64_t> position;
+    int64_t steps = 0;
+    bool queued = false;
+    // Main thread only.
+    ProgressWin* window = nullptr;
+    bool ended = false;
+  };
+
+  void post(std::function<void()> call) {
+    std::lock_guard lock(road_->mutex);
+    if (road_->open && wxTheApp) wxTheApp->CallAfter(std::move(call));
+  }
+
+  std::shared_ptr<ProgressRoad> road_;
+  std::shared_ptr<Shared> shared_;
+};
+
 }  // namespace
 
 void installProgressWindows() {
-  installProgressWindowFactory([]() -> std::unique_ptr<ProgressWindow> {
-    if (!wxIsMainThread()) return nullptr;
+  progressRoad() = std::make_shared<ProgressRoad>();
+  installProgressWindowFactory([road = progressRoad()]() -> std::unique_ptr<ProgressWindow> {
+    if (!wxIsMainThread()) return std::make_unique<WorkerProgressHandle>(road);
     return std::make_unique<ProgressWinHandle>();
   });
+}
+
+void removeProgressWindows() {
+  installProgressWindowFactory({});
+  if (const std::shared_ptr<ProgressRoad> road = std::exchange(progressRoad(), nullptr)) {
+    std::lock_guard lock(road->mutex);
+    road->open = false;
+  }
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/progress_window.h"
@@ -36,6 +37,8 @@ class ProgressWin : public CBVDialog {
   int redrawCount() const { return redraws_; }
   int currentPos() const { return current_; }
 
+  // Called by Cancel (the button, or OnCancel), after the flag is set.
+  void setCancelNotice(std::function<void()> notice) { cancelNotice_ = std::move(notice); }
   void setTexts() override;
   void OnCancel() override;
 
@@ -58,10 +61,16 @@ class ProgressWin : public CBVDialog {
   bool drawn_ = false;
   // Draws a position that came too soon after the last draw.
   wxTimer drawTimer_;
+  std::function<void()> cancelNotice_;
 };
 
 // Makes core's createProgressWindow give shown ProgressWins (main thread).
+// Asked for on a worker, the window is made and driven on the main thread,
+// as the worker's calls come, until removeProgressWindows.
 void installProgressWindows();
+// The program's end (main thread): no progress window is made any more, and
+// the workers' calls reach no window.
+void removeProgressWindows();
 
 // The progress window made last that is shown, or null (main thread): a
 // box raised during its work stands above it.

@@ -18,7 +18,7 @@ void installWindowKit(const std::string& skinFolder) {
 
 void removeWindowKit() {
   stopSounds();
-  installProgressWindowFactory({});
+  removeProgressWindows();
   removeWarningDialogs();
   removeWindowDelivery();
   Skin::clearCache();

@@ -52,15 +52,50 @@ int copyData(int in, int out, const std::atomic<bool>* stop) {
   }
 }
 
+// Whether `path` is still the empty file `made` (not one put in its place).
+bool isStillPlaceholder(const std::string& path, const struct stat& made) {
+  struct stat now {};
+  return ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev &&
+         now.st_ino == made.st_ino && now.st_size == 0;
+}
+
+// For drives that refuse a taken name neither in the rename nor by a hard
+// link (exFAT and FAT through their FUSE drivers): the name is made ours as
+// an empty file first, which refuses a taken name, and the temporary is
+// renamed over that file only while it is still the one made.
+int takeNameByPlaceholder(const std::string& temp, const std::string& target) {
+  struct stat made {};
+  {
+    Fd placeholder;
+    placeholder.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (placeholder.fd < 0) return errno;
+    if (::fstat(placeholder.fd, &made) != 0) {
+      const int error = errno;
+      ::unlink(target.c_str());
+      return error;
+    }
+  }
+  // A file put under the name meanwhile is someone's: it stays, and the
+  // copy takes the next name.
+  if (!isStillPlaceholder(target, made)) return EEXIST;
+  if (::rename(temp.c_str(), target.c_str()) == 0) return 0;
+  const int error = errno;
+  if (isStillPlaceholder(target, made)) ::unlink(target.c_str());
+  return error;
+}
+
 // Gives the finished temporary file the name `target` unless that name is
 // taken (EEXIST). Drives that cannot refuse a taken name in the rename
-// itself get a hard link, which refuses it too.
+// itself get a hard link, which refuses it too, or else a placeholder.
 int takeName(const std::string& temp, const std::string& target) {
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (::link(temp.c_str(), target.c_str()) != 0) return errno;
-  ::unlink(temp.c_str());
-  return 0;
+  if (::link(temp.c_str(), target.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return errno;
+  return takeNameByPlaceholder(temp, target);
 }
 
 }  // namespace
@@ -80,7 +115,8 @@ std::string numberedCopyName(const std::string& fileName, int n) {
   return base + " [" + std::to_string(n) + "]" + extension;
 }
 
-CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder, const std::atomic<bool>* stop) {
+CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder, const std::atomic<bool>* stop,
+                                 const CopyTemporaryNotes* notes) {
   CopyOutcome outcome;
   Fd in;
   // Only a regular file: a pipe would keep the copy waiting for a writer.
@@ -95,13 +131,14 @@ CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& f
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   const std::string prefix = dir == "/" ? dir : dir + "/";
   const std::string name = fileNameOf(source);
-  std::string temp = prefix + ".brisvane-copy-XXXXXX";
+  std::string temp = prefix + std::string(kCopyTemporaryPrefix) + "XXXXXX";
   Fd out;
   out.fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out.fd < 0) {
     outcome.error = dir + ": " + errnoText(errno);
     return outcome;
   }
+  if (notes && notes->made) notes->made(temp);
   ::fchmod(out.fd, info.st_mode & 07777);
   int failure = copyData(in.fd, out.fd, stop);
   // The copy keeps the file's times: a file copied to a stick is the same
@@ -119,6 +156,7 @@ CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& f
     const std::string target = prefix + (n == 0 ? name : numberedCopyName(name, n));
     failure = takeName(temp, target);
     if (failure == 0) {
+      if (notes && notes->gone) notes->gone(temp);
       outcome.copied = true;
       outcome.target = target;
       return outcome;
@@ -126,6 +164,7 @@ CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& f
     if (failure == EEXIST) failure = 0;
   }
   ::unlink(temp.c_str());
+  if (notes && notes->gone) notes->gone(temp);
   outcome.error = dir + ": " + errnoText(failure);
   return outcome;
 }

@@ -9,8 +9,10 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -34,11 +36,23 @@ struct CopyOutcome {
   std::string error;   // why it failed
 };
 
+// What is told of a copy's temporary file: `made` once it exists, `gone`
+// once it has its final name or was removed. A copy held by a medium that
+// stops answering never says `gone`, and a program that ends meanwhile
+// leaves the temporary on the medium: its owner keeps a note of it.
+struct CopyTemporaryNotes {
+  std::function<void(const std::string& temporary)> made;
+  std::function<void(const std::string& temporary)> gone;
+};
+
+// The name every copy's temporary file begins with (six letters follow).
+inline constexpr std::string_view kCopyTemporaryPrefix = ".brisvane-copy-";
+
 // Copies the file `source` into `folder` under its own name, or the first
 // free numbered name. Only a regular file is copied: a pipe or a device
 // would keep the copy waiting for ever. Once `stop` (when given) is set the
 // copy gives up between two blocks of data and leaves nothing behind.
 CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& folder,
-                                 const std::atomic<bool>* stop = nullptr);
+                                 const std::atomic<bool>* stop = nullptr, const CopyTemporaryNotes* notes = nullptr);
 
 }  // namespace platform

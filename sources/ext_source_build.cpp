@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 
 #include "core/app_paths.h"
@@ -42,79 +43,141 @@ void ExtSourceBuild::setStepHook(StepHook hook) {
   stepHook = std::move(hook);
 }
 
+struct ExtSourceBuild::Work {
+  ExtSourceBuildRequest request;
+  std::unique_ptr<DataSourceBase> record;
+  std::array<std::uint8_t, 16> guid{};
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> fileCount{0};
+  IndexBuildResult result;
+  // The worker's own progress state.
+  Phase phase = Phase::Listing;
+  std::int64_t lastPost = 0;
+  platform::WindowHandle window = 0;
+  std::uint32_t progressMessage = 0;
+  IndexBuilder* builder = nullptr;
+  std::mutex mutex;
+  std::condition_variable endedSignal;
+  bool ended = false;
+};
+
 ExtSourceBuild::~ExtSourceBuild() {
-  stop_ = true;
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  requestStop();
+  {
+    std::unique_lock lock(work_->mutex);
+    work_->endedSignal.wait_for(lock, kBuildGiveUpDelay, [this] { return work_->ended; });
+  }
+  if (hasEnded()) {
+    thread_.join();
+  } else {
+    giveUp();
+  }
 }
+
+void ExtSourceBuild::requestStop() {
+  if (work_) work_->stop = true;
+}
+
+bool ExtSourceBuild::isStopRequested() const { return work_ && work_->stop; }
+
+bool ExtSourceBuild::hasEnded() const {
+  if (!work_) return false;
+  std::lock_guard lock(work_->mutex);
+  return work_->ended;
+}
+
+const DataSourceBase* ExtSourceBuild::record() const { return work_ ? work_->record.get() : nullptr; }
+
+const ExtSourceBuildRequest& ExtSourceBuild::request() const {
+  static const ExtSourceBuildRequest none;
+  return work_ ? work_->request : none;
+}
+
+int32_t ExtSourceBuild::fileCount() const { return work_ ? work_->fileCount.load() : 0; }
 
 bool ExtSourceBuild::start(const ExtSourceBuildRequest& request, platform::WindowHandle window,
                            std::uint32_t progressMessage, std::uint32_t endMessage) {
   if (thread_.joinable()) return false;
-  request_ = request;
-  stop_ = false;
-  fileCount_ = 0;
-  result_ = {};
-  phase_ = Phase::Listing;
-  lastPost_ = 0;
-  window_ = window;
-  progressMessage_ = progressMessage;
+  work_ = std::make_shared<Work>();
+  work_->request = request;
+  work_->window = window;
+  work_->progressMessage = progressMessage;
   const GuidString guid;
-  guid_ = guid.getGuid();
+  work_->guid = guid.getGuid();
   const std::string key = getExtIndexBase("ext{" + guid.toString() + "}");
-  record_ = std::make_unique<DataSourceBase>('E', true, true, false, true, key, request.name, request.volumeId,
-                                             externalSourceTypes(request.fileTypes), request.root, "");
-  record_->setModified(true);
-  thread_ = std::thread([this, window, progressMessage, endMessage] { run(window, progressMessage, endMessage); });
+  work_->record = std::make_unique<DataSourceBase>('E', true, true, false, true, key, request.name, request.volumeId,
+                                                   externalSourceTypes(request.fileTypes), request.root, "");
+  work_->record->setModified(true);
+  thread_ = std::thread([work = work_, window, endMessage] { run(work, window, endMessage); });
   return true;
 }
 
-void ExtSourceBuild::run(platform::WindowHandle window, std::uint32_t /*progressMessage*/, std::uint32_t endMessage) {
+void ExtSourceBuild::run(const std::shared_ptr<Work>& work, platform::WindowHandle window, std::uint32_t endMessage) {
   // The builder walks the sources of its key: the new record alone.
   DataSourceList sources;
-  sources.Insert(nullptr, new DataSourceBase(*record_));
-  IndexBuilder builder(record_->getSourceKey(), &sources);
-  builder.headerGuid = guid_;
+  sources.Insert(nullptr, new DataSourceBase(*work->record));
+  IndexBuilder builder(work->record->getSourceKey(), &sources);
+  builder.headerGuid = work->guid;
   // The walk fails when the medium goes or another takes its place: the
   // record is for the medium the wizard asked about.
-  if (!request_.volumeId.empty()) builder.mediumIdentity = request_.volumeId;
-  builder_ = &builder;
+  if (!work->request.volumeId.empty()) builder.mediumIdentity = work->request.volumeId;
+  work->builder = &builder;
   IndexBuildOptions options;
   options.pathMode = StoredPathMode::OnMedium;
-  options.description = record_->getName().c_str();
-  options.rootPath = request_.root.c_str();
+  options.description = work->record->getName().c_str();
+  options.rootPath = work->request.root.c_str();
   options.cancel = &ExtSourceBuild::checkStep;
-  options.cancelData = this;
-  options.fillStarting = [this] {
-    fileCount_ = builder_ ? builder_->fileCount : 0;
-    phase_ = Phase::Filling;
-    lastPost_ = 0;
+  options.cancelData = work.get();
+  options.fillStarting = [&work] {
+    work->fileCount = work->builder ? work->builder->fileCount : 0;
+    work->phase = Phase::Filling;
+    work->lastPost = 0;
   };
   theApp.progress.reset();
-  result_ = buildIndexFile(builder, indexBuildFiles(record_->getSourceKey()), options);
-  builder_ = nullptr;
-  platform::postMessage(window, endMessage, static_cast<std::uint64_t>(result_.outcome), result_.entries);
+  IndexBuildResult result = buildIndexFile(builder, indexBuildFiles(work->record->getSourceKey()), options);
+  work->builder = nullptr;
+  {
+    std::lock_guard lock(work->mutex);
+    work->result = std::move(result);
+    work->ended = true;
+    work->endedSignal.notify_all();
+  }
+  platform::postMessage(window, endMessage, static_cast<std::uint64_t>(work->result.outcome), work->result.entries);
 }
 
 bool ExtSourceBuild::checkStep(void* self, const char* /*line*/) {
-  auto* build = static_cast<ExtSourceBuild*>(self);
+  auto* work = static_cast<Work*>(self);
   {
     std::lock_guard lock(hookMutex);
-    if (stepHook) stepHook(build->phase_);
+    if (stepHook) stepHook(work->phase);
   }
-  if (build->stop_) return true;
+  if (work->stop) return true;
   const std::int64_t now = nowMs();
-  if (now - build->lastPost_ >= kProgressIntervalMs) {
-    build->lastPost_ = now;
-    const int32_t count = build->phase_ == Phase::Listing ? (build->builder_ ? build->builder_->fileCount : 0)
-                                                           : theApp.progress.filesDone.load();
-    platform::postMessage(build->window_, build->progressMessage_, static_cast<std::uint64_t>(build->phase_), count);
+  if (now - work->lastPost >= kProgressIntervalMs) {
+    work->lastPost = now;
+    const int32_t count = work->phase == Phase::Listing ? (work->builder ? work->builder->fileCount : 0)
+                                                         : theApp.progress.filesDone.load();
+    platform::postMessage(work->window, work->progressMessage, static_cast<std::uint64_t>(work->phase), count);
   }
   return false;
 }
 
 IndexBuildResult ExtSourceBuild::finish() {
   if (thread_.joinable()) thread_.join();
-  return result_;
+  if (!work_) return {};
+  std::lock_guard lock(work_->mutex);
+  return work_->result;
+}
+
+void ExtSourceBuild::giveUp() {
+  if (!thread_.joinable()) return;
+  work_->stop = true;
+  thread_.detach();
+  // The worker's files are open in it: names go now, the space when it ends.
+  const IndexBuildFiles files = indexBuildFiles(work_->record->getSourceKey());
+  for (const std::string* path : {&files.listPath, &files.wordPath, &files.newIndexPath, &files.indexPath})
+    ::unlink(path->c_str());
 }
 
 bool commitExternalSource(const DataSourceBase& record, const std::string& replacedKey, std::string* error) {

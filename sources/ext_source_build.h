@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,7 +50,8 @@ class ExtSourceBuild {
   static void setStepHook(StepHook hook);
 
   ExtSourceBuild() = default;
-  // Stops a running worker and waits for it.
+  // Stops a running worker and waits for it a moment (kBuildGiveUpDelay);
+  // one still held then, by a medium that does not answer, is given up.
   ~ExtSourceBuild();
   ExtSourceBuild(const ExtSourceBuild&) = delete;
   ExtSourceBuild& operator=(const ExtSourceBuild&) = delete;
@@ -59,38 +61,41 @@ class ExtSourceBuild {
   // filled) in lParam; `endMessage` is posted once, as the worker's last act.
   bool start(const ExtSourceBuildRequest& request, platform::WindowHandle window, std::uint32_t progressMessage,
              std::uint32_t endMessage);
-  void requestStop() { stop_ = true; }
-  bool isStopRequested() const { return stop_; }
-  // A worker was started and its result not yet taken.
+  void requestStop();
+  bool isStopRequested() const;
+  // A worker was started and its result not yet taken (nor given up).
   bool isRunning() const { return thread_.joinable(); }
+  // The worker has done its last act (an end message of an earlier, given
+  // up worker does not count).
+  bool hasEnded() const;
   // Takes the result after the end message (waits for the worker's last
   // instructions only).
   IndexBuildResult finish();
+  // Gives up a worker held by a medium that stops answering: it is never
+  // waited for, its work files and any index it made are removed, and when
+  // the medium answers again it stops, touching nothing that is still used.
+  void giveUp();
 
   // The record of the new source (valid from start on).
-  const DataSourceBase* record() const { return record_.get(); }
-  const ExtSourceBuildRequest& request() const { return request_; }
+  const DataSourceBase* record() const;
+  const ExtSourceBuildRequest& request() const;
   // The number of files the walk found, once the fill has begun.
-  int32_t fileCount() const { return fileCount_; }
+  int32_t fileCount() const;
 
  private:
-  void run(platform::WindowHandle window, std::uint32_t progressMessage, std::uint32_t endMessage);
+  // What the worker uses, shared with it so that a worker given up outlives
+  // its build.
+  struct Work;
+  static void run(const std::shared_ptr<Work>& work, platform::WindowHandle window, std::uint32_t endMessage);
   static bool checkStep(void* self, const char* line);
 
-  ExtSourceBuildRequest request_;
-  std::unique_ptr<DataSourceBase> record_;
-  std::array<std::uint8_t, 16> guid_{};
+  std::shared_ptr<Work> work_;
   std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int32_t> fileCount_{0};
-  IndexBuildResult result_;
-  // The worker's own progress state.
-  Phase phase_ = Phase::Listing;
-  std::int64_t lastPost_ = 0;
-  platform::WindowHandle window_ = 0;
-  std::uint32_t progressMessage_ = 0;
-  IndexBuilder* builder_ = nullptr;
 };
+
+// How long a stopped build may take to end before its worker counts as held
+// by a medium that does not answer.
+inline constexpr std::chrono::milliseconds kBuildGiveUpDelay{3000};
 
 // Records the built source in the source list file: the file is read again,
 // the replaced source (by key, when one is named) is marked deleted, the new

@@ -111,11 +111,12 @@ CExtSrcDataWiz::CExtSrcDataWiz(wxWindow* parent) : CBVDialog(wizardTemplate(), p
 
 CExtSrcDataWiz::~CExtSrcDataWiz() {
   if (poller_) poller_->end();
+  stopTimer_.Stop();
   if (build_.isRunning()) {
     // Only when the window went without its modal run's end: the worker is
-    // stopped and its result dropped.
+    // stopped and its result dropped (the build's end waits for it a
+    // moment, then gives it up).
     build_.requestStop();
-    build_.finish();
     theApp.extSourceIndexRunning = false;
   }
   theApp.extSourceWizardOpen = false;
@@ -184,6 +185,8 @@ void CExtSrcDataWiz::initControls() {
   showFileTypes();
   sizeControls();
   Bind(wxEVT_BUTTON, &CExtSrcDataWiz::onButton, this);
+  stopTimer_.SetOwner(this);
+  Bind(wxEVT_TIMER, &CExtSrcDataWiz::onStopTimer, this, stopTimer_.GetId());
 }
 
 void CExtSrcDataWiz::setTexts() {
@@ -398,6 +401,7 @@ void CExtSrcDataWiz::OnBuildIndex() {
   if (build_.isRunning()) {
     // The second press: the worker stops at its next step.
     build_.requestStop();
+    noteStopAsked();
     return;
   }
   if (!mediaPresent_ || ending_) return;
@@ -476,8 +480,41 @@ void CExtSrcDataWiz::onBuildProgress(const platform::WindowMessage& message) {
   gauge->SetValue(std::min(gauge->GetRange(), listingShare(fileCount_) + count));
 }
 
+void CExtSrcDataWiz::noteStopAsked() {
+  if (stopTimer_.IsRunning()) return;
+  giveUpAt_ = std::chrono::steady_clock::now() + kBuildGiveUpDelay;
+  stopTimer_.Start(100);
+}
+
+void CExtSrcDataWiz::onStopTimer(wxTimerEvent&) {
+  if (!build_.isRunning()) {
+    stopTimer_.Stop();
+  } else if (build_.hasEnded()) {
+    onBuildEnded();
+  } else if (std::chrono::steady_clock::now() >= giveUpAt_) {
+    giveUpBuild();
+  }
+}
+
+void CExtSrcDataWiz::giveUpBuild() {
+  stopTimer_.Stop();
+  build_.giveUp();
+  theApp.progress.setText({});
+  setBuildingControls(false);
+  theApp.extSourceIndexRunning = false;
+  setStatusTarget(platform::HWND_BROADCAST, UWM_UPDATE_STATUS_LINE);
+  if (poller_) poller_->control().resume(false);
+  // The old index of the medium stays; nothing was replaced.
+  showStatus(text(kTextStopped));
+  replacedKey_.clear();
+  if (endIfCloseRequested()) return;
+  if (!ending_) OnMediaChanged();
+}
+
 void CExtSrcDataWiz::onBuildEnded() {
-  if (!build_.isRunning()) return;
+  // An end message of a worker given up earlier is not this build's end.
+  if (!build_.isRunning() || !build_.hasEnded()) return;
+  stopTimer_.Stop();
   const IndexBuildResult result = build_.finish();
   const bool stopped = build_.isStopRequested() || result.outcome == IndexBuildResult::Outcome::Cancelled;
   const std::unique_ptr<DataSourceBase> record(new DataSourceBase(*build_.record()));
@@ -622,8 +659,9 @@ void CExtSrcDataWiz::OnCloseButton() {
     return;
   }
   if (build_.isRunning()) {
-    // The wizard ends when its worker has.
+    // The wizard ends when its worker has, or once it is given up.
     build_.requestStop();
+    noteStopAsked();
     return;
   }
   endIfCloseRequested();

@@ -10,14 +10,19 @@
 // posts UWM_MEDIA_CHANGED); the chosen drive is kept by its root. While a
 // build runs the drive, the file types and eject are disabled; a second
 // press of Build, the close box, Escape or the main window's close stop it,
-// and the wizard ends only after its worker.
+// and the wizard ends only after its worker, or once the worker is given
+// up: still going kBuildGiveUpDelay after the stop, it is held by a medium
+// that does not answer, and is never waited for.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <wx/timer.h>
 
 #include "sources/ext_source_build.h"
 #include "kit/bv_dialog.h"
@@ -98,6 +103,11 @@ class CExtSrcDataWiz : public CBVDialog {
   void setBuildingControls(bool building);
   void onBuildProgress(const platform::WindowMessage& message);
   void onBuildEnded();
+  // A stop asked for: the build is given up if it has not ended in time.
+  void noteStopAsked();
+  void onStopTimer(wxTimerEvent& event);
+  // Ends the wizard's part of a build whose worker is given up.
+  void giveUpBuild();
   void runDoneActions();
   int box(int textId, int kind, const std::string& text = {});
   bool endIfCloseRequested();
@@ -126,4 +136,6 @@ class CExtSrcDataWiz : public CBVDialog {
   CExtensionsWin* chooser_ = nullptr;
   bool closeRequested_ = false;
   bool ending_ = false;
+  wxTimer stopTimer_;
+  std::chrono::steady_clock::time_point giveUpAt_;
 };

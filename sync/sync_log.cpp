@@ -34,6 +34,7 @@ void SyncLog::fail() {
 }
 
 void SyncLog::write(std::string_view text) {
+  std::lock_guard lock(mutex_);
   errno = 0;
   // Each line reaches the file as it is written: a run that is killed
   // leaves the lines of what it did.
@@ -41,6 +42,7 @@ void SyncLog::write(std::string_view text) {
 }
 
 bool SyncLog::close() {
+  std::lock_guard lock(mutex_);
   if (!file_) return !failed_;
   // The last lines reach the disk, or fail, here.
   errno = 0;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,9 @@ class SyncLog {
   bool create(const std::string& path, std::string* error);
   bool isOpen() const { return file_ != nullptr; }
   // Writes lines as they stand, into the file at once (not kept in a
-  // buffer); `text` ends with a line feed.
+  // buffer); `text` ends with a line feed. Nothing once closed. Writes and
+  // the close may come from two threads (a run given up while its worker
+  // waits on a medium is ended by the window's thread).
   void write(std::string_view text);
   // Closes the file; false when a write or the close failed.
   bool close();
@@ -35,6 +38,7 @@ class SyncLog {
  private:
   void fail();
 
+  std::mutex mutex_;
   FILE* file_ = nullptr;
   bool failed_ = false;
   int writeError_ = 0;

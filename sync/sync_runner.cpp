@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -31,7 +32,7 @@ bool folderAnswers(const std::string& folder) {
          }).has_value();
 }
 
-bool running = false;
+std::atomic<bool> running = false;
 
 // Marks the run for its lifetime.
 class RunningMark {
@@ -41,6 +42,35 @@ class RunningMark {
   RunningMark(const RunningMark&) = delete;
   RunningMark& operator=(const RunningMark&) = delete;
 };
+
+// The run's progress window, if one could be made, and the cancel of the
+// thread that started the run on a worker: either stops the run.
+class RunProgress : public ProgressWindow {
+ public:
+  RunProgress(std::unique_ptr<ProgressWindow> window, const std::atomic<bool>* cancel)
+      : window_(std::move(window)), cancel_(cancel) {}
+  void setRange(const std::string& text, int64_t lower, int64_t upper, int64_t step) override {
+    if (window_) window_->setRange(text, lower, upper, step);
+  }
+  void setPos(int64_t position) override {
+    if (window_) window_->setPos(position);
+  }
+  bool isCancelled() const override { return (cancel_ && *cancel_) || isProgressCancelled(window_.get()); }
+
+ private:
+  std::unique_ptr<ProgressWindow> window_;
+  const std::atomic<bool>* cancel_;
+};
+
+// The summary and end lines of a run's log.
+std::string syncSummaryLines(const SyncRunState& state, bool preview, int moreErrors = 0) {
+  const char* copiedText = preview ? "Files to be copied: " : "Files copied: ";
+  const char* deletedText = preview ? "Files to be deleted: " : "Files deleted: ";
+  return std::string("SUM:") + copiedText + std::to_string(state.filesCopied) + "\nSUM:Total files: " +
+         std::to_string(state.totalFiles) + "\nSUM:" + deletedText + std::to_string(state.filesDeleted) +
+         "\nSUM:Errors: " + std::to_string(state.errors + moreErrors) + "\n" +
+         (preview ? "***:**** END PREVIEW (" : "***:**** END SYNC LOG (") + syncLocalTimeText() + ") ****\n";
+}
 
 bool takesPart(const SyncFileRecord* pair) { return pair->isSelected() && pair->isAvailable() && !pair->isDeleted(); }
 
@@ -55,6 +85,14 @@ bool isListed(const SyncFileListStore& pairs, const SyncFileRecord* pair) {
 }  // namespace
 
 bool SyncRunner::isRunning() { return running; }
+
+bool endGivenUpSyncLog(SyncLog& log, bool preview) {
+  // The worker waits in the medium's driver: it changes no count until the
+  // medium answers, and by then the log is closed.
+  log.write("ERR:A medium of the run stopped answering: the run was given up, what was done until then is kept\n" +
+            syncSummaryLines(syncRunState(), preview, 1));
+  return log.close();
+}
 
 int countSyncFiles(SyncFileSystem& files, const std::string& folder, bool subdirs) {
   std::vector<SyncFolderEntry> entries;
@@ -82,7 +120,8 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
   const bool preview = request.preview;
   result.logPath = !request.logPath.empty() ? request.logPath : preview ? getSyncPreviewPath() : getSyncLogPath();
 
-  SyncLog log;
+  const std::shared_ptr<SyncLog> logFile = request.log ? request.log : std::make_shared<SyncLog>();
+  SyncLog& log = *logFile;
   std::string error;
   if (!log.create(result.logPath, &error)) {
     showWarningDlg(kTextLogNotCreated, kTextSyncTitle, 3, request.boxSlot, nullptr, nullptr, nullptr, nullptr);
@@ -109,7 +148,7 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
     passes += (pair->isForward() ? 1 : 0) + (pair->isBackward() ? 1 : 0);
   }
 
-  std::unique_ptr<ProgressWindow> progress = createProgressWindow();
+  std::unique_ptr<ProgressWindow> progress = std::make_unique<RunProgress>(createProgressWindow(), request.cancel);
   if (progress) progress->setRange(request.caption, 0, passes * 10, 1);
   pumpMessages(false);
   resetSyncCounters();
@@ -162,19 +201,8 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
     }
   }
 
-  const auto summary = [&](const char* copiedText, const char* deletedText) {
-    return std::string("SUM:") + copiedText + std::to_string(state.filesCopied) +
-           "\nSUM:Total files: " + std::to_string(state.totalFiles) + "\nSUM:" + deletedText +
-           std::to_string(state.filesDeleted) + "\nSUM:Errors: " + std::to_string(state.errors) + "\n";
-  };
   if (!preview) progress.reset();
-  if (preview) {
-    log.write(summary("Files to be copied: ", "Files to be deleted: "));
-    log.write("***:**** END PREVIEW (" + syncLocalTimeText() + ") ****\n");
-  } else {
-    log.write(summary("Files copied: ", "Files deleted: "));
-    log.write("***:**** END SYNC LOG (" + syncLocalTimeText() + ") ****\n");
-  }
+  log.write(syncSummaryLines(state, preview));
   progress.reset();
   if (!log.close()) {
     // The run went on (files were copied and deleted); the user must know

@@ -5,12 +5,16 @@
 // summary, mails the log, stamps each pair that ran with the time and saves
 // the pairs. A preview changes nothing but its own file.
 //
-// The runner works in the window thread and lets window messages through as
-// it goes, so the dialog stays alive; a second start while one runs is
-// refused. The busy cursor, the progress window and the boxes come through
-// the core's hooks; showing the log afterwards is the dialog's part.
+// The runner works on the thread that calls it: the pairs dialog runs it on
+// a worker, so that the window stays alive whatever a medium does; on the
+// window's thread it lets window messages through as it goes. A second start
+// while one runs is refused. The busy cursor, the progress window and the
+// boxes come through the core's hooks, which hand a worker's to the window's
+// thread; showing the log afterwards is the dialog's part.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +23,7 @@
 class CWarningDlg;
 class SyncFileListStore;
 class SyncFileSystem;
+class SyncLog;
 
 // Texts of the box when the log can't be created.
 inline constexpr int kTextLogNotCreated = 604;
@@ -37,6 +42,12 @@ struct SyncRunRequest {
   std::optional<SyncMailSettings> mail;
   // Nothing: the setting ShowLogAfterSync.
   std::optional<bool> showLogAfterSync;
+  // Where the run writes its log (made here when null): shared with the
+  // thread that started a run on a worker, which ends the log of a run it
+  // gives up (endGivenUpSyncLog).
+  std::shared_ptr<SyncLog> log;
+  // Set by another thread: the run stops as by its progress window's Cancel.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct SyncRunResult {
@@ -67,6 +78,13 @@ class SyncRunner {
   SyncFileListStore* pairs_;
   SyncFileSystem* files_;
 };
+
+// Ends the log of a run given up while its worker waits on a medium that
+// does not answer (from the thread that gave it up): an error line, the
+// summary of what was done until then, the end line; the run, should the
+// medium answer again, writes nothing more to it. False when a line could not
+// be written.
+bool endGivenUpSyncLog(SyncLog& log, bool preview);
 
 // The number of entries of a folder, a subfolder counting with its whole
 // tree when `subdirs`, else as one; for the size of the progress bar.

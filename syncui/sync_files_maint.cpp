@@ -14,6 +14,7 @@
 #include "sources/sync_options_dlg.h"
 #include "syncui/sync_dialog_look.h"
 #include "syncui/sync_rept_win.h"
+#include "syncui/sync_run_worker.h"
 #include "syncui/sync_texts.h"
 #include "syncui/sync_wizard.h"
 #include "sync/sync_file_system.h"
@@ -60,6 +61,15 @@ CSyncFilesMaint::MenuChooser& menuChooser() {
   return chooser;
 }
 
+// The box when a new run is asked for while one given up still waits.
+constexpr int kTextRunStillHeld = 9596;
+
+// The message a run's worker posts to the dialog when the run has ended.
+std::uint32_t syncRunEndedMessage() {
+  static const std::uint32_t message = platform::registerWindowMessage("BrisvaneSyncRunEnded");
+  return message;
+}
+
 // Cancels every shown progress window: a run watches its window's flag.
 void cancelProgressWindows() {
   for (wxWindow* top : wxTopLevelWindows) {
@@ -88,10 +98,12 @@ void CSyncFilesMaint::setMenuChooser(MenuChooser chooser) {
 }
 
 CSyncFilesMaint::CSyncFilesMaint(wxWindow* parent, std::optional<std::string> pairsFile)
-    : CBVDialog(maintTemplate(), parent), table_(pairs_) {
+    : CBVDialog(maintTemplate(), parent), pairs_(std::make_shared<SyncFileListStore>()), table_(*pairs_) {
   extraStyle_ = wxRESIZE_BORDER;
-  pairs_.setBoxSlot(&openBox_);
-  pairs_.load(pairsFile);
+  pairs_->setBoxSlot(&openBox_);
+  pairs_->load(pairsFile);
+  runTimer_.SetOwner(this);
+  Bind(wxEVT_TIMER, &CSyncFilesMaint::onRunTimer, this, runTimer_.GetId());
   cells_ = {std::make_unique<SyncSrcCellEnabled>(), std::make_unique<SyncSrcCellFolder>(),
             std::make_unique<SyncSrcCellType>(),    std::make_unique<SyncSrcCellAsk>(),
             std::make_unique<SyncSrcCellDel>(),     std::make_unique<SyncSrcCellOtherExtensions>(),
@@ -99,6 +111,7 @@ CSyncFilesMaint::CSyncFilesMaint(wxWindow* parent, std::optional<std::string> pa
 }
 
 CSyncFilesMaint::~CSyncFilesMaint() {
+  runTimer_.Stop();
   if (WGridReport* report = grid()) report->setTable(nullptr);
 }
 
@@ -203,7 +216,7 @@ void CSyncFilesMaint::fillGrid() {
   if (!report) return;
   table_.rows().clear();
   int position = 0;
-  for (ListNode* node = pairs_.GetHead(); node; node = node->GetNext(), ++position) {
+  for (ListNode* node = pairs_->GetHead(); node; node = node->GetNext(), ++position) {
     auto* pair = static_cast<SyncFileRecord*>(node);
     lastListIndex_ = position;
     if (pair->isAvailable() && !pair->isDeleted()) table_.rows().push_back(table_.makeRow(position));
@@ -261,7 +274,7 @@ void CSyncFilesMaint::layoutBottomButtons() {
   }
 }
 
-bool CSyncFilesMaint::isBusy() const { return running_ || inCommand_ || SyncRunner::isRunning(); }
+bool CSyncFilesMaint::isBusy() const { return running_ || inCommand_; }
 
 bool CSyncFilesMaint::endIfCloseRequested() {
   if (!closing_) return false;
@@ -276,7 +289,7 @@ void CSyncFilesMaint::refreshRow(int row) {
   report->Update();
 }
 
-bool CSyncFilesMaint::savePairs() { return pairs_.save(); }
+bool CSyncFilesMaint::savePairs() { return pairs_->save(); }
 
 // ---- Commands ----
 
@@ -292,9 +305,9 @@ void CSyncFilesMaint::OnAddPair() {
 }
 
 void CSyncFilesMaint::addPair(std::unique_ptr<SyncFileRecord> pair) {
-  lastListIndex_ = std::max(lastListIndex_ + 1, pairs_.GetCount());
-  pairs_.Insert(nullptr, pair.release());
-  table_.rows().push_back(table_.makeRow(pairs_.GetCount() - 1));
+  lastListIndex_ = std::max(lastListIndex_ + 1, pairs_->GetCount());
+  pairs_->Insert(nullptr, pair.release());
+  table_.rows().push_back(table_.makeRow(pairs_->GetCount() - 1));
   WGridReport* report = grid();
   if (report) report->refreshRows();
   savePairs();
@@ -334,23 +347,69 @@ void CSyncFilesMaint::runSync(bool preview) {
     tellWhyNothing(kTextNoPairToSync);
     return;
   }
+  if (SyncRunner::isRunning()) {
+    // A run given up (in this dialog or an earlier one) whose worker still
+    // waits in a medium's driver: two runs share the run's counts.
+    CommandMark mark(inCommand_);
+    showWarningDlg(kTextRunStillHeld, kTextSyncTitle, 3, &openBox_, nullptr, nullptr, nullptr, nullptr);
+    endIfCloseRequested();
+    return;
+  }
   auto* button = control<WButton>(preview ? Preview : SyncNow);
   SyncRunRequest request;
   request.preview = preview;
   request.caption = button ? button->GetText() : std::string();
-  request.boxSlot = &openBox_;
-  std::unique_ptr<SyncFileSystem> disk;
-  SyncFileSystem* files = files_;
-  if (!files) {
-    disk = std::make_unique<PosixSyncFileSystem>();
-    files = disk.get();
+  otherProgress_.clear();
+  for (wxWindow* top : wxTopLevelWindows)
+    if (auto* progress = dynamic_cast<ProgressWin*>(top)) otherProgress_.insert(progress);
+  giveUpAt_.reset();
+  running_ = true;
+  run_ = std::make_unique<SyncRunWorker>(pairs_, files_, std::move(request), windowHandle(), syncRunEndedMessage());
+  runTimer_.Start(100);
+}
+
+std::uint32_t CSyncFilesMaint::OnWindowMessage(const platform::WindowMessage& message) {
+  if (message.message == syncRunEndedMessage()) {
+    if (run_ && run_->hasEnded()) finishRun(run_->result(), false);
+    return message.message;
   }
-  SyncRunResult result;
-  {
-    CommandMark mark(running_);
-    SyncRunner runner(&pairs_, files);
-    result = runner.run(request);
+  return CBVDialog::OnWindowMessage(message);
+}
+
+void CSyncFilesMaint::noteRunCancelled() {
+  if (!giveUpAt_) giveUpAt_ = std::chrono::steady_clock::now() + kSyncRunGiveUpDelay;
+}
+
+void CSyncFilesMaint::onRunTimer(wxTimerEvent&) {
+  if (!run_) {
+    runTimer_.Stop();
+    return;
   }
+  for (wxWindow* top : wxTopLevelWindows) {
+    auto* progress = dynamic_cast<ProgressWin*>(top);
+    if (progress && progress->isCancelled() && !otherProgress_.contains(progress)) noteRunCancelled();
+  }
+  if (run_->hasEnded()) {
+    // Its message may still be on its way: the end is taken here at once.
+    finishRun(run_->result(), false);
+    return;
+  }
+  if (!giveUpAt_ || std::chrono::steady_clock::now() < *giveUpAt_) return;
+  // The run waits on a medium that does not answer: what it did until then
+  // is told.
+  finishRun(run_->giveUp(), true);
+}
+
+void CSyncFilesMaint::finishRun(const SyncRunResult& result, bool givenUp) {
+  runTimer_.Stop();
+  run_.reset();
+  running_ = false;
+  if (!givenUp) pairs_->setBoxSlot(&openBox_);
+  // A close request (the program's end among them) shows no log.
+  if (result.status == SyncRunResult::Status::Done && result.showLog && !closing_)
+    openSyncReport(result.logPath, givenUp ? GetParent() : this);
+  // The worker of a run given up still holds the pairs: the dialog ends.
+  if (givenUp) closing_ = true;
   if (endIfCloseRequested()) return;
   if (result.status == SyncRunResult::Status::Done) {
     // Pictures may have changed with options the run dropped.
@@ -358,7 +417,6 @@ void CSyncFilesMaint::runSync(bool preview) {
       table_.rows()[row] = table_.makeRow(table_.rows()[row].position);
     if (WGridReport* report = grid()) report->ForceRefresh();
   }
-  if (result.status == SyncRunResult::Status::Done && result.showLog) openSyncReport(result.logPath, this);
 }
 
 void CSyncFilesMaint::OnSyncLog() {
@@ -411,8 +469,12 @@ void CSyncFilesMaint::OnCancel() {
   if (openBox_) openBox_->OnCancel();
   if (openChild_) openChild_->OnCancel();
   if (running_) {
-    // The run stops at its next check; the dialog ends once it returned.
+    // The run stops at its next check; the dialog ends once it has, or once
+    // it is given up.
+    if (CWarningDlg* box = run_->openBox()) box->OnCancel();
+    run_->cancel();
     cancelProgressWindows();
+    noteRunCancelled();
     return;
   }
   // A command running a child ends the dialog once the child has returned.

@@ -5,14 +5,23 @@
 // and mail options. The close button saves the pairs; Escape and a close
 // request end it without saving.
 //
-// While a run or a preview goes on, every command, cell and menu does
-// nothing; a close request then cancels the run and ends the dialog, unsaved,
-// once the run has stopped.
+// A run or a preview goes on a worker (SyncRunWorker), the dialog live
+// beside it; meanwhile every command, cell and menu does nothing. A close
+// request, or the Cancel of its progress window, cancels the run; a close
+// request ends the dialog, unsaved, once the run has stopped. A run that has
+// not stopped a few seconds after its cancel waits on a medium that does
+// not answer: it is given up, its log (what was done until then) is shown,
+// and the dialog ends.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
+
+#include <wx/timer.h>
 
 #include "syncui/sync_pair_cells.h"
 #include "syncui/sync_pairs_table.h"
@@ -20,7 +29,10 @@
 #include "kit/bv_dialog.h"
 
 class CWarningDlg;
+class ProgressWin;
 class SyncFileSystem;
+class SyncRunWorker;
+struct SyncRunResult;
 class wxMenu;
 
 namespace syncmaint {
@@ -39,6 +51,10 @@ inline constexpr int MenuRemove = 11301;
 inline constexpr int MenuSaveAndClose = 11311;
 
 }  // namespace syncmaint
+
+// How long a cancelled run may take to stop before it counts as held by a
+// medium that does not answer, and is given up.
+inline constexpr std::chrono::milliseconds kSyncRunGiveUpDelay{3000};
 
 // The dialog's smallest size, in pixels.
 inline constexpr int kSyncMaintMinWidth = 765;
@@ -80,7 +96,7 @@ class CSyncFilesMaint : public CBVDialog {
   // Whether a close request came (the Add command's wizard then stops).
   bool isClosing() const { return closing_; }
 
-  SyncFileListStore& pairs() { return pairs_; }
+  SyncFileListStore& pairs() { return *pairs_; }
   SyncPairsTable& table() { return table_; }
   WGridReport* pairsGrid() const { return grid(); }
   CBVDialog** openChildSlot() { return &openChild_; }
@@ -94,6 +110,7 @@ class CSyncFilesMaint : public CBVDialog {
 
   void setTexts() override;
   void setToolTips() override;
+  std::uint32_t OnWindowMessage(const platform::WindowMessage& message) override;
 
  protected:
   bool OnInitDialog() override;
@@ -112,11 +129,18 @@ class CSyncFilesMaint : public CBVDialog {
   void runSync(bool preview);
   // A box that tells why a command does nothing.
   void tellWhyNothing(int textId);
+  // The run's end on the main thread (ended, or given up).
+  void finishRun(const SyncRunResult& result, bool givenUp);
+  // While a run goes on: notices a Cancel of its progress window and gives
+  // the run up once its cancel has waited too long.
+  void onRunTimer(wxTimerEvent& event);
+  void noteRunCancelled();
   // Ends the dialog when a close request came while a child ran; whether it did.
   bool endIfCloseRequested();
   bool isBusy() const;
 
-  SyncFileListStore pairs_;
+  // Shared with a run's worker, which may outlive the dialog.
+  std::shared_ptr<SyncFileListStore> pairs_;
   SyncPairsTable table_;
   std::array<std::unique_ptr<SyncPairCell>, kSyncGridColumns> cells_;
   CBVDialog* openChild_ = nullptr;
@@ -127,6 +151,11 @@ class CSyncFilesMaint : public CBVDialog {
   // the grid's from its right edge, as laid out first.
   int buttonsFromBottom_ = -1, gridFromRight_ = 0;
   bool running_ = false;
+  std::unique_ptr<SyncRunWorker> run_;
+  wxTimer runTimer_;
+  // The progress windows that were there before the run began.
+  std::set<ProgressWin*> otherProgress_;
+  std::optional<std::chrono::steady_clock::time_point> giveUpAt_;
   bool closing_ = false;
   bool inCommand_ = false;
 };

@@ -15,6 +15,7 @@
 #include "core/brisvane_app.h"
 #include "core/error_report.h"
 #include "core/status_line.h"
+#include "core/unfinished_copies.h"
 #include "core/warning_box.h"
 #include "index/text/utf8_text.h"
 #include "platform/content_types.h"
@@ -549,9 +550,12 @@ void CBrisvaneDlg::copyResultsToFolder(const std::vector<int>& rows, const std::
     std::string failures;
     for (const std::string& path : paths) {
       if (stop) return std::function<void()>();
+      // A copy that a medium holds until the program's end is told, and its
+      // temporary removed, at a later start.
+      const platform::CopyTemporaryNotes notes = unfinishedCopyNotes(path);
       const platform::CopyOutcome outcome =
           gone ? platform::CopyOutcome{false, {}, root + ": " + platform::errnoText(ENODEV)}
-               : platform::copyWithoutOverwrite(path, root, &stop);
+               : platform::copyWithoutOverwrite(path, root, &stop, &notes);
       if (!outcome.copied) failures += (failures.empty() ? "" : "\n") + path + " - " + outcome.error;
     }
     if (stop || failures.empty()) return std::function<void()>();

@@ -21,6 +21,7 @@
 #include "index/build/index_build.h"
 #include "index/build/index_builder.h"
 #include "index/store/index_database.h"
+#include "platform/files.h"
 #include "tests/app/program_fixture.h"
 #include "tests/desktop/test_desktop.h"
 // After gtest: the X headers define names that it uses.
@@ -251,6 +252,18 @@ class DesktopProgramTest : public ProgramTest {
     if (!testdesktop::waitFor([&] { return view_.openMenu().has_value(); }, 60s)) return false;
     for (const std::string& key : keys) view_.pressKey(key);
     return testdesktop::waitFor([&] { return !view_.openMenu().has_value(); }, 60s);
+  }
+
+  // The program's main thread has ended: the process is gone, or only a
+  // thread held in a stopped medium's driver keeps it (its leader a
+  // zombie), and none of its windows shows.
+  bool programHasEnded() {
+    if (program_->waitForEnd(0ms)) return true;
+    std::string stat;
+    platform::readWholeFile("/proc/" + std::to_string(pid()) + "/stat", &stat);
+    const std::size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'Z' &&
+           view_.shownWindowsOf(pid()).empty();
   }
 
   // The program's end: its wait status, within `bound`.

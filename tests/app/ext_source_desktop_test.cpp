@@ -148,4 +148,30 @@ TEST_F(RealStickDesktopTest, AStickPulledWhileItsFilesAreListedKeepsNothing) {
   EXPECT_FALSE(program_->waitForEnd(0ms)) << "the program ended";
 }
 
+// The stick stops answering while its files are indexed (its driver stopped
+// with SIGSTOP): "-stop" still ends the program, the build given up, and
+// nothing of the build is kept.
+TEST_F(RealStickDesktopTest, StopEndsTheProgramWhileTheStickHangsInTheBuild) {
+  startTrayHost();
+  startProgram();
+  const std::string listBefore = contentOf(dataFolder() + "/sourcelist.xml");
+  const auto wizard = startBuildInTheWizard();
+  ASSERT_TRUE(wizard);
+  realvolumes::DriverResumer resumer;
+  resumer.stop(realStick_.driverPid());
+  ASSERT_TRUE(testdesktop::waitFor([&] { return realvolumes::isStopped(realStick_.driverPid()); }, 60s));
+
+  const auto asked = std::chrono::steady_clock::now();
+  RunningProgram stop({"-stop"}, dir_);
+  ASSERT_TRUE(stop.started());
+  EXPECT_TRUE(testdesktop::waitFor([&] { return programHasEnded(); }, 60s)) << "-stop did not end the program";
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, kStopGracePeriod / 2) << "the program waited for the stick";
+  EXPECT_TRUE(realvolumes::isStopped(realStick_.driverPid()));
+  EXPECT_FALSE(anyExternalIndex()) << "files of the build were left";
+  EXPECT_EQ(contentOf(dataFolder() + "/sourcelist.xml"), listBefore) << "a source was recorded";
+  resumer.resume();
+  EXPECT_TRUE(program_->waitForEnd(60s)) << "the program did not end once the stick answered";
+  EXPECT_TRUE(stop.waitForEnd(3 * kStopGracePeriod));
+}
+
 }  // namespace

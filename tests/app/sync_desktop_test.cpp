@@ -1,7 +1,9 @@
 // The sync windows that live beside the pairs dialog take the user's mouse
 // while that dialog runs modally: the progress window's Cancel stops a run
 // and the mail of its log, and the report window's filters, Save a copy and
-// close box work.
+// close box work. A run onto a stick whose driver stops answering holds
+// only that run: Cancel gives it up and tells what was copied, and "-stop"
+// ends the program, the stick still hanging.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,7 +14,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/sync_temporary_name.h"
 #include "tests/app/desktop_fixture.h"
+#include "tests/real_volumes.h"
 
 namespace {
 
@@ -29,13 +33,13 @@ class SyncDesktopTest : public DesktopProgramTest {
     fs::create_directories(target_);
     putLocalIndex();
   }
-  // One selected pair from source_ to target_.
-  void writePair() {
+  // One selected pair from source_ to `target`.
+  void writePair(const std::string& target) {
     std::ofstream(dataFolder() + "/syncFiles.xml")
         << "<?xml version=\"1.0\"?>\n<SyncFilesList Mod=\"2026.01.01 00:00:00.0 GMT\" Ver=\"1\">\n"
         << "<SyncFile lastSync=\"\" Selected=\"Y\" syncType=\"S1-S2\" AskUser=\"N\" PermitDelete=\"N\" "
            "Freshen=\"N\" MoveFiles=\"N\" Subdirs=\"Y\">\n<Sync1>"
-        << source_ << "</Sync1>\n<Sync2>" << target_ << "</Sync2>\n<FileTypes></FileTypes>\n</SyncFile>\n"
+        << source_ << "</Sync1>\n<Sync2>" << target << "</Sync2>\n<FileTypes></FileTypes>\n</SyncFile>\n"
         << "</SyncFilesList>\n";
   }
   // The pairs dialog, opened from the main window.
@@ -73,7 +77,7 @@ class SyncDesktopTest : public DesktopProgramTest {
 
 TEST_F(SyncDesktopTest, TheReportWindowsFiltersSaveACopyAndCloseBoxWorkWhileThePairsDialogRuns) {
   std::ofstream(source_ + "/report.txt") << "a report\n";
-  writePair();
+  writePair(target_);
   startProgram();
   const auto pairs = openPairsDialog();
   ASSERT_TRUE(pairs) << "no pairs dialog";
@@ -117,7 +121,7 @@ TEST_F(SyncDesktopTest, TheProgressWindowsCancelStopsASyncRun) {
   // Enough files that the run lasts well beyond the click.
   constexpr int kFiles = 10000;
   for (int i = 0; i < kFiles; ++i) std::ofstream(source_ + "/f" + std::to_string(i) + ".txt") << i << '\n';
-  writePair();
+  writePair(target_);
   startProgram();
   const auto pairs = openPairsDialog();
   ASSERT_TRUE(pairs) << "no pairs dialog";
@@ -161,7 +165,7 @@ TEST_F(SyncDesktopTest, TheProgressWindowsCancelEndsAMailTheServerNeverAnswers) 
       << ntohs(address.sin_port)
       << "\" default=\"25\"/>\n<Entry name=\"SMTPFrom\" value=\"me@here\" default=\"\"/>\n</Section>\n</Settings>\n";
   std::ofstream(source_ + "/report.txt") << "a report\n";
-  writePair();
+  writePair(target_);
   startProgram();
   const auto pairs = openPairsDialog();
   ASSERT_TRUE(pairs) << "no pairs dialog";
@@ -191,3 +195,110 @@ TEST_F(SyncDesktopTest, TheProgressWindowsCancelEndsAMailTheServerNeverAnswers) 
 }
 
 }  // namespace
+
+namespace {
+
+// The pair's destination is a folder on an exFAT stick (exfat-fuse on a
+// loop device marked removable, as a desktop mounts one); its driver is
+// stopped with SIGSTOP in the middle of the run, so each call on it waits
+// for ever, as on a failing stick or a stuck hub.
+class SyncOntoAHungStickTest : public SyncDesktopTest {
+ protected:
+  void SetUp() override {
+    SyncDesktopTest::SetUp();
+    if (!stick_.whyNot().empty()) GTEST_SKIP() << stick_.whyNot();
+    const std::string why = stick_.mount(dir_ + "/media/ann/STICK");
+    if (!why.empty()) GTEST_SKIP() << why;
+    fs::create_directories(onStick_);
+    // Enough files that the run is still copying when the driver stops.
+    for (int i = 0; i < kFiles; ++i) std::ofstream(source_ + "/f" + std::to_string(i) + ".txt") << fileText(i);
+    writePair(onStick_);
+  }
+  void TearDown() override {
+    resumer_.resume();
+    SyncDesktopTest::TearDown();
+  }
+
+  static std::string fileText(int i) { return std::string(4000, static_cast<char>('a' + i % 26)) + "\n"; }
+  std::size_t filesOnTheStick() const {
+    std::error_code error;
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(onStick_, error), fs::directory_iterator()));
+  }
+  // Sync Now in the pairs dialog, and the driver stopped once the run has
+  // copied a few files.
+  void runUntilTheStickHangs() {
+    startProgram();
+    pairs_ = openPairsDialog();
+    ASSERT_TRUE(pairs_) << "no pairs dialog";
+    ASSERT_TRUE(clickPicture(*pairs_, kSyncNowPicture));
+    progress_ = waitForWindowShowing(picture::ProgressCancel, {*main_, *pairs_});
+    ASSERT_TRUE(progress_) << "no progress window";
+    ASSERT_TRUE(testdesktop::waitFor([&] { return filesOnTheStick() >= 3; }, 60s)) << "the run copied nothing";
+    resumer_.stop(stick_.driverPid());
+    ASSERT_TRUE(testdesktop::waitFor([&] { return realvolumes::isStopped(stick_.driverPid()); }, 60s));
+  }
+  // "-stop", the stick hanging: the program ends well within the grace
+  // period after which "-stop" would kill it.
+  void stopTheProgram() {
+    const auto asked = std::chrono::steady_clock::now();
+    RunningProgram stop({"-stop"}, dir_);
+    ASSERT_TRUE(stop.started());
+    const bool ended = testdesktop::waitFor([&] { return programHasEnded(); }, 60s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    std::cerr << "The program ended " << took.count() << " ms after -stop, the stick hanging\n";
+    EXPECT_TRUE(ended) << "-stop did not end the program";
+    EXPECT_LT(took, kStopGracePeriod / 2) << "the program waited for the stick";
+    // "-stop" itself returns once the process is gone or killed.
+    EXPECT_TRUE(stop.waitForEnd(3 * kStopGracePeriod));
+  }
+  // Once the driver goes on: every file on the stick under a user's name
+  // is whole; a copy cut by the program's end is at most a temporary, of a
+  // name the next run removes.
+  void expectNoHalfWrittenFile() {
+    resumer_.resume();
+    for (const auto& entry : fs::directory_iterator(onStick_)) {
+      const std::string name = entry.path().filename().string();
+      if (isSyncTemporaryName(name)) continue;
+      ASSERT_TRUE(name.starts_with("f")) << name;
+      EXPECT_EQ(contentOf(entry.path().string()), fileText(std::stoi(name.substr(1)))) << name;
+    }
+  }
+
+  static constexpr int kFiles = 3000;
+  realvolumes::ExfatStick stick_{dir_, "STICK"};
+  // After the stick: it lets the driver go on before the stick is pulled.
+  realvolumes::DriverResumer resumer_;
+  const std::string onStick_ = dir_ + "/media/ann/STICK/Docs";
+  std::optional<ShownWindow> pairs_, progress_;
+};
+
+}  // namespace
+
+TEST_F(SyncOntoAHungStickTest, CancelGivesTheRunUpAndTellsWhatWasCopied) {
+  runUntilTheStickHangs();
+  ASSERT_TRUE(clickPicture(*progress_, picture::ProgressCancel));
+  // The run is given up: its log, with the files copied until the hang,
+  // shows; the pairs dialog ends, the main window stays.
+  const auto report = waitForWindowShowing(picture::SaveCopy, {*main_, *pairs_, *progress_});
+  ASSERT_TRUE(report) << "no report of the run";
+  EXPECT_TRUE(waitUntilNotShown(pid(), pairs_->id)) << "the pairs dialog stayed";
+  const std::string log = contentOf(runtimeFile("syncLog.txt"));
+  EXPECT_NE(log.find("ERR:A medium of the run stopped answering: the run was given up"), std::string::npos) << log;
+  EXPECT_NE(log.find("COPY FILE"), std::string::npos) << log;
+  EXPECT_NE(log.find("END SYNC LOG"), std::string::npos) << log;
+  EXPECT_TRUE(realvolumes::isStopped(stick_.driverPid()));
+
+
+  // "-stop" ends the program, whose worker is still held by the stick.
+  stopTheProgram();
+  expectNoHalfWrittenFile();
+  EXPECT_TRUE(program_->waitForEnd(60s)) << "the program did not end once the stick answered";
+}
+
+TEST_F(SyncOntoAHungStickTest, StopEndsTheProgramWhileTheRunHangs) {
+  runUntilTheStickHangs();
+  stopTheProgram();
+  EXPECT_TRUE(realvolumes::isStopped(stick_.driverPid()));
+  expectNoHalfWrittenFile();
+  EXPECT_TRUE(program_->waitForEnd(60s)) << "the program did not end once the stick answered";
+}

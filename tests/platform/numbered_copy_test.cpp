@@ -18,6 +18,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/real_volumes.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -187,6 +188,34 @@ TEST_F(NumberedCopyTest, AStoppedCopyLeavesNothing) {
   const platform::CopyOutcome outcome = platform::copyWithoutOverwrite(report, stick_.path(), &stop);
   EXPECT_FALSE(outcome.copied);
   EXPECT_TRUE(namesIn(stick_.path()).empty());
+}
+
+// An exFAT stick through exfat-fuse refuses both the rename that keeps a
+// taken name and hard links: the copy still lands, and still overwrites
+// nothing.
+TEST_F(NumberedCopyTest, AnExfatStickThroughItsFuseDriverGetsTheCopyAndKeepsATakenName) {
+  realvolumes::FuseVolume volume(realvolumes::FuseVolume::Kind::ExFat, source_.path(), stick_.path());
+  if (!volume.whyNot().empty()) GTEST_SKIP() << volume.whyNot();
+  const std::string report = put(source_.path(), "report.txt", "new");
+  struct Case {
+    const char* name;
+    const char* expected;
+  } cases[] = {{"free name", "report.txt"}, {"taken name", "report [1].txt"}, {"two taken", "report [2].txt"}};
+  for (const Case& c : cases) {
+    const platform::CopyOutcome outcome = platform::copyWithoutOverwrite(report, stick_.path());
+    ASSERT_TRUE(outcome.copied) << c.name << ": " << outcome.error;
+    EXPECT_EQ(outcome.target, stick_ / c.expected) << c.name;
+    EXPECT_EQ(contents(stick_ / c.expected), "new") << c.name;
+  }
+  put(source_.path(), "report.txt", "newer");
+  put(stick_.path(), "report [3].txt", "the user's own");
+  const platform::CopyOutcome outcome = platform::copyWithoutOverwrite(report, stick_.path());
+  ASSERT_TRUE(outcome.copied) << outcome.error;
+  EXPECT_EQ(outcome.target, stick_ / "report [4].txt");
+  EXPECT_EQ(contents(stick_ / "report [3].txt"), "the user's own");
+  EXPECT_EQ(contents(stick_ / "report [4].txt"), "newer");
+  EXPECT_EQ(namesIn(stick_.path()),
+            (std::set<std::string>{"report.txt", "report [1].txt", "report [2].txt", "report [3].txt", "report [4].txt"}));
 }
 
 }  // namespace

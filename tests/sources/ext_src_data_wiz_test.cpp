@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -744,4 +746,42 @@ TEST_F(RealStickWizard, AStickPulledDuringTheWalkFailsTheBuildAndSavesNothing) {
   EXPECT_EQ(boxes, std::vector<std::string>{text(1055) + "\n" + text(1076)});
   EXPECT_EQ(fs::exists(getSourceListPath()) ? readBytes(getSourceListPath()) : "", listBefore);
   EXPECT_EQ(dataFiles(), filesBefore);
+}
+
+// The stick's driver stops answering in the middle of the walk (stopped with
+// SIGSTOP, as a failing stick or a stuck hub): the close box still ends the
+// wizard, its worker given up, and the data folder and the list stay as
+// they were.
+TEST_F(RealStickWizard, AStickThatStopsAnsweringDuringTheWalkHoldsNeitherTheStopNorTheClose) {
+  const std::string listBefore = fs::exists(getSourceListPath()) ? readBytes(getSourceListPath()) : "";
+  const std::set<std::string> filesBefore = dataFiles();
+  realvolumes::DriverResumer resumer;
+  const pid_t driver = realStick_.driverPid();
+  std::atomic<int> steps = 0;
+  ExtSourceBuild::setStepHook([&](ExtSourceBuild::Phase phase) {
+    if (phase == ExtSourceBuild::Phase::Listing && ++steps == 5) ::kill(driver, SIGSTOP);
+  });
+  std::chrono::steady_clock::time_point closed;
+  run([&](CExtSrcDataWiz& wizard) {
+    wizard.control<WEdit>(Name)->SetText("Stick One");
+    wizard.OnBuildIndex();
+    ASSERT_TRUE(pumpUntil([&] { return realvolumes::isStopped(driver); }));
+    resumer.stop(driver);
+    // Stop, then the close box: the wizard ends, the stick still hanging.
+    wizard.OnBuildIndex();
+    wizard.OnCloseButton();
+    closed = std::chrono::steady_clock::now();
+  });
+  const auto took = std::chrono::steady_clock::now() - closed;
+  EXPECT_TRUE(realvolumes::isStopped(driver));
+  EXPECT_LT(took, 10 * kBuildGiveUpDelay) << "the wizard waited for the stick";
+  EXPECT_EQ(fs::exists(getSourceListPath()) ? readBytes(getSourceListPath()) : "", listBefore);
+  EXPECT_EQ(dataFiles(), filesBefore);
+  EXPECT_TRUE(boxes.empty());
+  // The stick answers again: the worker given up comes back and stops.
+  std::atomic<bool> back = false;
+  ExtSourceBuild::setStepHook([&](ExtSourceBuild::Phase) { back = true; });
+  resumer.resume();
+  EXPECT_TRUE(pumpUntil([&] { return back.load(); }));
+  ExtSourceBuild::setStepHook({});
 }

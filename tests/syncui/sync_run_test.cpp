@@ -4,6 +4,8 @@
 // by the wizard to the mailed log.
 #include <wx/listctrl.h>
 
+#include <future>
+
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "platform/files.h"
@@ -17,15 +19,20 @@ using namespace syncmaint;
 
 namespace {
 
-// The disk, with something done in the middle of a run (at its first
-// folder listing).
+// The disk, with something done on the window's thread in the middle of a
+// run (at its first folder listing, on the run's worker, which waits for it).
 class FilesWithAnInterruption : public PosixSyncFileSystem {
  public:
   int listFolder(const std::string& folder, std::vector<SyncFolderEntry>* entries) override {
     if (during) {
       auto action = std::move(during);
       during = nullptr;
-      action();
+      std::promise<void> done;
+      wxTheApp->CallAfter([&] {
+        action();
+        done.set_value();
+      });
+      done.get_future().wait();
     }
     return PosixSyncFileSystem::listFolder(folder, entries);
   }
@@ -125,6 +132,21 @@ TEST_F(SyncRun, ACloseRequestDuringARunCancelsItAndEndsTheDialogUnsaved) {
   click(dialog, SyncNow);
   EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); })) << topLevelWindowsLeft();
   EXPECT_EQ(readFile(pairsFile_), before);
+  std::string log;
+  platform::readWholeFile(getSyncLogPath(), &log);
+  EXPECT_NE(log.find("Cancelled by user"), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(computer_ + "/one.txt"));
+}
+
+// The close request comes before the run's worker has its progress window:
+// the run stops all the same.
+TEST_F(SyncRun, ACloseRequestAtTheRunsStartCancelsIt) {
+  writePairs(pairElement(device_, computer_, "S1-S2"));
+  CSyncFilesMaint& dialog = open();
+  dialog.setFileSystem(&files_);
+  dialog.OnSyncNow();
+  dialog.OnCancel();
+  EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); })) << topLevelWindowsLeft();
   std::string log;
   platform::readWholeFile(getSyncLogPath(), &log);
   EXPECT_NE(log.find("Cancelled by user"), std::string::npos) << log;

@@ -1,0 +1,155 @@
+#include "core/unfinished_copies.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include "core/app_paths.h"
+#include "core/warning_box.h"
+#include "platform/files.h"
+#include "platform/medium_probe.h"
+#include "wlib/fill_in_texts.h"
+#include "wlib/langstring.h"
+
+namespace {
+
+// The box that tells a copy that did not finish.
+constexpr int kTextCopyDidNotFinish = 9597;
+// Its title: the program's name.
+constexpr int kTextCopyTitle = 1;
+
+std::string journalPath() { return getDataFolder() + "/unfinishedCopies.txt"; }
+
+struct Journal {
+  std::mutex mutex;
+  // The file the lines were read from (the data folder may change: tests).
+  std::string loadedPath;
+  std::vector<UnfinishedCopy> lines;
+};
+
+Journal& journal() {
+  static Journal kept;
+  return kept;
+}
+
+void loadLocked(Journal& kept) {
+  const std::string path = journalPath();
+  if (kept.loadedPath == path) return;
+  kept.loadedPath = path;
+  kept.lines.clear();
+  std::string text;
+  if (!platform::readWholeFile(path, &text)) return;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(begin, end - begin);
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string::npos && tab > 0) kept.lines.push_back({line.substr(0, tab), line.substr(tab + 1)});
+    begin = end + 1;
+  }
+}
+
+// The file is written whole: a new one, renamed over the old.
+void saveLocked(const Journal& kept) {
+  const std::string path = journalPath();
+  if (kept.lines.empty()) {
+    ::unlink(path.c_str());
+    return;
+  }
+  std::string text;
+  for (const UnfinishedCopy& copy : kept.lines) text += copy.temporary + "\t" + copy.source + "\n";
+  const std::string temporary = path + ".new";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
+}
+
+// A line holds one path per field: paths with a TAB or a line break are not
+// noted (their copies are left untold, as before).
+bool fitsALine(const std::string& path) { return path.find_first_of("\t\n") == std::string::npos; }
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+platform::CopyTemporaryNotes unfinishedCopyNotes(const std::string& source) {
+  platform::CopyTemporaryNotes notes;
+  if (!fitsALine(source)) return notes;
+  notes.made = [source](const std::string& temporary) {
+    if (!fitsALine(temporary)) return;
+    Journal& kept = journal();
+    std::lock_guard lock(kept.mutex);
+    loadLocked(kept);
+    kept.lines.push_back({temporary, source});
+    saveLocked(kept);
+  };
+  notes.gone = [](const std::string& temporary) {
+    Journal& kept = journal();
+    std::lock_guard lock(kept.mutex);
+    loadLocked(kept);
+    std::erase_if(kept.lines, [&](const UnfinishedCopy& copy) { return copy.temporary == temporary; });
+    saveLocked(kept);
+  };
+  return notes;
+}
+
+std::vector<UnfinishedCopy> settleUnfinishedCopies() {
+  std::vector<UnfinishedCopy> left;
+  {
+    Journal& kept = journal();
+    std::lock_guard lock(kept.mutex);
+    loadLocked(kept);
+    left = kept.lines;
+  }
+  std::vector<UnfinishedCopy> settled, dropped;
+  for (const UnfinishedCopy& copy : left) {
+    const std::string name = copy.temporary.substr(copy.temporary.rfind('/') + 1);
+    // Only a temporary of a copy is ever removed: another line is dropped.
+    if (!name.starts_with(platform::kCopyTemporaryPrefix)) {
+      dropped.push_back(copy);
+      continue;
+    }
+    // The medium is looked at with a time limit: one that still does not
+    // answer keeps the line, as one that is not there.
+    const std::optional<bool> removed = platform::probePath(copy.temporary, [temporary = copy.temporary] {
+      struct stat info {};
+      if (::stat(folderOf(temporary).c_str(), &info) != 0) return false;
+      return ::unlink(temporary.c_str()) == 0 || errno == ENOENT;
+    });
+    if (removed.value_or(false)) settled.push_back(copy);
+  }
+  Journal& kept = journal();
+  std::lock_guard lock(kept.mutex);
+  std::erase_if(kept.lines, [&](const UnfinishedCopy& copy) {
+    for (const auto* done : {&settled, &dropped})
+      for (const UnfinishedCopy& line : *done)
+        if (line.temporary == copy.temporary) return true;
+    return false;
+  });
+  saveLocked(kept);
+  return settled;
+}
+
+void settleUnfinishedCopiesInBackground() {
+  std::thread([] {
+    for (const UnfinishedCopy& copy : settleUnfinishedCopies()) {
+      WarningRequest request;
+      request.kind = 3;
+      request.titleId = kTextCopyTitle;
+      request.firstLine =
+          fillInTexts(LangString().Get(kTextCopyDidNotFinish), {copy.source, folderOf(copy.temporary)});
+      request.waitForAnswer = false;
+      showWarningBox(request, nullptr);
+    }
+  }).detach();
+}

@@ -1,0 +1,59 @@
+#include "platform/closing_files.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/volumes.h"
+
+namespace platform {
+
+namespace {
+
+// The mounts whose files' close may wait for a driver, by mount number.
+std::set<std::string> mountsOfMedia() {
+  std::set<std::string> media;
+  for (const MountEntry& mount : readMountTable()) {
+    const bool fuse = mount.fsType.starts_with("fuse");
+    if (fuse || (driveTypeOf(mount.fsType, mount.device, mount.majorMinor) &
+                 (kDriveRemovable | kDriveRemote | kDriveCdRom)) != 0)
+      media.insert(mount.id);
+  }
+  return media;
+}
+
+// The mount number of an open file from /proc; empty for a socket or a
+// pipe, whose mounts the table does not list anyway.
+std::string mountOfFile(int fd) {
+  std::string info;
+  if (!readWholeFile("/proc/self/fdinfo/" + std::to_string(fd), &info)) return {};
+  const std::size_t at = info.find("mnt_id:");
+  if (at == std::string::npos) return {};
+  const std::size_t begin = info.find_first_not_of(" \t", at + 7);
+  const std::size_t end = info.find('\n', begin);
+  return begin == std::string::npos ? std::string() : info.substr(begin, end - begin);
+}
+
+}  // namespace
+
+void closeFilesOffMedia() {
+  const std::set<std::string> media = mountsOfMedia();
+  std::vector<int> open;
+  if (DIR* folder = ::opendir("/proc/self/fd")) {
+    while (const dirent* entry = ::readdir(folder)) {
+      char* end = nullptr;
+      const long fd = std::strtol(entry->d_name, &end, 10);
+      if (end != entry->d_name && *end == '\0' && fd > 2 && fd != ::dirfd(folder)) open.push_back(static_cast<int>(fd));
+    }
+    ::closedir(folder);
+  }
+  for (const int fd : open)
+    if (!media.contains(mountOfFile(fd))) ::close(fd);
+}
+
+}  // namespace platform

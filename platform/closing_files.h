@@ -1,0 +1,18 @@
+// The last step of the program's end. A thread held in the driver of a
+// medium that stopped answering (a stick, a share) keeps the process from
+// ending until the driver answers, and with it every file the process has
+// open: its windows' connection to the display (the windows stay on the
+// screen), the running instance's socket and lock. The program lets them go
+// itself before it ends.
+#pragma once
+
+namespace platform {
+
+// Closes the process's files, but standard input, output and error, whose
+// close cannot wait on a medium: sockets, pipes and files on the machine's
+// own disks. Files on removable, network and FUSE volumes stay open, as
+// their close may wait for the driver. The process must be ending: nothing
+// may use a file after this.
+void closeFilesOffMedia();
+
+}  // namespace platform
