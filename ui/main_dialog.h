@@ -487,6 +487,12 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void setUpResultsGrid();
   // Sets row `row`'s height to what its cell needs at the column's width.
   void measureResultRow(int row);
+  // Measures the rows in view whose height is not yet what their cells
+  // need at the column's width (rows out of view wait until they show).
+  void measureShownResultRows();
+  // The same once the events now waiting have been handled: a paint that
+  // met a row of the wrong height asks for it.
+  void measureShownResultRowsLater();
   void fitResultsColumn();
   void onResultsClick(wxGridEvent& event);
   void onResultsDoubleClick(wxGridEvent& event);
@@ -687,6 +693,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   SearchCriteria searchedCriteria_;
   bool isUpdatingResults_ = false;
   bool isUpdatingContext_ = false;
+  bool shownRowsMeasureAsked_ = false;
+  int cursorRowToShow_ = -1;  // brought into view after the rows above it were measured
   bool stopUpdatingActivity_ = false;
   std::int32_t lastResultRowToAdd_ = 0;
   bool datesSetByHand_ = false;

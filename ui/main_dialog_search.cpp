@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <wx/app.h>
 #include <wx/imaggif.h>
 #include <wx/imagjpeg.h>
 #include <wx/imagpng.h>
@@ -85,6 +86,7 @@ void CBrisvaneDlg::setUpResultsGrid() {
         if (auto* grid = control<WGridReport>(Grid)) grid->Refresh();
       });
   resultsTable_->setThumbnailLoader(thumbnailLoader_.get());
+  resultsTable_->setSizeWanted([this] { measureShownResultRowsLater(); });
   report->SetListMode(true);
   report->setTable(resultsTable_, true);
   report->SetColLabelSize(0);
@@ -320,6 +322,53 @@ void CBrisvaneDlg::measureResultRow(int row) {
   if (height > 0 && grid->GetRowSize(row) != height) grid->SetRowSize(row, height);
 }
 
+void CBrisvaneDlg::measureShownResultRows() {
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_) return;
+  const int rows = grid->GetNumberRows();
+  const int width = grid->GetColSize(0);
+  if (rows == 0 || width <= 0) return;
+  const int cursor = grid->GetGridCursorRow();
+  const bool cursorShown = cursor >= 0 && cursor < rows && grid->IsVisible(cursor, 0, false);
+  const int top = grid->CalcUnscrolledPosition(wxPoint(0, 0)).y;
+  const int bottom = top + grid->GetGridWindow()->GetClientSize().y;
+  // A row that grows pushes the ones below it out of view: the bottom is
+  // compared with each row's place after the rows above it were measured.
+  for (int row = std::max(grid->YToRow(top, true), 0); row < rows && grid->CellToRect(row, 0).GetTop() < bottom;
+       ++row) {
+    const ResultRow* r = resultsTable_->row(row);
+    if (r && (r->sizeChanged || r->neededWidth != width)) measureResultRow(row);
+  }
+  // The row with the cursor stays in view: the last row after Ctrl+End,
+  // however much the rows above it grew. Inside a batch the grid has not
+  // taken the new heights yet and cannot scroll there: it does once the
+  // batch is over.
+  if (cursorShown && !grid->IsVisible(cursor, 0)) {
+    if (grid->GetBatchCount() == 0) {
+      grid->MakeCellVisible(cursor, 0);
+    } else {
+      cursorRowToShow_ = cursor;
+      measureShownResultRowsLater();
+    }
+  }
+}
+
+void CBrisvaneDlg::measureShownResultRowsLater() {
+  if (shownRowsMeasureAsked_) return;
+  shownRowsMeasureAsked_ = true;
+  // Not in a batch, whose end draws the whole grid again: only a row whose
+  // height changes is drawn again.
+  wxTheApp->CallAfter([this, state = hookState_] {
+    if (!state->windowAlive) return;
+    shownRowsMeasureAsked_ = false;
+    auto* grid = control<WGridReport>(Grid);
+    if (grid && cursorRowToShow_ >= 0 && cursorRowToShow_ == grid->GetGridCursorRow())
+      grid->MakeCellVisible(cursorRowToShow_, 0);
+    cursorRowToShow_ = -1;
+    measureShownResultRows();
+  });
+}
+
 void CBrisvaneDlg::OnUpdateResults(std::uint64_t first, std::int64_t count) {
   traceSearchEvent("CBrisvaneDlg::OnUpdateResults()");
   auto* grid = control<WGridReport>(Grid);
@@ -352,20 +401,24 @@ void CBrisvaneDlg::OnUpdateResults(std::uint64_t first, std::int64_t count) {
     ResultItem* item = results_.itemAt(next);
     if (!item || item->row != next || !item->context.isReady()) break;
     resultsTable_->appendRow(item);
-    grid->refreshRows();
-    const int row = resultsTable_->rowCount() - 1;
     // Gone while the search still ran.
     if (!item->isOnMedium() && hookState_->isGone(item->fullPathText()))
-      resultsTable_->row(row)->gone = true;
-    if (row == 0) fitResultsColumn();
-    measureResultRow(row);
+      resultsTable_->row(resultsTable_->rowCount() - 1)->gone = true;
   }
+  const bool wasEmpty = grid->GetNumberRows() == 0;
+  grid->refreshRows();
+  if (wasEmpty) fitResultsColumn();
+  // Only the rows in view are measured (drawing them off screen); the
+  // others when they come into view, so that a feed of any length costs
+  // each batch the same.
+  measureShownResultRows();
   grid->EndBatch();
-  // The vertical scroll bar came: the column narrows and the rows grow.
+  // The vertical scroll bar came: the column narrows and the rows in view
+  // grow.
   if (grid->GetGridWindow()->GetClientSize().x != clientWidth) {
     fitResultsColumn();
     grid->BeginBatch();
-    for (int row = 0; row < resultsTable_->rowCount(); ++row) measureResultRow(row);
+    measureShownResultRows();
     grid->EndBatch();
   }
   isUpdatingResults_ = false;
@@ -393,14 +446,10 @@ void CBrisvaneDlg::OnUpdateContext(bool clear) {
   if (isUpdatingContext_ || !grid || !resultsTable_) return;
   isUpdatingContext_ = true;
   grid->BeginBatch();
-  // The rows whose cells found them the wrong height.
   const int rows = resultsTable_->rowCount();
-  for (int row = 0; row < rows; ++row) {
-    const ResultRow* r = resultsTable_->row(row);
-    if (r && (r->sizeChanged || r->neededWidth != grid->GetColSize(0))) measureResultRow(row);
-  }
   if (contextsButton) contextsButton->Hide();
-  // The rows whose finished snippets have not been shown yet.
+  // The rows whose finished snippets have not been shown yet; each is
+  // measured again when it is in view (or comes into it).
   bool missing = false;
   int row = 0;
   for (; row < rows && !stopUpdatingActivity_; ++row) {
@@ -413,10 +462,12 @@ void CBrisvaneDlg::OnUpdateContext(bool clear) {
       const bool usable = !item.isOnMedium() || item.mediumPath().has_value();
       item.setMediaFlags(usable && isDirectShowCompatible(item.fullPathText().c_str()));
       r->contextShown = true;
-      measureResultRow(row);
+      r->sizeChanged = true;
     }
     if (!r->contextShown && !item.isFolder()) missing = true;
   }
+  // The rows in view whose cells found them the wrong height.
+  measureShownResultRows();
   grid->EndBatch();
   if (contextsButton) contextsButton->Show((row < rows || missing) && !contextThread_.control().isBusy());
   if (!stopUpdatingActivity_ && rows > 0) {
@@ -440,7 +491,7 @@ void CBrisvaneDlg::OnUpdateContextAfterSize() {
   fitResultsColumn();
   if (auto* grid = control<WGridReport>(Grid)) {
     grid->BeginBatch();
-    for (int row = 0; row < resultsTable_->rowCount(); ++row) measureResultRow(row);
+    measureShownResultRows();
     grid->EndBatch();
   }
 }
