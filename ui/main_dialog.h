@@ -22,6 +22,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <cstdint>
@@ -429,6 +430,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   bool isReadingClipboardText() const;
   bool isUpdatingResults() const { return isUpdatingResults_; }
   bool isUpdatingContext() const { return isUpdatingContext_; }
+  // How many times the rows were walked for their snippets.
+  int contextScans() const { return contextScans_; }
   // The criteria the running search reads: the panel's, copied when it
   // started.
   const SearchCriteria& searchedCriteria() const { return searchedCriteria_; }
@@ -695,6 +698,11 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   bool isUpdatingContext_ = false;
   bool shownRowsMeasureAsked_ = false;
   int cursorRowToShow_ = -1;  // brought into view after the rows above it were measured
+  // The walk of every row for their snippets runs at most every so often
+  // on a long result; one asked for meanwhile runs on this timer.
+  wxTimer contextScanTimer_;
+  std::chrono::steady_clock::time_point nextContextScan_{};
+  int contextScans_ = 0;
   bool stopUpdatingActivity_ = false;
   std::int32_t lastResultRowToAdd_ = 0;
   bool datesSetByHand_ = false;

@@ -50,6 +50,13 @@ constexpr std::int32_t kBatchCountdown = 10;
 constexpr int kTextSearching = 35, kTextSearchStopped = 34;
 // Status line 1 when the from-date is after the to-date.
 constexpr int kTextDatesReversed = 1240;
+// A result of up to this many rows is walked for its snippets at every
+// refresh; a longer one at most every kContextScanGap (a walk of 100,000
+// rows takes a few milliseconds).
+constexpr int kRowsWalkedAtEveryCall = 5000;
+constexpr std::chrono::milliseconds kContextScanGap{250};
+// The timer of a walk left for later (the trees' hover timers are 3456-3457).
+constexpr int kContextScanTimer = 3458;
 
 void post(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
   platform::postMessage(platform::HWND_BROADCAST, message, wParam, lParam);
@@ -87,6 +94,13 @@ void CBrisvaneDlg::setUpResultsGrid() {
       });
   resultsTable_->setThumbnailLoader(thumbnailLoader_.get());
   resultsTable_->setSizeWanted([this] { measureShownResultRowsLater(); });
+  contextScanTimer_.SetOwner(this, kContextScanTimer);
+  Bind(
+      wxEVT_TIMER,
+      [this, state = hookState_](wxTimerEvent&) {
+        if (state->windowAlive && !state->stopping) OnUpdateContext(false);
+      },
+      kContextScanTimer);
   report->SetListMode(true);
   report->setTable(resultsTable_, true);
   report->SetColLabelSize(0);
@@ -444,6 +458,19 @@ void CBrisvaneDlg::OnUpdateContext(bool clear) {
     return;
   }
   if (isUpdatingContext_ || !grid || !resultsTable_) return;
+  // The walk below takes every row's snippet under its lock: on a long
+  // result, whose snippets come a few at a time, it runs at most every
+  // kContextScanGap, and a call meanwhile leaves it to the timer.
+  const auto now = std::chrono::steady_clock::now();
+  if (resultsTable_->rowCount() > kRowsWalkedAtEveryCall && now < nextContextScan_) {
+    if (!contextScanTimer_.IsRunning()) {
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextContextScan_ - now);
+      contextScanTimer_.StartOnce(static_cast<int>(std::max<std::int64_t>(wait.count(), 1)));
+    }
+    return;
+  }
+  nextContextScan_ = now + kContextScanGap;
+  ++contextScans_;
   isUpdatingContext_ = true;
   grid->BeginBatch();
   const int rows = resultsTable_->rowCount();

@@ -649,7 +649,8 @@ TEST_F(SearchFeedTest, WithoutSnippetsTheSignAsksForOneAndTheButtonForAll) {
 
 // A result of any length: the grid measures (draws off screen) only the
 // rows in view, so each batch of the feed costs the same at row 100,000 as
-// at row 10, and the end of the list is measured once it shows.
+// at row 10, the end of the list is measured once it shows, and the walk of
+// the rows for their snippets does not run at every refresh.
 TEST_F(SearchFeedTest, ALongResultIsMeasuredOnlyWhereItShows) {
   constexpr int kRows = 100000;
   ASSERT_TRUE(startInstalled());
@@ -692,6 +693,17 @@ TEST_F(SearchFeedTest, ALongResultIsMeasuredOnlyWhereItShows) {
   })) << "cursor at row " << grid().GetGridCursorRow() << ", last row " << grid().GetRowSize(kRows - 1)
        << " pixels high, needs " << last.neededHeight;
   EXPECT_LE(measured(), 2 * view);
+
+  // A flood of refreshes, as snippets coming a few at a time make them:
+  // the rows are walked at most four times a second.
+  const int scans = window.contextScans();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 200; ++i) platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_CONTEXT, 0, 0);
+  ASSERT_TRUE(windowCaughtUp());
+  // The last one, left for later, runs.
+  EXPECT_TRUE(waitFor([&] { return window.contextScans() > scans; }));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(window.contextScans() - scans, static_cast<int>(seconds * 4) + 2) << seconds << " s";
 }
 
 TEST_F(SearchFeedTest, ASearchThatFindsNothingLeavesStatusLine1Empty) {
