@@ -22,6 +22,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <cstdint>
@@ -436,6 +437,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   bool isReadingClipboardText() const;
   bool isUpdatingResults() const { return isUpdatingResults_; }
   bool isUpdatingContext() const { return isUpdatingContext_; }
+  // How many times the rows were walked for their snippets.
+  int contextScans() const { return contextScans_; }
   // The criteria the running search reads: the panel's, copied when it
   // started.
   const SearchCriteria& searchedCriteria() const { return searchedCriteria_; }
@@ -494,6 +497,12 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void setUpResultsGrid();
   // Sets row `row`'s height to what its cell needs at the column's width.
   void measureResultRow(int row);
+  // Measures the rows in view whose height is not yet what their cells
+  // need at the column's width (rows out of view wait until they show).
+  void measureShownResultRows();
+  // The same once the events now waiting have been handled: a paint that
+  // met a row of the wrong height asks for it.
+  void measureShownResultRowsLater();
   void fitResultsColumn();
   void onResultsClick(wxGridEvent& event);
   void onResultsDoubleClick(wxGridEvent& event);
@@ -694,6 +703,13 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   SearchCriteria searchedCriteria_;
   bool isUpdatingResults_ = false;
   bool isUpdatingContext_ = false;
+  bool shownRowsMeasureAsked_ = false;
+  int cursorRowToShow_ = -1;  // brought into view after the rows above it were measured
+  // The walk of every row for their snippets runs at most every so often
+  // on a long result; one asked for meanwhile runs on this timer.
+  wxTimer contextScanTimer_;
+  std::chrono::steady_clock::time_point nextContextScan_{};
+  int contextScans_ = 0;
   bool stopUpdatingActivity_ = false;
   std::int32_t lastResultRowToAdd_ = 0;
   bool datesSetByHand_ = false;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <wx/app.h>
 #include <wx/imaggif.h>
 #include <wx/imagjpeg.h>
 #include <wx/imagpng.h>
@@ -50,6 +51,13 @@ constexpr std::int32_t kBatchCountdown = 10;
 constexpr int kTextSearching = 35, kTextSearchStopped = 34;
 // Status line 1 when the from-date is after the to-date.
 constexpr int kTextDatesReversed = 1240;
+// A result of up to this many rows is walked for its snippets at every
+// refresh; a longer one at most every kContextScanGap (a walk of 100,000
+// rows takes a few milliseconds).
+constexpr int kRowsWalkedAtEveryCall = 5000;
+constexpr std::chrono::milliseconds kContextScanGap{250};
+// The timer of a walk left for later (the trees' hover timers are 3456-3457).
+constexpr int kContextScanTimer = 3458;
 
 void post(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
   platform::postMessage(platform::HWND_BROADCAST, message, wParam, lParam);
@@ -86,6 +94,14 @@ void CBrisvaneDlg::setUpResultsGrid() {
         if (auto* grid = control<WGridReport>(Grid)) grid->Refresh();
       });
   resultsTable_->setThumbnailLoader(thumbnailLoader_.get());
+  resultsTable_->setSizeWanted([this] { measureShownResultRowsLater(); });
+  contextScanTimer_.SetOwner(this, kContextScanTimer);
+  Bind(
+      wxEVT_TIMER,
+      [this, state = hookState_](wxTimerEvent&) {
+        if (state->windowAlive && !state->stopping) OnUpdateContext(false);
+      },
+      kContextScanTimer);
   report->SetListMode(true);
   report->setTable(resultsTable_, true);
   report->SetColLabelSize(0);
@@ -324,6 +340,53 @@ void CBrisvaneDlg::measureResultRow(int row) {
   if (height > 0 && grid->GetRowSize(row) != height) grid->SetRowSize(row, height);
 }
 
+void CBrisvaneDlg::measureShownResultRows() {
+  auto* grid = control<WGridReport>(Grid);
+  if (!grid || !resultsTable_) return;
+  const int rows = grid->GetNumberRows();
+  const int width = grid->GetColSize(0);
+  if (rows == 0 || width <= 0) return;
+  const int cursor = grid->GetGridCursorRow();
+  const bool cursorShown = cursor >= 0 && cursor < rows && grid->IsVisible(cursor, 0, false);
+  const int top = grid->CalcUnscrolledPosition(wxPoint(0, 0)).y;
+  const int bottom = top + grid->GetGridWindow()->GetClientSize().y;
+  // A row that grows pushes the ones below it out of view: the bottom is
+  // compared with each row's place after the rows above it were measured.
+  for (int row = std::max(grid->YToRow(top, true), 0); row < rows && grid->CellToRect(row, 0).GetTop() < bottom;
+       ++row) {
+    const ResultRow* r = resultsTable_->row(row);
+    if (r && (r->sizeChanged || r->neededWidth != width)) measureResultRow(row);
+  }
+  // The row with the cursor stays in view: the last row after Ctrl+End,
+  // however much the rows above it grew. Inside a batch the grid has not
+  // taken the new heights yet and cannot scroll there: it does once the
+  // batch is over.
+  if (cursorShown && !grid->IsVisible(cursor, 0)) {
+    if (grid->GetBatchCount() == 0) {
+      grid->MakeCellVisible(cursor, 0);
+    } else {
+      cursorRowToShow_ = cursor;
+      measureShownResultRowsLater();
+    }
+  }
+}
+
+void CBrisvaneDlg::measureShownResultRowsLater() {
+  if (shownRowsMeasureAsked_) return;
+  shownRowsMeasureAsked_ = true;
+  // Not in a batch, whose end draws the whole grid again: only a row whose
+  // height changes is drawn again.
+  wxTheApp->CallAfter([this, state = hookState_] {
+    if (!state->windowAlive) return;
+    shownRowsMeasureAsked_ = false;
+    auto* grid = control<WGridReport>(Grid);
+    if (grid && cursorRowToShow_ >= 0 && cursorRowToShow_ == grid->GetGridCursorRow())
+      grid->MakeCellVisible(cursorRowToShow_, 0);
+    cursorRowToShow_ = -1;
+    measureShownResultRows();
+  });
+}
+
 void CBrisvaneDlg::OnUpdateResults(std::uint64_t first, std::int64_t count) {
   traceSearchEvent("CBrisvaneDlg::OnUpdateResults()");
   auto* grid = control<WGridReport>(Grid);
@@ -356,20 +419,24 @@ void CBrisvaneDlg::OnUpdateResults(std::uint64_t first, std::int64_t count) {
     ResultItem* item = results_.itemAt(next);
     if (!item || item->row != next || !item->context.isReady()) break;
     resultsTable_->appendRow(item);
-    grid->refreshRows();
-    const int row = resultsTable_->rowCount() - 1;
     // Gone while the search still ran.
     if (!item->isOnMedium() && hookState_->isGone(item->fullPathText()))
-      resultsTable_->row(row)->gone = true;
-    if (row == 0) fitResultsColumn();
-    measureResultRow(row);
+      resultsTable_->row(resultsTable_->rowCount() - 1)->gone = true;
   }
+  const bool wasEmpty = grid->GetNumberRows() == 0;
+  grid->refreshRows();
+  if (wasEmpty) fitResultsColumn();
+  // Only the rows in view are measured (drawing them off screen); the
+  // others when they come into view, so that a feed of any length costs
+  // each batch the same.
+  measureShownResultRows();
   grid->EndBatch();
-  // The vertical scroll bar came: the column narrows and the rows grow.
+  // The vertical scroll bar came: the column narrows and the rows in view
+  // grow.
   if (grid->GetGridWindow()->GetClientSize().x != clientWidth) {
     fitResultsColumn();
     grid->BeginBatch();
-    for (int row = 0; row < resultsTable_->rowCount(); ++row) measureResultRow(row);
+    measureShownResultRows();
     grid->EndBatch();
   }
   isUpdatingResults_ = false;
@@ -395,16 +462,25 @@ void CBrisvaneDlg::OnUpdateContext(bool clear) {
     return;
   }
   if (isUpdatingContext_ || !grid || !resultsTable_) return;
+  // The walk below takes every row's snippet under its lock: on a long
+  // result, whose snippets come a few at a time, it runs at most every
+  // kContextScanGap, and a call meanwhile leaves it to the timer.
+  const auto now = std::chrono::steady_clock::now();
+  if (resultsTable_->rowCount() > kRowsWalkedAtEveryCall && now < nextContextScan_) {
+    if (!contextScanTimer_.IsRunning()) {
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextContextScan_ - now);
+      contextScanTimer_.StartOnce(static_cast<int>(std::max<std::int64_t>(wait.count(), 1)));
+    }
+    return;
+  }
+  nextContextScan_ = now + kContextScanGap;
+  ++contextScans_;
   isUpdatingContext_ = true;
   grid->BeginBatch();
-  // The rows whose cells found them the wrong height.
   const int rows = resultsTable_->rowCount();
-  for (int row = 0; row < rows; ++row) {
-    const ResultRow* r = resultsTable_->row(row);
-    if (r && (r->sizeChanged || r->neededWidth != grid->GetColSize(0))) measureResultRow(row);
-  }
   if (contextsButton) contextsButton->Hide();
-  // The rows whose finished snippets have not been shown yet.
+  // The rows whose finished snippets have not been shown yet; each is
+  // measured again when it is in view (or comes into it).
   bool missing = false;
   int row = 0;
   for (; row < rows && !stopUpdatingActivity_; ++row) {
@@ -417,10 +493,12 @@ void CBrisvaneDlg::OnUpdateContext(bool clear) {
       const bool usable = !item.isOnMedium() || item.mediumPath().has_value();
       item.setMediaFlags(usable && isDirectShowCompatible(item.fullPathText().c_str()));
       r->contextShown = true;
-      measureResultRow(row);
+      r->sizeChanged = true;
     }
     if (!r->contextShown && !item.isFolder()) missing = true;
   }
+  // The rows in view whose cells found them the wrong height.
+  measureShownResultRows();
   grid->EndBatch();
   if (contextsButton) contextsButton->Show((row < rows || missing) && !contextThread_.control().isBusy());
   if (!stopUpdatingActivity_ && rows > 0) {
@@ -444,7 +522,7 @@ void CBrisvaneDlg::OnUpdateContextAfterSize() {
   fitResultsColumn();
   if (auto* grid = control<WGridReport>(Grid)) {
     grid->BeginBatch();
-    for (int row = 0; row < resultsTable_->rowCount(); ++row) measureResultRow(row);
+    measureShownResultRows();
     grid->EndBatch();
   }
 }

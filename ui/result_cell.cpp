@@ -210,8 +210,20 @@ int ResultsTable::takeThumbnail(std::uint64_t key, const wxImage& image) {
 
 void ResultCell::Draw(wxGrid& grid, wxGridCellAttr&, wxDC& dc, const wxRect& rect, int row, int, bool isSelected) {
   const bool focused = grid.GetGridCursorRow() == row && grid.HasFocus();
-  drawRow(table_, dc, rect, row, isSelected, focused, false,
-          static_cast<std::uint32_t>(theApp.settings.getTopBgColor()));
+  const int needed = drawRow(table_, dc, rect, row, isSelected, focused, false,
+                             static_cast<std::uint32_t>(theApp.settings.getTopBgColor()));
+  ResultRow* r = table_.row(row);
+  if (!r) return;
+  // The cell's rectangle leaves out the grid lines: the row fits when its
+  // own height is what the cell needs at the column's width. One that does
+  // not is measured once the paint is over.
+  if (needed == grid.GetRowSize(row)) {
+    r->sizeChanged = false;
+    r->neededHeight = needed;
+    r->neededWidth = grid.GetColSize(0);
+  } else {
+    table_.tellSizeWanted();
+  }
 }
 
 wxSize ResultCell::GetBestSize(wxGrid& grid, wxGridCellAttr&, wxDC&, int row, int) {

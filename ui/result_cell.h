@@ -80,6 +80,14 @@ class ResultsTable : public ReportTable {
   // The generation of the results the rows belong to.
   std::uint32_t generation() const { return generation_; }
 
+  // Told by the cell when it drew a row at a height other than the one it
+  // needs, or one not measured at the column's width: rows are measured
+  // as they come into view, never by a paint itself.
+  void setSizeWanted(std::function<void()> wanted) { sizeWanted_ = std::move(wanted); }
+  void tellSizeWanted() const {
+    if (sizeWanted_) sizeWanted_();
+  }
+
   // The decoder of the rows' thumbnails; without one, pictures show their
   // icon.
   void setThumbnailLoader(ThumbnailLoader* loader) { thumbnails_ = loader; }
@@ -96,6 +104,7 @@ class ResultsTable : public ReportTable {
   std::uint32_t lastTicket_ = 0;
   int fedRows_ = 0;
   ThumbnailLoader* thumbnails_ = nullptr;
+  std::function<void()> sizeWanted_;
   RowCompare compare_ = nullptr;
   const void* compareData_ = nullptr;
   RowText text_ = nullptr;

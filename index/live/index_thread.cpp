@@ -29,6 +29,7 @@ namespace {
 constexpr std::chrono::milliseconds kDelayPoll{100};
 constexpr std::chrono::milliseconds kGapPoll{1000};
 constexpr std::chrono::milliseconds kIdleWaitPoll{50};
+constexpr std::chrono::milliseconds kIdleAskGap{250};
 
 void broadcast(uint32_t message, uint64_t wParam, int64_t lParam) {
   if (message != 0) platform::postMessage(platform::HWND_BROADCAST, message, wParam, lParam);
@@ -211,11 +212,20 @@ bool indexCancelCheck(void* data, const char* /*line*/) { return indexFillCancel
 bool indexFillCancelCheck(void* data) {
   auto* thread = static_cast<IndexThread*>(data);
   if (thread->control.isInterrupted()) return true;
-  if (thread->params.reloadIdleSettings.exchange(false)) thread->params.idleMs = indexIdleMsFromSettings();
+  IndexThreadParams& params = thread->params;
+  if (params.reloadIdleSettings.load(std::memory_order_relaxed) && params.reloadIdleSettings.exchange(false))
+    params.idleMs = indexIdleMsFromSettings();
+  const int32_t idleMs = params.idleMs;
+  if (idleMs <= 0) return false;
+  // This runs every few words of a build, and the user's idle time is a
+  // round trip to the display server: it is asked at most every
+  // kIdleAskGap, the user counting as idle in between as at the last ask.
+  if (IndexThread::Clock::now() < thread->nextIdleAsk) return false;
   // As waitForUserIdle, but a pause or stop ends the wait: the user is
   // usually busy when closing the program.
-  const auto idleMs = static_cast<uint64_t>(std::max<int32_t>(thread->params.idleMs, 0));
-  while (getUserIdleTime() < idleMs && !thread->control.isInterrupted()) thread->control.napBetweenSteps(kIdleWaitPoll);
+  while (getUserIdleTime() < static_cast<uint64_t>(idleMs) && !thread->control.isInterrupted())
+    thread->control.napBetweenSteps(kIdleWaitPoll);
+  thread->nextIdleAsk = IndexThread::Clock::now() + kIdleAskGap;
   return thread->control.isInterrupted();
 }
 

@@ -71,6 +71,9 @@ class IndexThread {
   TextSourceOpener textOpener;
   // When the last update pass ended; none before the first.
   std::optional<Clock::time_point> lastUpdatePass;
+  // The index thread's own: before this time its cancel checks take the
+  // user for idle without asking again.
+  Clock::time_point nextIdleAsk;
 };
 
 extern IndexThread theIndexThread;
@@ -79,7 +82,9 @@ extern IndexThread theIndexThread;
 void indexThread(IndexThread* thread);
 // The cancel checks of the walk (and index creation) and of the fill: true
 // when a pause or stop has been asked of the thread; otherwise they first
-// wait until the user has been idle for idleMs. `data` is the IndexThread.
+// wait until the user has been idle for idleMs, asking the user's idle time
+// at most every quarter of a second and never when idleMs is 0. `data` is
+// the IndexThread.
 bool indexCancelCheck(void* data, const char* line);
 bool indexFillCancelCheck(void* data);
 

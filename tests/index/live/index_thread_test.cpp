@@ -191,6 +191,38 @@ TEST_F(IndexThreadTest, WatchedChangesReachTheQueriesOnceTheUserIsIdle) {
   EXPECT_FALSE(isForceIndexUpdate());
 }
 
+// The user's idle time is a round trip to the display server, and a build
+// checks for a stop every few words: without an idle wait (the default) the
+// build never asks it, with one at most about four times a second.
+TEST_F(IndexThreadTest, ABuildAsksTheUserIdleTimeOnlyByTheClock) {
+  std::string words;
+  for (int i = 0; i < 4000; ++i) words += "word" + std::to_string(i % 500) + (i % 10 == 9 ? "\n" : " ");
+  for (int file = 0; file < 10; ++file) put("many" + std::to_string(file) + ".txt", words);
+  const std::thread::id indexThread = theIndexThread.control.getThreadId();
+  std::atomic<int> asks{0};
+  installPumpThrottle({nullptr, nullptr, [&] {
+                         if (std::this_thread::get_id() == indexThread) ++asks;
+                         return idleMs_.load();
+                       }});
+  theApp.settings.setIndexBuildIdleTime(1000);
+  for (const bool whenIdle : {false, true}) {
+    SCOPED_TRACE(whenIdle ? "with an idle wait" : "without an idle wait");
+    theApp.settings.setIsIndexBuiltWhenIdle(whenIdle);
+    asks = 0;
+    const auto start = steady_clock::now();
+    runIndexThread(nullptr);
+    const double seconds = std::chrono::duration<double>(steady_clock::now() - start).count();
+    EXPECT_EQ(filesWith(mainIndex(), "WORD499").size(), 10u);
+    if (!whenIdle) {
+      EXPECT_EQ(asks, 0);
+    } else {
+      EXPECT_GE(asks, 1);
+      EXPECT_LE(asks, static_cast<int>(seconds * 4) + 2) << seconds << " s";
+    }
+  }
+  theApp.settings.setIsIndexBuiltWhenIdle(false);
+}
+
 // Folders moved as a file manager moves them (the `mv` program): the files
 // below a folder renamed, moved into another indexed folder or out of the
 // indexed tree leave their old place with the next update, and those of a

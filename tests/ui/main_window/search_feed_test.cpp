@@ -30,6 +30,7 @@
 #include "core/registered_messages.h"
 #include "platform/message_bus.h"
 #include "search/result_item.h"
+#include "search/search_thread.h"
 #include "tests/test_support.h"
 #include "tests/ui/main_window/main_window_fixture.h"
 #include "kit/file_icon_images.h"
@@ -644,6 +645,65 @@ TEST_F(SearchFeedTest, WithoutSnippetsTheSignAsksForOneAndTheButtonForAll) {
     }
     return true;
   }));
+}
+
+// A result of any length: the grid measures (draws off screen) only the
+// rows in view, so each batch of the feed costs the same at row 100,000 as
+// at row 10, the end of the list is measured once it shows, and the walk of
+// the rows for their snippets does not run at every refresh.
+TEST_F(SearchFeedTest, ALongResultIsMeasuredOnlyWhereItShows) {
+  constexpr int kRows = 100000;
+  ASSERT_TRUE(startInstalled());
+  CBrisvaneDlg& window = openForSearch();
+  window.OnToggleContextMode();
+  ASSERT_TRUE(waitFor([&] { return window.AddToResultsGrid(nullptr); }));
+  SearchHitSink sink{&window.results(), false};
+  for (int i = 0; i < kRows; ++i) {
+    const std::string entry = "/nowhere/long/file" + std::to_string(i) + ".txt\t133000000000000000 100";
+    SearchThread::resUpdate(&sink, entry.c_str(), &window.highlightWords(), "", "", "");
+  }
+  int rows = 0;
+  for (ListNode* node = window.results().GetHead(); node; node = node->GetNext())
+    static_cast<ResultItem*>(node)->row = rows++;
+  ASSERT_EQ(rows, kRows);
+  platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_RESULTS, 0, 0);
+  ASSERT_TRUE(waitFor([&] { return table().rowCount() == kRows && windowCaughtUp(); }, 10 * kStateBoundMs / 1000))
+      << table().rowCount() << " rows";
+  EXPECT_EQ(grid().GetNumberRows(), kRows);
+
+  // The rows one view of the grid holds, at the least height of a row.
+  const int view = grid().GetGridWindow()->GetClientSize().y / grid().GetDefaultRowSize() + 2;
+  const auto measured = [&] {
+    int count = 0;
+    for (int row = 0; row < kRows; ++row) count += table().row(row)->neededWidth > 0;
+    return count;
+  };
+  EXPECT_TRUE(waitFor([&] { return table().row(0)->neededWidth == grid().GetColSize(0); }));
+  EXPECT_LE(measured(), view);
+
+  // Ctrl+End: the last row shows, at the height it needs.
+  grid().GetGridWindow()->SetFocus();
+  ASSERT_TRUE(waitFor([&] { return grid().GetGridWindow()->HasFocus(); })) << "the grid never had the keys";
+  wxUIActionSimulator keys;
+  keys.Char(WXK_END, wxMOD_CONTROL);
+  const ResultRow& last = *table().row(kRows - 1);
+  EXPECT_TRUE(waitFor([&] {
+    return grid().GetGridCursorRow() == kRows - 1 && last.neededWidth == grid().GetColSize(0) &&
+           grid().GetRowSize(kRows - 1) == last.neededHeight && grid().IsVisible(kRows - 1, 0);
+  })) << "cursor at row " << grid().GetGridCursorRow() << ", last row " << grid().GetRowSize(kRows - 1)
+       << " pixels high, needs " << last.neededHeight;
+  EXPECT_LE(measured(), 2 * view);
+
+  // A flood of refreshes, as snippets coming a few at a time make them:
+  // the rows are walked at most four times a second.
+  const int scans = window.contextScans();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 200; ++i) platform::postMessage(platform::HWND_BROADCAST, UWM_UPDATE_CONTEXT, 0, 0);
+  ASSERT_TRUE(windowCaughtUp());
+  // The last one, left for later, runs.
+  EXPECT_TRUE(waitFor([&] { return window.contextScans() > scans; }));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(window.contextScans() - scans, static_cast<int>(seconds * 4) + 2) << seconds << " s";
 }
 
 TEST_F(SearchFeedTest, ASearchThatFindsNothingLeavesStatusLine1Empty) {
