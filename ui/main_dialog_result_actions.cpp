@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <set>
 
-#include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
@@ -27,6 +26,7 @@
 #include "platform/trash.h"
 #include "search/result_item.h"
 #include "kit/wgridreport.h"
+#include "kit/window_thread_road.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/main_window_texts.h"
@@ -414,9 +414,7 @@ void CBrisvaneDlg::copyResultPaths(const std::vector<int>& rows) {
 
 ResultFileJobs& CBrisvaneDlg::resultFileJobs(bool reading) {
   std::unique_ptr<ResultFileJobs>& jobs = reading ? textJobs_ : fileJobs_;
-  if (!jobs) jobs = std::make_unique<ResultFileJobs>([](std::function<void()> call) {
-    if (wxTheApp) wxTheApp->CallAfter(std::move(call));
-  });
+  if (!jobs) jobs = std::make_unique<ResultFileJobs>([](std::function<void()> call) { handToWindowThread(std::move(call)); });
   return *jobs;
 }
 
