@@ -488,7 +488,10 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
       if (path && platform::moveToTrash(*path, &error)) {
         trashed.insert(file.item);
       } else {
-        refused += (refused.empty() ? "" : "\n") + path.value_or(file.facts.fullPath) + ": " + error;
+        if (!refused.empty()) refused += '\n';
+        refused += path.value_or(file.facts.fullPath);
+        refused += ": ";
+        refused += error;
       }
     }
     // Runs on the main thread while the window lives.
