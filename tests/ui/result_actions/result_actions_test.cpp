@@ -858,6 +858,9 @@ TEST_F(ResultActionsTest, ARowOfAFileThatIsGoneSaysSoAndADoubleClickTellsIt) {
   put("unseen.txt", "words again");
   doubleClick(unseen);
   EXPECT_EQ(launched("bvrecorder"), unseen + "\n");
+  // The open's worker launches the application before it hands the row
+  // back to the window's thread.
+  ASSERT_TRUE(pumpUntilTrue([&] { return window_->resultsTable()->row(rowOf(unseen))->opened; }));
   EXPECT_FALSE(gone(unseen));
   EXPECT_TRUE(answers_.texts.empty()) << answers_.texts.front();
 }
