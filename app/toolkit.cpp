@@ -22,6 +22,7 @@
 #include "kit/toolkit_pump.h"
 #include "kit/wgridreport.h"
 #include "kit/window_kit.h"
+#include "kit/window_thread_road.h"
 
 namespace {
 
@@ -92,9 +93,12 @@ bool Toolkit::start(const char* programPath, std::string* error) {
 void Toolkit::stop() {
   if (!running_) return;
   running_ = false;
+  // From here on no worker's call reaches the toolkit, and none queued
+  // before runs: the application goes at the end of this stop.
+  closeWindowThreadRoad();
   removeSyncDialogs();
   removeSourceDialogs();
-  // An eject still under way posts nothing to the application that goes now.
+  // An eject still under way is forgotten.
   endEjectRuns();
   removeFileIconImages();
   removeWindowKit();

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/imaglist.h>
 #include <wx/log.h>
 
 #include "core/brisvane_app.h"
+#include "kit/window_thread_road.h"
 
 namespace {
 
@@ -61,9 +61,7 @@ void installFileIconImages() {
         putIcon(*smallIcons, index, names, 16);
         putIcon(*largeIcons, index, names, 32);
       },
-      [](std::function<void()> call) {
-        if (wxTheApp) wxTheApp->CallAfter(std::move(call));
-      });
+      [](std::function<void()> call) { handToWindowThread(std::move(call)); });
 }
 
 void removeFileIconImages() {

@@ -18,6 +18,7 @@
 #include "kit/lang_window.h"
 #include "kit/skin_background.h"
 #include "kit/wbutton.h"
+#include "kit/window_thread_road.h"
 
 namespace {
 
@@ -174,27 +175,13 @@ class ProgressWinHandle : public ProgressWindow {
   ProgressWin* window_;
 };
 
-// The road from the workers' progress windows to the main thread. The
-// program's end closes it under its lock: no call is under way then and
-// none comes after, so nothing reaches a window kit that is gone.
-struct ProgressRoad {
-  std::mutex mutex;
-  bool open = true;
-};
-
-std::shared_ptr<ProgressRoad>& progressRoad() {
-  static std::shared_ptr<ProgressRoad> road;
-  return road;
-}
-
 // The engine's progress window asked for on a worker (a sync run): the
 // window lives on the main thread and the worker's calls are handed to it
 // there, so the worker never touches a window and never waits for the main
 // thread. Positions asked for meanwhile are joined into one hand-over.
 class WorkerProgressHandle : public ProgressWindow {
  public:
-  explicit WorkerProgressHandle(std::shared_ptr<ProgressRoad> road)
-      : road_(std::move(road)), shared_(std::make_shared<Shared>()) {
+  WorkerProgressHandle() : shared_(std::make_shared<Shared>()) {
     post([shared = shared_] {
       if (shared->ended) return;
       shared->window = new ProgressWin(nullptr);
@@ -265,29 +252,22 @@ class WorkerProgressHandle : public ProgressWindow {
     bool ended = false;
   };
 
-  void post(std::function<void()> call) {
-    std::lock_guard lock(road_->mutex);
-    if (road_->open && wxTheApp) wxTheApp->CallAfter(std::move(call));
-  }
+  // Through the one road to the window's thread: closed at the program's
+  // end, so nothing reaches a window kit that is gone.
+  static void post(std::function<void()> call) { handToWindowThread(std::move(call)); }
 
-  std::shared_ptr<ProgressRoad> road_;
   std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace
 
 void installProgressWindows() {
-  progressRoad() = std::make_shared<ProgressRoad>();
-  installProgressWindowFactory([road = progressRoad()]() -> std::unique_ptr<ProgressWindow> {
-    if (!wxIsMainThread()) return std::make_unique<WorkerProgressHandle>(road);
+  installProgressWindowFactory([]() -> std::unique_ptr<ProgressWindow> {
+    if (!wxIsMainThread()) return std::make_unique<WorkerProgressHandle>();
     return std::make_unique<ProgressWinHandle>();
   });
 }
 
 void removeProgressWindows() {
   installProgressWindowFactory({});
-  if (const std::shared_ptr<ProgressRoad> road = std::exchange(progressRoad(), nullptr)) {
-    std::lock_guard lock(road->mutex);
-    road->open = false;
-  }
 }

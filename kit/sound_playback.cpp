@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include <wx/app.h>
 #include <wx/frame.h>
 
 #include "kit/media_preview_player.h"
+#include "kit/window_thread_road.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void playSound(const std::string& path) {
     area->Hide();
     // The player goes once its sound is over, outside its own call.
     current.player = new MediaPreviewPlayer(*area, [](MediaPreviewPlayer::End) {
-      if (wxTheApp) wxTheApp->CallAfter([] {
+      handToWindowThread([] {
         if (MediaPreviewPlayer* player = soundPlayback(); player && !player->hasFile()) stopSounds();
       });
     });

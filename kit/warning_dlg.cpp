@@ -23,6 +23,7 @@
 #include "kit/skin_background.h"
 #include "kit/text_wrap.h"
 #include "kit/window_ownership.h"
+#include "kit/window_thread_road.h"
 
 namespace {
 
@@ -626,7 +627,7 @@ int runFromWorker(const WarningRequest& request, bool* applyToAll) {
   std::future<int> answered = pending->answer.get_future();
   {
     std::lock_guard lock(pendingMutex);
-    if (!runnerInstalled || !wxTheApp) return defaultWarningAnswer(request.kind);
+    if (!runnerInstalled) return defaultWarningAnswer(request.kind);
     if (request.waitForAnswer) pendingBoxes.insert(pending);
     const std::string key = boxKey(request);
     if (const auto it = queuedBoxes.find(key); it != queuedBoxes.end()) {
@@ -636,7 +637,7 @@ int runFromWorker(const WarningRequest& request, bool* applyToAll) {
       it->second->followers.push_back(pending);
     } else {
       queuedBoxes.emplace(key, pending);
-      wxTheApp->CallAfter([pending, request] {
+      const bool handed = handToWindowThread([pending, request] {
         bool givenUp = false;
         {
           std::lock_guard lock(pending->mutex);
@@ -665,6 +666,12 @@ int runFromWorker(const WarningRequest& request, bool* applyToAll) {
         const int answer = runBox(request, &all);
         finish(pending, answer, all);
       });
+      if (!handed) {
+        // The toolkit is stopping: no box shows any more.
+        queuedBoxes.erase(key);
+        pendingBoxes.erase(pending);
+        return defaultWarningAnswer(request.kind);
+      }
     }
   }
   // A box that only informs is handed to the main thread: the worker may

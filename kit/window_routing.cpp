@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include <wx/app.h>
+#include "kit/window_thread_road.h"
 
 namespace {
 
@@ -75,10 +75,7 @@ std::uint32_t sendWindowMessage(platform::WindowHandle window, std::uint32_t mes
 void installWindowDelivery() {
   const unsigned generation = ++deliveryGeneration;
   platform::installMessageDelivery([generation](platform::WindowMessage&& message) {
-    wxApp* app = wxTheApp;
-    if (!app) return;
-    // CallAfter queues to the main thread (thread-safe).
-    app->CallAfter([message = std::move(message), generation] { deliverOnMainThread(message, generation); });
+    handToWindowThread([message = std::move(message), generation] { deliverOnMainThread(message, generation); });
   });
 }
 

@@ -4,6 +4,8 @@
 #   scripts/build.sh sanitize -> build/sanitize (AddressSanitizer + UndefinedBehaviorSanitizer)
 #   scripts/build.sh clang    -> build/clang (clang, the sanitizers and the fuzz
 #                                targets; a warning fails the build)
+#   scripts/build.sh release  -> build/release (gcc, fully optimised: its
+#                                warnings differ; a warning fails the build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-normal}
@@ -14,6 +16,10 @@ case "$kind" in
   # compiles this configuration.
   clang)    extra=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                    -DBRISVANE_SANITIZE=ON -DBRISVANE_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+                   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST) ;;
+  # Compiled only, like clang: the optimiser's analysis finds warnings the
+  # other configurations never show.
+  release)  extra=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
                    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST) ;;
   *) echo "unknown configuration: $kind" >&2; exit 2 ;;
 esac

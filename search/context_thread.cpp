@@ -237,7 +237,7 @@ void ContextThread::end() {
   calls->ending = true;
   // A snippet being read ends soon; a call that a medium holds up is left
   // to the process's end.
-  const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto giveUpAt = std::chrono::steady_clock::now() + platform::kMediumAnswerLimit;
   while (control_.isRunning()) {
     if (calls->inCall && std::chrono::steady_clock::now() >= giveUpAt) {
       calls->abandoned = true;

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "core/warning_box.h"
+#include "kit/window_thread_road.h"
 #include "wlib/fill_in_texts.h"
 #include "wlib/langstring.h"
 
@@ -19,15 +19,6 @@ namespace {
 
 // The box that tells why a medium stayed in: the eject button's own name.
 constexpr int kTextEjectTitle = 267;
-
-// What the eject threads share with the main thread: whether a result may
-// still be posted. The program's end closes it under its lock, so no post
-// is under way then and none comes after; a thread that ends later lets go
-// only of what it owns itself (the ejector, the result, this channel).
-struct EjectChannel {
-  std::mutex mutex;
-  bool open = true;
-};
 
 // An eject's window and what to do with its result. Made, read and let go
 // on the main thread only, where windows live and die: the threads know
@@ -39,7 +30,6 @@ struct WaitingEject {
 };
 
 struct EjectRuns {
-  std::shared_ptr<EjectChannel> channel;
   std::map<std::uint64_t, WaitingEject> waiting;
   std::uint64_t lastNumber = 0;
 };
@@ -74,25 +64,19 @@ void startEject(wxWindow* owner, bool mediaPresent, const std::string& root,
                 std::function<void(const EjectResult&)> done) {
   if (!wxTheApp) return;
   EjectRuns& runs = ejectRuns();
-  if (!runs.channel) runs.channel = std::make_shared<EjectChannel>();
   const std::uint64_t number = ++runs.lastNumber;
   runs.waiting[number] = WaitingEject{owner != nullptr, wxWeakRef<wxWindow>(owner), std::move(done)};
-  std::thread([ejector = mediaEjector(), mediaPresent, root, number, channel = runs.channel]() {
+  // A thread that ends after the program's windows lets go only of what it
+  // owns itself (the ejector, the result): the road to the window's thread
+  // is closed by then.
+  std::thread([ejector = mediaEjector(), mediaPresent, root, number]() {
     EjectResult result = ejector->eject(mediaPresent, root);
-    std::lock_guard lock(channel->mutex);
-    if (!channel->open) return;
-    wxTheApp->CallAfter([number, result = std::move(result)] { deliver(number, result); });
+    handToWindowThread([number, result = std::move(result)] { deliver(number, result); });
   }).detach();
 }
 
 void endEjectRuns() {
-  EjectRuns& runs = ejectRuns();
-  if (runs.channel) {
-    std::lock_guard lock(runs.channel->mutex);
-    runs.channel->open = false;
-  }
-  runs.channel.reset();
-  runs.waiting.clear();
+  ejectRuns().waiting.clear();
 }
 
 std::string ejectResultText(const EjectResult& result, const std::string& root) {

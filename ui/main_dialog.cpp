@@ -41,6 +41,7 @@
 #include "kit/wcombo.h"
 #include "kit/wedit.h"
 #include "kit/wgridreport.h"
+#include "kit/window_thread_road.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/main_window_layout.h"
 #include "kit/media_preview_player.h"
@@ -272,8 +273,7 @@ void CBrisvaneDlg::installWindowHooks() {
   // has ended: a damaged index is then set aside only when no worker can
   // still write it, and the stop inside it has nothing left to wait for.
   hooks.runOnMainThread = [state = hookState_](std::function<void()> call) {
-    if (!wxTheApp) return;
-    wxTheApp->CallAfter([state, call = std::move(call)] {
+    handToWindowThread([state, call = std::move(call)] {
       if (!state->windowAlive) return;
       if (state->stopping)
         state->afterStop.push_back(call);
@@ -283,15 +283,14 @@ void CBrisvaneDlg::installWindowHooks() {
   };
   // The rows of a file whose entry left the index show that it is gone.
   hooks.fileGone = [this, state = hookState_](const std::string& path) {
-    if (!wxTheApp) return;
-    wxTheApp->CallAfter([this, state, path] {
+    handToWindowThread([this, state, path] {
       if (state->windowAlive) markRowsGone(path);
     });
   };
   // A file made again and indexed: its rows are no longer gone.
   hooks.fileBack = [this, state = hookState_](const std::string& path) {
-    if (!wxTheApp || !state->isGone(path)) return;
-    wxTheApp->CallAfter([this, state, path] {
+    if (!state->isGone(path)) return;
+    handToWindowThread([this, state, path] {
       if (state->windowAlive) markRowsBack(path);
     });
   };

@@ -8,13 +8,13 @@
 #include <system_error>
 #include <thread>
 
-#include <wx/app.h>
 
 #include "core/run_mode.h"
 #include "platform/medium_probe.h"
 #include "search/result_item.h"
 #include "kit/wbutton.h"
 #include "kit/wgridreport.h"
+#include "kit/window_thread_road.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "kit/media_preview_player.h"
@@ -166,11 +166,7 @@ void CBrisvaneDlg::playFromMedium(const ResultItem& item, const std::string& pat
   try {
     std::thread([this, state, generation, asked, path, request] {
       const int fd = MediaPreviewPlayer::openFile(path);
-      if (!wxTheApp) {
-        if (fd >= 0) ::close(fd);
-        return;
-      }
-      wxTheApp->CallAfter([this, state, generation, asked, path, fd, request] {
+      const bool handed = handToWindowThread([this, state, generation, asked, path, fd, request] {
         ResultItem* shown = nullptr;
         if (state->windowAlive && playOpening_ == std::make_pair(generation, asked)) playOpening_ = {0, nullptr};
         if (state->windowAlive && request == playRequests_ && resultsTable_ && results_.generation() == generation) {
@@ -191,6 +187,8 @@ void CBrisvaneDlg::playFromMedium(const ResultItem& item, const std::string& pat
         shown->playing = true;
         refreshItemRow(shown);
       });
+      // The program is ending: nobody plays the file.
+      if (!handed && fd >= 0) ::close(fd);
     }).detach();
     playOpening_ = {generation, asked};
   } catch (const std::system_error&) {

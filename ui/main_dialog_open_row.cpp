@@ -9,13 +9,13 @@
 #include <system_error>
 #include <thread>
 
-#include <wx/app.h>
 
 #include "core/run_mode.h"
 #include "core/status_line.h"
 #include "core/warning_box.h"
 #include "platform/desktop_launch.h"
 #include "kit/wgridreport.h"
+#include "kit/window_thread_road.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/result_cell.h"
@@ -103,8 +103,7 @@ void CBrisvaneDlg::openResultRow(int row, bool folderForm, bool afterQuestion) {
         opening.look = Look{};  // nothing found, nothing opened: the row is let go
         opening.look.found = Found::There;
       }
-      if (!wxTheApp) return;
-      wxTheApp->CallAfter([this, state, opening = std::move(opening)] {
+      handToWindowThread([this, state, opening = std::move(opening)] {
         if (state->windowAlive) finishRowOpening(opening);
       });
     }).detach();
@@ -214,8 +213,7 @@ void CBrisvaneDlg::withRowPaths(const std::vector<int>& rows, bool folderForm, R
           one.path.reset();
         }
       }
-      if (!wxTheApp) return;
-      wxTheApp->CallAfter([this, state, key, asked = std::move(asked), act = std::move(act)] {
+      handToWindowThread([this, state, key, asked = std::move(asked), act = std::move(act)] {
         if (!state->windowAlive) return;
         lookingUpRows_.erase(key);
         if (!resultsTable_ || results_.generation() != key.first) return;
@@ -256,8 +254,8 @@ void CBrisvaneDlg::launchForRow(int row, std::function<bool()> launch) {
         launched = launch();
       } catch (const std::exception&) {
       }
-      if (!launched || !wxTheApp) return;
-      wxTheApp->CallAfter([this, state, generation, item] {
+      if (!launched) return;
+      handToWindowThread([this, state, generation, item] {
         if (!state->windowAlive || !resultsTable_ || results_.generation() != generation) return;
         for (int at = 0; at < resultsTable_->rowCount(); ++at) {
           ResultRow* shown = resultsTable_->row(at);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <set>
 
-#include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
@@ -28,6 +27,7 @@
 #include "platform/trash.h"
 #include "search/result_item.h"
 #include "kit/wgridreport.h"
+#include "kit/window_thread_road.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/main_window_texts.h"
@@ -432,9 +432,7 @@ void CBrisvaneDlg::copyResultPaths(const std::vector<int>& rows) {
 
 ResultFileJobs& CBrisvaneDlg::resultFileJobs(bool reading) {
   std::unique_ptr<ResultFileJobs>& jobs = reading ? textJobs_ : fileJobs_;
-  if (!jobs) jobs = std::make_unique<ResultFileJobs>([](std::function<void()> call) {
-    if (wxTheApp) wxTheApp->CallAfter(std::move(call));
-  });
+  if (!jobs) jobs = std::make_unique<ResultFileJobs>([](std::function<void()> call) { handToWindowThread(std::move(call)); });
   return *jobs;
 }
 
@@ -508,7 +506,10 @@ void CBrisvaneDlg::deleteResults(const std::vector<int>& rows) {
       if (path && platform::moveToTrash(*path, &error)) {
         trashed.insert(file.item);
       } else {
-        refused += (refused.empty() ? "" : "\n") + path.value_or(file.facts.fullPath) + ": " + error;
+        if (!refused.empty()) refused += '\n';
+        refused += path.value_or(file.facts.fullPath);
+        refused += ": ";
+        refused += error;
       }
     }
     // Runs on the main thread while the window lives.

@@ -33,6 +33,7 @@
 #include "kit/skin.h"
 #include "kit/wbutton.h"
 #include "kit/wgridreport.h"
+#include "kit/window_thread_road.h"
 #include "ui/main_dialog.h"
 #include "ui/main_dialog_ids.h"
 #include "ui/result_cell.h"
@@ -86,7 +87,7 @@ void CBrisvaneDlg::setUpResultsGrid() {
   addPictureHandlers();
   resultsTable_ = new ResultsTable(results_);
   thumbnailLoader_ = std::make_unique<ThumbnailLoader>(
-      [this](std::function<void()> call) { CallAfter(std::move(call)); },
+      [](std::function<void()> call) { handToWindowThread(std::move(call)); },
       [this](std::uint64_t key, const wxImage& image) {
         const int row = resultsTable_ ? resultsTable_->takeThumbnail(key, image) : -1;
         if (row < 0) return;

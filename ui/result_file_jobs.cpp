@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/medium_probe.h"
+
 ResultFileJobs::ResultFileJobs(Poster poster) : shared_(std::make_shared<Shared>()) {
   shared_->poster = std::move(poster);
 }
@@ -16,9 +18,10 @@ ResultFileJobs::~ResultFileJobs() {
   shared_->wake.notify_all();
   if (!worker_.joinable()) return;
   // The running job gives up between two blocks of data: this wait is
-  // short. A job that a medium holds in a call for longer is left to end
-  // when the medium answers (or with the process).
-  const bool ended = shared_->settled.wait_for(lock, std::chrono::seconds(2), [&] { return shared_->finished; });
+  // short. Any job still running after the time a medium has to answer (a
+  // medium that holds a call, a slow converter) is left to end by itself
+  // (or with the process): it works on copies and posts nothing now.
+  const bool ended = shared_->settled.wait_for(lock, platform::kMediumAnswerLimit, [&] { return shared_->finished; });
   lock.unlock();
   if (ended) worker_.join();
   else worker_.detach();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/medium_probe.h"
 #include "platform/regular_file.h"
 #include "ui/picture_size.h"
 
@@ -124,7 +125,7 @@ ThumbnailLoader::~ThumbnailLoader() {
   shared_->wake.notify_all();
   // A decode under way ends soon once its reads fail; a read that a medium
   // holds up is left to the process's end.
-  while (!shared_->settled.wait_for(lock, std::chrono::seconds(2), [&] { return shared_->finished; })) {
+  while (!shared_->settled.wait_for(lock, platform::kMediumAnswerLimit, [&] { return shared_->finished; })) {
     if (shared_->inFileCall) {
       shared_->abandoned = true;
       break;

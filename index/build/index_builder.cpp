@@ -53,8 +53,11 @@ OwnedFile openWorkFile(const char* path, std::string* error) {
 }
 
 // A folder's entries by name, with the type the folder gives them; the
-// directory is read whole before any of them is looked at, so the walk holds
-// one descriptor per level only while it reads. Returns 0, or the error that
+// directory is read whole before any of them is looked at. Its descriptor
+// stays open while the walk goes through the folder's whole subtree (the
+// entries are looked at relative to it) and is closed once the folder is
+// done: the walk holds one descriptor per level of the path it is in.
+// Returns 0, or the error that
 // stopped the reading: *fd stays -1 when the folder could not be opened, and
 // the entries read before a failed listing are kept.
 int readFolder(const std::string& folder, int* fd, std::vector<ListedEntry>* entries) {

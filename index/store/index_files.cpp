@@ -249,7 +249,11 @@ void IndexDatabase::measureFile(int fileId, std::string_view name, const char* p
     if (source && source->estimate(double(size)) >= kLargestFileText) source.reset();
   }
   std::vector<char> buffer(kLongestLine);
-  const std::string text = " " + std::string(name.substr(0, kLongestLine - 3)) + " ";
+  // Built piece by piece: gcc's optimiser takes a literal joined to a string
+  // for an overlapping copy (-Wrestrict).
+  std::string text(1, ' ');
+  text += name.substr(0, kLongestLine - 3);
+  text += ' ';
   std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
   normalizeWordChars(buffer.data());
   measureRestOfFile(fileId, buffer, wordFile, source.get());

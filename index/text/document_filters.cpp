@@ -19,12 +19,15 @@
 
 namespace {
 
-struct FilterRow {
+// The program's own text types, whatever the desktop makes of them: the
+// gate takes them by this table, and the text handlers read them by the
+// filter it gives (index/text/text_file.cpp). A new type is one row.
+struct OwnTextType {
   const char* extension;
   DocumentFilter filter;
 };
 
-const FilterRow kFilterRows[] = {
+const OwnTextType kOwnTextTypes[] = {
     {"htm", DocumentFilter::Html},       {"html", DocumentFilter::Html},      {"rtf", DocumentFilter::Rtf},
     {"doc", DocumentFilter::Doc},        {"xls", DocumentFilter::Xls},        {"ppt", DocumentFilter::Ppt},
     {"pdf", DocumentFilter::Pdf},        {"mp3", DocumentFilter::Mp3},        {"txt", DocumentFilter::PlainText},
@@ -88,11 +91,17 @@ std::string lowerCaseExtension(const std::string& extension) {
   return lower;
 }
 
-DocumentFilter documentFilterFor(const std::string& extension) {
-  std::string lower = lowerCaseExtension(extension);
-  if (lower.empty()) return DocumentFilter::None;
-  for (const FilterRow& row : kFilterRows)
+DocumentFilter ownDocumentFilter(const std::string& extension) {
+  const std::string lower = lowerCaseExtension(extension);
+  for (const OwnTextType& row : kOwnTextTypes)
     if (lower == row.extension) return row.filter;
+  return DocumentFilter::None;
+}
+
+DocumentFilter documentFilterFor(const std::string& extension) {
+  const std::string lower = lowerCaseExtension(extension);
+  if (lower.empty()) return DocumentFilter::None;
+  if (const DocumentFilter own = ownDocumentFilter(lower); own != DocumentFilter::None) return own;
   return extensionKind(lower) == NameKind::Text ? DocumentFilter::PlainText : DocumentFilter::None;
 }
 
@@ -112,14 +121,14 @@ DocumentFilter documentFilterForFile(const std::string& path) {
 }
 
 std::string documentFilterExtension(DocumentFilter filter) {
-  for (const FilterRow& row : kFilterRows)
+  for (const OwnTextType& row : kOwnTextTypes)
     if (row.filter == filter) return row.extension;
   return {};
 }
 
 std::vector<std::string> ownFilterExtensions() {
   std::vector<std::string> names;
-  for (const FilterRow& row : kFilterRows) names.emplace_back(row.extension);
+  for (const OwnTextType& row : kOwnTextTypes) names.emplace_back(row.extension);
   return names;
 }
 

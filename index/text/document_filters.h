@@ -20,6 +20,11 @@ enum class DocumentFilter { None, PlainText, Html, Rtf, Doc, Xls, Ppt, Pdf, Mp3 
 // The lower-case form of an extension (ASCII letters only).
 std::string lowerCaseExtension(const std::string& extension);
 
+// The filter of one of the program's own types (extension without its dot,
+// any case); None for every other extension (the desktop is not asked).
+// The one table of own types is behind it: the text handlers choose by it.
+DocumentFilter ownDocumentFilter(const std::string& extension);
+
 // The filter of an extension (without its dot, any case), whether or not
 // its tool is installed.
 DocumentFilter documentFilterFor(const std::string& extension);

@@ -28,16 +28,13 @@ std::unique_ptr<TextReader> openMp3(const std::string& path, const TextExtractio
 
 double routeEstimate(double size) { return size / 10; }
 
-const TextHandler textHandlers[] = {
-    {"doc", openDocument, ifilterEstimate, true},  {"ppt", openDocument, ifilterEstimate, true},
-    {"xls", openDocument, ifilterEstimate, true},  {"rtf", openDocument, ifilterEstimate, true},
-    {"htm", openDocument, ifilterEstimate, true},  {"html", openDocument, ifilterEstimate, true},
-    {"pdf", openDocument, ifilterEstimate, true},  {"url", openPlainText, txtEstimate, false},
-    {"c", openPlainText, txtEstimate, false},      {"cpp", openPlainText, txtEstimate, false},
-    {"h", openPlainText, txtEstimate, false},      {"hpp", openPlainText, txtEstimate, false},
-    {"mp3", openMp3, mp3Estimate, false},          {"txt", openPlainText, txtEstimate, false},
-    {"*", openDocument, ifilterEstimate, true},
-};
+// The handlers, chosen by the filter the table of the program's own types
+// gives an extension (index/text/document_filters.cpp): plain text and MP3
+// tags are read here; HTML, RTF, the converters' types and every extension
+// not of ours go through the document filters.
+const TextHandler kPlainTextHandler{"txt", openPlainText, txtEstimate, false};
+const TextHandler kMp3Handler{"mp3", openMp3, mp3Estimate, false};
+const TextHandler kDocumentHandler{"*", openDocument, ifilterEstimate, true};
 
 thread_local double textByteCount = 0;
 
@@ -63,10 +60,14 @@ TextFile::~TextFile() {
 }
 
 const TextHandler& textHandlerFor(const std::string& extension) {
-  std::string lower = lowerCaseExtension(extension);
-  for (const TextHandler& row : textHandlers)
-    if (lower == row.extension) return row;
-  return textHandlers[std::size(textHandlers) - 1];
+  switch (ownDocumentFilter(extension)) {
+    case DocumentFilter::PlainText:
+      return kPlainTextHandler;
+    case DocumentFilter::Mp3:
+      return kMp3Handler;
+    default:
+      return kDocumentHandler;
+  }
 }
 
 std::string textFileExtension(const std::string& path) {

@@ -1,7 +1,7 @@
 // The text front: every reader of file contents (the index builder, the
 // phrase check of a search, context snippets, result actions) gets a file's
 // text through `fileOpen` / `fileReadLine` / `fileClose`, which pick the text
-// handler of the file's extension from `textHandlers`. When the handler
+// handler of the file's extension (`textHandlerFor`). When the handler
 // cannot open a file, the text is taken in a child process running the
 // program's own filter entry. Reading a file leaves its last-access time as
 // it was. All state belongs to one open; any number of files may be read at
@@ -20,15 +20,17 @@
 using TextOpenFn = std::unique_ptr<TextReader> (*)(const std::string& path, const TextExtractionOptions& options,
                                                    bool* gaveUp);
 
-// One row of `textHandlers`.
+// How the text of one kind of file is read.
 struct TextHandler {
-  const char* extension;  // without the dot, compared ignoring case; "*" matches the rest
+  const char* name;  // "txt", "mp3", or "*" for the document filters
   TextOpenFn open;
   double (*estimate)(double size);
   bool isIFilter;  // the row's handler is the document-filter handler
 };
 
-// The row `fileOpen` would choose for an extension (without its dot).
+// The handler `fileOpen` would choose for an extension (without its dot,
+// any case): by the program's own type of it, the document filters for
+// every other.
 const TextHandler& textHandlerFor(const std::string& extension);
 
 // One open reading of a file's text. The caller owns it until `fileClose`.

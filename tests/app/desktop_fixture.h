@@ -43,9 +43,50 @@ constexpr int TrayButton = 131, CloseBox = 130, SourcesMenu = 373, SyncPairs = 4
               ProgressCancel = 375, NewSearch = 387;
 }
 
+// The whole screen into `file` (PNG).
+inline bool photographRoot(const std::string& file) {
+  const std::string command = "import -display \"$DISPLAY\" -window root \"" + file + "\" 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+// Photographs the screen at a test's first failure, as the failing step
+// left it (at the test's end the screen shows only what came after).
+class PhotographAtFirstFailure : public ::testing::EmptyTestEventListener {
+ public:
+  static std::string shotOf(const std::string& test) {
+    return std::filesystem::temp_directory_path() / ("brisvane-" + test + ".png");
+  }
+  // The running test, told by its fixture's SetUp (a failure is reported
+  // while GoogleTest holds the lock that current_test_info() takes).
+  void startTest(const std::string& test) {
+    taken_ = false;
+    test_ = test;
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override { test_.clear(); }
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    if (taken_ || !result.failed() || test_.empty()) return;
+    taken_ = true;
+    const std::string shot = shotOf(test_);
+    if (photographRoot(shot))
+      std::cerr << "The screen at the failure (" << result.file_name() << ":" << result.line_number() << "): " << shot
+                << '\n';
+  }
+
+ private:
+  bool taken_ = false;
+  std::string test_;
+};
+
 class DesktopProgramTest : public ProgramTest {
  protected:
   void SetUp() override {
+    static PhotographAtFirstFailure* const photographer = [] {
+      auto* listener = new PhotographAtFirstFailure;
+      ::testing::UnitTest::GetInstance()->listeners().Append(listener);
+      return listener;
+    }();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    photographer->startTest(std::string(info->test_suite_name()) + "." + info->name());
     ProgramTest::SetUp();
     // The tests tell an orderly end from the force quit's watchdog by what
     // the program writes; on a busy machine a step of the close may take
@@ -57,11 +98,9 @@ class DesktopProgramTest : public ProgramTest {
     ASSERT_TRUE(desktop_.startWindowManager(&why)) << why;
   }
   void TearDown() override {
-    // A failed test leaves a picture of the screen and what the program
-    // said behind for its reader.
+    // A failed test leaves a picture of the screen (taken at the failure)
+    // and what the program said behind for its reader.
     if (!HasFailure()) return;
-    const std::string shot = std::filesystem::temp_directory_path() / ("brisvane-" + testName() + ".png");
-    if (photographScreen(shot)) std::cerr << "The screen at the failure: " << shot << '\n';
     if (program_) std::cerr << "The program's standard error:\n" << programErrors();
   }
 
@@ -274,14 +313,7 @@ class DesktopProgramTest : public ProgramTest {
   }
 
   static std::string skinPicture(int id) { return std::string(BRISVANE_SKIN_DIR) + "/" + std::to_string(id) + ".png"; }
-  static std::string testName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(info->test_suite_name()) + "." + info->name();
-  }
-  static bool photographScreen(const std::string& file) {
-    const std::string command = "import -display \"$DISPLAY\" -window root \"" + file + "\" 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-  }
+  static bool photographScreen(const std::string& file) { return photographRoot(file); }
 
   testdesktop::TestDesktop desktop_{dir_};
   testdesktop::DesktopView view_;

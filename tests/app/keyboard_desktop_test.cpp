@@ -6,6 +6,7 @@
 // Enter searches for two letters.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -529,6 +530,10 @@ TEST_F(KeyboardDesktopTest, TheDateBoxesTakeTheKeysTheFirstTimeTheAdvancedCriter
     const auto ring = ringNow();
     if (!ring) continue;
     if (*ring == boxes.front()) break;
+    // Back at a box other than the words box: the round passed the words
+    // box over (failed here, so that the screen is taken at this step).
+    ASSERT_EQ(std::find(boxes.begin(), boxes.end(), *ring), boxes.end())
+        << "Tab " << step + 1 << " came back to a box without passing the words box";
     boxes.push_back(*ring);
   }
   // The words box, the four text boxes, the period list, the two date

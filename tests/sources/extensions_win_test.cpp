@@ -39,6 +39,16 @@ class ChooserTest : public SourcesTest {
     return -1;
   }
   static bool shown(CExtensionsWin& chooser, int id) { return chooser.control<WButton>(id)->IsShown(); }
+  // A list of 400 types, far longer than its box.
+  static std::string longList() {
+    std::string list = ".";
+    for (int number = 100; number < 500; ++number) {
+      list += 'e';
+      list += std::to_string(number);
+      list += '.';
+    }
+    return list;
+  }
 };
 
 }  // namespace
@@ -77,8 +87,7 @@ TEST_F(ChooserTest, ClicksOnCellsTickByRowTypeAndDescription) {
 }
 
 TEST_F(ChooserTest, AListLongerThanItsBoxShowsWholeLinesEndingWithAnEllipsis) {
-  std::string list = ".";
-  for (int number = 100; number < 500; ++number) list += "e" + std::to_string(number) + ".";
+  const std::string list = longList();
   run(list.c_str(), [&](CExtensionsWin& chooser) {
     WButton& box = *chooser.control<WButton>(extids::ListText);
     ControlInfo drawn;
@@ -103,8 +112,7 @@ TEST_F(ChooserTest, AListLongerThanItsBoxShowsWholeLinesEndingWithAnEllipsis) {
 // within the room under the list's box, where the tip shows, ending with an
 // ellipsis where the list goes on.
 TEST_F(ChooserTest, TheTipOfALongListFitsTheWorkAreaOnALargeTextDesktop) {
-  std::string list = ".";
-  for (int number = 100; number < 500; ++number) list += "e" + std::to_string(number) + ".";
+  const std::string list = longList();
   const DesktopTextSetting desktop("Sans 20", 144);
   run(list.c_str(), [&](CExtensionsWin& chooser) {
     WButton& box = *chooser.control<WButton>(extids::ListText);

@@ -27,7 +27,7 @@ TEST(TextFile, ExtensionOfTheFileName) {
   };
   for (const Case& c : cases) EXPECT_EQ(textFileExtension(c.path), c.extension) << c.path;
   EXPECT_EQ(&textHandlerFor("DOC"), &textHandlerFor("doc"));
-  EXPECT_STREQ(textHandlerFor("").extension, "*");
+  EXPECT_STREQ(textHandlerFor("").name, "*");
 }
 
 TEST(TextFile, EstimatesByHandler) {

@@ -25,10 +25,18 @@
 #include "tests/real_volumes.h"
 #endif
 
+// GTK, GLib and fontconfig keep caches for the life of the process; they are
+// not ours to free. A worker given up on a medium that stopped answering
+// (the close does not wait for it) ends only with the process, holding what
+// the C library formatted for it with vasprintf (GLib's strings are made
+// so); LeakSanitizer cannot unwind the C library's own frames, so such a
+// leak's stack ends at __vasprintf_internal and names no library: exactly
+// that frame is suppressed. The program itself formats nothing with it.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2.0\nleak:libgobject-2.0\nleak:libgio-2.0\n"
          "leak:libfontconfig\nleak:libpango\nleak:libcairo\nleak:libX11\nleak:libdbus\nleak:libatk\n"
-         "leak:libharfbuzz\nleak:libgdk_pixbuf\nleak:libEGL\nleak:libGLX\nleak:libepoxy\nleak:libatspi\n";
+         "leak:libharfbuzz\nleak:libgdk_pixbuf\nleak:libEGL\nleak:libGLX\nleak:libepoxy\nleak:libatspi\n"
+         "leak:__vasprintf_internal\n";
 }
 
 namespace {
@@ -38,12 +46,16 @@ class MainWindowTestApp : public wxApp {
   bool OnInit() override { return true; }
 };
 
-// The window's waits dispatch the toolkit's events.
+// The window's waits dispatch the toolkit's events, and the calls workers
+// queued for the main thread, as the program's pump does (one wxApp::Yield).
+// Pending() sees only the display's events (it takes the toolkit's idle
+// source away to tell): a call queued while no display event waits would
+// otherwise stay queued through a whole wait.
 class TestPump : public MessagePump {
  public:
-  bool hasPendingMessages() override { return wxTheApp->Pending(); }
+  bool hasPendingMessages() override { return wxTheApp->Pending() || wxTheApp->HasPendingEvents(); }
   bool pumpMessage() override {
-    wxTheApp->Dispatch();
+    if (wxTheApp->Pending()) wxTheApp->Dispatch();
     wxTheApp->ProcessPendingEvents();
     return true;
   }

@@ -178,6 +178,12 @@ class ResultActionsTest : public MainWindowTest {
   }
   WGridReport& grid() { return *window_->control<WGridReport>(Grid); }
   bool isGone(const std::string& path) { return window_->resultsTable()->row(rowOf(path))->gone; }
+  // Whether the row shows that its file was opened. A launch's worker
+  // starts the application before it hands the row back to the window's
+  // thread: this waits for that hand-back.
+  bool openedShows(int row) {
+    return pumpUntilTrue([&] { return window_->resultsTable()->row(row)->opened; });
+  }
   // A double click on the name of the row of `path`, by the pointer.
   void doubleClickRow(const std::string& path) {
     const int row = rowOf(path);
@@ -359,15 +365,16 @@ TEST_F(ResultActionsTest, OpenAndOpenWithHandThePathOverWhole) {
   EXPECT_NE(rightClick(0).find("4 Print with lp\n"), std::string::npos);
   rightClick(0, resultsmenu::Print);
   EXPECT_EQ(launched("lp"), "--\n" + odd + "\n");
+  ASSERT_TRUE(openedShows(0));
   window.resultsTable()->row(0)->opened = false;
   rightClick(0, resultsmenu::Open);
   EXPECT_EQ(launched("bvrecorder"), odd + "\n");
-  EXPECT_TRUE(window.resultsTable()->row(0)->opened);
+  EXPECT_TRUE(openedShows(0));
   // The second program of the list.
   window.resultsTable()->row(0)->opened = false;
   rightClick(0, resultsmenu::FirstOpenWith + 1);
   EXPECT_EQ(launched("bvother"), odd + "\n");
-  EXPECT_TRUE(window.resultsTable()->row(0)->opened);
+  EXPECT_TRUE(openedShows(0));
 }
 
 TEST_F(ResultActionsTest, SendToHandsThePathsOverWholeAndADriveGetsNumberedCopies) {
@@ -822,7 +829,7 @@ TEST_F(ResultActionsTest, TheViewersRowsOpenAndCopyFromTheDisc) {
   movePointer(input, grid().GetGridWindow()->ClientToScreen(grid().CalcScrolledPosition(name)));
   input.MouseDblClick();
   EXPECT_EQ(launched("bvrecorder"), disc + "/letters/found.txt\n");
-  EXPECT_TRUE(window.resultsTable()->row(0)->opened);
+  EXPECT_TRUE(openedShows(0));
 
   rightClick(0, resultsmenu::CopyPaths);
   EXPECT_EQ(clipboardText(), disc + "/letters/found.txt");
@@ -897,6 +904,7 @@ TEST_F(ResultActionsTest, ARowOfAFileThatIsGoneSaysSoAndADoubleClickTellsIt) {
   put("unseen.txt", "words again");
   doubleClick(unseen);
   EXPECT_EQ(launched("bvrecorder"), unseen + "\n");
+  ASSERT_TRUE(openedShows(rowOf(unseen)));
   EXPECT_FALSE(gone(unseen));
   EXPECT_TRUE(answers_.texts.empty()) << answers_.texts.front();
 }
