@@ -242,7 +242,7 @@ ThumbnailDecode ThumbnailDecoder::decode(const std::string& path, int height, co
   // A child that ended while it waited gets a successor, once.
   for (int tries = 0; tries < 2; ++tries) {
     if (!child_.running()) {
-      const std::string program = program_.empty() ? platform::ownExecutablePath() : program_;
+      const std::string program = program_.empty() ? platform::runningExecutablePath() : program_;
       if (program.empty()) return {};
       child_ = platform::startConnectedChild(
           {program, "-thumbnail", std::to_string(budget_.memoryMb), std::to_string(budget_.cpuSeconds)});

@@ -24,6 +24,8 @@
 #include <wx/imagpng.h>
 #include <wx/imagtiff.h>
 
+#include "platform/child_process.h"
+
 namespace {
 
 std::string be16(unsigned v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
@@ -322,6 +324,34 @@ TEST_F(ThumbnailLoaderTest, APictureBeyondTheDecodesBudgetIsRememberedLikeARefus
   loader.request(4, large, 16);
   ASSERT_TRUE(waitForDeliveries(4));
   EXPECT_TRUE(delivered_[4].IsOk());
+}
+
+}  // namespace
+
+namespace {
+
+// Run by the test below in a copy of this test program, which it removes
+// first, as an update replaces the program while it runs: the thumbnail
+// child is still this program.
+TEST_F(ThumbnailLoaderTest, DISABLED_AThumbnailOfAProgramWhoseFileWasReplaced) {
+  const std::string own = platform::ownExecutablePath();
+  ASSERT_TRUE(own.ends_with("/replaced-program")) << own;  // never the test program itself
+  ASSERT_EQ(::unlink(own.c_str()), 0);
+  EXPECT_TRUE(makeThumbnail(picture("red.png", 40, 20), 16).IsOk());
+}
+
+TEST_F(ThumbnailLoaderTest, APictureGetsItsThumbnailAfterTheProgramsFileWasReplaced) {
+  const std::string copy = path("replaced-program");
+  std::filesystem::copy_file(platform::ownExecutablePath(), copy);
+  platform::ChildRunOptions options;
+  options.timeLimit = std::chrono::seconds(120);  // a test process on a busy machine
+  const platform::ChildRunResult run = platform::runChildProcess(
+      {copy, "--gtest_also_run_disabled_tests",
+       "--gtest_filter=ThumbnailLoaderTest.DISABLED_AThumbnailOfAProgramWhoseFileWasReplaced"},
+      options);
+  ASSERT_EQ(run.outcome, platform::ChildRunResult::Outcome::Exited) << run.output;
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("1 test"), std::string::npos) << run.output;
 }
 
 }  // namespace
