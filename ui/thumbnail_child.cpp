@@ -56,7 +56,9 @@ struct AnswerHead {
 };
 
 // A child ends after this many pictures, or when it has waited this long
-// for the next: what its decoders left behind goes with it.
+// for the next (the program ends an idle child sooner,
+// ThumbnailBudget::idle; this is for one that did not): what its decoders
+// left behind goes with it.
 constexpr int kPicturesPerChild = 200;
 constexpr int kChildIdleMs = 60000;
 

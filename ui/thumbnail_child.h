@@ -25,6 +25,11 @@
 struct ThumbnailBudget {
   std::uint64_t memoryMb = 256;
   int cpuSeconds = 5;
+  // A child without a picture for this long is ended by the program
+  // (ThumbnailDecoder::endChild), sooner than it would end itself: what its
+  // decoders left behind goes with it, and no ended child waits unreaped
+  // for the next picture.
+  std::chrono::milliseconds idle{30000};
 };
 // How long the program waits for one picture at all (a slow medium): the
 // child is then ended.
@@ -67,6 +72,8 @@ class ThumbnailDecoder {
   // The thumbnail `height` pixels high of the picture at `path`. A stop
   // requested through `stop` ends the child at once.
   ThumbnailDecode decode(const std::string& path, int height, const std::stop_token& stop = {});
+  // Ends the child between two pictures; the next picture starts another.
+  void endChild() { end(false); }
 
  private:
   // One request to a running child; `lost` when it had gone before it

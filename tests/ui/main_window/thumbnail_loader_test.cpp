@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -66,6 +67,17 @@ constexpr bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
 #else
 constexpr bool kUnderAddressSanitizer = false;
 #endif
+
+// The processes this process has started that have not been reaped yet,
+// running or ended.
+std::set<std::string> unreapedChildren() {
+  std::set<std::string> children;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream list(task.path() / "children");
+    for (std::string pid; list >> pid;) children.insert(pid);
+  }
+  return children;
+}
 
 std::size_t threadCount() {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
@@ -352,6 +364,31 @@ TEST_F(ThumbnailLoaderTest, APictureGetsItsThumbnailAfterTheProgramsFileWasRepla
   ASSERT_EQ(run.outcome, platform::ChildRunResult::Outcome::Exited) << run.output;
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("1 test"), std::string::npos) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+// A loader without pictures to decode ends its child and reaps it: no
+// child idles on, nor lingers ended, while the results stay on screen.
+TEST_F(ThumbnailLoaderTest, AnIdleLoaderEndsItsChildAndLeavesNoneUnreaped) {
+  const std::set<std::string> before = unreapedChildren();
+  const std::string red = picture("red.png", 40, 20);
+  ThumbnailBudget budget;
+  budget.idle = std::chrono::milliseconds(100);
+  ThumbnailLoader loader(poster(), delivery(), budget);
+  loader.request(1, red, 16);
+  ASSERT_TRUE(waitForDeliveries(1));
+  EXPECT_TRUE(delivered_[1].IsOk());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (unreapedChildren() != before && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(unreapedChildren(), before);
+  // The next picture gets a child again.
+  loader.request(2, red, 16);
+  ASSERT_TRUE(waitForDeliveries(2));
+  EXPECT_TRUE(delivered_[2].IsOk());
 }
 
 }  // namespace
