@@ -265,10 +265,17 @@ ThumbnailDecode ThumbnailDecoder::ask(const std::string& path, int height, const
   message += path;
   const bool sent = ::send(child_.socket, message.data(), message.size(), MSG_NOSIGNAL) ==
                     static_cast<ssize_t>(message.size());
+  if (!sent) {
+    // The child had gone before the picture reached it (killed while it
+    // waited): the picture owes it nothing.
+    platform::endConnectedChild(child_, true);
+    *lost = true;
+    return decode;
+  }
   const auto deadline = Clock::now() + kThumbnailTimeLimit;
   bool timedOut = false;
   AnswerHead head;
-  bool answered = sent && readAll(child_.socket, &head, sizeof head, stop, deadline, &timedOut);
+  bool answered = readAll(child_.socket, &head, sizeof head, stop, deadline, &timedOut);
   if (answered && head.code == kMade) {
     if (head.width == 0 || head.height == 0 || head.width > 2u * static_cast<std::uint32_t>(height) ||
         head.height != static_cast<std::uint32_t>(height)) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -387,6 +388,44 @@ TEST_F(ThumbnailLoaderTest, AnIdleLoaderEndsItsChildAndLeavesNoneUnreaped) {
   EXPECT_EQ(unreapedChildren(), before);
   // The next picture gets a child again.
   loader.request(2, red, 16);
+  ASSERT_TRUE(waitForDeliveries(2));
+  EXPECT_TRUE(delivered_[2].IsOk());
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the process `pid` has ended (and waits to be reaped).
+bool hasEnded(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
+
+// A child killed between two pictures (by the user, by the system when
+// memory runs short) costs the next picture nothing: it gets its thumbnail
+// from a new child, and is not taken for one that ran out of its budget.
+TEST_F(ThumbnailLoaderTest, TheNextPictureGetsItsThumbnailAfterTheIdleChildWasKilled) {
+  const std::set<std::string> before = unreapedChildren();
+  const std::string red = picture("red.png", 40, 20);
+  const std::string green = picture("green.png", 40, 20);
+  ThumbnailLoader loader(poster(), delivery());
+  loader.request(1, red, 16);
+  ASSERT_TRUE(waitForDeliveries(1));
+  std::set<std::string> started;
+  for (const std::string& pid : unreapedChildren())
+    if (!before.contains(pid)) started.insert(pid);
+  ASSERT_EQ(started.size(), 1u);
+  const std::string child = *started.begin();
+  ASSERT_EQ(::kill(std::stoi(child), SIGKILL), 0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!hasEnded(child) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(hasEnded(child));
+  loader.request(2, green, 16);
   ASSERT_TRUE(waitForDeliveries(2));
   EXPECT_TRUE(delivered_[2].IsOk());
 }
