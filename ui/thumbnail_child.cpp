@@ -233,10 +233,12 @@ bool readAll(int fd, void* buffer, std::size_t size, const std::stop_token& stop
 ThumbnailDecoder::ThumbnailDecoder(std::string program, ThumbnailBudget budget)
     : program_(std::move(program)), budget_(budget) {}
 
-ThumbnailDecoder::~ThumbnailDecoder() { end(false); }
+ThumbnailDecoder::~ThumbnailDecoder() { endChild(); }
 
-void ThumbnailDecoder::end(bool kill) {
-  if (child_.running()) platform::endConnectedChild(child_, kill);
+void ThumbnailDecoder::endChild() {
+  // Killed, not asked: a child held stopped would never read the end of
+  // its socket, and between two pictures it has nothing to lose.
+  if (child_.running()) platform::endConnectedChild(child_, true);
 }
 
 ThumbnailDecode ThumbnailDecoder::decode(const std::string& path, int height, const std::stop_token& stop) {
@@ -300,7 +302,7 @@ ThumbnailDecode ThumbnailDecoder::ask(const std::string& path, int height, const
   decode.pixels = {};
   if (stop.stop_requested() || timedOut) {
     // Stopped, or held up by its file: nothing is known of the picture.
-    end(true);
+    endChild();
     return decode;
   }
   // The child has gone: out of its budget, broken down by the picture, or

@@ -72,14 +72,13 @@ class ThumbnailDecoder {
   // The thumbnail `height` pixels high of the picture at `path`. A stop
   // requested through `stop` ends the child at once.
   ThumbnailDecode decode(const std::string& path, int height, const std::stop_token& stop = {});
-  // Ends the child between two pictures; the next picture starts another.
-  void endChild() { end(false); }
+  // Kills the child and reaps it; the next picture starts another.
+  void endChild();
 
  private:
   // One request to a running child; `lost` when it had gone before it
   // answered anything (it ended while idle).
   ThumbnailDecode ask(const std::string& path, int height, const std::stop_token& stop, bool* lost);
-  void end(bool kill);
 
   std::string program_;
   ThumbnailBudget budget_;

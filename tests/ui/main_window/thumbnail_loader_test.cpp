@@ -14,6 +14,7 @@
 #include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -405,6 +406,46 @@ bool hasEnded(const std::string& pid) {
   return close == std::string::npos || line.substr(close + 2, 1) == "Z";
 }
 
+// The one child this process started since `before`; empty when there is
+// not exactly one.
+std::string startedChild(const std::set<std::string>& before) {
+  std::set<std::string> started;
+  for (const std::string& pid : unreapedChildren())
+    if (!before.contains(pid)) started.insert(pid);
+  return started.size() == 1 ? *started.begin() : std::string();
+}
+
+// A child held stopped between two pictures (a debugger, a stray SIGSTOP)
+// keeps neither a loader that goes nor an idle loader waiting: its child
+// is ended all the same.
+TEST_F(ThumbnailLoaderTest, AStoppedChildHoldsUpNeitherTheLoadersEndNorItsIdleEnd) {
+  const std::string red = picture("red.png", 40, 20);
+  for (const bool idleEnd : {false, true}) {
+    const std::set<std::string> before = unreapedChildren();
+    ThumbnailBudget budget;
+    if (idleEnd) budget.idle = std::chrono::milliseconds(100);
+    auto loader = std::make_unique<ThumbnailLoader>(poster(), delivery(), budget);
+    delivered_.clear();
+    loader->request(1, red, 16);
+    ASSERT_TRUE(waitForDeliveries(1));
+    const std::string child = startedChild(before);
+    ASSERT_FALSE(child.empty());
+    ASSERT_EQ(::kill(std::stoi(child), SIGSTOP), 0);
+    std::future<void> ended = std::async(std::launch::async, [&] {
+      if (idleEnd) {
+        while (unreapedChildren() != before) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      } else {
+        loader.reset();
+      }
+    });
+    const bool inTime = ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!inTime) ::kill(std::stoi(child), SIGKILL);  // lets the loader go, for the next tests
+    ended.wait();
+    EXPECT_TRUE(inTime) << (idleEnd ? "the idle end" : "the loader's end") << " waited for the stopped child";
+    EXPECT_EQ(unreapedChildren(), before);
+  }
+}
+
 // A child killed between two pictures (by the user, by the system when
 // memory runs short) costs the next picture nothing: it gets its thumbnail
 // from a new child, and is not taken for one that ran out of its budget.
@@ -415,11 +456,8 @@ TEST_F(ThumbnailLoaderTest, TheNextPictureGetsItsThumbnailAfterTheIdleChildWasKi
   ThumbnailLoader loader(poster(), delivery());
   loader.request(1, red, 16);
   ASSERT_TRUE(waitForDeliveries(1));
-  std::set<std::string> started;
-  for (const std::string& pid : unreapedChildren())
-    if (!before.contains(pid)) started.insert(pid);
-  ASSERT_EQ(started.size(), 1u);
-  const std::string child = *started.begin();
+  const std::string child = startedChild(before);
+  ASSERT_FALSE(child.empty());
   ASSERT_EQ(::kill(std::stoi(child), SIGKILL), 0);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!hasEnded(child) && std::chrono::steady_clock::now() < end)
