@@ -163,6 +163,14 @@ std::string ownExecutablePath() {
   return std::string(buffer, static_cast<size_t>(n));
 }
 
+std::string runningExecutablePath() {
+  // Opened by exec, the link leads to the file the process was started
+  // from, even when its name is gone.
+  static const char* const kRunning = "/proc/self/exe";
+  if (::access(kRunning, X_OK) == 0) return kRunning;
+  return ownExecutablePath();
+}
+
 bool startChildProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeLimit,
                        std::string* error) {
   if (argv.empty() || argv[0].empty()) {

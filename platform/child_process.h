@@ -95,4 +95,9 @@ std::string pathArgument(const std::string& path);
 // The path of the running program's own executable.
 std::string ownExecutablePath();
 
+// A path that starts the very program that runs, also once its file was
+// replaced or removed (an update installed while it runs): for a child that
+// is this program and must speak its own version's language.
+std::string runningExecutablePath();
+
 }  // namespace platform

@@ -56,7 +56,9 @@ struct AnswerHead {
 };
 
 // A child ends after this many pictures, or when it has waited this long
-// for the next: what its decoders left behind goes with it.
+// for the next (the program ends an idle child sooner,
+// ThumbnailBudget::idle; this is for one that did not): what its decoders
+// left behind goes with it.
 constexpr int kPicturesPerChild = 200;
 constexpr int kChildIdleMs = 60000;
 
@@ -231,10 +233,12 @@ bool readAll(int fd, void* buffer, std::size_t size, const std::stop_token& stop
 ThumbnailDecoder::ThumbnailDecoder(std::string program, ThumbnailBudget budget)
     : program_(std::move(program)), budget_(budget) {}
 
-ThumbnailDecoder::~ThumbnailDecoder() { end(false); }
+ThumbnailDecoder::~ThumbnailDecoder() { endChild(); }
 
-void ThumbnailDecoder::end(bool kill) {
-  if (child_.running()) platform::endConnectedChild(child_, kill);
+void ThumbnailDecoder::endChild() {
+  // Killed, not asked: a child held stopped would never read the end of
+  // its socket, and between two pictures it has nothing to lose.
+  if (child_.running()) platform::endConnectedChild(child_, true);
 }
 
 ThumbnailDecode ThumbnailDecoder::decode(const std::string& path, int height, const std::stop_token& stop) {
@@ -242,7 +246,7 @@ ThumbnailDecode ThumbnailDecoder::decode(const std::string& path, int height, co
   // A child that ended while it waited gets a successor, once.
   for (int tries = 0; tries < 2; ++tries) {
     if (!child_.running()) {
-      const std::string program = program_.empty() ? platform::ownExecutablePath() : program_;
+      const std::string program = program_.empty() ? platform::runningExecutablePath() : program_;
       if (program.empty()) return {};
       child_ = platform::startConnectedChild(
           {program, "-thumbnail", std::to_string(budget_.memoryMb), std::to_string(budget_.cpuSeconds)});
@@ -263,10 +267,17 @@ ThumbnailDecode ThumbnailDecoder::ask(const std::string& path, int height, const
   message += path;
   const bool sent = ::send(child_.socket, message.data(), message.size(), MSG_NOSIGNAL) ==
                     static_cast<ssize_t>(message.size());
+  if (!sent) {
+    // The child had gone before the picture reached it (killed while it
+    // waited): the picture owes it nothing.
+    platform::endConnectedChild(child_, true);
+    *lost = true;
+    return decode;
+  }
   const auto deadline = Clock::now() + kThumbnailTimeLimit;
   bool timedOut = false;
   AnswerHead head;
-  bool answered = sent && readAll(child_.socket, &head, sizeof head, stop, deadline, &timedOut);
+  bool answered = readAll(child_.socket, &head, sizeof head, stop, deadline, &timedOut);
   if (answered && head.code == kMade) {
     if (head.width == 0 || head.height == 0 || head.width > 2u * static_cast<std::uint32_t>(height) ||
         head.height != static_cast<std::uint32_t>(height)) {
@@ -291,7 +302,7 @@ ThumbnailDecode ThumbnailDecoder::ask(const std::string& path, int height, const
   decode.pixels = {};
   if (stop.stop_requested() || timedOut) {
     // Stopped, or held up by its file: nothing is known of the picture.
-    end(true);
+    endChild();
     return decode;
   }
   // The child has gone: out of its budget, broken down by the picture, or

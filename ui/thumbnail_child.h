@@ -25,6 +25,11 @@
 struct ThumbnailBudget {
   std::uint64_t memoryMb = 256;
   int cpuSeconds = 5;
+  // A child without a picture for this long is ended by the program
+  // (ThumbnailDecoder::endChild), sooner than it would end itself: what its
+  // decoders left behind goes with it, and no ended child waits unreaped
+  // for the next picture.
+  std::chrono::milliseconds idle{30000};
 };
 // How long the program waits for one picture at all (a slow medium): the
 // child is then ended.
@@ -67,12 +72,13 @@ class ThumbnailDecoder {
   // The thumbnail `height` pixels high of the picture at `path`. A stop
   // requested through `stop` ends the child at once.
   ThumbnailDecode decode(const std::string& path, int height, const std::stop_token& stop = {});
+  // Kills the child and reaps it; the next picture starts another.
+  void endChild();
 
  private:
   // One request to a running child; `lost` when it had gone before it
   // answered anything (it ended while idle).
   ThumbnailDecode ask(const std::string& path, int height, const std::stop_token& stop, bool* lost);
-  void end(bool kill);
 
   std::string program_;
   ThumbnailBudget budget_;

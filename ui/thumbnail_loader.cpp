@@ -172,7 +172,11 @@ void ThumbnailLoader::run(std::shared_ptr<Shared> shared) {
     Request next;
     {
       std::unique_lock lock(state.mutex);
-      state.wake.wait(lock, [&] { return state.ending || !state.requests.empty(); });
+      if (!state.wake.wait_for(lock, state.budget.idle, [&] { return state.ending || !state.requests.empty(); })) {
+        lock.unlock();
+        decoder.endChild();
+        continue;
+      }
       if (state.ending) break;
       next = std::move(state.requests.front());
       state.requests.pop_front();

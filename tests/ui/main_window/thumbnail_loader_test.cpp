@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,10 @@
 #include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -23,6 +26,8 @@
 #include <wx/imagjpeg.h>
 #include <wx/imagpng.h>
 #include <wx/imagtiff.h>
+
+#include "platform/child_process.h"
 
 namespace {
 
@@ -64,6 +69,17 @@ constexpr bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
 #else
 constexpr bool kUnderAddressSanitizer = false;
 #endif
+
+// The processes this process has started that have not been reaped yet,
+// running or ended.
+std::set<std::string> unreapedChildren() {
+  std::set<std::string> children;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream list(task.path() / "children");
+    for (std::string pid; list >> pid;) children.insert(pid);
+  }
+  return children;
+}
 
 std::size_t threadCount() {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
@@ -322,6 +338,134 @@ TEST_F(ThumbnailLoaderTest, APictureBeyondTheDecodesBudgetIsRememberedLikeARefus
   loader.request(4, large, 16);
   ASSERT_TRUE(waitForDeliveries(4));
   EXPECT_TRUE(delivered_[4].IsOk());
+}
+
+}  // namespace
+
+namespace {
+
+// Run by the test below in a copy of this test program, which it removes
+// first, as an update replaces the program while it runs: the thumbnail
+// child is still this program.
+TEST_F(ThumbnailLoaderTest, DISABLED_AThumbnailOfAProgramWhoseFileWasReplaced) {
+  const std::string own = platform::ownExecutablePath();
+  ASSERT_TRUE(own.ends_with("/replaced-program")) << own;  // never the test program itself
+  ASSERT_EQ(::unlink(own.c_str()), 0);
+  EXPECT_TRUE(makeThumbnail(picture("red.png", 40, 20), 16).IsOk());
+}
+
+TEST_F(ThumbnailLoaderTest, APictureGetsItsThumbnailAfterTheProgramsFileWasReplaced) {
+  const std::string copy = path("replaced-program");
+  std::filesystem::copy_file(platform::ownExecutablePath(), copy);
+  platform::ChildRunOptions options;
+  options.timeLimit = std::chrono::seconds(120);  // a test process on a busy machine
+  const platform::ChildRunResult run = platform::runChildProcess(
+      {copy, "--gtest_also_run_disabled_tests",
+       "--gtest_filter=ThumbnailLoaderTest.DISABLED_AThumbnailOfAProgramWhoseFileWasReplaced"},
+      options);
+  ASSERT_EQ(run.outcome, platform::ChildRunResult::Outcome::Exited) << run.output;
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("1 test"), std::string::npos) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+// A loader without pictures to decode ends its child and reaps it: no
+// child idles on, nor lingers ended, while the results stay on screen.
+TEST_F(ThumbnailLoaderTest, AnIdleLoaderEndsItsChildAndLeavesNoneUnreaped) {
+  const std::set<std::string> before = unreapedChildren();
+  const std::string red = picture("red.png", 40, 20);
+  ThumbnailBudget budget;
+  budget.idle = std::chrono::milliseconds(100);
+  ThumbnailLoader loader(poster(), delivery(), budget);
+  loader.request(1, red, 16);
+  ASSERT_TRUE(waitForDeliveries(1));
+  EXPECT_TRUE(delivered_[1].IsOk());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (unreapedChildren() != before && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(unreapedChildren(), before);
+  // The next picture gets a child again.
+  loader.request(2, red, 16);
+  ASSERT_TRUE(waitForDeliveries(2));
+  EXPECT_TRUE(delivered_[2].IsOk());
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the process `pid` has ended (and waits to be reaped).
+bool hasEnded(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
+
+// The one child this process started since `before`; empty when there is
+// not exactly one.
+std::string startedChild(const std::set<std::string>& before) {
+  std::set<std::string> started;
+  for (const std::string& pid : unreapedChildren())
+    if (!before.contains(pid)) started.insert(pid);
+  return started.size() == 1 ? *started.begin() : std::string();
+}
+
+// A child held stopped between two pictures (a debugger, a stray SIGSTOP)
+// keeps neither a loader that goes nor an idle loader waiting: its child
+// is ended all the same.
+TEST_F(ThumbnailLoaderTest, AStoppedChildHoldsUpNeitherTheLoadersEndNorItsIdleEnd) {
+  const std::string red = picture("red.png", 40, 20);
+  for (const bool idleEnd : {false, true}) {
+    const std::set<std::string> before = unreapedChildren();
+    ThumbnailBudget budget;
+    if (idleEnd) budget.idle = std::chrono::milliseconds(100);
+    auto loader = std::make_unique<ThumbnailLoader>(poster(), delivery(), budget);
+    delivered_.clear();
+    loader->request(1, red, 16);
+    ASSERT_TRUE(waitForDeliveries(1));
+    const std::string child = startedChild(before);
+    ASSERT_FALSE(child.empty());
+    ASSERT_EQ(::kill(std::stoi(child), SIGSTOP), 0);
+    std::future<void> ended = std::async(std::launch::async, [&] {
+      if (idleEnd) {
+        while (unreapedChildren() != before) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      } else {
+        loader.reset();
+      }
+    });
+    const bool inTime = ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!inTime) ::kill(std::stoi(child), SIGKILL);  // lets the loader go, for the next tests
+    ended.wait();
+    EXPECT_TRUE(inTime) << (idleEnd ? "the idle end" : "the loader's end") << " waited for the stopped child";
+    EXPECT_EQ(unreapedChildren(), before);
+  }
+}
+
+// A child killed between two pictures (by the user, by the system when
+// memory runs short) costs the next picture nothing: it gets its thumbnail
+// from a new child, and is not taken for one that ran out of its budget.
+TEST_F(ThumbnailLoaderTest, TheNextPictureGetsItsThumbnailAfterTheIdleChildWasKilled) {
+  const std::set<std::string> before = unreapedChildren();
+  const std::string red = picture("red.png", 40, 20);
+  const std::string green = picture("green.png", 40, 20);
+  ThumbnailLoader loader(poster(), delivery());
+  loader.request(1, red, 16);
+  ASSERT_TRUE(waitForDeliveries(1));
+  const std::string child = startedChild(before);
+  ASSERT_FALSE(child.empty());
+  ASSERT_EQ(::kill(std::stoi(child), SIGKILL), 0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!hasEnded(child) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(hasEnded(child));
+  loader.request(2, green, 16);
+  ASSERT_TRUE(waitForDeliveries(2));
+  EXPECT_TRUE(delivered_[2].IsOk());
 }
 
 }  // namespace
