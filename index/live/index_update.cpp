@@ -395,6 +395,13 @@ class UpdateRun {
       // The files a moved folder took along leave their old place with it.
       if (result == RecordResult::Applied && record->folderMoved) removeFilesGoneFromFolder(*index_, record->path);
       traceRecordEnd(start, errorText);
+      if (result == RecordResult::MediumSilent) {
+        // Left queued for a later run; the changes after it, on other
+        // media, are applied meanwhile (further ones on the silent medium
+        // give up at once).
+        node = record->GetNext();
+        continue;
+      }
       if (result != RecordResult::Applied) {
         cancelled_ = true;
         break;
