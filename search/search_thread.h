@@ -67,10 +67,10 @@ struct SearchHitSink {
   // and are looked at together, one look at the medium for many files
   // (SearchThread::addWaitingHits), rather than a worker for each file.
   bool gathersHits = false;
-  std::vector<WaitingHit> waiting;
+  std::vector<WaitingHit> waiting{};
   // The mount point of each file's folder met so far when its volume may
   // stop answering, else empty.
-  std::unordered_map<std::string, std::string> mediumOfFolder;
+  std::unordered_map<std::string, std::string> mediumOfFolder{};
 };
 
 class SearchThread {
