@@ -83,7 +83,11 @@ StopOutcome stopRunningInstance(const std::string& instanceName, std::chrono::mi
     const std::optional<pid_t> holder = platform::namedMutexHolder(instanceName);
     if (!holder || *holder == ::getpid()) return StopOutcome::NotEnded;
     platform::ProcessWatch instance(*holder);
-    if (!instance.isValid()) return StopOutcome::Ended;
+    if (!instance.isValid()) return platform::namedMutexExists(instanceName) ? StopOutcome::NotEnded : StopOutcome::Ended;
+    // Held from here on, the process cannot be another one under the same
+    // number: it still holds the lock, or its number was taken anew by a
+    // process that is none of ours.
+    if (platform::namedMutexHolder(instanceName) != holder) return StopOutcome::NotEnded;
     return killAndWait(instance);
   }
   if (found.outcome != InstanceSearch::Outcome::Answered) return StopOutcome::NotRunning;

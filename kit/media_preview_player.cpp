@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +93,16 @@ int MediaPreviewPlayer::localCopy(int fd) {
   // Nameless: it goes with its last descriptor.
   const int copy = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (copy < 0) return -1;
+  // A copy takes at most half of the room left there: a long video must
+  // not fill a small temporary folder (a tmpfs, held in memory) that other
+  // programs need.
+  struct stat source {};
+  struct statvfs room {};
+  if (::fstat(fd, &source) != 0 || ::fstatvfs(copy, &room) != 0 ||
+      static_cast<unsigned long long>(source.st_size) > room.f_bavail / 2 * room.f_frsize) {
+    ::close(copy);
+    return -1;
+  }
   std::vector<char> buffer(1 << 20);
   for (;;) {
     ssize_t got = ::read(fd, buffer.data(), buffer.size());

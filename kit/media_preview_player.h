@@ -81,7 +81,7 @@ class MediaPreviewPlayer {
   // Opens a regular file, as openFile does, but never copies it.
   static int openDirectly(const std::string& path);
   // A nameless copy of the open file in the temporary folder, open; -1
-  // when it cannot be made.
+  // when it cannot be made or would take more than half the room there.
   static int localCopy(int fd);
 
   wxWindow& area_;

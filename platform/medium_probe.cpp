@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -31,6 +32,9 @@ struct Media {
     return *media;
   }
 };
+
+// Looks started on a worker, for the tests' count.
+std::atomic<uint64_t> looksStarted{0};
 
 }  // namespace
 
@@ -64,6 +68,7 @@ bool lookAtMedium(const std::string& mountPoint, std::function<void()> look, std
       if (found != media.hanging.end() && found->second == shared) media.hanging.erase(found);
       media.lookEnded.notify_all();
     }).detach();
+    ++looksStarted;
   } catch (const std::system_error&) {
     return false;  // no thread to be had: better no answer than a look that may hang
   }
@@ -74,6 +79,8 @@ bool lookAtMedium(const std::string& mountPoint, std::function<void()> look, std
 }
 
 }  // namespace detail
+
+uint64_t mediumLooksStarted() { return looksStarted; }
 
 bool anyMediumSilent() {
   Media& media = Media::instance();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +64,9 @@ auto probePath(const std::string& path, Look look,
   if (!volume || !mayHang(*volume)) return look();
   return probeMedium(volume->mountPoint, std::move(look), limit);
 }
+
+// How many looks have been started on a worker since the process began.
+uint64_t mediumLooksStarted();
 
 // Whether some medium does not answer now (a look at it hangs).
 bool anyMediumSilent();

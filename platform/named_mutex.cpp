@@ -89,11 +89,19 @@ std::optional<pid_t> namedMutexHolder(const std::string& name, const std::string
     std::string number, kind, advisory, mode, pid, place;
     if (!(fields >> number >> kind >> advisory >> mode >> pid >> place)) continue;
     if (kind != "FLOCK" || place != file) continue;
+    pid_t holder = 0;
     try {
-      return static_cast<pid_t>(std::stol(pid));
+      holder = static_cast<pid_t>(std::stol(pid));
     } catch (const std::exception&) {
       continue;
     }
+    // 0 or less: a process of another pid namespace, out of reach. One of
+    // another user (the file open before a change of user) is not ours.
+    struct stat process {};
+    if (holder <= 0 || ::stat(("/proc/" + std::to_string(holder)).c_str(), &process) != 0 ||
+        process.st_uid != ::geteuid())
+      return std::nullopt;
+    return holder;
   }
   return std::nullopt;
 }

@@ -35,8 +35,8 @@ class NamedMutex {
 // Whether some process holds the mutex of that name now.
 bool namedMutexExists(const std::string& name, const std::string& folder = {});
 
-// The process that holds the mutex of that name now, when one does (read
-// from the kernel's table of file locks).
+// The process that holds the mutex of that name now, when one of this
+// user's processes does (read from the kernel's table of file locks).
 std::optional<pid_t> namedMutexHolder(const std::string& name, const std::string& folder = {});
 
 // The lock file of a mutex name: "<folder>/<name>.lock", with every

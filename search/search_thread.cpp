@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -43,6 +44,11 @@ void post(uint32_t message, uint64_t wParam, int64_t lParam) {
 }
 
 // The two numbers after the TAB of a stored entry: time and size.
+// How many files on a medium that may stop answering are looked at
+// together: few enough that a slow share answers for all of them within the
+// medium's answer time.
+constexpr size_t kHitsPerLook = 64;
+
 void parseDetails(const char* details, uint64_t* time, uint64_t* size) {
   char* end = nullptr;
   *time = std::strtoull(details, &end, 10);
@@ -121,7 +127,7 @@ void mergeHighlightWords(QueryWordList& target, const QueryWordList& source) {
 
 void SearchThread::resUpdate(void* userData, const char* fileText, QueryWordList* highlight,
                              const char* description, const char* label, const char* volumeId) {
-  const auto* sink = static_cast<SearchHitSink*>(userData);
+  auto* sink = static_cast<SearchHitSink*>(userData);
   if (!sink || !sink->results || !fileText) return;
   std::string path(fileText);
   const char* details = nullptr;
@@ -142,6 +148,24 @@ void SearchThread::resUpdate(void* userData, const char* fileText, QueryWordList
   uint64_t size = 0;
   if (details) {
     parseDetails(details, &time, &size);
+  } else if (sink->gathersHits && !isFolder && !sink->onMedium && path.starts_with("/")) {
+    auto known = sink->mediumOfFolder.find(folder);
+    if (known == sink->mediumOfFolder.end()) {
+      const std::optional<platform::VolumeInfo> volume = platform::volumeOfPath(path);
+      known = sink->mediumOfFolder
+                  .emplace(folder, volume && platform::mayHang(*volume) ? volume->mountPoint : std::string())
+                  .first;
+    }
+    if (!known->second.empty()) {
+      sink->waiting.push_back({path, name, folder, known->second, volumeId ? volumeId : "",
+                               description ? description : "", label ? label : "", highlight});
+      if (sink->waiting.size() >= kHitsPerLook) addWaitingHits(*sink);
+      return;
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return;  // gone
+    time = platform::fileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    size = static_cast<uint64_t>(info.st_size);
   } else if (!isFolder && !sink->onMedium && path.starts_with("/")) {
     // A local folder may lie on a share that stops answering: its hits are
     // looked at through the medium probe, and kept without their date and
@@ -164,6 +188,42 @@ void SearchThread::resUpdate(void* userData, const char* fileText, QueryWordList
             static_cast<double>(size), isFolder, volumeId ? volumeId : "", description ? description : "",
             label ? label : "", highlight, sink->onMedium);
   sink->results->InsertSorted(item.release());
+}
+
+void SearchThread::addWaitingHits(SearchHitSink& sink) {
+  std::vector<SearchHitSink::WaitingHit> waiting;
+  waiting.swap(sink.waiting);
+  std::map<std::string, std::vector<const SearchHitSink::WaitingHit*>> byMedium;
+  for (const SearchHitSink::WaitingHit& hit : waiting) byMedium[hit.mountPoint].push_back(&hit);
+  for (const auto& [mountPoint, hits] : byMedium) {
+    std::vector<std::string> paths;
+    for (const SearchHitSink::WaitingHit* hit : hits) paths.push_back(hit->path);
+    // Nothing when the medium does not answer: the files are kept without
+    // their date and size.
+    const auto looked = platform::probeMedium(mountPoint, [paths] {
+      std::vector<std::optional<struct stat>> found;
+      for (const std::string& path : paths) {
+        struct stat info {};
+        found.push_back(::stat(path.c_str(), &info) == 0 ? std::optional(info) : std::nullopt);
+      }
+      return found;
+    });
+    for (size_t at = 0; at < hits.size(); ++at) {
+      const SearchHitSink::WaitingHit& hit = *hits[at];
+      uint64_t time = 0;
+      uint64_t size = 0;
+      if (looked) {
+        const std::optional<struct stat>& info = (*looked)[at];
+        if (!info) continue;  // gone
+        time = platform::fileTimeFromUnix(info->st_mtim.tv_sec, info->st_mtim.tv_nsec);
+        size = static_cast<uint64_t>(info->st_size);
+      }
+      auto item = std::make_unique<ResultItem>();
+      item->set(hit.path, hit.path, hit.name, hit.folder, toLocalFileTime(time), static_cast<double>(size), false,
+                hit.volumeId, hit.description, hit.label, hit.highlight, false);
+      sink.results->InsertSorted(item.release());
+    }
+  }
 }
 
 SearchThread::~SearchThread() {

@@ -14,6 +14,8 @@
 
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/thread_control.h"
 
@@ -52,8 +54,23 @@ struct SearchThreadParams {
 // What the result callback of a search adds to: the results list, and
 // whether the paths of the index being searched are relative to a medium.
 struct SearchHitSink {
+  // A file whose date and size are still to be read.
+  struct WaitingHit {
+    std::string path, name, folder, mountPoint, volumeId, description, label;
+    QueryWordList* highlight = nullptr;
+  };
+
   ResultList* results = nullptr;
   bool onMedium = false;
+  // Set when many files without a stored date and size are added (a fixed
+  // selection's folder): those on volumes that may stop answering wait here
+  // and are looked at together, one look at the medium for many files
+  // (SearchThread::addWaitingHits), rather than a worker for each file.
+  bool gathersHits = false;
+  std::vector<WaitingHit> waiting{};
+  // The mount point of each file's folder met so far when its volume may
+  // stop answering, else empty.
+  std::unordered_map<std::string, std::string> mediumOfFolder{};
 };
 
 class SearchThread {
@@ -79,6 +96,10 @@ class SearchThread {
   // Also adds single files for the main window.
   static void resUpdate(void* userData, const char* fileText, QueryWordList* highlight, const char* description,
                         const char* label, const char* volumeId);
+  // Reads the date and size of the sink's waiting files, one look for each
+  // medium and batch, and adds them; a file whose medium does not answer is
+  // added without them, one that is gone is not.
+  static void addWaitingHits(SearchHitSink& sink);
 
  private:
   ThreadControl control_{WorkerPriority::UserFacing};

@@ -390,8 +390,10 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void cancelPendingSearch();
   // A file (a path, optionally a tab and stored details) added to the
   // results directly; null first readies the grid for such files, and is
-  // false when the running search could not be stopped yet.
-  bool AddToResultsGrid(const char* text);
+  // false when the running search could not be stopped yet. Many files are
+  // added through one gathering sink (see SearchHitSink), then
+  // SearchThread::addWaitingHits.
+  bool AddToResultsGrid(const char* text, SearchHitSink* gathering = nullptr);
   // Shows the criteria in the panel's controls.
   void setCriteriaToControls();
 

@@ -164,10 +164,16 @@ void CBrisvaneDlg::OnFixedSelectionClick(const wxTreeItemId& item, bool onItem) 
   if (const FixedSelectionItem* fixed = treeRecord<FixedSelectionItem>(*tree, item)) {
     AddToResultsGrid(fixed->getPath().c_str());
   } else {
+    // The folder's files on a stick or a share are looked at together, a
+    // worker for many of them: one for each file would hold the window for
+    // a long list.
+    SearchHitSink gathering{&results_, false};
+    gathering.gathersHits = true;
     for (const wxTreeItemId& child : treeChildren(*tree, item)) {
       if (const FixedSelectionItem* filed = treeRecord<FixedSelectionItem>(*tree, child))
-        AddToResultsGrid(filed->getPath().c_str());
+        AddToResultsGrid(filed->getPath().c_str(), &gathering);
     }
+    SearchThread::addWaitingHits(gathering);
   }
   int row = 0;
   for (ListNode* node = results_.GetHead(); node; node = node->GetNext()) static_cast<ResultItem*>(node)->row = row++;

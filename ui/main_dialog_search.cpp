@@ -301,12 +301,12 @@ void CBrisvaneDlg::cancelPendingSearch() {
   searchWaitsForIndexWork_ = false;
 }
 
-bool CBrisvaneDlg::AddToResultsGrid(const char* text) {
+bool CBrisvaneDlg::AddToResultsGrid(const char* text, SearchHitSink* gathering) {
   if (text) {
     setStatusLine("", 1);
     setStatusLine(text, 3);
     SearchHitSink sink{&results_, false};
-    SearchThread::resUpdate(&sink, text, &highlight_, "lab", "id", "vol");
+    SearchThread::resUpdate(gathering ? gathering : &sink, text, &highlight_, "lab", "id", "vol");
     return true;
   }
   stopForNewResults();

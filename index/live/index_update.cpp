@@ -496,6 +496,13 @@ class UpdateRun {
         node = node->GetNext();
         continue;
       }
+      if (result == RecordResult::MediumSilent) {
+        // Left queued for a later run; the changes after it, on other
+        // media, are applied meanwhile (further ones on the silent medium
+        // give up at once).
+        node = node->GetNext();
+        continue;
+      }
       if (result != RecordResult::Applied) {
         cancelled_ = true;
         break;

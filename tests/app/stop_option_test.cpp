@@ -1,5 +1,11 @@
 // "-stop" against a running instance: it is given time to end by itself,
 // and only one that does not end is killed.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,10 +32,22 @@ const std::string kName = "BRISVANE-B02650AD-EACE-4E1B-97F2-70CFD1F5AF34";
 // request (as a shutdown that waits for the index thread does); "late" does
 // the same, but answers only a second after taking the lock (a start whose
 // window is not there yet); "stuck" never ends; "mute" holds the lock but
-// never answers (a start held by a medium that does not answer).
+// never answers (a start held by a medium that does not answer);
+// "foreign" opens the lock file, becomes another user and takes the lock
+// (a process of someone else that holds it).
 TEST(StopOptionPeer, Run) {
   const char* role = std::getenv("BV_STOP_ROLE");
   if (!role) GTEST_SKIP() << "runs only as the peer process of other tests";
+  if (std::string(role) == "foreign") {
+    const int fd = ::open(platform::namedMutexPath(platform::privateTempDir(), kName).c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    std::ofstream told(std::getenv("BV_STOP_LOCKED"));
+    if (fd < 0 || ::setuid(65534) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) _exit(2);
+    told << "locked";
+    told.close();
+    std::this_thread::sleep_for(60s);
+    _exit(4);
+  }
   registerProgramMessages();
   platform::NamedMutex lock;
   if (lock.create(kName) != platform::NamedMutex::Outcome::Created) _exit(2);
@@ -106,6 +124,21 @@ TEST_F(StopOptionTest, AnInstanceThatNeverAnswersIsKilledAfterTheGracePeriod) {
   const int status = endStatus(instance);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+TEST_F(StopOptionTest, ALockHeldByAnotherUsersProcessIsNeverKilled) {
+  if (::geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+  const std::string locked = temp_.path() + "/locked";
+  const pid_t other = peer::spawn("StopOptionPeer.Run", {{"BV_STOP_ROLE", "foreign"}, {"BV_STOP_LOCKED", locked}});
+  ASSERT_GT(other, 0);
+  ASSERT_TRUE(testsupport::waitUntil([&] {
+    std::string text;
+    return platform::readWholeFile(locked, &text) && text == "locked";
+  }));
+  EXPECT_EQ(stopRunningInstance(kName, 300ms), StopOutcome::NotEnded);
+  EXPECT_EQ(::waitpid(other, nullptr, WNOHANG), 0) << "another user's process was killed";
+  ::kill(other, SIGKILL);
+  endStatus(other);
 }
 
 TEST_F(StopOptionTest, NoInstanceIsNoneToStop) { EXPECT_EQ(stopRunningInstance(kName, 300ms), StopOutcome::NotRunning); }

@@ -18,7 +18,9 @@
 #include "index/store/index_error.h"
 #include "search/result_list.h"
 #include "search/search_criteria.h"
+#include "platform/medium_probe.h"
 #include "search_fixture.h"
+#include "tests/real_volumes.h"
 #include "tests/core/message_recorder.h"
 #include "tests/index/main_thread_calls.h"
 #include "tests/test_support.h"
@@ -340,6 +342,32 @@ TEST_F(SearchThreadTest, HitsBecomeItems) {
   // In English (the language without a module).
   EXPECT_NE(list.itemAt(2)->displayName().find("<99,999 bytes>"), std::string::npos);
   EXPECT_NE(list.itemAt(3)->displayName().find("<100 KB>"), std::string::npos);
+}
+
+// Many files of a stick or a share added at once (a fixed selection's
+// folder): their dates and sizes are read a batch at a time, each batch in
+// one look at the medium, not a worker for each file.
+TEST_F(SearchThreadTest, ManyFilesOnAVolumeThatMayHangAreLookedAtInBatches) {
+  if (const std::string why = realvolumes::ownMountTable(); !why.empty()) GTEST_SKIP() << why;
+  const std::string stick = dir_ + "/fusestick";
+  std::filesystem::create_directories(stick);
+  realvolumes::FuseVolume volume(realvolumes::FuseVolume::Kind::Fat, dir_, stick);
+  if (!volume.whyNot().empty()) GTEST_SKIP() << volume.whyNot();
+  constexpr int kFiles = 150;
+  for (int at = 0; at < kFiles; ++at) std::ofstream(stick + "/f" + std::to_string(at) + ".txt") << "xy";
+
+  ResultList list;
+  SearchHitSink sink{&list, false};
+  sink.gathersHits = true;
+  const uint64_t looksBefore = platform::mediumLooksStarted();
+  for (int at = 0; at < kFiles; ++at)
+    SearchThread::resUpdate(&sink, (stick + "/f" + std::to_string(at) + ".txt").c_str(), nullptr, "", "", "");
+  SearchThread::resUpdate(&sink, (stick + "/gone.txt").c_str(), nullptr, "", "", "");
+  SearchThread::addWaitingHits(sink);
+
+  EXPECT_LE(platform::mediumLooksStarted() - looksBefore, 3u);
+  ASSERT_EQ(list.GetCount(), kFiles);  // the gone file left out
+  for (int at = 0; at < kFiles; ++at) EXPECT_EQ(list.itemAt(at)->size(), 2.0);
 }
 
 }  // namespace

@@ -129,8 +129,8 @@ TEST_F(IndexUpdateTest, TheFilesOfAFolderReplacedByAFileLeaveTheIndex) {
 
 // A changed file on a share whose driver stopped answering holds the run
 // no longer than the medium's answer takes: the record stays queued for a
-// later run. Were it held, the driver goes on after a while, and the time
-// the run took tells it.
+// later run, and the changes queued after it are applied. Were it held, the
+// driver goes on after a while, and the time the run took tells it.
 TEST_F(IndexUpdateTest, AChangeOnAShareThatDoesNotAnswerStaysQueuedAndHoldsNotTheRun) {
   if (const std::string why = realvolumes::ownMountTable(); !why.empty()) GTEST_SKIP() << why;
   const std::string share = dir_ + "/share";
@@ -142,6 +142,8 @@ TEST_F(IndexUpdateTest, AChangeOnAShareThatDoesNotAnswerStaysQueuedAndHoldsNotTh
   resumer.stop(volume.driverPid());
   ASSERT_TRUE(testsupport::waitUntil([&] { return realvolumes::isStopped(volume.driverPid()); }));
   queue(share + "/report.txt");
+  std::ofstream(a_) << "alpha changed\n";
+  queue(a_);
 
   std::atomic<bool> ended{false};
   std::thread goOn([&] {
@@ -156,6 +158,7 @@ TEST_F(IndexUpdateTest, AChangeOnAShareThatDoesNotAnswerStaysQueuedAndHoldsNotTh
   goOn.join();
   EXPECT_LT(took, std::chrono::seconds(10)) << "the run waited for the share";
   EXPECT_EQ(queued(), std::vector<std::string>{share + "/report.txt"});
+  EXPECT_EQ(filesWith(*index_, "CHANGED"), std::set<std::string>{a_}) << "a local change waited behind the share";
 }
 
 namespace {

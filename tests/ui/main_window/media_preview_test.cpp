@@ -14,6 +14,8 @@
 #include <thread>
 #include <atomic>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,6 +225,38 @@ TEST_F(MediaPreviewTest, StopAnswersWhileTheVolumeOfThePlayingSoundHangs) {
   EXPECT_LT(took, 5s) << "Stop waited for the volume";
   EXPECT_FALSE(player().hasFile());
   EXPECT_FALSE(result(0).playing);
+}
+
+// A sound or video on a volume that may stop answering is copied to the
+// temporary folder only when the copy takes at most half the room left
+// there: a long video never fills a small tmpfs that other programs need;
+// it plays from its volume instead.
+TEST(MediaPreviewCopy, TheLocalCopyTakesAtMostHalfTheRoomOfTheTemporaryFolder) {
+  testsupport::TempFolder temp;
+  const std::string stick = temp.path() + "/stick", small = temp.path() + "/tmp";
+  std::filesystem::create_directories(stick);
+  std::filesystem::create_directories(small);
+  realvolumes::FuseVolume volume(realvolumes::FuseVolume::Kind::Fat, temp.path(), stick);
+  if (!volume.whyNot().empty()) GTEST_SKIP() << volume.whyNot();
+  const realvolumes::TestMount tmpfs = realvolumes::TestMount::tmpfs(small, "4m");
+  ASSERT_TRUE(tmpfs.ok());
+  testsupport::EnvironmentOverride environment;
+  environment.set("TMPDIR", small);
+  struct Case {
+    const char* name;
+    size_t kilobytes;
+    bool copied;
+  };
+  for (const Case& c : {Case{"short", 100, true}, Case{"long", 3072, false}}) {
+    const std::string path = stick + "/" + c.name + ".wav";
+    std::ofstream(path) << std::string(c.kilobytes * 1024, 'x');
+    const int fd = MediaPreviewPlayer::openFile(path);
+    ASSERT_GE(fd, 0) << c.name;
+    struct statfs where {};
+    ASSERT_EQ(::fstatfs(fd, &where), 0);
+    EXPECT_EQ(where.f_type == TMPFS_MAGIC, c.copied) << c.name;
+    ::close(fd);
+  }
 }
 
 TEST_F(MediaPreviewTest, PlayingAnotherRowTakesTheFirstPlayerDownFirst) {
