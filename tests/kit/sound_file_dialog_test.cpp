@@ -93,4 +93,27 @@ TEST_F(SoundFileDialogTest, ASoundChosenByTheKeyboardPlaysAndTheDialogReturnsIt)
   EXPECT_EQ(soundFilePreview(), nullptr);
 }
 
+// A current sound in a folder named in Latin-1 is where the dialog opens.
+TEST_F(SoundFileDialogTest, TheDialogOpensOnASoundWhoseFolderIsNotNamedInUtf8) {
+  const std::string latin = folder + "/Sons r\xE9serv\xE9s", current = latin + "/a-bell.wav";
+  fs::create_directories(latin);
+  writeWav(current);
+  std::string openedOn;
+  bool acted = false;
+  wxTimer whenShown;
+  whenShown.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    wxFileDialog* open = soundFileDialog();
+    if (acted || !open || !gtk_widget_get_mapped(open->GetHandle())) return;
+    acted = true;
+    whenShown.Stop();
+    pumpUntil([&] { return chosenInDialog(*open) == current; });
+    openedOn = chosenInDialog(*open);
+    gtk_dialog_response(GTK_DIALOG(open->GetHandle()), GTK_RESPONSE_CANCEL);
+  });
+  whenShown.Start(30);
+  EXPECT_EQ(chooseSoundFile(frame, current, "The sound of a built index"), std::nullopt);
+  ASSERT_TRUE(acted);
+  EXPECT_EQ(openedOn, current);
+}
+
 }  // namespace
