@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <wx/filedlg.h>
@@ -47,24 +48,31 @@ class SoundFileDialogTest : public ::testing::Test {
     return chosen;
   }
 
+  // Runs `act` once on the desktop's file dialog when it shows. It is no
+  // top-level window of the toolkit's: it is looked for as the dialog the
+  // kit has open.
+  void whenShown(std::function<void(wxFileDialog&)> act) {
+    showing.Bind(wxEVT_TIMER, [this, act](wxTimerEvent&) {
+      wxFileDialog* open = soundFileDialog();
+      if (acted || !open || !gtk_widget_get_mapped(open->GetHandle())) return;
+      acted = true;
+      showing.Stop();
+      act(*open);
+    });
+    showing.Start(30);
+  }
+
   std::string folder;
   wxFrame* frame = nullptr;
+  wxTimer showing;
+  bool acted = false;
 };
 
 TEST_F(SoundFileDialogTest, ASoundChosenByTheKeyboardPlaysAndTheDialogReturnsIt) {
   const std::string first = folder + "/a-bell.wav", second = folder + "/b-chime.wav";
   bool openedQuiet = false, secondPlayed = false;
   std::string titled;
-  // The desktop's file dialog is no top-level window of the toolkit's: it
-  // is looked for as the dialog the kit has open.
-  bool acted = false;
-  wxTimer whenShown;
-  whenShown.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    wxFileDialog* open = soundFileDialog();
-    if (acted || !open || !gtk_widget_get_mapped(open->GetHandle())) return;
-    acted = true;
-    whenShown.Stop();
-    wxFileDialog& dialog = *open;
+  whenShown([&](wxFileDialog& dialog) {
     titled = dialog.GetMessage().utf8_string();  // the desktop dialog's title
     settle();
     wxUIActionSimulator input;
@@ -82,7 +90,6 @@ TEST_F(SoundFileDialogTest, ASoundChosenByTheKeyboardPlaysAndTheDialogReturnsIt)
     });
     input.Char(secondPlayed ? WXK_RETURN : WXK_ESCAPE);
   });
-  whenShown.Start(30);
   const std::optional<std::string> chosen = chooseSoundFile(frame, first, "The sound of a built index");
   ASSERT_TRUE(acted);
   EXPECT_EQ(titled, "The sound of a built index");
@@ -99,18 +106,11 @@ TEST_F(SoundFileDialogTest, TheDialogOpensOnASoundWhoseFolderIsNotNamedInUtf8) {
   fs::create_directories(latin);
   writeWav(current);
   std::string openedOn;
-  bool acted = false;
-  wxTimer whenShown;
-  whenShown.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    wxFileDialog* open = soundFileDialog();
-    if (acted || !open || !gtk_widget_get_mapped(open->GetHandle())) return;
-    acted = true;
-    whenShown.Stop();
-    pumpUntil([&] { return chosenInDialog(*open) == current; });
-    openedOn = chosenInDialog(*open);
-    gtk_dialog_response(GTK_DIALOG(open->GetHandle()), GTK_RESPONSE_CANCEL);
+  whenShown([&](wxFileDialog& dialog) {
+    pumpUntil([&] { return chosenInDialog(dialog) == current; });
+    openedOn = chosenInDialog(dialog);
+    gtk_dialog_response(GTK_DIALOG(dialog.GetHandle()), GTK_RESPONSE_CANCEL);
   });
-  whenShown.Start(30);
   EXPECT_EQ(chooseSoundFile(frame, current, "The sound of a built index"), std::nullopt);
   ASSERT_TRUE(acted);
   EXPECT_EQ(openedOn, current);
