@@ -36,3 +36,8 @@ void startChooserIn(wxDialog& chooser, const std::string& folder) {
   GtkFileChooser* gtk = fileChooserOf(chooser);
   if (gtk && !folder.empty()) gtk_file_chooser_set_current_folder(gtk, folder.c_str());
 }
+
+void startChooserOn(wxDialog& chooser, const std::string& file) {
+  GtkFileChooser* gtk = fileChooserOf(chooser);
+  if (gtk && !file.empty()) gtk_file_chooser_set_filename(gtk, file.c_str());
+}

@@ -17,3 +17,6 @@ std::vector<std::string> chosenNames(wxDialog& chooser);
 // Opens the chooser in `folder` (before it runs); nothing when `folder` is
 // empty.
 void startChooserIn(wxDialog& chooser, const std::string& folder);
+// Opens the chooser on `file`, chosen in its folder (before it runs);
+// nothing when `file` is empty.
+void startChooserOn(wxDialog& chooser, const std::string& file);

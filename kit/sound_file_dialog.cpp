@@ -81,8 +81,11 @@ std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& 
     MediaPreviewPlayer player(*area, nullptr);
     SoundPreview preview(player, start);
     const ToolkitDialogLanguage language;
-    wxFileDialog dialog(parent, wxString::FromUTF8(title), wxString(), wxString::FromUTF8(start),
+    wxFileDialog dialog(parent, wxString::FromUTF8(title), wxString(), wxString(),
                         wxString::FromUTF8(LangString().Get(kTextSoundFilter)), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    // On the current sound by its bytes: one in a folder not named in UTF-8
+    // is where the dialog opens.
+    startChooserOn(dialog, start);
     preview.attach(&dialog);
     dialog.SetCustomizeHook(preview);
     // The desktop's dialog tells each change of the choice.

@@ -8,6 +8,7 @@
 #include "core/warning_box.h"
 #include "sources/extensions_win.h"
 #include "kit/folder_picker.h"
+#include "kit/shown_text.h"
 #include "kit/skin.h"
 #include "kit/wbutton.h"
 #include "kit/wedit.h"
@@ -96,7 +97,7 @@ void CIndexCDWiz::initControls() {
 
   if (auto* edit = control<WEdit>(Folder)) {
     edit->SetLimitText(kFolderChars);
-    edit->ChangeValue(wxString::FromUTF8(folder_));
+    edit->ChangeValue(shownText(folder_));
     edit->BindBuffer(&folder_, kFolderChars + 1, nullptr);
   }
   if (auto* edit = control<WEdit>(Name)) {
@@ -139,7 +140,10 @@ void CIndexCDWiz::OnChooseFolder() {
   if (!chosen || pendingEnd_) return;
   auto* edit = control<WEdit>(Folder);
   if (!edit) return;
-  edit->SetText(chosen->c_str());
+  // The box shows the folder (bytes that are not UTF-8 marked), which keeps
+  // the chooser's bytes: the box's text could not give a name in Latin-1 back.
+  edit->ChangeValue(shownText(*chosen));
+  folder_ = *chosen;
   edit->SetFocus();
   edit->SelectAll();
 }
@@ -176,7 +180,9 @@ void CIndexCDWiz::OnBuildIndex() {
     showStatus(text(kTextStopping));
     return;
   }
-  if (auto* edit = control<WEdit>(Folder)) edit->GetText();
+  // The box's text is the folder once typed in; as the chooser left it, it
+  // only shows the folder.
+  if (auto* edit = control<WEdit>(Folder); edit && edit->GetValue() != shownText(folder_)) edit->GetText();
   if (auto* edit = control<WEdit>(Name)) {
     edit->GetText();
     if (name_.empty()) edit->SetText(cdIndexDefaultName().c_str());

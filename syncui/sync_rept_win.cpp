@@ -17,6 +17,7 @@
 #include "syncui/sync_dialog_look.h"
 #include "syncui/sync_texts.h"
 #include "kit/bv_dialog.h"
+#include "kit/desktop_chooser.h"
 #include "kit/lang_window.h"
 #include "kit/toolkit_dialog_language.h"
 #include "kit/wbutton.h"
@@ -88,7 +89,8 @@ std::optional<std::string> askSaveName(wxWindow* owner, const std::string& propo
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   dialog.SetFilterIndex(0);
   if (CBVDialog::RunToolkitDialog(dialog) != wxID_OK) return std::nullopt;
-  return std::string(dialog.GetPath().utf8_str());
+  // The name's bytes: a copy saved in a folder not named in UTF-8 lands there.
+  return chosenName(dialog);
 }
 
 SyncReptWin::SaveNameChooser& saveNameChooser() {

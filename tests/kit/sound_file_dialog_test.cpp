@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <wx/filedlg.h>
@@ -47,24 +48,31 @@ class SoundFileDialogTest : public ::testing::Test {
     return chosen;
   }
 
+  // Runs `act` once on the desktop's file dialog when it shows. It is no
+  // top-level window of the toolkit's: it is looked for as the dialog the
+  // kit has open.
+  void whenShown(std::function<void(wxFileDialog&)> act) {
+    showing.Bind(wxEVT_TIMER, [this, act](wxTimerEvent&) {
+      wxFileDialog* open = soundFileDialog();
+      if (acted || !open || !gtk_widget_get_mapped(open->GetHandle())) return;
+      acted = true;
+      showing.Stop();
+      act(*open);
+    });
+    showing.Start(30);
+  }
+
   std::string folder;
   wxFrame* frame = nullptr;
+  wxTimer showing;
+  bool acted = false;
 };
 
 TEST_F(SoundFileDialogTest, ASoundChosenByTheKeyboardPlaysAndTheDialogReturnsIt) {
   const std::string first = folder + "/a-bell.wav", second = folder + "/b-chime.wav";
   bool openedQuiet = false, secondPlayed = false;
   std::string titled;
-  // The desktop's file dialog is no top-level window of the toolkit's: it
-  // is looked for as the dialog the kit has open.
-  bool acted = false;
-  wxTimer whenShown;
-  whenShown.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    wxFileDialog* open = soundFileDialog();
-    if (acted || !open || !gtk_widget_get_mapped(open->GetHandle())) return;
-    acted = true;
-    whenShown.Stop();
-    wxFileDialog& dialog = *open;
+  whenShown([&](wxFileDialog& dialog) {
     titled = dialog.GetMessage().utf8_string();  // the desktop dialog's title
     settle();
     wxUIActionSimulator input;
@@ -82,7 +90,6 @@ TEST_F(SoundFileDialogTest, ASoundChosenByTheKeyboardPlaysAndTheDialogReturnsIt)
     });
     input.Char(secondPlayed ? WXK_RETURN : WXK_ESCAPE);
   });
-  whenShown.Start(30);
   const std::optional<std::string> chosen = chooseSoundFile(frame, first, "The sound of a built index");
   ASSERT_TRUE(acted);
   EXPECT_EQ(titled, "The sound of a built index");
@@ -91,6 +98,22 @@ TEST_F(SoundFileDialogTest, ASoundChosenByTheKeyboardPlaysAndTheDialogReturnsIt)
   EXPECT_EQ(chosen, second);
   // Nothing plays once the dialog has gone.
   EXPECT_EQ(soundFilePreview(), nullptr);
+}
+
+// A current sound in a folder named in Latin-1 is where the dialog opens.
+TEST_F(SoundFileDialogTest, TheDialogOpensOnASoundWhoseFolderIsNotNamedInUtf8) {
+  const std::string latin = folder + "/Sons r\xE9serv\xE9s", current = latin + "/a-bell.wav";
+  fs::create_directories(latin);
+  writeWav(current);
+  std::string openedOn;
+  whenShown([&](wxFileDialog& dialog) {
+    pumpUntil([&] { return chosenInDialog(dialog) == current; });
+    openedOn = chosenInDialog(dialog);
+    gtk_dialog_response(GTK_DIALOG(dialog.GetHandle()), GTK_RESPONSE_CANCEL);
+  });
+  EXPECT_EQ(chooseSoundFile(frame, current, "The sound of a built index"), std::nullopt);
+  ASSERT_TRUE(acted);
+  EXPECT_EQ(openedOn, current);
 }
 
 }  // namespace

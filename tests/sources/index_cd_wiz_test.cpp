@@ -346,6 +346,26 @@ TEST_F(CdWizardTest, WithoutAFolderNothingIsBuiltAndACancelledPickerKeepsTheFold
   EXPECT_FALSE(fs::exists(disc_ + "/BVindex.bvt"));
 }
 
+// A disc folder named in Latin-1 is kept as the chooser gave it and built
+// there, though its box cannot show it as it is.
+TEST_F(CdWizardTest, AFolderNotNamedInUtf8IsKeptAsChosen) {
+  const std::string latin = dir_ + "/disque r\xE9serv\xE9";
+  fs::create_directories(latin);
+  std::ofstream(latin + "/a.txt") << "brisvanecd alpha\n";
+  run([&](CIndexCDWiz& wizard) {
+    picks = {latin};
+    click(wizard, cdids::ChooseFolder);
+    EXPECT_EQ(wizard.folder(), latin);
+    // Built there, the box's text not taken for the folder.
+    released_ = true;
+    click(wizard, cdids::Build);
+    EXPECT_TRUE(waitForEnd(wizard));
+    EXPECT_TRUE(wizard.lastResult() && wizard.lastResult()->built()) << wizard.statusText();
+    EXPECT_TRUE(fs::exists(latin + "/BVindex.bvt"));
+    wizard.OnCancel();
+  });
+}
+
 // Screenshots for a person to look at: the wizard after a build, in each
 // language, written as PNG files into the folder BRISVANE_SHOTS names. Run
 // with --gtest_also_run_disabled_tests.

@@ -136,6 +136,40 @@ TEST_F(SyncReportWindow, TheSaveChooserIsTitledAsItsButton) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// The desktop's chooser gives the name as the file system's bytes: a copy
+// saved in a folder named in Latin-1 lands there.
+TEST_F(SyncReportWindow, ACopyIsSavedInAFolderNotNamedInUtf8) {
+  const std::filesystem::path folder = temp_ / "Rapports r\xE9serv\xE9s";
+  std::filesystem::create_directories(folder);
+  SyncReptWin* window = openSyncReport(log_, nullptr);
+  ASSERT_NE(window, nullptr);
+  // In the folder, the proposed name kept, Save.
+  bool answered = false;
+  wxTimer whenShown;
+  whenShown.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    GtkWidget* chooser = shownDesktopChooser();
+    if (!chooser) return;
+    whenShown.Stop();
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.c_str());
+    answered = pumpUntil([&] {
+      gchar* now = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+      const bool there = now && folder == now;
+      g_free(now);
+      return there;
+    });
+    gtk_dialog_response(GTK_DIALOG(chooser), answered ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+  });
+  whenShown.Start(30);
+  click(*window, SaveCopy);
+  EXPECT_TRUE(answered);
+  std::vector<std::filesystem::path> saved;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) saved.push_back(entry.path());
+  ASSERT_EQ(saved.size(), 1u) << "no copy in the folder";
+  EXPECT_EQ(saved.front().extension(), ".txt");
+  EXPECT_EQ(readFile(saved.front()), readFile(log_));
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(SyncReportWindow, ACopyIsSavedUnderTheChosenNameWithTxtAdded) {
   std::string proposal;
   SyncReptWin::setSaveNameChooser([&](wxWindow*, const std::string& name) -> std::optional<std::string> {
