@@ -157,7 +157,9 @@ class ProgramUpdater::Transfer {
     added_ = true;
     started_ = lastByte_ = Clock::now();
     while (available() == 0 && !done_) pump();
-    if (done_ && result_ != CURLE_OK) {
+    // A transfer that broke off after some of the page came is read up to
+    // where it broke: its lines tell how far it got.
+    if (done_ && result_ != CURLE_OK && available() == 0) {
       *error = failureText();
       return false;
     }
