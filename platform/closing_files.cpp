@@ -1,6 +1,7 @@
 #include "platform/closing_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,8 +53,16 @@ void closeFilesOffMedia() {
     }
     ::closedir(folder);
   }
-  for (const int fd : open)
-    if (!media.contains(mountOfFile(fd))) ::close(fd);
+  // A file is let go by putting the null device in its place, not by a
+  // close: a thread that still holds its number (a worker given up, a helper
+  // thread of the toolkit) would otherwise write, late, into whatever file
+  // the ending process opens next under that number.
+  const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  for (const int fd : open) {
+    if (fd == nothing || media.contains(mountOfFile(fd))) continue;
+    if (nothing < 0 || ::dup3(nothing, fd, O_CLOEXEC) < 0) ::close(fd);
+  }
+  if (nothing >= 0) ::close(nothing);
 }
 
 }  // namespace platform

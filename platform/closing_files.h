@@ -11,8 +11,9 @@ namespace platform {
 // Closes the process's files, but standard input, output and error, whose
 // close cannot wait on a medium: sockets, pipes and files on the machine's
 // own disks. Files on removable, network and FUSE volumes stay open, as
-// their close may wait for the driver. The process must be ending: nothing
-// may use a file after this.
+// their close may wait for the driver. The numbers of the files let go stay
+// taken (by the null device) until the process ends, so that a late write of
+// a thread that held one reaches no other file. The process must be ending.
 void closeFilesOffMedia();
 
 }  // namespace platform
