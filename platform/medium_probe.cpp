@@ -1,6 +1,7 @@
 #include "platform/medium_probe.h"
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -60,6 +61,12 @@ bool lookAtMedium(const std::string& mountPoint, std::function<void()> look, std
   }
   try {
     std::thread([&media, shared, mountPoint, look = std::move(look)] {
+      // The kernel answers a stat (and a listing) from its cache for a
+      // while after the driver last did: a FUSE driver that has stopped
+      // looks alive so. Its medium's size always comes from the driver
+      // itself, so a driver that does not answer holds the look here.
+      struct statfs size {};
+      ::statfs(mountPoint.c_str(), &size);
       look();
       std::lock_guard lock(media.mutex);
       shared->done = true;

@@ -2,7 +2,9 @@
 // hub, a card reader with a bad card, a dead network share) without being
 // held by it: the look (stat, statfs, open, a listing, the label or
 // identity) runs on a worker of its own, and the caller waits for it at
-// most a time limit. A medium whose look outlasted the limit counts as not
+// most a time limit. Each look first asks the medium's driver itself for
+// the medium's size, which no cache answers: a stat alone can be answered
+// from the kernel's cache while the driver has stopped. A medium whose look outlasted the limit counts as not
 // answering: no further look is started on it (each would hang one more
 // thread) until the one that hangs comes back. A worker that hangs in its
 // driver is left to the process's end; nothing ever waits for it again.

@@ -1,11 +1,13 @@
 #include "platform/medium_probe.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <fstream>
 #include <thread>
 
+#include "tests/real_volumes.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -128,6 +130,29 @@ TEST(MediumProbe, APathIsLookedAtByItsVolume) {
   const std::thread::id caller = std::this_thread::get_id();
   EXPECT_EQ(platform::probePath(dir / "DISK/a.txt", [caller] { return std::this_thread::get_id() == caller; }), true)
       << "a fixed disk was looked at through a worker";
+}
+
+TEST(MediumProbe, AStickWhoseDriverStoppedDoesNotAnswerThoughItsFolderWasJustLookedAt) {
+  testsupport::TempFolder dir;
+  const std::string root = dir / "stick";
+  std::filesystem::create_directories(root);
+  realvolumes::FuseVolume stick(realvolumes::FuseVolume::Kind::Fat, dir.path(), root);
+  if (!stick.whyNot().empty()) GTEST_SKIP() << stick.whyNot();
+  const auto exists = [root] {
+    struct stat info {};
+    return ::stat(root.c_str(), &info) == 0;
+  };
+  // A file manager has just shown the stick: the kernel keeps its root's
+  // attributes for a while and gives them without asking the driver.
+  ASSERT_TRUE(exists());
+  realvolumes::DriverResumer resumer;
+  resumer.stop(stick.driverPid());
+  ASSERT_TRUE(waitUntil([&] { return realvolumes::isStopped(stick.driverPid()); }));
+  EXPECT_EQ(platform::probePath(root, exists), std::nullopt);
+  EXPECT_FALSE(platform::mediumAnswers(root));
+  resumer.resume();
+  EXPECT_TRUE(waitUntil([&] { return platform::mediumAnswers(root); }));
+  EXPECT_EQ(platform::probePath(root, exists, kAnswering), true);
 }
 
 }  // namespace

@@ -113,8 +113,12 @@ TEST_F(SyncRealVolumes, APairWhoseStickDoesNotAnswerIsPassedOverAsAnError) {
   fs::create_directories(other);
   addPair(a_, b_, "S1-S2", "S");
   addPair(a_, other, "S1-S2", "S");
+  // The stick was shown a moment ago: the kernel still holds its root's
+  // attributes and gives them without asking the driver.
+  ASSERT_TRUE(fs::is_directory(b_));
   synctest::DriverResumer resumer;
   resumer.stop(stick.driverPid());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return synctest::isStopped(stick.driverPid()); }));
   ASSERT_EQ(runSync().status, SyncRunResult::Status::Done);
   resumer.resume();
   EXPECT_EQ(lines("ERR"), (std::vector<std::string>{"ERR:SYNC DIRS: " + a_ + " - " + b_,
