@@ -19,6 +19,7 @@ constexpr std::int64_t kProgressIntervalMs = 100;
 
 std::mutex hookMutex;
 ExtSourceBuild::StepHook stepHook;
+std::atomic<int> workersStarted{0};
 
 std::int64_t nowMs() {
   using namespace std::chrono;
@@ -37,6 +38,8 @@ int32_t listingShare(int32_t count) {
   if (x >= 1) return count;
   return static_cast<int32_t>(count * x / (1 - x));
 }
+
+int ExtSourceBuild::workersOut() { return workersStarted.load(); }
 
 void ExtSourceBuild::setStepHook(StepHook hook) {
   std::lock_guard lock(hookMutex);
@@ -109,7 +112,11 @@ bool ExtSourceBuild::start(const ExtSourceBuildRequest& request, platform::Windo
   work_->record = std::make_unique<DataSourceBase>('E', true, true, false, true, key, request.name, request.volumeId,
                                                    externalSourceTypes(request.fileTypes), request.root, "");
   work_->record->setModified(true);
-  thread_ = std::thread([work = work_, window, endMessage] { run(work, window, endMessage); });
+  ++workersStarted;
+  thread_ = std::thread([work = work_, window, endMessage] {
+    run(work, window, endMessage);
+    --workersStarted;
+  });
   return true;
 }
 

@@ -48,6 +48,9 @@ class ExtSourceBuild {
   // stop request (tests hold the build at a chosen point with it).
   using StepHook = std::function<void(Phase)>;
   static void setStepHook(StepHook hook);
+  // Workers started and not yet done with their last act, given up ones
+  // included.
+  static int workersOut();
 
   ExtSourceBuild() = default;
   // Stops a running worker and waits for it a moment (kBuildGiveUpDelay);

@@ -778,10 +778,10 @@ TEST_F(RealStickWizard, AStickThatStopsAnsweringDuringTheWalkHoldsNeitherTheStop
   EXPECT_EQ(fs::exists(getSourceListPath()) ? readBytes(getSourceListPath()) : "", listBefore);
   EXPECT_EQ(dataFiles(), filesBefore);
   EXPECT_TRUE(boxes.empty());
-  // The stick answers again: the worker given up comes back and stops.
-  std::atomic<bool> back = false;
-  ExtSourceBuild::setStepHook([&](ExtSourceBuild::Phase) { back = true; });
-  resumer.resume();
-  EXPECT_TRUE(pumpUntil([&] { return back.load(); }));
+  // The stick answers again: the worker given up comes back and stops (or
+  // it had already ended, where the kernel answered the rest of its walk
+  // from what it held of the stick).
   ExtSourceBuild::setStepHook({});
+  resumer.resume();
+  EXPECT_TRUE(pumpUntil([&] { return ExtSourceBuild::workersOut() == 0; }));
 }
