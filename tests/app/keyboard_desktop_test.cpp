@@ -521,7 +521,17 @@ TEST_F(KeyboardDesktopTest, TheDateBoxesTakeTheKeysTheFirstTimeTheAdvancedCriter
   const ScreenRect panel{main_->rect.x, main_->rect.y, 330, main_->rect.height};
   std::vector<std::uint32_t> picture = stillPicture(main_->rect);
   std::vector<ScreenRect> boxes;  // the text boxes in the order Tab reached them
-  const auto ringNow = [&] { return focusRing(panel, view_.pixels(panel)); };
+  // Read from two looks that agree: a look taken while the toolkit redraws
+  // the boxes can catch a ring half drawn.
+  const auto ringNow = [&] {
+    std::optional<ScreenRect> ring = focusRing(panel, view_.pixels(panel));
+    for (int look = 0; look < 50; ++look) {
+      const std::optional<ScreenRect> again = focusRing(panel, view_.pixels(panel));
+      if (again == ring) break;
+      ring = again;
+    }
+    return ring;
+  };
   if (const auto ring = ringNow()) boxes.push_back(*ring);
   ASSERT_EQ(boxes.size(), 1u) << "the words box shows no focus";
   for (int step = 0; step < 40; ++step) {
