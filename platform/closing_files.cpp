@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -40,6 +41,22 @@ std::string mountOfFile(int fd) {
   return begin == std::string::npos ? std::string() : info.substr(begin, end - begin);
 }
 
+// Whether the end lets go of the open file: a socket (the display's
+// connection, the instance socket) or a file of the file system (the
+// instance lock, the index). The toolkit's own descriptors (inotify, event
+// and timer descriptors, pipes, devices, shared memory) stay: its helper
+// threads still read them, and one that reads the null device's end of
+// file in their place takes it for a fatal fault and aborts the process.
+bool letGoAtTheEnd(int fd) {
+  char target[64] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (length <= 0) return false;
+  const std::string_view name(target, static_cast<std::size_t>(length));
+  if (name.starts_with("socket:")) return true;
+  return name.starts_with("/") && !name.starts_with("/dev/") && !name.starts_with("/memfd:");
+}
+
 }  // namespace
 
 void closeFilesOffMedia() {
@@ -59,7 +76,7 @@ void closeFilesOffMedia() {
   // the ending process opens next under that number.
   const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   for (const int fd : open) {
-    if (fd == nothing || media.contains(mountOfFile(fd))) continue;
+    if (fd == nothing || !letGoAtTheEnd(fd) || media.contains(mountOfFile(fd))) continue;
     if (nothing < 0 || ::dup3(nothing, fd, O_CLOEXEC) < 0) ::close(fd);
   }
   if (nothing >= 0) ::close(nothing);

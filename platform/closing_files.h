@@ -8,10 +8,11 @@
 
 namespace platform {
 
-// Closes the process's files, but standard input, output and error, whose
-// close cannot wait on a medium: sockets, pipes and files on the machine's
-// own disks. Files on removable, network and FUSE volumes stay open, as
-// their close may wait for the driver. The numbers of the files let go stay
+// Lets go of the process's sockets and its files on the machine's own disks
+// (never standard input, output and error). Files on removable, network and
+// FUSE volumes stay open, as their close may wait for the driver; so do the
+// toolkit's inotify, event and timer descriptors, pipes and devices, which
+// its threads still read. The numbers of the files let go stay
 // taken (by the null device) until the process ends, so that a late write of
 // a thread that held one reaches no other file. The process must be ending.
 void closeFilesOffMedia();

@@ -296,6 +296,17 @@ class DesktopProgramTest : public ProgramTest {
   // The program's main thread has ended: the process is gone, or only a
   // thread held in a stopped medium's driver keeps it (its leader a
   // zombie), and none of its windows shows.
+  // For a program that ends with a thread held in a medium's driver: the
+  // sanitizer build's leak check at the end stops every thread first, and
+  // one in an uninterruptible wait never stops, so the process would never
+  // end. The program started after this call ends without that check.
+  static void leaveLeaksUncheckedAtTheEnd() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    std::string value = options ? options : "";
+    if (!value.empty()) value += ':';
+    ::setenv("ASAN_OPTIONS", (value + "detect_leaks=0").c_str(), 1);
+  }
+
   bool programHasEnded() {
     if (program_->waitForEnd(0ms)) return true;
     std::string stat;

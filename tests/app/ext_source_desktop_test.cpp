@@ -117,6 +117,7 @@ class RealStickDesktopTest : public ExtSourceDesktopTest {
  protected:
   void SetUp() override {
     ExtSourceDesktopTest::SetUp();
+    leaveLeaksUncheckedAtTheEnd();
     env_.set("BRISVANE_VOLUMES", std::nullopt);
     if (!realStick_.whyNot().empty()) GTEST_SKIP() << realStick_.whyNot();
     const std::string why = realStick_.mount(mountPoint_);

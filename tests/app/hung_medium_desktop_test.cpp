@@ -56,6 +56,7 @@ class HungMediumDesktopTest : public HungVolumeDesktopTest {
  protected:
   void SetUp() override {
     DesktopProgramTest::SetUp();
+    leaveLeaksUncheckedAtTheEnd();
     if (!stick_.whyNot().empty()) GTEST_SKIP() << stick_.whyNot();
     const std::string why = stick_.mount(dir_ + "/media/ann/HUNG");
     if (!why.empty()) GTEST_SKIP() << why;
@@ -113,6 +114,7 @@ class HungShareDesktopTest : public HungVolumeDesktopTest {
  protected:
   void SetUp() override {
     DesktopProgramTest::SetUp();
+    leaveLeaksUncheckedAtTheEnd();
     fs::create_directories(share_);
     share_volume_.emplace(realvolumes::FuseVolume::Kind::Fat, dir_, share_);
     if (!share_volume_->whyNot().empty()) GTEST_SKIP() << share_volume_->whyNot();

@@ -206,6 +206,7 @@ class SyncOntoAHungStickTest : public SyncDesktopTest {
  protected:
   void SetUp() override {
     SyncDesktopTest::SetUp();
+    leaveLeaksUncheckedAtTheEnd();
     if (!stick_.whyNot().empty()) GTEST_SKIP() << stick_.whyNot();
     const std::string why = stick_.mount(dir_ + "/media/ann/STICK");
     if (!why.empty()) GTEST_SKIP() << why;

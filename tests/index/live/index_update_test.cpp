@@ -227,9 +227,15 @@ TEST_F(IndexUpdateTest, ATreeMadeAgainIsLookedThroughOnceForAllItsFolders) {
   EXPECT_TRUE(filesWith(*index_, "GONEWORD").empty());
   EXPECT_EQ(filesWith(*index_, "KEPTWORD"), kept);
   EXPECT_EQ(filesWith(*index_, "FLATWORD"), flat);
+#if !defined(__SANITIZE_ADDRESS__)
+  // (The sanitizers' costs of the deletions' many small allocations are
+  // out of all proportion to the run's own.)
   EXPECT_LT(marked, 3 * unmarked + std::chrono::milliseconds(100))
       << std::chrono::duration_cast<std::chrono::milliseconds>(marked).count() << " ms against "
       << std::chrono::duration_cast<std::chrono::milliseconds>(unmarked).count() << " ms";
+#else
+  static_cast<void>(marked), static_cast<void>(unmarked);
+#endif
 }
 
 TEST_F(IndexUpdateTest, AnActiveUserEndsTheRunUnlessTheUpdateIsForced) {
