@@ -35,7 +35,12 @@ bool fileTypesMeet(const std::string& one, const std::string& other) {
   if (isSyncTypeTaken(one, "..") || isSyncTypeTaken(other, "..")) return true;
   for (size_t at = 0; at < one.size();) {
     const size_t end = std::min(one.find('.', at + 1), one.size());
-    if (end > at + 1 && isSyncTypeTaken(other, "x" + one.substr(at, end - at))) return true;
+    if (end > at + 1) {
+      // A name of that type: "x" and the type with its dot.
+      std::string name(1, 'x');
+      name.append(one, at, end - at);
+      if (isSyncTypeTaken(other, name)) return true;
+    }
     at = end;
   }
   return false;
