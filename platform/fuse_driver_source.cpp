@@ -67,7 +67,9 @@ std::string folderGivenFrom(const std::string& path, const std::string& mountPoi
 }  // namespace
 
 std::string fuseDriverSource(const std::string& driverName, const std::string& mountPoint) {
-  if (driverName.empty() || mountPoint.empty()) return {};
+  // A source with a '/' (sshfs's "user@host:/folder") names no program
+  // file: the processes are not read for it.
+  if (driverName.empty() || driverName.find('/') != std::string::npos || mountPoint.empty()) return {};
   DIR* processes = ::opendir("/proc");
   if (!processes) return {};
   std::string source;
