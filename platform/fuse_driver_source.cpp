@@ -27,6 +27,13 @@ std::vector<std::string> argumentsOf(const std::string& pid) {
   return arguments;
 }
 
+// `path` without "." and ".." steps nor a final '/'.
+std::string normalOf(const std::string& path) {
+  std::string normal = std::filesystem::path(path).lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
 // `path` as an absolute path, relative ones from the process's working
 // folder; empty when that can't be told. Told by the names alone: a look at
 // the mount point would wait on a driver that does not answer.
@@ -38,9 +45,7 @@ std::string absoluteOf(const std::string& pid, const std::string& path) {
     if (length <= 0) return {};
     full = std::string(folder, static_cast<size_t>(length)) + "/" + path;
   }
-  std::string normal = std::filesystem::path(full).lexically_normal().string();
-  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-  return normal;
+  return normalOf(full);
 }
 
 // The folder that the relative `path` was given from, when it is
@@ -50,8 +55,7 @@ std::string absoluteOf(const std::string& pid, const std::string& path) {
 // `mountPoint`.
 std::string folderGivenFrom(const std::string& path, const std::string& mountPoint) {
   if (path.empty() || path[0] == '/') return {};
-  std::string relative = std::filesystem::path(path).lexically_normal().string();
-  while (relative.size() > 1 && relative.back() == '/') relative.pop_back();
+  const std::string relative = normalOf(path);
   if (relative == ".") return mountPoint;
   if (relative.starts_with("..") || mountPoint.size() <= relative.size() ||
       !mountPoint.ends_with(relative) || mountPoint[mountPoint.size() - relative.size() - 1] != '/')
@@ -63,7 +67,9 @@ std::string folderGivenFrom(const std::string& path, const std::string& mountPoi
 }  // namespace
 
 std::string fuseDriverSource(const std::string& driverName, const std::string& mountPoint) {
-  if (driverName.empty() || mountPoint.empty()) return {};
+  // A source with a '/' (sshfs's "user@host:/folder") names no program
+  // file: the processes are not read for it.
+  if (driverName.empty() || driverName.find('/') != std::string::npos || mountPoint.empty()) return {};
   DIR* processes = ::opendir("/proc");
   if (!processes) return {};
   std::string source;

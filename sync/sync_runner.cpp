@@ -149,7 +149,7 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
   }
 
   std::unique_ptr<ProgressWindow> progress = std::make_unique<RunProgress>(createProgressWindow(), request.cancel);
-  if (progress) progress->setRange(request.caption, 0, passes * 10, 1);
+  progress->setRange(request.caption, 0, passes * 10, 1);
   pumpMessages(false);
   resetSyncCounters();
   SyncRunState& state = syncRunState();
@@ -170,7 +170,7 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
       if (isProgressCancelled(progress.get())) {
         noteCancel();
       } else {
-        if (progress) progress->setPos(++pass * 10);
+        progress->setPos(++pass * 10);
         pumpMessages(false);
       }
     }
@@ -178,7 +178,7 @@ SyncRunResult SyncRunner::run(const SyncRunRequest& request) {
   if (!cancelled) {
     if (isProgressCancelled(progress.get())) {
       noteCancel();
-    } else if (progress) {
+    } else {
       progress->setRange(request.caption, 0, total + total / 10, 1);
       progress->setPos(total / 10 + 1);
     }
