@@ -29,6 +29,7 @@
 #include <wx/imagtiff.h>
 
 #include "platform/child_process.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -292,7 +293,10 @@ TEST_F(ThumbnailLoaderTest, TheWorkerEndsWithTheLoaderEvenInTheMiddleOfADecode) 
     ThumbnailLoader loader(poster(), delivery());
     for (std::uint64_t key = 0; key < 20; ++key) loader.request(key, large, 64);
   }
-  EXPECT_EQ(threadCount(), threads);
+  // A thread joined can still be listed for a moment while the kernel lets
+  // it go.
+  EXPECT_TRUE(testsupport::waitUntil([&] { return threadCount() == threads; }))
+      << threadCount() << " threads against " << threads;
 }
 
 }  // namespace
