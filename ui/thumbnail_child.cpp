@@ -30,14 +30,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
-
 // The child's answers; the last is also its exit code when a decode ran
 // out of its budget.
 constexpr std::uint32_t kMade = 0;
@@ -127,9 +119,7 @@ void setMemoryBudget(std::uint64_t megabytes) {
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
   ::signal(SIGXCPU, [](int) { ::_exit(kOverBudget); });
-  // AddressSanitizer reserves address space for its own allocator as it
-  // goes: under it, only the time is bounded.
-  if (!kUnderAddressSanitizer) {
+  if (kThumbnailMemoryBounded) {
     const rlim_t memory = static_cast<rlim_t>(addressSpaceInUse() + (megabytes << 20));
     const rlimit space{memory, memory};
     ::setrlimit(RLIMIT_AS, &space);

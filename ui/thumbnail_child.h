@@ -31,6 +31,15 @@ struct ThumbnailBudget {
   // for the next picture.
   std::chrono::milliseconds idle{30000};
 };
+// Whether a decode's memory is bounded: AddressSanitizer reserves address
+// space for its own allocator as it goes, so under it only the time is.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kThumbnailMemoryBounded = false;
+#elif defined(__has_feature)
+inline constexpr bool kThumbnailMemoryBounded = !__has_feature(address_sanitizer);
+#else
+inline constexpr bool kThumbnailMemoryBounded = true;
+#endif
 // How long the program waits for one picture at all (a slow medium): the
 // child is then ended.
 inline constexpr std::chrono::seconds kThumbnailTimeLimit{30};

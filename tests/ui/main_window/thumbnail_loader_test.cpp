@@ -2,6 +2,7 @@
 // with the next picture when a file cannot be read and never hands anything
 // on once it has gone.
 #include "ui/thumbnail_loader.h"
+#include "ui/thumbnail_child.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include <wx/imagtiff.h>
 
 #include "platform/child_process.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -61,14 +63,6 @@ long peakMemoryMb(bool reset) {
     if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) / 1024;
   return -1;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
 
 // The processes this process has started that have not been reaped yet,
 // running or ended.
@@ -260,7 +254,7 @@ TEST_F(ThumbnailLoaderTest, PicturesDeclaringTooManyPixelsAreRefusedBeforeDecodi
   EXPECT_LT(peak - before, 100) << "peak " << peak << " MB, from " << before << " MB";
   // AddressSanitizer's shadow memory alone passes the whole bound; the
   // growth above holds there too.
-  if (!kUnderAddressSanitizer) {
+  if (kThumbnailMemoryBounded) {
     EXPECT_LT(peak, 300);
   }
 }
@@ -299,7 +293,10 @@ TEST_F(ThumbnailLoaderTest, TheWorkerEndsWithTheLoaderEvenInTheMiddleOfADecode) 
     ThumbnailLoader loader(poster(), delivery());
     for (std::uint64_t key = 0; key < 20; ++key) loader.request(key, large, 64);
   }
-  EXPECT_EQ(threadCount(), threads);
+  // A thread joined can still be listed for a moment while the kernel lets
+  // it go.
+  EXPECT_TRUE(testsupport::waitUntil([&] { return threadCount() == threads; }))
+      << threadCount() << " threads against " << threads;
 }
 
 }  // namespace
@@ -310,7 +307,7 @@ namespace {
 // the window nothing, and is not decoded again while it stays the same,
 // whatever its kind; the pictures after it still get theirs.
 TEST_F(ThumbnailLoaderTest, APictureBeyondTheDecodesBudgetIsRememberedLikeARefusedOne) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "under AddressSanitizer a decode's memory is not bounded";
+  if (!kThumbnailMemoryBounded) GTEST_SKIP() << "under AddressSanitizer a decode's memory is not bounded";
   // 3000 x 3000 pixels pass the header's bound, but not a budget of 24 MB.
   const std::string large = picture("large.png", 3000, 3000);
   const std::string red = picture("red.png", 40, 20);
