@@ -43,12 +43,12 @@ void post(uint32_t message, uint64_t wParam, int64_t lParam) {
   platform::postMessage(platform::HWND_BROADCAST, message, wParam, lParam);
 }
 
-// The two numbers after the TAB of a stored entry: time and size.
 // How many files on a medium that may stop answering are looked at
 // together: few enough that a slow share answers for all of them within the
 // medium's answer time.
 constexpr size_t kHitsPerLook = 64;
 
+// The two numbers after the TAB of a stored entry: time and size.
 void parseDetails(const char* details, uint64_t* time, uint64_t* size) {
   char* end = nullptr;
   *time = std::strtoull(details, &end, 10);
