@@ -21,6 +21,7 @@
 #include "index/query/query_evaluation.h"
 #include "index/query/query_preparation.h"
 #include "index/query/search_request.h"
+#include "index/store/file_line.h"
 #include "index/store/index_database.h"
 #include "platform/medium_probe.h"
 #include "platform/message_bus.h"
@@ -43,12 +44,12 @@ void post(uint32_t message, uint64_t wParam, int64_t lParam) {
   platform::postMessage(platform::HWND_BROADCAST, message, wParam, lParam);
 }
 
-// The two numbers after the TAB of a stored entry: time and size.
 // How many files on a medium that may stop answering are looked at
 // together: few enough that a slow share answers for all of them within the
 // medium's answer time.
 constexpr size_t kHitsPerLook = 64;
 
+// The two numbers after the TAB of a stored entry: time and size.
 void parseDetails(const char* details, uint64_t* time, uint64_t* size) {
   char* end = nullptr;
   *time = std::strtoull(details, &end, 10);
@@ -164,7 +165,7 @@ void SearchThread::resUpdate(void* userData, const char* fileText, QueryWordList
     }
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return;  // gone
-    time = platform::fileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    time = lastWriteFileTime(info);
     size = static_cast<uint64_t>(info.st_size);
   } else if (!isFolder && !sink->onMedium && path.starts_with("/")) {
     // A local folder may lie on a share that stops answering: its hits are
@@ -178,7 +179,7 @@ void SearchThread::resUpdate(void* userData, const char* fileText, QueryWordList
     if (looked && !*looked) return;  // gone since it was indexed
     if (looked) {
       const struct stat& info = **looked;
-      time = platform::fileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+      time = lastWriteFileTime(info);
       size = static_cast<uint64_t>(info.st_size);
     }
   }
@@ -215,7 +216,7 @@ void SearchThread::addWaitingHits(SearchHitSink& sink) {
       if (looked) {
         const std::optional<struct stat>& info = (*looked)[at];
         if (!info) continue;  // gone
-        time = platform::fileTimeFromUnix(info->st_mtim.tv_sec, info->st_mtim.tv_nsec);
+        time = lastWriteFileTime(*info);
         size = static_cast<uint64_t>(info->st_size);
       }
       auto item = std::make_unique<ResultItem>();

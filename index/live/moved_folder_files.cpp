@@ -19,11 +19,18 @@ constexpr size_t kStoredLineRoom = 4096 + 64;
 // Entries looked at per turn of the index's lock.
 constexpr int kEntriesPerLock = 4096;
 
-// Whether the walk from `root` no longer reaches a file or folder at `path`.
-bool isGone(const std::string& storedPath, const std::string& root) {
+// Whether the walk from `root` no longer reaches a file or folder at `path`
+// (as lookAtIndexedEntry tells). The way from the root is the same for all
+// the files of one folder: it is looked at once for them, in `ways`.
+bool isGone(const std::string& storedPath, const std::string& root, std::map<std::string, EntryKind>& ways) {
   std::string path = storedPath;
   replaceDeviceDrive(path, true);
-  return lookAtIndexedEntry(path, root).kind == EntryKind::Gone;
+  const IndexedEntry entry = lookAtEntry(path);
+  if (entry.kind != EntryKind::File && entry.kind != EntryKind::Folder) return entry.kind == EntryKind::Gone;
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  auto way = ways.find(folder);
+  if (way == ways.end()) way = ways.emplace(folder, lookAtWay(path, root)).first;
+  return way->second == EntryKind::Gone;
 }
 
 }  // namespace
@@ -79,8 +86,9 @@ void removeFilesGoneFromFolders(IndexDatabase& index, const std::map<std::string
         }
       }
     }
+    std::map<std::string, EntryKind> ways;
     for (const auto& [path, root] : below) {
-      if (!isGone(path, *root)) continue;
+      if (!isGone(path, *root, ways)) continue;
       {
         auto lock = index.writeLock();
         index.deleteFile(path.c_str());
