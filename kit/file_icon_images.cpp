@@ -61,7 +61,7 @@ void installFileIconImages() {
         putIcon(*smallIcons, index, names, 16);
         putIcon(*largeIcons, index, names, 32);
       },
-      [](std::function<void()> call) { handToWindowThread(std::move(call)); });
+      postToWindowThread);
 }
 
 void removeFileIconImages() {

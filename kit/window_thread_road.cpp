@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include <wx/app.h>
 
@@ -35,6 +36,8 @@ bool handToWindowThread(std::function<void()> call) {
   });
   return true;
 }
+
+void postToWindowThread(std::function<void()> call) { handToWindowThread(std::move(call)); }
 
 void openWindowThreadRoad() {
   Road& r = road();

@@ -16,6 +16,9 @@
 // call will never run. Safe from any thread at any time, even after the
 // toolkit has ended.
 bool handToWindowThread(std::function<void()> call);
+// The same for a worker's owner that takes a poster of calls and needs no
+// answer.
+void postToWindowThread(std::function<void()> call);
 
 // Opened by installWindowKit, closed by removeWindowKit; on the window's
 // thread. A call still queued when the road closes never runs.

@@ -113,14 +113,14 @@ bool ExtSourceBuild::start(const ExtSourceBuildRequest& request, platform::Windo
                                                    externalSourceTypes(request.fileTypes), request.root, "");
   work_->record->setModified(true);
   ++workersStarted;
-  thread_ = std::thread([work = work_, window, endMessage] {
-    run(work, window, endMessage);
+  thread_ = std::thread([work = work_, endMessage] {
+    run(work, endMessage);
     --workersStarted;
   });
   return true;
 }
 
-void ExtSourceBuild::run(const std::shared_ptr<Work>& work, platform::WindowHandle window, std::uint32_t endMessage) {
+void ExtSourceBuild::run(const std::shared_ptr<Work>& work, std::uint32_t endMessage) {
   // The builder walks the sources of its key: the new record alone.
   DataSourceList sources;
   sources.Insert(nullptr, new DataSourceBase(*work->record));
@@ -150,7 +150,8 @@ void ExtSourceBuild::run(const std::shared_ptr<Work>& work, platform::WindowHand
     work->ended = true;
     work->endedSignal.notify_all();
   }
-  platform::postMessage(window, endMessage, static_cast<std::uint64_t>(work->result.outcome), work->result.entries);
+  platform::postMessage(work->window, endMessage, static_cast<std::uint64_t>(work->result.outcome),
+                        work->result.entries);
 }
 
 bool ExtSourceBuild::checkStep(void* self, const char* /*line*/) {

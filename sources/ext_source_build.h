@@ -89,7 +89,7 @@ class ExtSourceBuild {
   // What the worker uses, shared with it so that a worker given up outlives
   // its build.
   struct Work;
-  static void run(const std::shared_ptr<Work>& work, platform::WindowHandle window, std::uint32_t endMessage);
+  static void run(const std::shared_ptr<Work>& work, std::uint32_t endMessage);
   static bool checkStep(void* self, const char* line);
 
   std::shared_ptr<Work> work_;

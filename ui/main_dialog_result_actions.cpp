@@ -432,7 +432,7 @@ void CBrisvaneDlg::copyResultPaths(const std::vector<int>& rows) {
 
 ResultFileJobs& CBrisvaneDlg::resultFileJobs(bool reading) {
   std::unique_ptr<ResultFileJobs>& jobs = reading ? textJobs_ : fileJobs_;
-  if (!jobs) jobs = std::make_unique<ResultFileJobs>([](std::function<void()> call) { handToWindowThread(std::move(call)); });
+  if (!jobs) jobs = std::make_unique<ResultFileJobs>(postToWindowThread);
   return *jobs;
 }
 

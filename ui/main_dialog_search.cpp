@@ -87,7 +87,7 @@ void CBrisvaneDlg::setUpResultsGrid() {
   addPictureHandlers();
   resultsTable_ = new ResultsTable(results_);
   thumbnailLoader_ = std::make_unique<ThumbnailLoader>(
-      [](std::function<void()> call) { handToWindowThread(std::move(call)); },
+      postToWindowThread,
       [this](std::uint64_t key, const wxImage& image) {
         const int row = resultsTable_ ? resultsTable_->takeThumbnail(key, image) : -1;
         if (row < 0) return;
