@@ -185,13 +185,15 @@ void WCombo::onDropDown() {
 // Losing the focus undoes an uncommitted change: the bound key's item is
 // selected again. A key the list lacks (a stored value without its item)
 // and an unbound combo are left alone, so tabbing through a dialog never
-// changes a setting.
+// changes a setting. The key stays as it was, so the change callback does
+// not run: it may redo a whole window (the language list sets every text
+// again), and Tab would wait for it before the next control gets the keys.
 void WCombo::onFocusLost() {
   if (!key_ || count() == 0) return;
   const int index = FindKey(key_->c_str());
   if (index < 0) return;
-  SetSelection(index);
-  CommitSelection();
+  if (GetCurSel() != index) SetSelection(index);
+  state_.committed();
 }
 
 void WCombo::ShowSelectedPrefix(int n) {

@@ -488,166 +488,220 @@ bool SyncCopy::checkProgressCancel() {
   return true;
 }
 
+// What one pass knows of its two folders, shared by its steps: their
+// listings and names, and the destination entries it reached and will delete.
+struct SyncCopy::PassFolders {
+  PassFolders(const std::string& source, const std::string& destination,
+              const std::vector<SyncFolderEntry>& sourceEntries, const std::vector<SyncFolderEntry>& destinationEntries,
+              int listError, bool destinationFolds, bool foldCase)
+      : source(source),
+        destination(destination),
+        sourceEntries(sourceEntries),
+        destinationEntries(destinationEntries),
+        listError(listError),
+        destinationFolds(destinationFolds),
+        sourceNames(sourceEntries, foldCase),
+        destinationNames(destinationEntries, foldCase) {}
+
+  // The destination's entry of this identity, by a map made when first needed.
+  const SyncFolderEntry* listedAs(const SyncFileId& id) {
+    if (destinationIds.empty())
+      for (const SyncFolderEntry& entry : destinationEntries) destinationIds.emplace(entry.id, &entry);
+    const auto it = destinationIds.find(id);
+    return it == destinationIds.end() ? nullptr : it->second;
+  }
+
+  const std::string& source;
+  const std::string& destination;
+  const std::vector<SyncFolderEntry>& sourceEntries;
+  const std::vector<SyncFolderEntry>& destinationEntries;
+  // The error of the destination's listing: 0, or ENOENT when it is missing.
+  const int listError;
+  const bool destinationFolds;
+  const NameIndex sourceNames;
+  const NameIndex destinationNames;
+  std::map<SyncFileId, const SyncFolderEntry*> destinationIds;
+  // Destination entries that a source name led to only by asking the
+  // destination's volume.
+  std::set<const SyncFolderEntry*> reached;
+  std::vector<PendingDelete> deletions;
+};
+
 bool SyncCopy::syncPass(const std::string& source, const std::string& destination, PassOptions options,
                         const std::vector<SyncFolderEntry>* sourceEntries) {
   std::vector<SyncFolderEntry> listed;
   if (!sourceEntries) {
-    const int error = files_->listFolder(source, &listed);
-    if (error != 0) {
-      log("ERR:Error encountered: <" + logName(source) + "> " + reportFailure(source, error, options.askUser) +
-          "\n");
-      return true;
-    }
+    if (listPassFolder(source, options, &listed) != 0) return true;
     sourceEntries = &listed;
   }
   // The temporary files of a killed run's copies go first.
   if (!preview_) files_->removeLeftTemporaries(destination);
   std::vector<SyncFolderEntry> destinationEntries;
-  const int listError = files_->listFolder(destination, &destinationEntries);
-  if (listError != 0 && listError != ENOENT) {
-    log("ERR:Error encountered: <" + logName(destination) + "> " +
-        reportFailure(destination, listError, options.askUser) + "\n");
-    return true;
-  }
-  SyncRunState& state = syncRunState();
-  // An empty folder may be the mount point of a volume that is not mounted:
-  // its emptiness says nothing of that volume's files, and copies would land
-  // beside it.
-  const std::pair<const std::string*, const std::vector<SyncFolderEntry>*> sides[] = {
-      {&source, sourceEntries}, {&destination, &destinationEntries}};
-  for (const auto& [folder, entries] : sides) {
-    if (std::string found; entries->empty() && files_->isUnmountedMountPoint(*folder, &found)) {
-      ++state.errors;
-      log("ERR:Error encountered: <" + logName(*folder) + "> is " + found + ", the folders are not synchronised\n");
-      return false;
-    }
-  }
+  const int listError = listPassFolder(destination, options, &destinationEntries, ENOENT);
+  if (listError != 0 && listError != ENOENT) return true;
+  if (refusesUnmountedMountPoint(source, *sourceEntries) ||
+      refusesUnmountedMountPoint(destination, destinationEntries))
+    return false;
   const bool destinationFolds = foldsCase(destination);
   const bool foldCase = destinationFolds || foldsCase(source);
   options.timesUnknown = !keepsTimes(source) || !keepsTimes(destination);
-  const NameIndex sourceNames(*sourceEntries, foldCase);
-  const NameIndex destinationNames(destinationEntries, foldCase);
-  // The destination's entries by identity, made when first needed.
-  std::map<SyncFileId, const SyncFolderEntry*> destinationIds;
-  const auto listedAs = [&](const SyncFileId& id) -> const SyncFolderEntry* {
-    if (destinationIds.empty())
-      for (const SyncFolderEntry& entry : destinationEntries) destinationIds.emplace(entry.id, &entry);
-    const auto it = destinationIds.find(id);
-    return it == destinationIds.end() ? nullptr : it->second;
-  };
-  // Destination entries that a source name led to only by asking the
-  // destination's volume.
-  std::set<const SyncFolderEntry*> reached;
-  std::vector<PendingDelete> deletions;
+  PassFolders pass(source, destination, *sourceEntries, destinationEntries, listError, destinationFolds, foldCase);
 
-  for (const SyncFolderEntry& entry : *sourceEntries) {
+  copySourceFiles(pass, options);
+  if (!halted() && options.permitDelete && !options.isNewest && sourceCanJudgeDeletions(pass, options))
+    queueDeletionsOfUnmatched(pass, options);
+  if (!pass.deletions.empty() && !halted()) deleteFiles(pass.deletions, options.askUser);
+  files_->forgetCopiedSources();
+  return true;
+}
+
+int SyncCopy::listPassFolder(const std::string& folder, const PassOptions& options,
+                             std::vector<SyncFolderEntry>* entries, int accepted) {
+  const int error = files_->listFolder(folder, entries);
+  if (error != 0 && error != accepted)
+    log("ERR:Error encountered: <" + logName(folder) + "> " + reportFailure(folder, error, options.askUser) + "\n");
+  return error;
+}
+
+bool SyncCopy::refusesUnmountedMountPoint(const std::string& folder, const std::vector<SyncFolderEntry>& entries) {
+  // An empty folder may be the mount point of a volume that is not mounted:
+  // its emptiness says nothing of that volume's files, and copies would land
+  // beside it.
+  std::string found;
+  if (!entries.empty() || !files_->isUnmountedMountPoint(folder, &found)) return false;
+  ++syncRunState().errors;
+  log("ERR:Error encountered: <" + logName(folder) + "> is " + found + ", the folders are not synchronised\n");
+  return true;
+}
+
+void SyncCopy::copySourceFiles(PassFolders& pass, PassOptions& options) {
+  for (const SyncFolderEntry& entry : pass.sourceEntries) {
     letSyncMessagesThrough();
-    if (entry.kind == SyncFolderEntry::Kind::Unreadable) {
-      // Neither copied nor walked: its file would be missing unsaid.
-      ++state.errors;
-      log("ERR:Error encountered: <" + logName(joinSyncPath(source, entry.name)) + "> cannot be examined (" +
-          oneLine(systemErrorText(entry.error)) + "), not copied\n");
-      continue;
-    }
-    if (entry.kind == SyncFolderEntry::Kind::Other) {
-      // Links are not followed, and pipes, sockets and devices hold no file
-      // to copy: said, so that no one takes the copy for whole.
-      ++state.errors;
-      log("ERR:Error encountered: <" + logName(joinSyncPath(source, entry.name)) +
-          "> is a link or another special entry (no file nor folder), not copied\n");
-      continue;
-    }
-    if (entry.kind != SyncFolderEntry::Kind::File) continue;
+    if (refusesUncopiableEntry(pass.source, entry) || entry.kind != SyncFolderEntry::Kind::File) continue;
     if (checkProgressCancel()) break;
     if (progress_) progress_->setPos(-1);  // one step on
     if (!isSyncTypeTaken(options.fileTypes, entry.name)) continue;
-    ++state.totalFiles;
-    if (sourceNames.hasCaseTwin(entry.name)) {
-      // Both would land on one file of the destination.
-      ++state.errors;
-      log("ERR:Error encountered: <" + logName(joinSyncPath(source, entry.name)) +
-          "> another file's name differs only in letter case, not copied\n");
-      continue;
-    }
-    const SyncFolderEntry* target = destinationNames.find(entry.name);
-    if (target && target->name != entry.name && destinationNames.countFolded(entry.name) > 1) {
-      // Several destination files answer to the name, none exactly: the
-      // one it was matched to is any of them.
-      ++state.errors;
-      log("ERR:Error encountered: <" + logName(joinSyncPath(source, entry.name)) +
-          "> several files opposite differ from it only in letter case, not copied\n");
-      continue;
-    }
-    const std::string destinationPath = joinSyncPath(destination, entry.name);
-    if (target && destinationFolds && !equalIgnoringAsciiCase(target->name, entry.name)) {
-      // Matched by letters beyond ASCII on a folding volume: the volume must
-      // take the name for that entry too (it may fold fewer of them).
-      SyncFileFacts facts;
-      if (files_->probe(destinationPath, &facts, nullptr) == ENOENT) target = nullptr;
-    }
-    if (!target && listError == 0) {
-      // The volume may match the name to an entry of another spelling, or a
-      // file may have come since the listing; the file system tells.
-      SyncFileFacts facts;
-      SyncFileId id;
-      const int error = files_->probe(destinationPath, &facts, &id);
-      if (error == 0 || error == EISDIR || error == EINVAL) {
-        if (const SyncFolderEntry* listed = listedAs(id)) {
-          target = listed;
-          reached.insert(target);
-        } else {
-          // Which entry it is can't be told (a FUSE volume gives each
-          // spelling an identity of its own): copied over, it might be
-          // another file of the destination, or one this run wrote.
-          ++state.errors;
-          log("ERR:Error encountered: <" + logName(destinationPath) +
-              (state.written.count(id) ? std::string("> written by this run under another name (<") +
-                                             logName(joinSyncPath(source, entry.name)) + "> not copied)\n"
-                                       : std::string("> the name leads to a file the folder did not list by it, not "
-                                                     "copied\n")));
-          continue;
-        }
-      }
-    }
-    syncFile(source, destination, entry, target, options, &deletions);
+    ++syncRunState().totalFiles;
+    const SyncFolderEntry* target = nullptr;
+    if (!findDestinationOf(pass, entry, &target)) continue;
+    syncFile(pass.source, pass.destination, entry, target, options, &pass.deletions);
     if (halted()) break;
   }
+}
 
-  if (!halted() && options.permitDelete && !options.isNewest) {
-    bool sourceStillThere = false;
-    if (options.sourceIsRoot && sourceEntries->empty()) {
-      ++state.errors;
-      log("ERR:Error encountered: <" + logName(source) +
-          "> the folder is empty (a medium not mounted?), nothing deleted opposite it\n");
-    } else if (files_->probeFolder(source, &sourceStillThere, nullptr) != 0 || !sourceStillThere) {
-      ++state.errors;
-      log("ERR:Error encountered: <" + logName(source) + "> the folder is gone, nothing deleted opposite it\n");
-    } else {
-      for (const SyncFolderEntry& entry : destinationEntries) {
-        letSyncMessagesThrough();
-        if (checkProgressCancel()) break;
-        if (sourceNames.find(entry.name) || reached.count(&entry)) continue;
-        if (entry.kind == SyncFolderEntry::Kind::Unreadable) {
-          ++state.errors;
-          log("ERR:Error encountered: <" + logName(joinSyncPath(destination, entry.name)) +
-              "> cannot be examined (" + oneLine(systemErrorText(entry.error)) + "), not deleted\n");
-          continue;
-        }
-        if (entry.kind != SyncFolderEntry::Kind::File || !isSyncTypeTaken(options.fileTypes, entry.name)) continue;
-        int answer = IDYES;
-        if (state.applyToAll) {
-          answer = state.rememberedAnswer;
-          options.askUser = false;
-        }
-        const std::string path = joinSyncPath(destination, entry.name);
-        if (answer == IDYES) deletions.push_back({path, false, entry.facts, entry.id, {}, {}});
-        else log("SKI:NOT DELETED: <" + logName(path) + " - " + timeText(entry.facts) + ">\n");
-      }
-    }
+bool SyncCopy::refusesUncopiableEntry(const std::string& source, const SyncFolderEntry& entry) {
+  if (entry.kind == SyncFolderEntry::Kind::Unreadable) {
+    // Neither copied nor walked: its file would be missing unsaid.
+    ++syncRunState().errors;
+    log("ERR:Error encountered: <" + logName(joinSyncPath(source, entry.name)) + "> cannot be examined (" +
+        oneLine(systemErrorText(entry.error)) + "), not copied\n");
+    return true;
   }
-  if (!deletions.empty() && !halted()) deleteFiles(deletions, options.askUser);
-  files_->forgetCopiedSources();
+  if (entry.kind == SyncFolderEntry::Kind::Other) {
+    // Links are not followed, and pipes, sockets and devices hold no file
+    // to copy: said, so that no one takes the copy for whole.
+    ++syncRunState().errors;
+    log("ERR:Error encountered: <" + logName(joinSyncPath(source, entry.name)) +
+        "> is a link or another special entry (no file nor folder), not copied\n");
+    return true;
+  }
+  return false;
+}
+
+bool SyncCopy::findDestinationOf(PassFolders& pass, const SyncFolderEntry& entry, const SyncFolderEntry** target) {
+  SyncRunState& state = syncRunState();
+  if (pass.sourceNames.hasCaseTwin(entry.name)) {
+    // Both would land on one file of the destination.
+    ++state.errors;
+    log("ERR:Error encountered: <" + logName(joinSyncPath(pass.source, entry.name)) +
+        "> another file's name differs only in letter case, not copied\n");
+    return false;
+  }
+  *target = pass.destinationNames.find(entry.name);
+  if (*target && (*target)->name != entry.name && pass.destinationNames.countFolded(entry.name) > 1) {
+    // Several destination files answer to the name, none exactly: the
+    // one it was matched to is any of them.
+    ++state.errors;
+    log("ERR:Error encountered: <" + logName(joinSyncPath(pass.source, entry.name)) +
+        "> several files opposite differ from it only in letter case, not copied\n");
+    return false;
+  }
+  const std::string destinationPath = joinSyncPath(pass.destination, entry.name);
+  if (*target && pass.destinationFolds && !equalIgnoringAsciiCase((*target)->name, entry.name)) {
+    // Matched by letters beyond ASCII on a folding volume: the volume must
+    // take the name for that entry too (it may fold fewer of them).
+    SyncFileFacts facts;
+    if (files_->probe(destinationPath, &facts, nullptr) == ENOENT) *target = nullptr;
+  }
+  if (!*target && pass.listError == 0) return probeUnlistedDestination(pass, entry, destinationPath, target);
   return true;
+}
+
+bool SyncCopy::probeUnlistedDestination(PassFolders& pass, const SyncFolderEntry& entry,
+                                        const std::string& destinationPath, const SyncFolderEntry** target) {
+  // The volume may match the name to an entry of another spelling, or a
+  // file may have come since the listing; the file system tells.
+  SyncFileFacts facts;
+  SyncFileId id;
+  const int error = files_->probe(destinationPath, &facts, &id);
+  if (error != 0 && error != EISDIR && error != EINVAL) return true;
+  if (const SyncFolderEntry* listed = pass.listedAs(id)) {
+    *target = listed;
+    pass.reached.insert(listed);
+    return true;
+  }
+  // Which entry it is can't be told (a FUSE volume gives each spelling an
+  // identity of its own): copied over, it might be another file of the
+  // destination, or one this run wrote.
+  SyncRunState& state = syncRunState();
+  ++state.errors;
+  log("ERR:Error encountered: <" + logName(destinationPath) +
+      (state.written.count(id) ? std::string("> written by this run under another name (<") +
+                                     logName(joinSyncPath(pass.source, entry.name)) + "> not copied)\n"
+                               : std::string("> the name leads to a file the folder did not list by it, not "
+                                             "copied\n")));
+  return false;
+}
+
+bool SyncCopy::sourceCanJudgeDeletions(const PassFolders& pass, const PassOptions& options) {
+  SyncRunState& state = syncRunState();
+  bool sourceStillThere = false;
+  if (options.sourceIsRoot && pass.sourceEntries.empty()) {
+    ++state.errors;
+    log("ERR:Error encountered: <" + logName(pass.source) +
+        "> the folder is empty (a medium not mounted?), nothing deleted opposite it\n");
+    return false;
+  }
+  if (files_->probeFolder(pass.source, &sourceStillThere, nullptr) != 0 || !sourceStillThere) {
+    ++state.errors;
+    log("ERR:Error encountered: <" + logName(pass.source) + "> the folder is gone, nothing deleted opposite it\n");
+    return false;
+  }
+  return true;
+}
+
+void SyncCopy::queueDeletionsOfUnmatched(PassFolders& pass, PassOptions& options) {
+  SyncRunState& state = syncRunState();
+  for (const SyncFolderEntry& entry : pass.destinationEntries) {
+    letSyncMessagesThrough();
+    if (checkProgressCancel()) break;
+    if (pass.sourceNames.find(entry.name) || pass.reached.count(&entry)) continue;
+    if (entry.kind == SyncFolderEntry::Kind::Unreadable) {
+      ++state.errors;
+      log("ERR:Error encountered: <" + logName(joinSyncPath(pass.destination, entry.name)) +
+          "> cannot be examined (" + oneLine(systemErrorText(entry.error)) + "), not deleted\n");
+      continue;
+    }
+    if (entry.kind != SyncFolderEntry::Kind::File || !isSyncTypeTaken(options.fileTypes, entry.name)) continue;
+    int answer = IDYES;
+    if (state.applyToAll) {
+      answer = state.rememberedAnswer;
+      options.askUser = false;
+    }
+    const std::string path = joinSyncPath(pass.destination, entry.name);
+    if (answer == IDYES) pass.deletions.push_back({path, false, entry.facts, entry.id, {}, {}});
+    else log("SKI:NOT DELETED: <" + logName(path) + " - " + timeText(entry.facts) + ">\n");
+  }
 }
 
 void SyncCopy::deleteFiles(const std::vector<PendingDelete>& deletions, bool askUser) {

@@ -164,6 +164,32 @@ class SyncCopy {
 
   void syncFile(const std::string& source, const std::string& destination, const SyncFolderEntry& file,
                 const SyncFolderEntry* target, PassOptions& options, std::vector<PendingDelete>* deletions);
+  // The steps of syncPass and the state they share.
+  struct PassFolders;
+  // Lists a folder of the pass; the error (0 when listed), with an ERR line
+  // for any but `accepted`.
+  int listPassFolder(const std::string& folder, const PassOptions& options, std::vector<SyncFolderEntry>* entries,
+                     int accepted = 0);
+  // Whether an empty folder is the mount point of a volume that is not
+  // mounted (an ERR line says so): the pass must not run on it.
+  bool refusesUnmountedMountPoint(const std::string& folder, const std::vector<SyncFolderEntry>& entries);
+  // Brings each file of the source that the pass takes over to the destination.
+  void copySourceFiles(PassFolders& pass, PassOptions& options);
+  // Whether a source entry is one no copy can be made of (an ERR line says why).
+  bool refusesUncopiableEntry(const std::string& source, const SyncFolderEntry& entry);
+  // The destination entry a source file goes to (null: none yet); false when
+  // which one it is can't be told, and the file is not copied (an ERR line
+  // says why).
+  bool findDestinationOf(PassFolders& pass, const SyncFolderEntry& entry, const SyncFolderEntry** target);
+  // The destination entry a name the listing did not match leads to, asked
+  // of the destination's volume; false as for findDestinationOf.
+  bool probeUnlistedDestination(PassFolders& pass, const SyncFolderEntry& entry, const std::string& destinationPath,
+                                const SyncFolderEntry** target);
+  // Whether the source folder is there and may tell which destination files
+  // to delete (an ERR line says why not).
+  bool sourceCanJudgeDeletions(const PassFolders& pass, const PassOptions& options);
+  // Queues the destination's files of the pass's types that the source lacks.
+  void queueDeletionsOfUnmatched(PassFolders& pass, PassOptions& options);
   void deleteFiles(const std::vector<PendingDelete>& deletions, bool askUser);
   // A moved source found already on the destination (same size and time):
   // its deletion is queued when the destination holds the same bytes.

@@ -176,6 +176,8 @@ class IndexBuilder {
   // Ends a walk whose medium went or changed: says why, gives -1.
   int32_t failMediumWalk(const std::string& root);
   void writeStatisticsFile(const std::string& indexPath);
+  // The steps of fillIndex and the state they share.
+  class IndexFill;
 
   std::string lastError_;
   int32_t skippedNames_ = 0;

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
@@ -264,175 +265,271 @@ bool IndexBuilder::createIndex(const char* listPath, const char* wordPath, const
   return false;
 }
 
+// One fill of a new index, step by step: the index open for filling and the
+// work file its entries come from, and what has gone in so far.
+class IndexBuilder::IndexFill {
+ public:
+  struct Request {
+    const char* listPath;
+    const char* wordPath;
+    std::string indexPath;
+    bool compact;
+    int32_t filesTotal;
+    FillCancelCallback cancel;
+    void* data;
+    StoredPathMode pathMode;
+    const char* pathRoot;
+  };
+
+  IndexFill(IndexBuilder& builder, Request request)
+      : builder_(builder),
+        request_(std::move(request)),
+        start_(Clock::now()),
+        createError_(builder.lastError_),
+        reports_(builder.reportsToProgram) {
+    builder_.lastError_.clear();
+    if (request_.filesTotal < 1) request_.filesTotal = 1;
+  }
+
+  bool failed() const { return failed_; }
+
+  // The live updates of the program's index wait while it fills.
+  void holdLiveUpdates() { tell(UWM_HOLD_UPDATE_INDEX, 1, 0); }
+
+  // Opens the new index and the work file its entries come from, and puts
+  // in its first entry, the root's "<".
+  void openNewIndex() {
+    open_.emplace(builder_, request_);
+    Open& open = *open_;
+    IndexDatabase& db = open.db;
+    if (!db.open(request_.indexPath, false, nullptr, builder_.wordMatch_, builder_.matchData_, kFillKeyLength, true)) {
+      fail(!createError_.empty() ? createError_ : "cannot open the new index: " + db.lastError());
+    } else if (!(open.listFile.reset(request_.listPath ? std::fopen(request_.listPath, "re") : nullptr),
+                 open.listFile)) {
+      fail(std::string("cannot read the list file ") + (request_.listPath ? request_.listPath : "") + ": " +
+           platform::errnoText(errno));
+    }
+    if (failed_) return;
+    db.setFilesInList(request_.filesTotal);
+    db.setFilling(request_.compact);
+    if (request_.wordPath) open.wordFile.reset(std::fopen(request_.wordPath, "re"));
+    open.trace.stamped("open: ");
+    if (!db.addFile(askCancel, &open.check, 0, "<", "<", nullptr, nullptr, builder_.textOpener()))
+      fail("the new index has no room for its first entry");
+  }
+
+  // Adds the next entry of the work file; false when there is none left or
+  // the fill has to stop.
+  bool addNextEntry() {
+    if (failed_ || stopsOnCancel() || !readNextEntry()) return false;
+    const Clock::time_point entryStart = Clock::now();
+    showEntryStart();
+    Int64Value textBytes;
+    const bool leftOut = !addEntry(&textBytes);
+    if (failed_) return false;
+    noteEntryAdded(textBytes, entryStart);
+    ++done_;
+    if (!leftOut && !linePath(line_).ends_with('/')) ++files_;
+    reportProgress();
+    // A wizard's fill lets the window's messages run between files.
+    if (request_.pathMode != StoredPathMode::AsWalked) pumpMessages(false);
+    return true;
+  }
+
+  // Writes the filled index out (compacted when asked), or drops it when
+  // the fill failed.
+  void closeNewIndex() {
+    Open& open = *open_;
+    IndexDatabase& db = open.db;
+    open.trace.stamped("close: ");
+    if (db.isOpen()) {
+      if (failed_) {
+        db.abandon();
+      } else if (!db.close(request_.compact)) {
+        fail("cannot write the new index: " + db.lastError());
+      }
+    } else if (!failed_) {
+      fail("the new index was lost: " + db.lastError());
+    }
+    open_.reset();
+  }
+
+  // Says how the fill ended, lets the live updates run again and, when the
+  // index is whole, tells it ready.
+  void reportEnd() {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_).count();
+    if (!failed_) {
+      char text[100];
+      std::snprintf(text, sizeof text, "%ld Files indexed, Time: %ld:%02ld", static_cast<long>(done_),
+                    static_cast<long>(seconds / 60), static_cast<long>(seconds % 60));
+      status(text);
+    }
+    tell(UWM_UPDATE_TRAY_ICON, 0, -1);
+    if (!failed_ && isTraceEnabled()) builder_.writeStatisticsFile(request_.indexPath);
+    tell(UWM_HOLD_UPDATE_INDEX, 0, 0);
+    if (!failed_ && reports_) {
+      theApp.progress.filesIndexed = files_;
+      const std::string ready = LangString().Get(kTextIndexReady);
+      setStatusLine(ready.c_str(), 2);
+      setStatusBalloon(LangString().Get(kTextIndexReadyTitle).c_str(), ready.c_str());
+    }
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // What lives while the new index is open, closed in the reverse order.
+  struct Open {
+    Open(const IndexBuilder& builder, const Request& request)
+        : growing(growingIndexFile(request.indexPath)),
+          check{request.cancel, request.data},
+          storedPaths(request.pathMode, request.pathRoot) {
+      growing.wordMatch = builder.wordMatch_;
+      growing.matchData = builder.matchData_;
+      growing.keyLength = kFillKeyLength;
+      if (builder.memoryBudget) growing.memoryBudget = *builder.memoryBudget;
+      // The tables of the new index stay in memory as far as the budget
+      // allows; the rest are worked on disk.
+      db.setMemoryBudget(growing.memoryBudget);
+    }
+    // The entries come from the word file, or from the list file without one.
+    FILE* entries() const { return wordFile ? wordFile.get() : listFile.get(); }
+
+    IndexDatabase db;
+    GrowingIndexFile growing;
+    OwnedFile listFile, wordFile;
+    IndexTraceFile trace;
+    CancelCheck check;
+    StoredPaths storedPaths;
+  };
+
+  void fail(std::string why) {
+    if (builder_.lastError_.empty()) builder_.lastError_ = std::move(why);
+    failed_ = true;
+  }
+  void status(const char* text) const {
+    if (reports_) setStatusLine(text, 2);
+  }
+  void tell(uint32_t message, uint64_t wParam, int64_t lParam) const {
+    if (reports_) post(message, wParam, lParam);
+  }
+
+  bool stopsOnCancel() {
+    if (!request_.cancel || !request_.cancel(request_.data)) return false;
+    if (reports_) showStatus(kTextFillCancelled);
+    fail("the build was cancelled");
+    return true;
+  }
+
+  // Reads the next entry's line into line_; false at the end of the work
+  // file or when it is damaged.
+  bool readNextEntry() {
+    bool tooLong = false;
+    if (readWorkLine(open_->entries(), &line_, &tooLong)) return true;
+    if (tooLong) fail("the work file of the build is damaged: a line is too long");
+    return false;
+  }
+
+  void showEntryStart() {
+    // The file's path, without the work line's time and size.
+    status(std::string(linePath(line_)).c_str());
+    if (IndexTraceFile& trace = open_->trace) {
+      trace.write("================\n" + line_ + "\n================\n");
+      trace.stamped("");
+    }
+  }
+
+  // Adds the entry to the index; false when it is left out after an error
+  // (its words passed over, so that the next entry is read from its own line).
+  bool addEntry(Int64Value* textBytes) {
+    try {
+      addEntryGrowing(open_->storedPaths.make(line_), textBytes);
+      return true;
+    } catch (const std::exception& exception) {
+      // The file stays out of the index. The box waits for nobody: the main
+      // thread may be waiting for this fill.
+      std::string text;
+      reportErrorWithoutWaiting(__FILE__, __LINE__, (std::string(exception.what()) + ": " + line_).c_str(), &text,
+                                0);
+      traceIndex("file left out after an error (" + std::string(exception.what()) + "): " + line_);
+      if (open_->wordFile) skipToEntryEnd(open_->wordFile.get());
+      return false;
+    }
+  }
+
+  // Adds the entry, growing the index each time a table has no room for it,
+  // a few times at most.
+  void addEntryGrowing(const std::string& stored, Int64Value* textBytes) {
+    IndexDatabase& db = open_->db;
+    for (int attempt = 0;;) {
+      *textBytes = Int64Value();
+      db.clearRoomNeed();
+      if (db.addFile(askCancel, &open_->check, done_, line_.c_str(), stored.c_str(), textBytes,
+                     open_->wordFile.get(), builder_.textOpener()))
+        return;
+      writeIntegrityReport(db);
+      if (++attempt > kGrowAttempts) {
+        fail("the index cannot grow to take " + std::string(linePath(line_)));
+        return;
+      }
+      enlargeIndex(db, open_->growing);
+      if (!db.isOpen()) {
+        if (reports_) showStatus(kTextIndexLost);
+        fail("the grown index cannot be opened again: " + db.lastError());
+        return;
+      }
+    }
+  }
+
+  void noteEntryAdded(Int64Value textBytes, Clock::time_point entryStart) {
+    builder_.addExtensionStats(extensionKey(linePath(line_)), textBytes);
+    if (IndexTraceFile& trace = open_->trace) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - entryStart).count();
+      char text[100];
+      std::snprintf(text, sizeof text, "==== %d ms, %.0lf text ====\n", static_cast<int>(ms), takeTextByteCount());
+      trace.write(text);
+    }
+  }
+
+  // The files done and the time left, estimated from the time so far.
+  void reportProgress() {
+    const int32_t total = request_.filesTotal;
+    const double elapsed =
+        static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
+    const double ratio = static_cast<double>(done_) / total;
+    const double estimate = elapsed * total / done_ * ((1 - ratio) * 0.5 + 1);
+    if (reports_) {
+      theApp.progress.filesDone = done_;
+      theApp.progress.filesTotal = total;
+      theApp.progress.elapsedMs = static_cast<int32_t>(elapsed);
+      theApp.progress.remainingMs = static_cast<int32_t>(estimate);
+    }
+    tell(UWM_UPDATE_TRAY_ICON, 0, static_cast<int64_t>(done_) * 100 / total);
+  }
+
+  IndexBuilder& builder_;
+  Request request_;
+  const Clock::time_point start_;
+  const std::string createError_;
+  const bool reports_;
+  std::optional<Open> open_;
+  std::string line_;
+  bool failed_ = false;
+  int32_t done_ = 0;
+  int32_t files_ = 0;  // the entries that are no folders
+};
+
 bool IndexBuilder::fillIndex(const char* listPath, const char* wordPath, const char* newIndexPath, bool compact,
                              int32_t filesTotal, FillCancelCallback cancel, void* data, StoredPathMode pathMode,
                              const char* pathRoot) {
-  using Clock = std::chrono::steady_clock;
-  const std::string indexPath = newIndexPath;
-  const Clock::time_point fillStart = Clock::now();
-  const Clock::time_point progressStart = fillStart;
-  const std::string createError = lastError_;
-  lastError_.clear();
-  if (filesTotal < 1) filesTotal = 1;
-  const bool reports = reportsToProgram;
-  const auto status = [reports](const char* text) {
-    if (reports) setStatusLine(text, 2);
-  };
-  const auto tell = [reports](uint32_t message, uint64_t wParam, int64_t lParam) {
-    if (reports) post(message, wParam, lParam);
-  };
-  tell(UWM_HOLD_UPDATE_INDEX, 1, 0);
-
-  bool failed = false;
-  int32_t done = 0;
-  int32_t files = 0;  // the entries that are no folders
-  {
-    IndexDatabase db;
-    GrowingIndexFile growing = growingIndexFile(indexPath);
-    growing.wordMatch = wordMatch_;
-    growing.matchData = matchData_;
-    growing.keyLength = kFillKeyLength;
-    if (memoryBudget) growing.memoryBudget = *memoryBudget;
-    // The tables of the new index stay in memory as far as the budget
-    // allows; the rest are worked on disk.
-    db.setMemoryBudget(growing.memoryBudget);
-    const auto fail = [&](std::string why) {
-      if (lastError_.empty()) lastError_ = std::move(why);
-      failed = true;
-    };
-
-    OwnedFile listFile, wordFile;
-    IndexTraceFile trace;
-    if (!db.open(indexPath, false, nullptr, wordMatch_, matchData_, kFillKeyLength, true)) {
-      fail(!createError.empty() ? createError : "cannot open the new index: " + db.lastError());
-    } else if (!(listFile.reset(listPath ? std::fopen(listPath, "re") : nullptr), listFile)) {
-      fail(std::string("cannot read the list file ") + (listPath ? listPath : "") + ": " +
-           platform::errnoText(errno));
-    }
-    CancelCheck check{cancel, data};
-    if (!failed) {
-      db.setFilesInList(filesTotal);
-      db.setFilling(compact);
-      if (wordPath) wordFile.reset(std::fopen(wordPath, "re"));
-      trace.stamped("open: ");
-      if (!db.addFile(askCancel, &check, 0, "<", "<", nullptr, nullptr, textOpener()))
-        fail("the new index has no room for its first entry");
-    }
-
-    FILE* const entries = wordFile ? wordFile.get() : listFile.get();
-    StoredPaths storedPaths(pathMode, pathRoot);
-    std::string line;
-    while (!failed) {
-      if (cancel && cancel(data)) {
-        if (reports) showStatus(kTextFillCancelled);
-        fail("the build was cancelled");
-        break;
-      }
-      bool tooLong = false;
-      if (!readWorkLine(entries, &line, &tooLong)) {
-        if (tooLong) fail("the work file of the build is damaged: a line is too long");
-        break;
-      }
-      // The file's path, without the work line's time and size.
-      status(std::string(linePath(line)).c_str());
-      const Clock::time_point fileStart = Clock::now();
-      if (trace) {
-        trace.write("================\n" + line + "\n================\n");
-        trace.stamped("");
-      }
-
-      Int64Value textBytes;
-      bool leftOut = false;
-      try {
-        const std::string stored = storedPaths.make(line);
-        int attempt = 0;
-        for (;;) {
-          textBytes = Int64Value();
-          db.clearRoomNeed();
-          if (db.addFile(askCancel, &check, done, line.c_str(), stored.c_str(), &textBytes, wordFile.get(),
-                         textOpener()))
-            break;
-          writeIntegrityReport(db);
-          if (++attempt > kGrowAttempts) {
-            fail("the index cannot grow to take " + std::string(linePath(line)));
-            break;
-          }
-          enlargeIndex(db, growing);
-          if (!db.isOpen()) {
-            if (reports) showStatus(kTextIndexLost);
-            fail("the grown index cannot be opened again: " + db.lastError());
-            break;
-          }
-        }
-      } catch (const std::exception& exception) {
-        // The file's words are passed over, so the next entry is read from
-        // its own line; the file stays out of the index. The box waits for
-        // nobody: the main thread may be waiting for this fill.
-        std::string text;
-        reportErrorWithoutWaiting(__FILE__, __LINE__, (std::string(exception.what()) + ": " + line).c_str(), &text,
-                                  0);
-        traceIndex("file left out after an error (" + std::string(exception.what()) + "): " + line);
-        leftOut = true;
-        if (wordFile) skipToEntryEnd(wordFile.get());
-      }
-      if (failed) break;
-
-      addExtensionStats(extensionKey(linePath(line)), textBytes);
-      if (trace) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - fileStart).count();
-        char text[100];
-        std::snprintf(text, sizeof text, "==== %d ms, %.0lf text ====\n", static_cast<int>(ms),
-                      takeTextByteCount());
-        trace.write(text);
-      }
-
-      ++done;
-      if (!leftOut && !linePath(line).ends_with('/')) ++files;
-      const double elapsed =
-          static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - progressStart).count());
-      const double ratio = static_cast<double>(done) / filesTotal;
-      const double estimate = elapsed * filesTotal / done * ((1 - ratio) * 0.5 + 1);
-      if (reports) {
-        theApp.progress.filesDone = done;
-        theApp.progress.filesTotal = filesTotal;
-        theApp.progress.elapsedMs = static_cast<int32_t>(elapsed);
-        theApp.progress.remainingMs = static_cast<int32_t>(estimate);
-      }
-      tell(UWM_UPDATE_TRAY_ICON, 0, static_cast<int64_t>(done) * 100 / filesTotal);
-      // A wizard's fill lets the window's messages run between files.
-      if (pathMode != StoredPathMode::AsWalked) pumpMessages(false);
-    }
-    trace.stamped("close: ");
-
-    if (db.isOpen()) {
-      if (failed) {
-        db.abandon();
-      } else if (!db.close(compact)) {
-        fail("cannot write the new index: " + db.lastError());
-      }
-    } else if (!failed) {
-      fail("the new index was lost: " + db.lastError());
-    }
+  IndexFill fill(*this, {listPath, wordPath, newIndexPath, compact, filesTotal, cancel, data, pathMode, pathRoot});
+  fill.holdLiveUpdates();
+  fill.openNewIndex();
+  while (fill.addNextEntry()) {
   }
-
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - fillStart).count();
-  if (!failed) {
-    char text[100];
-    std::snprintf(text, sizeof text, "%ld Files indexed, Time: %ld:%02ld", static_cast<long>(done),
-                  static_cast<long>(seconds / 60), static_cast<long>(seconds % 60));
-    status(text);
-  }
-  tell(UWM_UPDATE_TRAY_ICON, 0, -1);
-
-  if (!failed && isTraceEnabled()) writeStatisticsFile(indexPath);
-  tell(UWM_HOLD_UPDATE_INDEX, 0, 0);
-  if (!failed && reports) {
-    theApp.progress.filesIndexed = files;
-    const std::string ready = LangString().Get(kTextIndexReady);
-    setStatusLine(ready.c_str(), 2);
-    setStatusBalloon(LangString().Get(kTextIndexReadyTitle).c_str(), ready.c_str());
-  }
-  return failed;
+  fill.closeNewIndex();
+  fill.reportEnd();
+  return fill.failed();
 }
 
 void IndexBuilder::writeStatisticsFile(const std::string& indexPath) {

@@ -87,16 +87,21 @@ TEST_F(ComboTest, ChoiceInTheListCommitsOnceInEitherOrder) {
   EXPECT_EQ(key, "EN");
 }
 
-TEST_F(ComboTest, ArrowChangeIsUndoneWhenTheFocusLeaves) {
-  combo->SelectKey("ES");
-  calls = 0;
-  combo->SetSelection(2);  // an arrow key on the closed list
-  combo->onSelectionChange();
-  EXPECT_EQ(calls, 0);
-  EXPECT_EQ(key, "ES");
-  combo->onFocusLost();
-  EXPECT_EQ(combo->GetCurSel(), 1);
-  EXPECT_EQ(key, "ES");
+// The focus leaves a list showing its bound item, or an item the arrow keys
+// reached but never committed: the bound item shows, and the change callback
+// (which may set up a whole window again) does not run.
+TEST_F(ComboTest, FocusLossShowsTheBoundItemWithoutAChange) {
+  for (const int shown : {1, 2}) {
+    combo->SelectKey("ES");
+    calls = 0;
+    combo->SetSelection(shown);  // 2: an arrow key on the closed list
+    combo->onSelectionChange();
+    EXPECT_EQ(calls, 0);
+    combo->onFocusLost();
+    EXPECT_EQ(combo->GetCurSel(), 1) << shown;
+    EXPECT_EQ(key, "ES") << shown;
+    EXPECT_EQ(calls, 0) << shown;
+  }
 }
 
 // A click on the text of the list, as on its arrow, opens it; the item
@@ -144,7 +149,6 @@ TEST_F(ComboTest, TabLeavesTheListAtOnceShowingTheBoundItem) {
   wxUIActionSimulator keys;
   keys.Char(WXK_TAB);
   ASSERT_TRUE(pumpUntil([&] { return focusIn(combo); }));
-  calls = 0;  // the focus left the list as it was put on the button
   keys.Char(WXK_DOWN);
   ASSERT_TRUE(pumpUntil([&] { return combo->GetCurSel() == 2; })) << "Down did not change the shown item";
   EXPECT_EQ(calls, 0);
@@ -153,6 +157,7 @@ TEST_F(ComboTest, TabLeavesTheListAtOnceShowingTheBoundItem) {
   EXPECT_TRUE(pumpUntil([&] { return focusIn(after); })) << "the list's arrow took a Tab stop of its own";
   EXPECT_EQ(combo->GetCurSel(), 1);
   EXPECT_EQ(key, "ES");
+  EXPECT_EQ(calls, 0);
 }
 
 TEST_F(ComboTest, FocusLossLeavesAKeyTheListLacks) {
