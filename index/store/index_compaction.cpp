@@ -87,7 +87,9 @@ bool IndexDatabase::writeCompactedCopy(const std::string& workPath, uint64_t mem
   const int to = work.fd();
   if (to < 0) return failed(__LINE__, platform::errnoText(errno));
   const auto at = [this](IndexTable table) { return positions_[static_cast<int>(table)].U64(); };
-  const auto wrote = [&](int line, bool ok) { return ok || failed(line, "cannot write it: " + platform::errnoText(errno)); };
+  const auto wrote = [&](int line, bool ok) {
+    return ok || failed(line, "cannot write it: " + platform::errnoText(errno));
+  };
   std::array<FilePos, kIndexTableCount> target{};
 
   // The header, and the file names and their hashes as they are.
