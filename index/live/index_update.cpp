@@ -62,10 +62,10 @@ constexpr std::chrono::milliseconds kQueueWait{50};
 bool threadStopped(const ThreadControl* control) { return control && control->isStopRequested(); }
 
 // The index file whose last compaction estimate found no room to give back,
-// while nothing has changed its entries since. The estimate reads every
-// table whole, and an update pass follows each search and each refresh,
-// most of them with nothing to apply: those ask it once. A file put in its
-// place (a build, a compaction) or grown is another file.
+// while nothing has changed its entries since. The estimate reads the word
+// heads (20 bytes a word), and an update pass follows each search and each
+// refresh, most of them with nothing to apply: those ask it once. A file
+// put in its place (a build, a compaction) or grown is another file.
 struct LeanIndexFile {
   std::string path;
   dev_t device = 0;
@@ -155,13 +155,14 @@ uint64_t enlargementNeed(IndexDatabase& index) {
   return index.estimateCompactedSize().firstGrowth;
 }
 
-// A compaction writes its copy of the whole index beside it before cutting
-// the copy down: on a disk without that room (and a little to spare for
-// other programs) it waits for a later update, and the index stays as it is
-// meanwhile, whole and searchable.
-bool roomToCompact(IndexDatabase& index) {
-  const uint64_t size = index.sectionSizes(nullptr, nullptr);
-  return freeBytesBeside(index.path()) >= size + size / 8 + (1 << 20);
+// A compaction writes the compacted index beside the old one, table by
+// table, and then puts it in the old one's place: on a disk without room
+// for the compacted index (and a little to spare for other programs) it
+// waits for a later update, and the index stays as it is meanwhile, whole
+// and searchable.
+bool roomToCompact(const std::string& indexPath, const IndexDatabase::SizeEstimate& estimate) {
+  const uint64_t size = estimate.compactedSize;
+  return freeBytesBeside(indexPath) >= size + size / 8 + (1 << 20);
 }
 
 // Whether an enlargement may be tried now. A disk short of the room the
@@ -723,11 +724,12 @@ class UpdateRun {
     if (cancelled_ || roomShort_ || !idle || index_->isReadOnly() || index_->isDamaged() ||
         isKnownLean(index_->path()))
       return;
-    if (!isIndexBloated(*index_)) {
+    const IndexDatabase::SizeEstimate estimate = index_->estimateCompactedSize();
+    if (!isIndexBloated(estimate)) {
       noteLean(index_->path());
       return;
     }
-    if (roomToCompact(*index_)) {
+    if (roomToCompact(index_->path(), estimate)) {
       compactIndex(*index_, growing_);
       if (!index_->isOpen()) cancelled_ = true;
     }

@@ -330,6 +330,13 @@ uint32_t BVlist::trimTail(uint32_t newSize) {
   return memSize_;
 }
 
+uint32_t BVlist::trimmedSize() const {
+  ItemHeader header;
+  const uint32_t last = lastFreeItem(&header);
+  if (last == 0 || header.size <= kTailReserve) return memSize_;
+  return last + kTailReserve;
+}
+
 uint32_t BVlist::growTail(uint32_t newSize) {
   if (!inMemory_ || dirty() || fd_ < 0) return trimTail(newSize);
   const uint32_t before = memSize_;

@@ -99,6 +99,9 @@ class BVlist : private SectionImage {
 
   bool setSize(uint32_t newSize);
   uint32_t trimTail(uint32_t newSize);
+  // The size trimTail(0) would leave: the free tail cut to kTailReserve
+  // bytes (read from the free list, also for a heap on disk).
+  uint32_t trimmedSize() const;
   // trimTail growing the tail of a loaded heap that was written back and
   // whose place in the file already holds zeros up to `newSize`: only its
   // size and the tail's header change, written to the file at once, and

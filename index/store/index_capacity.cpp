@@ -393,18 +393,21 @@ uint64_t IndexDatabase::enlargementDiskNeed() {
 
 IndexDatabase::SizeEstimate IndexDatabase::estimateCompactedSize() {
   SizeEstimate estimate;
-  // Asked after each update: an index at rest keeps none of the tables read.
-  const LoadedTablesRelease release(*this);
-  if (!isOpen() || !openForWork(IndexTable::bvWL) || !openForWork(IndexTable::bvWord) ||
-      !openForWork(IndexTable::bvHead) || !openForWork(IndexTable::bvArr) || !openForWork(IndexTable::bvFN))
-    return estimate;
+  // Asked after each update and at every start: the figures come from the
+  // tables' headers, the heads' free tail and the heads themselves (read a
+  // piece at a time); no table is loaded for them, and those opened for it
+  // are closed again.
+  const TablesOpenedRelease release(*this);
+  for (IndexTable table : {IndexTable::bvFN, IndexTable::bvWL, IndexTable::bvWord, IndexTable::bvHead})
+    if (!isOpen() || !openTable(table, false)) return estimate;
   std::array<uint64_t, kIndexTableCount> sizes{};
   estimate.fileSize = sectionSizes(&sizes, nullptr);
   auto compacted = sizes;
 
-  // The steps of close(true): the word list keeps 10 spare entries and up to
-  // 100 spare bytes, an oversized word hash goes to 5/4 of the words, the
-  // heaps keep their blocks cut to their content and a 100-byte tail.
+  // The steps of a compacted copy (writeCompactedCopy): the word list keeps
+  // 10 spare entries and up to 100 spare bytes, an oversized word hash goes
+  // to 5/4 of the words, the heads' free tail is cut to 100 bytes and the
+  // posting heap holds the lists cut to their content and a 100-byte tail.
   uint32_t capacity = 0, count = 0, freeText = 0;
   Int64Value tableSize;
   bvWL_.statistics(&capacity, &count, nullptr, nullptr, &tableSize, &freeText);
@@ -423,16 +426,9 @@ IndexDatabase::SizeEstimate IndexDatabase::estimateCompactedSize() {
     wordSlots = smallerSlots;
     compacted[5] = HashIndex::kHeaderSize + uint64_t{bvWord_.slotSize()} * wordSlots;
   }
-  WordHeadList heads(bvHead_);
-  heads.rewind();
-  WordHead head;
-  uint64_t headCount = 0, postings = 0;
-  while (heads.nextHead(&head)) {
-    ++headCount;
-    postings += static_cast<uint64_t>(head.used);
-  }
-  compacted[7] = std::min<uint64_t>(sizes[7], BVlist::kHeaderSize + WordHead::kSize * headCount + BVlist::kTailReserve);
-  compacted[8] = std::min<uint64_t>(sizes[8], BVlist::kHeaderSize + postings + BVlist::kTailReserve);
+  compacted[7] = std::min<uint64_t>(sizes[7], bvHead_.trimmedSize());
+  const uint64_t postings = WordHeadList(bvHead_).usedBytes();
+  compacted[8] = BVlist::kHeaderSize + postings + BVlist::kTailReserve;
   estimate.compactedSize = positions_[0].U64();
   for (const uint64_t size : compacted) estimate.compactedSize += size;
 
@@ -444,8 +440,8 @@ IndexDatabase::SizeEstimate IndexDatabase::estimateCompactedSize() {
   measures.wordPercentUsed = area <= 20000 ? 99.9 : (area - double(spareText)) / area * 100.0;
   measures.wordTableSize = compacted[4];
   Int64Value nameTableSize;
-  fileNameStats(&measures.nameCapacity, &measures.nameCount, &measures.namePercentUsed, &nameTableSize);
-  bvFN_.statistics(nullptr, nullptr, nullptr, nullptr, nullptr, &measures.nameFreeText);
+  bvFN_.statistics(&measures.nameCapacity, &measures.nameCount, nullptr, &measures.namePercentUsed, &nameTableSize,
+                   &measures.nameFreeText);
   measures.nameTableSize = nameTableSize.U64();
   measures.wordSlots = wordSlots;
   measures.headLargestFree = BVlist::kTailReserve;
@@ -457,30 +453,6 @@ IndexDatabase::SizeEstimate IndexDatabase::estimateCompactedSize() {
                          growth.moreWordText + uint64_t{bvWord_.slotSize()} * growth.moreWordSlots + growth.headGrowth +
                          growth.postingGrowth;
   return estimate;
-}
-
-bool IndexDatabase::writeCompactedCopy(const std::string& workPath, uint64_t memoryBudget) {
-  if (!isOpen() || readOnly_ || !flush()) return false;
-  const HashMatchFn wordMatch = bvWord_.matchFn();
-  void* const wordData = bvWord_.matchData();
-  std::array<uint64_t, kIndexTableCount> sizes{};
-  sectionSizes(&sizes, nullptr);
-  const int fd = copyIntoNewFile(workPath, sizes);
-  if (fd < 0) return false;
-  IndexDatabase work;
-  work.path_ = workPath;
-  work.setMemoryBudget(memoryBudget);
-  // The copy is compacted whole, as a build leaves its index: its tables
-  // count as changed (their lists and words sorted and cut to size).
-  const bool opened = work.openWithMemoryBudget(fd, false, nullptr, wordMatch, wordData, 30, memoryBudget);
-  work.wordsChanged_ = true;
-  if (!opened || !work.close(true)) {
-    const std::string why = work.lastError();
-    work.abandon();
-    ::unlink(workPath.c_str());
-    return fail(__LINE__, "the compacted copy " + workPath + " could not be written: " + why);
-  }
-  return true;
 }
 
 int IndexDatabase::copyIntoNewFile(const std::string& workPath, const std::array<uint64_t, kIndexTableCount>& sizes) {

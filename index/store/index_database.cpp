@@ -467,6 +467,22 @@ std::array<bool, kIndexTableCount> IndexDatabase::tablesInMemory() {
   return inMemory;
 }
 
+std::array<bool, kIndexTableCount> IndexDatabase::tablesOpen() {
+  std::array<bool, kIndexTableCount> open{};
+  for (int i = 0; i < kIndexTableCount; ++i)
+    open[i] = withTable(IndexTable(i), [](auto& t) { return t.isOpen() || t.isInMemory(); });
+  return open;
+}
+
+void IndexDatabase::closeTablesOpenedSince(const std::array<bool, kIndexTableCount>& before) {
+  for (int i = 0; i < kIndexTableCount; ++i) {
+    if (before[i]) continue;
+    withTable(IndexTable(i), [](auto& t) {
+      if (!t.isDirty()) t.discard();
+    });
+  }
+}
+
 void IndexDatabase::releaseTablesLoadedSince(const std::array<bool, kIndexTableCount>& before) {
   for (int i = 0; i < kIndexTableCount; ++i) {
     if (before[i]) continue;
@@ -517,14 +533,7 @@ bool IndexDatabase::close(bool compact) {
   // never outgrows its place, so the tables behind it only move down.
   if (wordListChanged && bvWL_.isInMemory()) {
     bvWL_.sort();
-    uint32_t capacity = 0, count = 0, freeText = 0;
-    Int64Value tableSize;
-    bvWL_.statistics(&capacity, &count, nullptr, nullptr, &tableSize, &freeText);
-    if (compact && uint64_t{capacity} >= uint64_t{count} + 10) {
-      const uint64_t next = tableSize.U64() - 1 - freeText;
-      const uint64_t kept = next - uint64_t{4} * (capacity - count - 10);
-      const uint64_t spare = std::min<uint64_t>(100, sizes[4] > kept ? sizes[4] - kept : 0);
-      bvWL_.compact(10, static_cast<uint32_t>(spare));
+    if (compact && compactWordList(bvWL_, sizes[4])) {
       const int64_t delta = static_cast<int64_t>(sizes[4]) - static_cast<int64_t>(bvWL_.tableSize());
       if (delta > 0)
         for (int i = 5; i < kIndexTableCount; ++i) target[i] = FilePos::fromU64(positions_[i].U64() - uint64_t(delta));

@@ -309,9 +309,12 @@ class IndexDatabase {
   };
   SizeEstimate estimateCompactedSize();
   // Writes a compacted copy of the index (as the compacting close after a
-  // full build leaves it) into the new file `workPath`; false, with no file
-  // left, when it cannot be written. The database itself is flushed, not
-  // changed.
+  // full build leaves it) into the new file `workPath`, table by table, so
+  // that the disk holds no more than the compacted index beside this one
+  // (estimateCompactedSize's compactedSize); false, with no file left, when
+  // it cannot be written. The database itself is flushed, not changed. The
+  // heads and lists being packed are held in memory while they fit
+  // `memoryBudget`.
   bool writeCompactedCopy(const std::string& workPath, uint64_t memoryBudget = UINT64_MAX);
 
   // --- Statistics and integrity ---
@@ -450,6 +453,11 @@ class IndexDatabase {
   // A new file at `workPath` holding a copy of the index with tables of
   // `sizes` (expandTables); its descriptor, or -1 with no file left.
   int copyIntoNewFile(const std::string& workPath, const std::array<uint64_t, kIndexTableCount>& sizes);
+  // Compacts a word list held in memory as a compacting close does: 10
+  // spare entries and up to 100 spare text bytes, within `placeSize` (the
+  // size of its place in the file). False when it has no more spare
+  // entries than that, and stays as it is.
+  static bool compactWordList(StringTable& list, uint64_t placeSize);
   // Writes at `base` of `fd` a posting heap holding exactly the lists of
   // `heads` (read from `from`), for a compacting close.
   static bool writePackedPostings(int fd, uint64_t base, BVlist& heads, BVlist& from, uint64_t* end);
@@ -470,6 +478,23 @@ class IndexDatabase {
     IndexDatabase& db_;
     std::array<bool, kIndexTableCount> before_;
   };
+  // For the estimates made from the tables' headers: the tables they opened
+  // (on disk) are closed again when it goes, as they were not open before.
+  class TablesOpenedRelease {
+   public:
+    explicit TablesOpenedRelease(IndexDatabase& db) : db_(db), before_(db.tablesOpen()) {}
+    ~TablesOpenedRelease() { db_.closeTablesOpenedSince(before_); }
+    TablesOpenedRelease(const TablesOpenedRelease&) = delete;
+    TablesOpenedRelease& operator=(const TablesOpenedRelease&) = delete;
+
+   private:
+    IndexDatabase& db_;
+    std::array<bool, kIndexTableCount> before_;
+  };
+  // Which tables are open now (on disk or in memory), and closing those
+  // open now but not in `before` that hold no change.
+  std::array<bool, kIndexTableCount> tablesOpen();
+  void closeTablesOpenedSince(const std::array<bool, kIndexTableCount>& before);
   // Makes what was written the file's committed state; true without a journal.
   bool commit();
   void closeFile();

@@ -70,8 +70,7 @@ bool enlargeIndex(IndexDatabase& db, const GrowingIndexFile& file) {
   return reopenOnCopy(db, file, copied, "enlarged");
 }
 
-bool isIndexBloated(IndexDatabase& db) {
-  const IndexDatabase::SizeEstimate estimate = db.estimateCompactedSize();
+bool isIndexBloated(const IndexDatabase::SizeEstimate& estimate) {
   if (estimate.compactedSize == 0 || estimate.fileSize <= estimate.compactedSize) return false;
   const uint64_t spare = estimate.fileSize - estimate.compactedSize;
   return spare > estimate.compactedSize && spare > 2 * estimate.firstGrowth;

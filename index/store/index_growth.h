@@ -38,13 +38,14 @@ inline constexpr int kMaxFileRetries = 3;
 // (a file that did not fit taken out again) before it enlarges.
 bool enlargeIndex(IndexDatabase& db, const GrowingIndexFile& file);
 
-// An index whose room beyond what a compaction would leave of it is more
+// An index (as estimateCompactedSize sees it) whose room beyond what a
+// compaction would leave of it is more
 // than the compacted index itself (it is past twice its size) and more than
 // twice the room that compacted index's first enlargement takes (which
 // alone is several times a small index). Live updates grow by fixed steps
 // and leave the blocks their lists outgrew; only a compaction gives that
 // back.
-bool isIndexBloated(IndexDatabase& db);
+bool isIndexBloated(const IndexDatabase::SizeEstimate& estimate);
 // Writes a compacted copy of the index into the work file, puts it in place
 // of the index file and opens the database on it again, as enlargeIndex
 // does. False when the copy could not be made or put in place (the

@@ -59,6 +59,25 @@ bool WordHeadList::nextHead(WordHead* head, uint32_t* offset) {
   return true;
 }
 
+uint64_t WordHeadList::usedBytes() const {
+  constexpr uint32_t kHeadsAPiece = 1 << 16;
+  // The heads end where the heap's free tail begins.
+  const uint32_t end = heap_.trimmedSize();
+  uint64_t used = 0;
+  for (uint32_t at = kFirstHead; uint64_t{at} + WordHead::kSize <= end;) {
+    const uint32_t heads = std::min<uint32_t>(kHeadsAPiece, (end - at) / WordHead::kSize);
+    const BVlist::Block piece = heap_.read(at, heads * WordHead::kSize);
+    if (!piece) break;
+    for (uint32_t i = 0; i < heads; ++i) {
+      const WordHead head = WordHead::load(piece.data() + i * WordHead::kSize);
+      if (head.used <= 0) return used;
+      used += static_cast<uint64_t>(head.used);
+    }
+    at += heads * WordHead::kSize;
+  }
+  return used;
+}
+
 void PostingCursor::attach(std::span<uint8_t> block, int32_t used, int32_t lastId) {
   block_ = block;
   used_ = used < 0 ? 0 : std::min<int32_t>(used, static_cast<int32_t>(block.size()));

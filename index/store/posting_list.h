@@ -51,6 +51,10 @@ class WordHeadList {
   bool writeHead(uint32_t offset, const WordHead& head);
   void setDirty();
 
+  // The bytes the lists of all heads use, as a walk sums them; the heads
+  // are read a piece at a time, so a heap on disk is not loaded for it.
+  uint64_t usedBytes() const;
+
   void rewind() { cursor_ = kFirstHead; }
   // The next live head and its offset; false at the end of the walk.
   bool nextHead(WordHead* head, uint32_t* offset = nullptr);

@@ -374,6 +374,16 @@ bool StringTable::writeBack(bool keepOpen) {
   return written;
 }
 
+bool StringTable::closeAt(int fd, FilePos newBase) {
+  if (!inMemory_) return false;
+  storeHeader(image_.data());
+  markAllChanged();
+  const bool written =
+      writeBackAtClose(fd, newBase, [this] { return writeImageBack("string table: cannot write the table back"); });
+  reset();
+  return written;
+}
+
 void StringTable::discard() { reset(); }
 
 void StringTable::reset() { releaseImage(); }

@@ -92,6 +92,11 @@ class StringTable : private SectionImage {
   bool writeBack(bool keepOpen);
   bool close() { return writeBack(false); }
   bool flush() { return writeBack(true); }
+  // Writes the whole image of a table held in memory at `newBase` of `fd`
+  // (another file, or another place) and closes the table; the place it
+  // was read from is left as it is. False when it is not in memory or the
+  // write failed.
+  bool closeAt(int fd, FilePos newBase);
   void discard();
 
   int count() const { return static_cast<int>(count_); }

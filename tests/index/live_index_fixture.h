@@ -75,6 +75,19 @@ class LiveIndexTest : public AppStart {
     theApp.theMainIndex.reset(index);
   }
 
+  // The index file (closed) as earlier updates may leave it: its posting
+  // heap grown `bytes` beyond its lists, room a compaction gives back.
+  void growPostingHeap(uint64_t bytes) {
+    IndexDatabase index;
+    index.setJournaled(true);
+    ASSERT_TRUE(index.open(indexPath(), false, nullptr, nullptr, nullptr, 30, true)) << index.lastError();
+    WordNeedTally tally;
+    tally.postingBytes = bytes;
+    index.needRoomFor(tally);
+    ASSERT_EQ(index.growInPlace(), IndexDatabase::InPlaceGrowth::Grown) << index.lastError();
+    ASSERT_TRUE(index.close());
+  }
+
   // The live files whose text holds the word, as a query finds them.
   static std::set<std::string> filesWith(IndexDatabase& db, const char* word) {
     auto lock = db.writeLock();

@@ -26,8 +26,10 @@
 #include "index/store/file_line.h"
 #include "index/store/file_bytes.h"
 #include "index/store/index_error.h"
+#include "index/store/index_growth.h"
 #include "index/store/index_trace.h"
 #include "index/store/rollback_journal.h"
+#include "index/store/section_image.h"
 #include "index/text/text_front_source.h"
 #include "platform/files.h"
 #include "tests/index/live_index_fixture.h"
@@ -58,6 +60,24 @@ class IndexUpdateTest : public LiveIndexTest {
     for (ListNode* node = queue_.GetHead(); node; node = node->GetNext())
       paths.push_back(static_cast<ChangedFile*>(node)->path);
     return paths;
+  }
+
+  // A volume of its own mounted over the index's folder while it lives.
+  struct SmallVolume {
+    std::string folder;
+    ~SmallVolume() { ::umount2(folder.c_str(), MNT_DETACH); }
+  };
+  // The index's folder on a volume of `bytes` bytes holding a copy of
+  // `saved` as the local index, opened as the program opens it; none when
+  // no small volume can be mounted here.
+  std::unique_ptr<SmallVolume> indexOnSmallVolume(const std::string& saved, uint64_t bytes) {
+    const std::string folder = std::filesystem::path(indexPath()).parent_path().string();
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) != 0) return nullptr;
+    std::unique_ptr<SmallVolume> volume(new SmallVolume{folder});
+    std::filesystem::copy_file(saved, indexPath());
+    theApp.theMainIndex.reset(openLocalIndex(indexPath()));
+    index_ = theApp.theMainIndex.get();
+    return volume;
   }
 
   std::string a_, b_;
@@ -595,9 +615,9 @@ uint64_t bytesReadByThisThread() {
 }
 
 // After each update the program asks whether a compaction would give room
-// back, which reads every table of the index; an update follows each search,
-// mostly with nothing to apply. Those ask again only when the index's
-// entries changed since the last answer.
+// back, which reads the word heads of the index; an update follows each
+// search, mostly with nothing to apply. Those ask again only when the
+// index's entries changed since the last answer.
 TEST_F(IndexUpdateTest, AnUpdateWithNothingToApplyReadsTheTablesOnlyAfterAChange) {
   for (int i = 0; i < 200; ++i) {
     const std::string prefix{'Q', static_cast<char>('A' + i % 26), static_cast<char>('A' + i / 26)};
@@ -612,9 +632,9 @@ TEST_F(IndexUpdateTest, AnUpdateWithNothingToApplyReadsTheTablesOnlyAfterAChange
     EXPECT_FALSE(update());
     return bytesReadByThisThread() - before;
   };
-  // Asking reads the tables, most of the file; a run that does not ask
-  // reads at most a table it writes back.
-  const auto reads = [this] { return std::filesystem::file_size(indexPath()) / 2; };
+  // Asking reads the heads of the 4,000 words; a run that does not ask
+  // reads less.
+  const auto reads = [] { return uint64_t{200 * 20 * WordHead::kSize}; };
   EXPECT_GT(readByAnUpdate(), reads());
   EXPECT_LT(readByAnUpdate(), reads());
   EXPECT_LT(readByAnUpdate(), reads());
@@ -760,16 +780,8 @@ TEST_F(IndexUpdateTest, AShortDiskIsTriedAgainOnlyOnceItHasTheRoom) {
   theApp.theMainIndex.reset();
   std::filesystem::copy_file(indexPath(), saved);
   const uint64_t indexSize = std::filesystem::file_size(saved);
-  const auto sizeOption = [](uint64_t bytes) { return "size=" + std::to_string(bytes); };
-  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, sizeOption(indexSize + (64 << 10)).c_str()) != 0)
-    GTEST_SKIP() << "no small volume can be mounted here";
-  struct Unmount {
-    std::string folder;
-    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
-  } unmount{folder};
-  std::filesystem::copy_file(saved, indexPath());
-  theApp.theMainIndex.reset(openLocalIndex(indexPath()));
-  index_ = theApp.theMainIndex.get();
+  const auto volume = indexOnSmallVolume(saved, indexSize + (64 << 10));
+  if (!volume) GTEST_SKIP() << "no small volume can be mounted here";
   ASSERT_TRUE(index_);
 
   const std::string first = put("first.txt", textOf(newWords(2000)));
@@ -796,7 +808,9 @@ TEST_F(IndexUpdateTest, AShortDiskIsTriedAgainOnlyOnceItHasTheRoom) {
   EXPECT_EQ(queued(), std::vector<std::string>{first});
 
   // Room is given: the next run applies it.
-  ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT, sizeOption(64 * indexSize + (64 << 20)).c_str()), 0);
+  ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT,
+                    ("size=" + std::to_string(64 * indexSize + (64 << 20))).c_str()),
+            0);
   EXPECT_FALSE(update());
   EXPECT_TRUE(queue_.IsEmpty());
   EXPECT_EQ(filesWith(*index_, newWords(1)[0].c_str()), std::set<std::string>{first});
@@ -804,6 +818,79 @@ TEST_F(IndexUpdateTest, AShortDiskIsTriedAgainOnlyOnceItHasTheRoom) {
   installWarningBox(nullptr);
   index_.reset();
   theApp.theMainIndex.reset();
+}
+
+// Whether to compact is asked at every start and after each update: the
+// estimate loads no table of the index into memory, and it tells the size
+// the compaction then writes.
+TEST_F(IndexUpdateTest, TheCompactionEstimateLoadsNoTableAndIsWhatTheCompactionWrites) {
+  index_.reset();
+  theApp.theMainIndex.reset();
+  growPostingHeap(4'000'000);
+  theApp.theMainIndex.reset(openLocalIndex(indexPath()));
+  index_ = theApp.theMainIndex.get();
+  ASSERT_TRUE(index_);
+  auto lock = index_->writeLock();
+  const uint64_t loaded = SectionImage::bytesLoadedByThisThread();
+  const IndexDatabase::SizeEstimate estimate = index_->estimateCompactedSize();
+  EXPECT_EQ(SectionImage::bytesLoadedByThisThread(), loaded);
+  EXPECT_EQ(index_->bytesInMemory(), 0u);
+  ASSERT_EQ(estimate.fileSize, std::filesystem::file_size(indexPath()));
+  ASSERT_LT(estimate.compactedSize, estimate.fileSize / 4);
+
+  ASSERT_TRUE(compactIndex(*index_, growingIndexFile(indexPath())));
+  EXPECT_EQ(std::filesystem::file_size(indexPath()), estimate.compactedSize);
+  EXPECT_EQ(index_->estimateCompactedSize().compactedSize, estimate.compactedSize);
+  lock.unlock();
+  EXPECT_EQ(filesWith(*index_, "COMMON"), (std::set<std::string>{a_, b_}));
+  EXPECT_EQ(index_->checkIntegrity(nullptr, 3), 0);
+}
+
+// A disk with less free space than the index file but room for the index
+// compacted (and a little to spare): the compaction runs there. With less
+// room than the compacted index it waits, and the index stays as it was.
+TEST_F(IndexUpdateTest, AnIndexIsCompactedOnADiskWithRoomForTheCompactedIndexOnly) {
+  index_.reset();
+  theApp.theMainIndex.reset();
+  growPostingHeap(16'000'000);
+  IndexDatabase::SizeEstimate estimate;
+  {
+    IndexDatabase index;
+    ASSERT_TRUE(index.open(indexPath(), true, nullptr, nullptr, nullptr, 30, false));
+    estimate = index.estimateCompactedSize();
+  }
+  ASSERT_GT(estimate.fileSize, 4 * estimate.compactedSize);
+  const std::string saved = dir_ + "/saved.bvt";
+  std::filesystem::copy_file(indexPath(), saved);
+  std::filesystem::remove(b_);
+  installWarningBox([](const WarningRequest&, bool*) { return IDOK; });
+
+  struct Case {
+    const char* what;
+    uint64_t room;  // the free space beside the index file
+    bool compacted;
+  };
+  const uint64_t need = estimate.compactedSize + estimate.compactedSize / 8 + (1 << 20);
+  for (const Case& test : {Case{"room for the compacted index", need + (256 << 10), true},
+                           Case{"less room than the compacted index", estimate.compactedSize / 2, false}}) {
+    ASSERT_LT(test.room, estimate.fileSize) << test.what;
+    const auto volume = indexOnSmallVolume(saved, (estimate.fileSize + 4095) / 4096 * 4096 + test.room);
+    if (!volume) GTEST_SKIP() << "no small volume can be mounted here";
+    ASSERT_TRUE(index_);
+    forgetIndexCompactionEstimate();
+    queue(b_);
+
+    EXPECT_FALSE(update()) << test.what;
+    EXPECT_TRUE(queue_.IsEmpty()) << test.what;
+    EXPECT_EQ(std::filesystem::file_size(indexPath()), test.compacted ? estimate.compactedSize : estimate.fileSize)
+        << test.what;
+    EXPECT_FALSE(std::filesystem::exists(expansionWorkPath(indexPath()))) << test.what;
+    EXPECT_EQ(filesWith(*index_, "COMMON"), std::set<std::string>{a_}) << test.what;
+    EXPECT_EQ(index_->checkIntegrity(nullptr, 3), 0) << test.what;
+    index_.reset();
+    theApp.theMainIndex.reset();
+  }
+  installWarningBox(nullptr);
 }
 
 TEST_F(IndexUpdateTest, AChangedFileTheIndexCannotGrowForKeepsItsFormerEntry) {

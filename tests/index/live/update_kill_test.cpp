@@ -73,7 +73,9 @@ class UpdateKillTest : public LiveIndexTest, public ::testing::WithParamInterfac
     }
     buildLocalIndex();
     theApp.theMainIndex.reset();
-    if (GetParam().compacted) leaveRoomFromEarlierUpdates();
+    // Earlier updates left the posting heap far larger than its lists: the
+    // update ends with a compaction.
+    if (GetParam().compacted) growPostingHeap(12'000'000);
     fs::copy_file(indexPath(), pristine_);
 
     std::ofstream changes(changes_);
@@ -103,19 +105,6 @@ class UpdateKillTest : public LiveIndexTest, public ::testing::WithParamInterfac
     const std::string path = put("big.txt", big);
     files_[path].after = big;
     changes << "A " << path << "\n";
-  }
-
-  // The index as earlier updates may leave it: its posting heap grown far
-  // beyond its lists, so that the update ends with a compaction.
-  void leaveRoomFromEarlierUpdates() {
-    IndexDatabase index;
-    index.setJournaled(true);
-    ASSERT_TRUE(index.open(indexPath(), false, nullptr, nullptr, nullptr, 30, true)) << index.lastError();
-    WordNeedTally tally;
-    tally.postingBytes = 12'000'000;
-    index.needRoomFor(tally);
-    ASSERT_EQ(index.growInPlace(), IndexDatabase::InPlaceGrowth::Grown) << index.lastError();
-    ASSERT_TRUE(index.close());
   }
 
   // Runs the child on a fresh copy of the index as it was before the
