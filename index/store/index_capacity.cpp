@@ -44,6 +44,16 @@ bool writeZeros(int fd, uint64_t pos, uint64_t n) {
   return true;
 }
 
+// The CRC of the word whose head lies at `id` in the heads (`data`); false
+// for a head whose list is empty, which no look-up accepts.
+bool liveHeadCrc(uint32_t id, uint32_t* crc, void* data) {
+  const BVlist::Block block = static_cast<BVlist*>(data)->read(id, WordHead::kSize);
+  if (!block) return false;
+  const WordHead head = WordHead::load(block.data());
+  *crc = head.crc;
+  return head.used > 0;
+}
+
 }  // namespace
 
 // Writes at `base` of `fd` the posting heap that holds exactly the lists of
@@ -128,6 +138,11 @@ CapacityGrowth planGrowth(const CapacityMeasures& m, const RoomNeed& need) {
   const uint64_t headStep = m.headSize / 20 + 10000;
   if (m.headLargestFree < 1000 || m.headLargestFree / 20 < g.moreWordSlots)
     g.headGrowth = std::max<uint64_t>(20 * g.moreWordSlots, headStep);
+  // The word hash grows by whole multiples of its slot count, so that it
+  // grows where it is in one walk (HashIndex::multiplySlots); the heads
+  // keep the step of the words the rule asked for.
+  if (g.moreWordSlots && m.wordSlots)
+    g.moreWordSlots = (g.moreWordSlots + m.wordSlots - 1) / m.wordSlots * m.wordSlots;
   g.headGrowth = cover(g.headGrowth, need.headBytes, m.headLargestFree, headStep);
   // Half the heap: each file indexed again moves the lists of its words,
   // the frequent words' among them, into larger blocks, so a few hundred
@@ -197,7 +212,13 @@ bool IndexDatabase::growTables(const GrowthPlan& plan, const std::string& traceF
     if (grown) bvFN_.grow(static_cast<uint32_t>(g.moreNameEntries), static_cast<uint32_t>(g.moreNameText));
     grown &= letGo(bvFN_);
   }
-  if (grown && g.moreWordSlots) {
+  if (grown && g.moreWordSlots && plan.wordSlots) {
+    // Each slot's word is known by the CRC in its head: neither the word
+    // list nor a second table is needed.
+    grown = openLoaded(IndexTable::bvWord) && (bvHead_.isOpen() || openTable(IndexTable::bvHead, loadTables_)) &&
+            bvWord_.multiplySlots((plan.wordSlots + g.moreWordSlots) / plan.wordSlots, liveHeadCrc, &bvHead_) &&
+            bvWord_.close().U64() != 0;
+  } else if (grown && g.moreWordSlots) {
     HashIndex larger;
     grown = openLoaded(IndexTable::bvWL) &&
             larger.createInMemory(wordSlotSize, Int64Value::fromU64(plan.wordSlots + g.moreWordSlots), wordMatch,

@@ -70,9 +70,10 @@ class CapacityTest : public WordIndexTest {
 TEST_F(CapacityTest, NothingShortWritesNoCopy) {
   openNew({.words = 20000, .files = 20000, .nameBytes = 400000, .postingBytes = 100000});
   // A new index's word hash has as many slots as words: it is enlarged to
-  // 5/4 of the word list's capacity, and then nothing is short.
+  // at least 5/4 of the word list's capacity (doubled), and then nothing is
+  // short.
   ASSERT_TRUE(enlargeIndex(db, growing()));
-  EXPECT_EQ(db.bvWord().slotCount().U64(), 25000u);
+  EXPECT_EQ(db.bvWord().slotCount().U64(), 40000u);
   EXPECT_FALSE(db.ensureCapacity(folder.path("index.bvd")));
   EXPECT_EQ(fileSize(folder.path("index.bvd")), 0u);
 }
