@@ -427,6 +427,7 @@ bool RollbackJournal::keepCopiesOf(uint64_t from, uint64_t to) {
       ranges.emplace_back(pointer.page, pointer.page + pointer.length);
       voided.emplace_back(copyAt, pointer);
       it = pointers_.erase(it);
+      if (records_.size() >= kRecordBatch && !writeRecords()) return false;
     }
   }
   if (voided.empty()) return true;
