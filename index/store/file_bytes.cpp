@@ -47,6 +47,10 @@ void detachJournal(int fd) {
   journalCount.store(static_cast<int>(journals.size()), std::memory_order_release);
 }
 
+void noteCopied(int fd, uint64_t from, uint64_t n, uint64_t to) {
+  if (WriteJournal* journal = journalOf(fd)) journal->copied(from, n, to);
+}
+
 void setStepHook(StepHook hook) { stepHook.store(hook); }
 
 void step() {

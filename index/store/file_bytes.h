@@ -35,12 +35,20 @@ class WriteJournal {
   // Sets the file's length (shorter or longer).
   virtual bool resize(uint64_t size) = 0;
   virtual bool sync() = 0;
+  // The bytes of [from, from + n) were just written, as they stood, at
+  // `to`: a journal may point to that copy for what they held instead of
+  // keeping them again when they are overwritten.
+  virtual void copied(uint64_t /*from*/, uint64_t /*n*/, uint64_t /*to*/) {}
 };
 
 // From now on the writes, resizes and flushes of `fd` go to `journal`
 // (until detachJournal); one journal per descriptor.
 void attachJournal(int fd, WriteJournal* journal);
 void detachJournal(int fd);
+
+// Tells the journal of `fd`, if any, that the bytes of [from, from + n)
+// were just written, as they stood, at `to` (a table moved up in the file).
+void noteCopied(int fd, uint64_t from, uint64_t n, uint64_t to);
 
 // The same operations straight on the file, past any journal: for the
 // journal itself.

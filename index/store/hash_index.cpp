@@ -1,6 +1,7 @@
 #include "index/store/hash_index.h"
 
 #include <cinttypes>
+#include <vector>
 
 #include "index/store/file_bytes.h"
 #include "index/store/index_error.h"
@@ -160,6 +161,46 @@ int HashIndex::lookupHashed(uint32_t crc, HashKey& key, int mode, HashMatchFn ma
     return kFailed;
   }
   return storeAt(position, stored) ? 1 : kFailed;
+}
+
+bool HashIndex::multiplySlots(uint64_t factor, KeyCrcFn crcOf, void* data) {
+  if (!inMemory_ || slotSize_ != 4 || factor == 0 || slotCount_ > (uint64_t{1} << 32) / factor) return false;
+  if (factor == 1) return true;
+  const uint64_t oldCount = slotCount_;
+  const uint32_t empty = emptyValue();
+  resizeImage(kHeaderSize + oldCount * factor * slotSize_, 0xFF);
+  slotCount_ = oldCount * factor;
+  encodeHeader(image_.data(), slotCount_, slotSize_);
+  markAllChanged();
+  uint8_t* const slots = image_.data() + kHeaderSize;
+  const auto take = [&](uint64_t slot) {
+    const uint32_t value = loadValue(slots + slot * 4, 4);
+    storeValue(slots + slot * 4, 4, empty);
+    return value;
+  };
+  const auto put = [&](uint32_t value) {
+    uint32_t crc = 0;
+    if (!crcOf(value, &crc, data)) return true;
+    HashKey key;
+    key.value = value;
+    return lookupHashed(crc, key, Insert, nullptr, nullptr) == 1;
+  };
+  // The values before the first empty slot may belong to a run that wrapped
+  // round from the end: they are taken out first and put back last. Every
+  // other value lies at or after its home, with no empty slot between, so
+  // that walking the old slots in order, each taken out and put back,
+  // leaves it at or before its old slot or in the new slots above: no run
+  // that a value put back relies on is broken by a later one taken out.
+  std::vector<uint32_t> wrapped;
+  uint64_t slot = 0;
+  for (; slot < oldCount && loadValue(slots + slot * 4, 4) != empty; ++slot) wrapped.push_back(take(slot));
+  for (; slot < oldCount; ++slot) {
+    if (loadValue(slots + slot * 4, 4) == empty) continue;
+    if (!put(take(slot))) return false;
+  }
+  for (const uint32_t value : wrapped)
+    if (!put(value)) return false;
+  return true;
 }
 
 uint32_t HashIndex::readSlot(Int64Value slot) const {

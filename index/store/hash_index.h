@@ -69,6 +69,16 @@ class HashIndex : private SectionImage {
   // The same for a key whose StringCrc32 the caller has already taken.
   int lookupHashed(uint32_t crc, HashKey& key, int mode, HashMatchFn match, void* data);
 
+  // Multiplies the slot count of a table of 4-byte slots held in memory by
+  // `factor` where it lies, in one walk: a key's home slot is its CRC
+  // modulo the slot count, so each value moves to its old home or to one
+  // that many old counts above it. `crcOf` gives the CRC of a value's key,
+  // or false to drop the value (its key is gone). No second table is made;
+  // the image is marked changed whole. False when the table is not in
+  // memory, its slots are not 4 bytes or an insertion failed.
+  using KeyCrcFn = bool (*)(uint32_t value, uint32_t* crc, void* data);
+  bool multiplySlots(uint64_t factor, KeyCrcFn crcOf, void* data);
+
   // The value bytes of slot i (all 0xFF when empty or unreadable).
   uint32_t readSlot(Int64Value slot) const;
 

@@ -22,6 +22,7 @@ namespace {
 
 constexpr size_t kCopyBlock = 65536;
 constexpr size_t kMoveBlock = 1 << 20;
+constexpr size_t kMinUpBlock = 64 << 10;
 constexpr uint32_t kLongestWord = 100;  // bytes read of a word-list entry
 constexpr size_t kPathBuffer = 2100;
 
@@ -42,6 +43,16 @@ bool writeZeros(int fd, uint64_t pos, uint64_t n) {
     done += part;
   }
   return true;
+}
+
+// The CRC of the word whose head lies at `id` in the heads (`data`); false
+// for a head whose list is empty, which no look-up accepts.
+bool liveHeadCrc(uint32_t id, uint32_t* crc, void* data) {
+  const BVlist::Block block = static_cast<BVlist*>(data)->read(id, WordHead::kSize);
+  if (!block) return false;
+  const WordHead head = WordHead::load(block.data());
+  *crc = head.crc;
+  return head.used > 0;
 }
 
 }  // namespace
@@ -128,6 +139,11 @@ CapacityGrowth planGrowth(const CapacityMeasures& m, const RoomNeed& need) {
   const uint64_t headStep = m.headSize / 20 + 10000;
   if (m.headLargestFree < 1000 || m.headLargestFree / 20 < g.moreWordSlots)
     g.headGrowth = std::max<uint64_t>(20 * g.moreWordSlots, headStep);
+  // The word hash grows by whole multiples of its slot count, so that it
+  // grows where it is in one walk (HashIndex::multiplySlots); the heads
+  // keep the step of the words the rule asked for.
+  if (g.moreWordSlots && m.wordSlots)
+    g.moreWordSlots = (g.moreWordSlots + m.wordSlots - 1) / m.wordSlots * m.wordSlots;
   g.headGrowth = cover(g.headGrowth, need.headBytes, m.headLargestFree, headStep);
   // Half the heap: each file indexed again moves the lists of its words,
   // the frequent words' among them, into larger blocks, so a few hundred
@@ -197,7 +213,13 @@ bool IndexDatabase::growTables(const GrowthPlan& plan, const std::string& traceF
     if (grown) bvFN_.grow(static_cast<uint32_t>(g.moreNameEntries), static_cast<uint32_t>(g.moreNameText));
     grown &= letGo(bvFN_);
   }
-  if (grown && g.moreWordSlots) {
+  if (grown && g.moreWordSlots && plan.wordSlots) {
+    // Each slot's word is known by the CRC in its head: neither the word
+    // list nor a second table is needed.
+    grown = openLoaded(IndexTable::bvWord) && (bvHead_.isOpen() || openTable(IndexTable::bvHead, loadTables_)) &&
+            bvWord_.multiplySlots((plan.wordSlots + g.moreWordSlots) / plan.wordSlots, liveHeadCrc, &bvHead_) &&
+            bvWord_.close().U64() != 0;
+  } else if (grown && g.moreWordSlots) {
     HashIndex larger;
     grown = openLoaded(IndexTable::bvWL) &&
             larger.createInMemory(wordSlotSize, Int64Value::fromU64(plan.wordSlots + g.moreWordSlots), wordMatch,
@@ -289,18 +311,16 @@ int firstGrown(const std::array<uint64_t, kIndexTableCount>& sizes,
   return kIndexTableCount;
 }
 
-// What rebuilding or growing a table rewrites of the tables before the
-// first that grows (those behind it are rewritten by their move anyway).
-uint64_t rewrittenInPlace(const CapacityGrowth& g, const std::array<uint64_t, kIndexTableCount>& sizes, int first) {
-  uint64_t bytes = 0;
-  const auto add = [&](int table, bool rewritten) {
-    if (rewritten && table <= first) bytes += sizes[table];
-  };
-  add(2, g.moreNameEntries != 0);
-  add(3, g.moreNameEntries || g.moreNameText);
-  add(4, g.moreWordEntries || g.moreWordText || g.moreWordSlots);
-  add(5, g.moreWordSlots != 0);
-  return bytes;
+// Whether growing a table rewrites its bytes (a string table grown, a hash
+// table made larger) rather than only adding room behind them.
+bool rewritten(const CapacityGrowth& g, int table) {
+  switch (table) {
+    case 2: return g.moreNameEntries != 0;
+    case 3: return g.moreNameEntries || g.moreNameText;
+    case 4: return g.moreWordEntries || g.moreWordText;
+    case 5: return g.moreWordSlots != 0;
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -384,11 +404,23 @@ uint64_t IndexDatabase::enlargementDiskNeed() {
   // rebuilt tables overwrite, each with its record header, besides the
   // pages a table shares with its neighbour and the heaps' headers. The
   // pages overwritten take no room of their own: only their copies do.
+  // A table that moves up without being rewritten overwrites what its
+  // move copied up already: the journal keeps a pointer for each page, and
+  // whole only the pages at its ends (all of them when it moves less than
+  // the smallest block of a move). A table rewritten keeps its pages whole.
   const int first = firstGrown(plan.sizes, plan.newSizes);
-  uint64_t overwritten = rewrittenInPlace(plan.growth, plan.sizes, first);
-  for (int i = first + 1; i < kIndexTableCount; ++i) overwritten += plan.sizes[i];
+  uint64_t overwritten = 0, pointed = 0, shift = 0;
+  for (int i = 0; i < kIndexTableCount; ++i) {
+    if (rewritten(plan.growth, i) || (i > first && shift < kMinUpBlock))
+      overwritten += plan.sizes[i];
+    else if (i > first) {
+      pointed += plan.sizes[i] / RollbackJournal::kPageSize + 1;
+      overwritten += 2 * RollbackJournal::kPageSize;
+    }
+    shift += plan.newSizes[i] - plan.sizes[i];
+  }
   const uint64_t pages = overwritten / RollbackJournal::kPageSize + 4 * kIndexTableCount;
-  return growth + pages * (RollbackJournal::kPageSize + 16) + 4096;
+  return growth + pages * (RollbackJournal::kPageSize + 16) + pointed * 24 + 4096;
 }
 
 IndexDatabase::SizeEstimate IndexDatabase::estimateCompactedSize() {
@@ -537,22 +569,31 @@ bool IndexDatabase::moveSection(uint64_t from, uint64_t to, uint64_t count) {
   // Large blocks: under a journal each write that changes pages waits for
   // the journal to reach the device first. Each block is read whole before
   // it is written, so that blocks may overlap their own place.
-  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(kMoveBlock, count)));
+  // Upwards, a block no longer than the distance overwrites only bytes
+  // that an earlier block already copied up: the journal points to that
+  // copy instead of keeping them, so that a move needs about the room it
+  // adds, not its size (a short distance still moves in blocks of
+  // kMinUpBlock, keeping part of what it overwrites).
+  const uint64_t blockSize =
+      to > from ? std::clamp<uint64_t>(to - from, kMinUpBlock, kMoveBlock) : uint64_t{kMoveBlock};
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(blockSize, count)));
   uint8_t* const block = buffer.data();
   const auto copy = [&](uint64_t offset, size_t n) {
-    if (filebytes::readAt(fd_, from + offset, block, n) && filebytes::writeAt(fd_, to + offset, block, n)) return true;
-    return fail(__LINE__, "cannot move a table inside " + path_);
+    if (!filebytes::readAt(fd_, from + offset, block, n) || !filebytes::writeAt(fd_, to + offset, block, n))
+      return fail(__LINE__, "cannot move a table inside " + path_);
+    if (to > from) filebytes::noteCopied(fd_, from + offset, n, to + offset);
+    return true;
   };
-  const uint64_t whole = count / kMoveBlock * kMoveBlock;
+  const uint64_t whole = count / blockSize * blockSize;
   const size_t rest = static_cast<size_t>(count - whole);
   if (to < from) {
-    for (uint64_t offset = 0; offset < whole; offset += kMoveBlock)
-      if (!copy(offset, kMoveBlock)) return false;
+    for (uint64_t offset = 0; offset < whole; offset += blockSize)
+      if (!copy(offset, static_cast<size_t>(blockSize))) return false;
     if (rest && !copy(whole, rest)) return false;
   } else {
     // Upwards the end goes first, so that no byte is overwritten unread.
-    for (uint64_t offset = count; offset >= kMoveBlock; offset -= kMoveBlock)
-      if (!copy(offset - kMoveBlock, kMoveBlock)) return false;
+    for (uint64_t offset = count; offset >= blockSize; offset -= blockSize)
+      if (!copy(offset - blockSize, static_cast<size_t>(blockSize))) return false;
     if (rest && !copy(0, rest)) return false;
   }
   return filebytes::sync(fd_);

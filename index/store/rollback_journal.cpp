@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "index/store/index_error.h"
 #include "platform/descriptor.h"
@@ -30,6 +31,13 @@ constexpr size_t kRecordBatch = 1 << 20;
 // The length of a record of a page of zeros (the room an enlargement gave a
 // table, say) carries this bit and no bytes follow.
 constexpr uint32_t kZeroPage = 0x80000000u;
+// The length of a record of a page that was copied up before it changed
+// carries this bit; the u64 position of the copy follows. A record made
+// void (the page saved whole in a later one) carries the next bit too.
+constexpr uint32_t kCopiedPage = 0x40000000u;
+constexpr uint32_t kVoidRecord = 0x20000000u;
+constexpr uint32_t kLengthBits = 0x1FFFFFFFu;
+constexpr size_t kCopyPositionSize = 8;
 
 uint32_t checksum(uint32_t crc, const uint8_t* bytes, size_t n) { return Crc32Update(crc, bytes, n); }
 
@@ -42,10 +50,21 @@ void removeJournal(const std::string& path) {
 }
 
 struct SavedPage {
+  enum Kind { Bytes, Zeros, Copied } kind;
   uint64_t at;  // where its bytes lie in the journal
   uint64_t position;
   uint32_t length;
+  uint64_t copyAt;     // where a copied page's bytes lie in the file
+  uint64_t recordEnd;  // where the next record begins in the journal
 };
+
+// The header and CRC of a record whose bytes (`stored` of them) follow it.
+void sealRecord(uint8_t* record, uint64_t position, uint32_t field, size_t stored) {
+  filebytes::storeU64(record, position);
+  filebytes::storeU32(record + 8, field);
+  const uint32_t crc = checksum(0xFFFFFFFF, record, 12);
+  filebytes::storeU32(record + 12, checksum(crc, record + kRecordHeaderSize, stored));
+}
 
 }  // namespace
 
@@ -62,7 +81,7 @@ RollbackJournal::Recovery RollbackJournal::recover(int fd, const std::string& in
     if (error) *error = why;
     return Recovery::Failed;
   };
-  const Descriptor journal(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const Descriptor journal(::open(path.c_str(), O_RDWR | O_CLOEXEC));
   if (journal.get() < 0) {
     if (errno == ENOENT) return Recovery::None;
     return failed("its journal " + path + " cannot be read: " + platform::errnoText(errno));
@@ -94,21 +113,47 @@ RollbackJournal::Recovery RollbackJournal::recover(int fd, const std::string& in
     if (filebytes::readUpTo(journal.get(), at, record, sizeof record) != sizeof record) break;
     const uint64_t position = filebytes::loadU64(record);
     const uint32_t field = filebytes::loadU32(record + 8);
-    const uint32_t length = field & ~kZeroPage;
-    const uint32_t stored = field & kZeroPage ? 0 : length;
+    const uint32_t length = field & kLengthBits;
+    const SavedPage::Kind kind = field & kZeroPage     ? SavedPage::Zeros
+                                 : field & kCopiedPage ? SavedPage::Copied
+                                                       : SavedPage::Bytes;
+    const uint32_t stored = kind == SavedPage::Zeros ? 0 : kind == SavedPage::Copied ? kCopyPositionSize : length;
     if (length == 0 || length > kPageSize ||
         filebytes::readUpTo(journal.get(), at + sizeof record, bytes.data(), stored) != stored)
       break;
     const uint32_t crc = checksum(0xFFFFFFFF, record, 12);
     if (filebytes::loadU32(record + 12) != checksum(crc, bytes.data(), stored)) break;
-    pages.push_back({stored ? at + sizeof record : 0, position, length});
-    at += sizeof record + stored;
+    const uint64_t end = at + sizeof record + stored;
+    if (!(field & kVoidRecord))
+      pages.push_back({kind, at + sizeof record, position, length,
+                       kind == SavedPage::Copied ? filebytes::loadU64(bytes.data()) : 0, end});
+    at = end;
   }
   // Each page was saved once, before its first change: the order does not
   // matter; the last saved goes back first all the same.
   std::vector<uint8_t> now(kPageSize);
+  std::unordered_set<uint64_t> restored;
+  // The bytes of the file that copied pages were put back from since the
+  // journal was last cut.
+  std::vector<std::pair<uint64_t, uint64_t>> readFrom;
   for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
-    if (page->at == 0) {
+    const uint64_t end = page->position + page->length;
+    if (std::any_of(readFrom.begin(), readFrom.end(),
+                    [&](const auto& range) { return page->position < range.second && range.first < end; })) {
+      // This page was read as a copy: what was put back goes to the device
+      // and off the journal first, so that no copy record outlives it.
+      if (::fdatasync(fd) != 0 || !filebytes::resizeDirect(journal.get(), page->recordEnd) ||
+          ::fdatasync(journal.get()) != 0)
+        return failed("an update did not finish and cannot be undone: " + platform::errnoText(errno));
+      filebytes::step();
+      readFrom.clear();
+    }
+    if (page->kind == SavedPage::Copied) {
+      if (restored.contains(page->position)) continue;
+      if (!filebytes::readAt(fd, page->copyAt, bytes.data(), page->length))
+        return failed("an update did not finish, and the copy its journal " + path + " points to cannot be read");
+      readFrom.emplace_back(page->copyAt, page->copyAt + page->length);
+    } else if (page->kind == SavedPage::Zeros) {
       // A page of zeros that still reads as zeros (room the growth left
       // unwritten, a hole of the file) stays as it is: writing it would take
       // a new block of a disk that may be full.
@@ -120,8 +165,14 @@ RollbackJournal::Recovery RollbackJournal::recover(int fd, const std::string& in
       return failed("an update did not finish, and its journal " + path + " cannot be read");
     if (!filebytes::writeDirect(fd, page->position, bytes.data(), page->length))
       return failed("an update did not finish and cannot be undone: " + platform::errnoText(errno));
+    restored.insert(page->position);
     filebytes::step();
   }
+  // The copies pointed to may lie beyond the length put back: the journal
+  // keeps no record that reads them once it is cut.
+  if (!readFrom.empty() && (::fdatasync(fd) != 0 || !filebytes::resizeDirect(journal.get(), kHeaderSize) ||
+                            ::fdatasync(journal.get()) != 0))
+    return failed("an update did not finish and cannot be undone: " + platform::errnoText(errno));
   if (!filebytes::resizeDirect(fd, filebytes::loadU64(header + 8)) || ::fdatasync(fd) != 0)
     return failed("an update did not finish and cannot be undone: " + platform::errnoText(errno));
   filebytes::step();
@@ -175,6 +226,8 @@ bool RollbackJournal::begin() {
   }
   journalFd_ = journal;
   journalEnd_ = sizeof header;
+  copies_.clear();
+  pointers_.clear();
   saved_.clear();
   records_.clear();
   unsynced_ = false;
@@ -188,6 +241,21 @@ bool RollbackJournal::savePage(uint64_t page, const uint8_t* known, uint64_t kno
   // Beyond the length at the start nothing is saved: the length is put back.
   if (start < startSize_) {
     const auto length = static_cast<uint32_t>(std::min<uint64_t>(kPageSize, startSize_ - start));
+    // A page not changed yet that a move copied up whole is kept as a
+    // pointer to its copy.
+    const auto copy = std::find_if(copies_.begin(), copies_.end(), [&](const Copy& c) {
+      return c.from <= start && start + length <= c.from + c.n;
+    });
+    if (copy != copies_.end()) {
+      const uint64_t copyAt = copy->to + (start - copy->from);
+      const size_t at = records_.size();
+      records_.resize(at + kRecordHeaderSize + kCopyPositionSize);
+      filebytes::storeU64(records_.data() + at + kRecordHeaderSize, copyAt);
+      sealRecord(records_.data() + at, start, length | kCopiedPage, kCopyPositionSize);
+      pointers_[copyAt] = Pointer{journalEnd_ + at, start, length};
+      saved_.insert(page);
+      return records_.size() < kRecordBatch || writeRecords();
+    }
     const size_t at = records_.size();
     records_.resize(at + kRecordHeaderSize + length);
     uint8_t* record = records_.data() + at;
@@ -279,6 +347,8 @@ bool RollbackJournal::writeRuns(uint64_t pos, const uint8_t* data, std::span<con
     }
   }
   if (changed.empty()) return true;
+  for (const auto& [from, to] : changed)
+    if (!keepCopiesOf(from, to)) return false;
   if (!flushRecords()) return false;
   for (const auto& [from, to] : changed) {
     if (!filebytes::writeDirect(fd_, from, data + (from - pos), static_cast<size_t>(to - from)))
@@ -293,6 +363,7 @@ bool RollbackJournal::resize(uint64_t size) {
   if (size == current) return true;
   if (!begin()) return false;
   if (size < current) {
+    if (!keepCopiesOf(size, current)) return false;
     const uint64_t saveEnd = std::min(current, startSize_);
     for (uint64_t page = size / kPageSize; page * kPageSize < saveEnd; ++page)
       if (!savePage(page)) return false;
@@ -300,6 +371,77 @@ bool RollbackJournal::resize(uint64_t size) {
   }
   if (!filebytes::resizeDirect(fd_, size))
     return fail("cannot set the length of " + indexPath_ + ": " + platform::errnoText(errno));
+  filebytes::step();
+  return true;
+}
+
+void RollbackJournal::copied(uint64_t from, uint64_t n, uint64_t to) {
+  // A copy is pointed to only once it is on the device: a page's record
+  // must never reach it before the copy does.
+  if (journalFd_ < 0 || n == 0 || ::fdatasync(fd_) != 0) return;
+  filebytes::step();
+  // A move copies its blocks from the end down: each joins the one before.
+  if (!copies_.empty() && copies_.back().from == from + n && copies_.back().to == to + n) {
+    copies_.back() = Copy{from, copies_.back().n + n, to};
+    return;
+  }
+  copies_.push_back(Copy{from, n, to});
+}
+
+bool RollbackJournal::keepCopiesOf(uint64_t from, uint64_t to) {
+  // No page is pointed into the bytes about to change from now on.
+  std::vector<Copy> kept;
+  for (const Copy& copy : copies_) {
+    const uint64_t end = copy.to + copy.n;
+    if (end <= from || to <= copy.to) {
+      kept.push_back(copy);
+      continue;
+    }
+    if (copy.to < from) kept.push_back(Copy{copy.from, from - copy.to, copy.to});
+    if (to < end) kept.push_back(Copy{copy.from + (to - copy.to), end - to, to});
+  }
+  copies_ = std::move(kept);
+  // The pages pointed there already are saved whole, from their copies as
+  // they still stand. Such a page is then put back before the pointers
+  // recorded earlier are read: those that point into it are saved whole
+  // too, and so on down the move.
+  std::vector<std::pair<uint64_t, Pointer>> voided;
+  std::vector<std::pair<uint64_t, uint64_t>> ranges{{from, to}};
+  while (!ranges.empty()) {
+    const auto [start, end] = ranges.back();
+    ranges.pop_back();
+    for (auto it = pointers_.lower_bound(start > kPageSize ? start - kPageSize : 0);
+         it != pointers_.end() && it->first < end;) {
+      const auto& [copyAt, pointer] = *it;
+      if (copyAt + pointer.length <= start) {
+        ++it;
+        continue;
+      }
+      const size_t at = records_.size();
+      records_.resize(at + kRecordHeaderSize + pointer.length);
+      if (!filebytes::readAt(fd_, copyAt, records_.data() + at + kRecordHeaderSize, pointer.length)) {
+        records_.resize(at);
+        return fail("cannot read " + indexPath_ + " to keep what a change overwrites");
+      }
+      sealRecord(records_.data() + at, pointer.page, pointer.length, pointer.length);
+      ranges.emplace_back(pointer.page, pointer.page + pointer.length);
+      voided.emplace_back(copyAt, pointer);
+      it = pointers_.erase(it);
+      if (records_.size() >= kRecordBatch && !writeRecords()) return false;
+    }
+  }
+  if (voided.empty()) return true;
+  // Their pointer records are made void once the whole pages are on the
+  // device, and before the copies change.
+  if (!flushRecords()) return false;
+  for (const auto& [copyAt, pointer] : voided) {
+    uint8_t record[kRecordHeaderSize + kCopyPositionSize];
+    filebytes::storeU64(record + kRecordHeaderSize, copyAt);
+    sealRecord(record, pointer.page, pointer.length | kCopiedPage | kVoidRecord, kCopyPositionSize);
+    if (!filebytes::writeDirect(journalFd_, pointer.record, record, sizeof record))
+      return fail("cannot write the journal " + path_ + ": " + platform::errnoText(errno));
+  }
+  if (::fdatasync(journalFd_) != 0) return fail("cannot flush the journal " + path_ + ": " + platform::errnoText(errno));
   filebytes::step();
   return true;
 }
@@ -321,6 +463,8 @@ bool RollbackJournal::commit() {
   journalFd_ = -1;
   saved_.clear();
   records_.clear();
+  copies_.clear();
+  pointers_.clear();
   unsynced_ = false;
   // A journal that stayed would undo the changes at the next open: when it
   // cannot be removed, it is emptied, which makes it void.
@@ -345,6 +489,8 @@ bool RollbackJournal::rollBack() {
   ::close(journalFd_);
   journalFd_ = -1;
   saved_.clear();
+  copies_.clear();
+  pointers_.clear();
   unsynced_ = false;
   std::string why;
   if (recover(fd_, indexPath_, &why) == Recovery::Failed) return fail("the index file " + indexPath_ + ": " + why);

@@ -18,12 +18,23 @@
 //   then records: u64 position, u32 length, u32 CRC-32 of position, length
 //     and the bytes, then the saved bytes; a page of zeros (room an
 //     enlargement added) has the top bit of its length set and no bytes.
+//     A page whose bytes were copied up in the file before it was
+//     overwritten (a table moved up: see copied()) has the next bit set
+//     and, as its bytes, the u64 position of that copy: the copy is
+//     flushed to the device before the record is written and kept as it is
+//     until the commit, or, before it changes, the page is saved whole in a
+//     later record and this one made void (the third bit set).
 // A record cut short or with a wrong CRC ends the journal: its pages were
 // never overwritten, as the journal is flushed before the file is written.
+// Recovery puts the pages back from the last record to the first; before a
+// page that a copy record read from is put back, what was put back so far
+// is flushed and cut off the journal, so that a recovery cut short and run
+// again never reads a copy that it already overwrote.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <unordered_set>
@@ -71,6 +82,7 @@ class RollbackJournal final : public filebytes::WriteJournal {
   bool resize(uint64_t size) override;
   // The file's flushes wait for the commit, which makes all of them at once.
   bool sync() override;
+  void copied(uint64_t from, uint64_t n, uint64_t to) override;
 
  private:
   bool begin();
@@ -82,6 +94,21 @@ class RollbackJournal final : public filebytes::WriteJournal {
   bool writeRecords();
   bool flushRecords();
   bool fail(std::string text);
+  // Before the bytes [from, to) of the file change: every page saved as a
+  // pointer into them is saved whole (and its pointer record made void),
+  // and no page is pointed there any more.
+  bool keepCopiesOf(uint64_t from, uint64_t to);
+
+  // Bytes copied up in the file: those of [from, from + n) stand at `to`.
+  struct Copy {
+    uint64_t from, n, to;
+  };
+  // A page saved as a pointer to a copy: where its record lies in the
+  // journal, the page's position and length.
+  struct Pointer {
+    uint64_t record, page;
+    uint32_t length;
+  };
 
   int fd_;
   std::string indexPath_;
@@ -92,6 +119,8 @@ class RollbackJournal final : public filebytes::WriteJournal {
   std::unordered_set<uint64_t> saved_;  // pages saved since the last commit
   std::vector<uint8_t> records_;        // saved pages not yet written to the journal
   std::vector<uint8_t> compared_;       // the file's bytes a write compares with (until the commit)
+  std::vector<Copy> copies_;            // copies still as they were made (until the commit)
+  std::map<uint64_t, Pointer> pointers_;  // by the position of the copy they point to
   bool unsynced_ = false;
   std::string error_;
 };

@@ -35,7 +35,8 @@ TEST(CapacityPlan, TheFillRules) {
   CapacityGrowth g = planGrowth(m, {});
   EXPECT_EQ(g.moreWordEntries, 100000u);
   EXPECT_EQ(g.moreWordText, 0u);
-  EXPECT_EQ(g.moreWordSlots, 50000u);  // (100 000 + 100 000) * 5 / 4 - 200 000
+  // (100 000 + 100 000) * 5 / 4 - 200 000 asked, the hash doubled for it
+  EXPECT_EQ(g.moreWordSlots, 200000u);
   EXPECT_EQ(g.headGrowth, 0u);  // 50 000 new heads fit the largest free item
 
   m = roomy();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "index/store/index_error.h"
@@ -215,6 +217,77 @@ TEST(HashIndex, ValidateReportsRangeAndCount) {
   std::fclose(report);
   EXPECT_STREQ(buffer, "BVindex used: 3 vs 2\nBVindex not valid: 4 <= 3 <= 10\n");
   EXPECT_EQ(table.readSlot(Int64Value(100)), kEmpty4);
+}
+
+}  // namespace
+
+namespace {
+
+// The CRC of each value's key, by value; a value without one has lost its key.
+struct KeyCrcs {
+  std::map<uint32_t, uint32_t> crcs;
+  static bool of(uint32_t value, uint32_t* crc, void* data) {
+    const auto& crcs = static_cast<KeyCrcs*>(data)->crcs;
+    const auto found = crcs.find(value);
+    if (found == crcs.end()) return false;
+    *crc = found->second;
+    return true;
+  }
+};
+
+// A value stands where a look-up from its key's home finds it.
+int valueOfCrc(uint32_t slot, const HashKey& key, void*) { return slot == key.value; }
+
+// Multiplying the slots of a crowded table: runs that wrap round from the
+// last slot to the first, runs whose values go to different new homes, and
+// a value whose key is gone. Every value left is found from its new home,
+// each once, and the one without a key is dropped.
+TEST(HashIndexGrowth, MultiplyingTheSlotsKeepsEveryValueFindable) {
+  struct Case {
+    const char* name;
+    uint64_t count, factor;
+    std::vector<uint32_t> crcs;  // value i + 1 has key CRC crcs[i]
+  } cases[] = {
+      {"a run wraps round", 8, 2, {15, 7, 3}},
+      {"a full table", 8, 2, {7, 15, 23, 7, 0, 8, 3, 11}},
+      {"runs meet", 10, 3, {1, 11, 2, 21, 12, 3, 9, 19, 29}},
+      {"every home taken twice", 16, 4, {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 15, 31, 14}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HashIndex table;
+    ASSERT_TRUE(table.createInMemory(4, Int64Value::fromU64(c.count), valueOfCrc, nullptr));
+    KeyCrcs keys;
+    for (size_t i = 0; i < c.crcs.size(); ++i) {
+      HashKey key;
+      key.value = static_cast<uint32_t>(i + 1);
+      ASSERT_EQ(table.lookupHashed(c.crcs[i], key, HashIndex::Insert, nullptr, nullptr), 1);
+      keys.crcs[key.value] = c.crcs[i];
+    }
+    keys.crcs.erase(static_cast<uint32_t>(c.crcs.size()));  // the last value's key is gone
+    ASSERT_TRUE(table.multiplySlots(c.factor, KeyCrcs::of, &keys));
+    ASSERT_EQ(table.slotCount().U64(), c.count * c.factor);
+    std::map<uint32_t, int> seen;
+    for (uint64_t slot = 0; slot < c.count * c.factor; ++slot) {
+      const uint32_t value = table.readSlot(Int64Value::fromU64(slot));
+      if (value != kEmpty4) ++seen[value];
+    }
+    EXPECT_EQ(seen.size(), keys.crcs.size());
+    for (const auto& [value, crc] : keys.crcs) {
+      EXPECT_EQ(seen[value], 1) << value;
+      HashKey key;
+      key.value = value;
+      EXPECT_EQ(table.lookupHashed(crc, key, HashIndex::Find, valueOfCrc, nullptr), 1) << value;
+    }
+  }
+}
+
+TEST(HashIndexGrowth, OnlyATableInMemoryOfFourByteSlotsIsMultiplied) {
+  KeyCrcs keys;
+  HashIndex small;
+  ASSERT_TRUE(small.createInMemory(2, Int64Value::fromU64(8), nullptr, nullptr));
+  EXPECT_FALSE(small.multiplySlots(2, KeyCrcs::of, &keys));
+  EXPECT_EQ(small.slotCount().U64(), 8u);
 }
 
 }  // namespace

@@ -70,9 +70,10 @@ class CapacityTest : public WordIndexTest {
 TEST_F(CapacityTest, NothingShortWritesNoCopy) {
   openNew({.words = 20000, .files = 20000, .nameBytes = 400000, .postingBytes = 100000});
   // A new index's word hash has as many slots as words: it is enlarged to
-  // 5/4 of the word list's capacity, and then nothing is short.
+  // at least 5/4 of the word list's capacity (doubled), and then nothing is
+  // short.
   ASSERT_TRUE(enlargeIndex(db, growing()));
-  EXPECT_EQ(db.bvWord().slotCount().U64(), 25000u);
+  EXPECT_EQ(db.bvWord().slotCount().U64(), 40000u);
   EXPECT_FALSE(db.ensureCapacity(folder.path("index.bvd")));
   EXPECT_EQ(fileSize(folder.path("index.bvd")), 0u);
 }
@@ -211,6 +212,61 @@ TEST_F(CapacityTest, AJournaledIndexGrowsWhereItLiesAsItsCopyWould) {
     ASSERT_TRUE(journaled.close());
     EXPECT_EQ(fileContent(twin), fileContent(path));
   }
+}
+
+// A growth that moves the tables behind the word list up in the file: the
+// pages the move overwrites were copied up already, and the journal points
+// to those copies instead of keeping them, so that the growth needs about
+// the room it adds, and the room it asks for says so.
+TEST_F(CapacityTest, AGrowthThatMovesTablesNeedsTheRoomItAddsNotTheRoomItMoves) {
+  std::filesystem::remove(path);
+  openNew({.words = 1000, .files = 100, .postingBytes = 4000000});
+  for (int file = 1; file <= 50; ++file) {
+    std::string line;
+    for (int word = 0; word < 40; ++word) line += "word" + std::to_string((file * 7 + word) % 300) + " ";
+    ASSERT_TRUE(db.addWords(file, line.data()));
+  }
+  // Three megabytes of lists that no page of zeros stands for.
+  std::vector<uint8_t> lists(3000000);
+  std::mt19937 random(11);
+  for (uint8_t& byte : lists) byte = static_cast<uint8_t>(random() | 1);
+  const uint32_t block = db.bvArr().allocate(static_cast<uint32_t>(lists.size()));
+  ASSERT_NE(block, 0u);
+  ASSERT_TRUE(db.bvArr().write(block, lists));
+  ASSERT_TRUE(db.close());
+
+  IndexDatabase journaled;
+  journaled.setJournaled(true);
+  ASSERT_TRUE(journaled.open(path, false, nullptr, nullptr, nullptr, 30, true)) << journaled.lastError();
+  std::array<uint64_t, kIndexTableCount> sizes{}, grown{};
+  journaled.sectionSizes(&sizes, nullptr);
+  const uint64_t need = journaled.enlargementDiskNeed();
+  const uint64_t before = fileSize(path);
+  grownIndex = path;
+  grownJournal = RollbackJournal::pathFor(path);
+  diskPeak = 0;
+  filebytes::setStepHook(noteDiskUse);
+  const bool enlarged = enlargeIndex(journaled, growing());
+  filebytes::setStepHook(nullptr);
+  ASSERT_TRUE(enlarged) << journaled.lastError();
+  journaled.sectionSizes(&grown, nullptr);
+  const uint64_t after = fileSize(path);
+  int first = 0;
+  while (first < kIndexTableCount && grown[first] == sizes[first]) ++first;
+  ASSERT_LT(first, 5);  // the word list or a table before it grew
+  uint64_t moved = 0;
+  for (int i = first + 1; i < kIndexTableCount; ++i) moved += sizes[i];
+  ASSERT_GT(moved, lists.size());
+  EXPECT_LT(diskPeak - after, moved / 4);
+  EXPECT_LE(diskPeak - before, need);
+  EXPECT_LT(need - (after - before), moved / 4);
+  EXPECT_EQ(journaled.checkIntegrity(nullptr, 3), 0);
+  EXPECT_NE(journaled.findWord("WORD7"), 0u);
+  std::vector<uint8_t> kept(lists.size());
+  ASSERT_TRUE(journaled.bvArr().isOpen() || journaled.openTable(IndexTable::bvArr, true));
+  const BVlist::Block read = journaled.bvArr().read(block, static_cast<uint32_t>(lists.size()));
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(std::equal(lists.begin(), lists.end(), read.data()));
 }
 
 long stepsTaken = 0;

@@ -7,13 +7,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -179,6 +182,74 @@ TEST_F(RollbackJournalTest, AReplacedFileIsNotWritten) {
   const std::vector<uint8_t> bytes(10, 0x44);
   EXPECT_FALSE(filebytes::writeAt(fd, 5000, bytes.data(), bytes.size()));
   EXPECT_FALSE(fs::exists(journalPath()));
+}
+
+long recoverySteps = 0;
+long killRecoveryAt = 0;
+void killAtRecoveryStep() {
+  if (++recoverySteps == killRecoveryAt) std::raise(SIGKILL);
+}
+
+// A table moved up in the file, block by block from its end, each block no
+// longer than the distance: what each block overwrites was copied up
+// already, and the journal keeps a pointer to that copy instead of the
+// bytes. Some of the copy is then overwritten (its pages are saved whole
+// first). Undone at the next open, also when that undoing is itself killed
+// at any of its steps and run again.
+TEST_F(RollbackJournalTest, AMoveUpIsKeptAsPointersToItsCopyAndUndoneEvenWhenTheUndoIsKilled) {
+  const uint64_t page = RollbackJournal::kPageSize;
+  original_.resize(40 * page + 1000);
+  std::mt19937 random(7);
+  for (size_t i = 32; i < original_.size(); ++i) original_[i] = static_cast<uint8_t>(random());
+  write(original_);
+  const uint64_t from = 2 * page + 100, count = original_.size() - from, distance = 9 * page + 300;
+  const std::vector<uint8_t> other(5000, 0x5A);
+  changeUncommitted([&](int fd) {
+    std::vector<uint8_t> block(distance);
+    for (uint64_t end = count; end > 0;) {
+      const uint64_t n = std::min(end, distance);
+      end -= n;
+      ASSERT_TRUE(filebytes::readAt(fd, from + end, block.data(), n));
+      ASSERT_TRUE(filebytes::writeAt(fd, from + distance + end, block.data(), n));
+      filebytes::noteCopied(fd, from + end, n, from + distance + end);
+    }
+    ASSERT_TRUE(filebytes::writeAt(fd, from + count + page, other.data(), other.size()));
+    ASSERT_TRUE(filebytes::writeAt(fd, from, other.data(), other.size()));
+  });
+  ASSERT_NE(content(), original_);
+  // Pointers and the pages whose copies were overwritten, not the 29
+  // pages the move overwrote.
+  EXPECT_LT(fs::file_size(journalPath()), 12 * page);
+  const std::vector<uint8_t> changed = content();
+  std::vector<uint8_t> journal;
+  {
+    std::ifstream in(journalPath(), std::ios::binary);
+    journal.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool finished = false;
+  for (long killAt = 1; !finished && killAt < 10000; ++killAt) {
+    write(changed);
+    std::ofstream(journalPath(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(journal.data()), static_cast<std::streamsize>(journal.size()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+      recoverySteps = 0;
+      killRecoveryAt = killAt;
+      filebytes::setStepHook(killAtRecoveryStep);
+      std::string why;
+      const bool undone = RollbackJournal::recover(open(), path_, &why) == RollbackJournal::Recovery::RolledBack;
+      ::_exit(undone ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << killAt;
+    finished = WIFEXITED(status);
+    std::string why;
+    const RollbackJournal::Recovery again = RollbackJournal::recover(open(), path_, &why);
+    ASSERT_NE(again, RollbackJournal::Recovery::Failed) << killAt << why;
+    ASSERT_EQ(content(), original_) << "the undoing killed at its step " << killAt;
+  }
+  EXPECT_TRUE(finished);
 }
 
 }  // namespace
