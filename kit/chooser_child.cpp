@@ -18,10 +18,12 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "core/warning_box.h"
 #include "kit/bv_dialog.h"
@@ -103,6 +105,20 @@ unsigned long ownerWindowId(wxWindow* owner) {
   return window && GDK_IS_X11_WINDOW(window) ? GDK_WINDOW_XID(window) : 0;
 }
 
+// Drops every key event while it exists.
+class KeysHeld : public wxEventFilter {
+ public:
+  KeysHeld() { wxEvtHandler::AddFilter(this); }
+  ~KeysHeld() override { wxEvtHandler::RemoveFilter(this); }
+  KeysHeld(const KeysHeld&) = delete;
+  KeysHeld& operator=(const KeysHeld&) = delete;
+  int FilterEvent(wxEvent& event) override {
+    const wxEventType type = event.GetEventType();
+    const bool key = type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP || type == wxEVT_CHAR || type == wxEVT_CHAR_HOOK;
+    return key ? Event_Ignore : Event_Skip;
+  }
+};
+
 // The program's side of one chooser: a modal run that shows nothing of its
 // own. It disables the program's windows and runs an event loop until the
 // child answers, fails to show its chooser in time, or an end of the
@@ -113,17 +129,28 @@ class ChooserWait : public wxDialog {
   ChooserWait(wxWindow* owner, int socket) : wxDialog(owner, wxID_ANY, wxString()), socket_(socket) {}
 
   int ShowModal() override {
-    const wxWindowDisabler disabled(this);
-    wxGUIEventLoop loop;
-    loop_ = &loop;
-    startedAt_ = Clock::now();
-    const guint watch = g_unix_fd_add(socket_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                      &ChooserWait::onSocket, this);
-    const guint tick = g_timeout_add(50, &ChooserWait::onTick, this);
-    if (!ended_) loop.Run();
-    g_source_remove(watch);
-    g_source_remove(tick);
-    loop_ = nullptr;
+    // The control that had the keys gets them back: a disabled window
+    // loses its focus, and the window manager may give the keys back to
+    // the owner while it is still disabled.
+    const wxWeakRef<wxWindow> focused(wxWindow::FindFocus());
+    {
+      const wxWindowDisabler disabled(this);
+      // A disabled window still gets its keys (no toolkit grab holds them
+      // here, as a shown modal dialog's does): a key typed before the
+      // chooser shows (an Escape meant for it) would act on the dialog below.
+      const KeysHeld keysHeld;
+      wxGUIEventLoop loop;
+      loop_ = &loop;
+      startedAt_ = Clock::now();
+      const guint watch = g_unix_fd_add(socket_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                        &ChooserWait::onSocket, this);
+      const guint tick = g_timeout_add(50, &ChooserWait::onTick, this);
+      if (!ended_) loop.Run();
+      g_source_remove(watch);
+      g_source_remove(tick);
+      loop_ = nullptr;
+    }
+    if (focused && !focused->IsBeingDeleted()) focused->SetFocus();
     return GetReturnCode();
   }
   void EndModal(int code) override {

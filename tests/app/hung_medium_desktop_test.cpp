@@ -144,6 +144,16 @@ class HungStickInMediaDesktopTest : public HungMediumDesktopTest {
     return found;
   }
 
+  // The window that `window` is transient for (kept above), or None.
+  static Window transientFor(Window window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return None;
+    Window owner = None;
+    if (!XGetTransientForHint(display, window, &owner)) owner = None;
+    XCloseDisplay(display);
+    return owner;
+  }
+
   static constexpr int kAddFolderPicture = 401;
 };
 
@@ -194,8 +204,12 @@ TEST_F(HungStickInMediaDesktopTest, AFolderChooserOpenedWhileAStickHangsFreezesN
   ASSERT_TRUE(waitUntilNotShown(pid(), before[2].id)) << "the editor did not close";
   ASSERT_TRUE(clickPicture(before[1], picture::CloseBox));
   ASSERT_TRUE(waitUntilNotShown(pid(), before[1].id)) << "the sources popup did not close";
-  // The window goes on answering: a search finds its rows.
-  EXPECT_TRUE(searchFindsRows("festival")) << "the local word was not found";
+  // The window goes on answering: its sources menu opens again.
+  ASSERT_TRUE(clickPicture(*main_, picture::SourcesMenu));
+  const auto popup = waitForNewWindow(pid(), {*main_});
+  ASSERT_TRUE(popup) << "the sources menu did not open again";
+  ASSERT_TRUE(clickPicture(*popup, picture::CloseBox));
+  ASSERT_TRUE(waitUntilNotShown(pid(), popup->id));
   expectStopEnds();
   EXPECT_TRUE(isStopped(stick_.driverPid()));
 }
@@ -209,9 +223,8 @@ TEST_F(HungStickInMediaDesktopTest, StopEndsTheProgramWhileAChooserIsOpen) {
   ASSERT_EQ(before.size(), 3u);
   const auto chooser = waitForChildChooser();
   ASSERT_TRUE(chooser) << "no folder chooser";
-  // It is kept above the editor, centred on it, by the window manager.
-  const ScreenRect editor = before[2].rect, shown = chooser->second.rect;
-  EXPECT_NEAR(shown.centreX(), editor.centreX(), 40);
+  // It is kept above the editor by the window manager.
+  EXPECT_EQ(transientFor(chooser->second.id), before[2].id);
   // The chooser waits for the user, and the program ends nonetheless.
   expectStopEnds();
   EXPECT_TRUE(testdesktop::waitFor([&] { return !fs::exists("/proc/" + std::to_string(chooser->first)); }, 60s))
