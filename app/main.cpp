@@ -1,13 +1,15 @@
 // The brisvane program. The filter child of the text extraction
-// ("-ifilter <file> <output>") and the thumbnail child ("-thumbnail
-// <height>", thumbnail_child.h) run before anything else, so that the many
-// children an index build or a search starts stay cheap: no settings, no
-// toolkit.
+// ("-ifilter <file> <output>"), the thumbnail child ("-thumbnail
+// <height>", thumbnail_child.h) and the chooser child ("-chooser",
+// chooser_child.h) run before anything else, so that the many children an
+// index build or a search starts stay cheap: no settings, and only the
+// chooser's toolkit.
 #include <cstdio>
 
 #include "app/command_line.h"
 #include "app/program_start.h"
 #include "index/text/filter_process.h"
+#include "kit/chooser_child.h"
 #include "platform/closing_files.h"
 #include "platform/exit_watchdog.h"
 #include "ui/thumbnail_child.h"
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
   const CommandLine commandLine(argc, argv);
   if (commandLine.beginsWith("-ifilter")) return runFilterChild(commandLine.filterArguments());
   if (commandLine.beginsWith("-thumbnail")) return runThumbnailChild(commandLine.filterArguments());
+  if (commandLine.beginsWith("-chooser")) return runChooserChild();
   const int code = runProgram(argc, argv);
   platform::stopExitWatchdog();
   // The program has ended for the user, whatever a worker held by a medium

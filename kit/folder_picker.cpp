@@ -5,12 +5,9 @@
 
 #include <filesystem>
 
-#include <wx/dirdlg.h>
-
 #include "core/warning_box.h"
 #include "kit/bv_dialog.h"
-#include "kit/desktop_chooser.h"
-#include "kit/toolkit_dialog_language.h"
+#include "kit/chooser_child.h"
 #include "platform/medium_probe.h"
 #include "platform/volumes.h"
 #include "wlib/fill_in_texts.h"
@@ -28,16 +25,15 @@ FolderChooser& chooser() {
 }
 
 std::optional<std::string> desktopChooser(wxWindow* owner, const std::string& start, const std::string& title) {
+  ChooserRequest request;
+  request.kind = ChooserRequest::Kind::Folder;
   // The title is always the program's, in its language: the toolkit's own
   // would be English whatever the interface speaks.
-  const std::string shown = title.empty() ? LangString().Get(kTextFolderTitle) : title;
-  // Its own texts (places, buttons) in the interface language as well.
-  const ToolkitDialogLanguage language;
-  wxDirDialog dialog(owner, wxString::FromUTF8(shown), wxString(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-  // Names as bytes, in and out: a folder not named in UTF-8 is chosen as it is.
-  startChooserIn(dialog, start);
-  if (CBVDialog::RunToolkitDialog(dialog) != wxID_OK) return std::nullopt;
-  return chosenName(dialog);
+  request.title = title.empty() ? LangString().Get(kTextFolderTitle) : title;
+  request.start = start;
+  const std::optional<std::vector<std::string>> chosen = chooseOnDesktop(owner, request);
+  if (!chosen || chosen->empty()) return std::nullopt;
+  return chosen->front();
 }
 
 std::string currentFolder() {

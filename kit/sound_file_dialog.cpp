@@ -6,8 +6,10 @@
 
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
+#include <wx/frame.h>
 
 #include "kit/bv_dialog.h"
+#include "kit/chooser_child.h"
 #include "kit/desktop_chooser.h"
 #include "kit/media_preview_player.h"
 #include "kit/toolkit_dialog_language.h"
@@ -72,8 +74,21 @@ class SoundPreview : public wxFileDialogCustomizeHook {
 }  // namespace
 
 std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& start, const std::string& title) {
-  // A sound has no picture: the player's area stays hidden.
-  auto* area = new wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(1, 1));
+  ChooserRequest request;
+  request.kind = ChooserRequest::Kind::Sound;
+  request.title = title;
+  request.start = start;
+  const std::optional<std::vector<std::string>> chosen = chooseOnDesktop(parent, request);
+  if (!chosen || chosen->empty()) return std::nullopt;
+  return chosen->front();
+}
+
+std::optional<std::string> showSoundFileDialog(wxWindow* parent, const std::string& start, const std::string& title,
+                                               const std::function<void(wxDialog&)>& made) {
+  // A sound has no picture: the player's area stays hidden, in a hidden
+  // window of its own when the dialog has no owner here.
+  wxFrame* holder = parent ? nullptr : new wxFrame(nullptr, wxID_ANY, wxString());
+  auto* area = new wxWindow(parent ? parent : holder, wxID_ANY, wxDefaultPosition, wxSize(1, 1));
   area->Hide();
   std::optional<std::string> chosen;
   {
@@ -92,6 +107,7 @@ std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& 
     const gulong changed = g_signal_connect_swapped(
         dialog.GetHandle(), "selection-changed",
         G_CALLBACK(+[](SoundPreview* hook) { hook->choiceChanged(); }), &preview);
+    if (made) made(dialog);
     openDialog = &dialog;
     openPreview = &player;
     // The name's bytes: a sound not named in UTF-8 is chosen as it is.
@@ -103,6 +119,7 @@ std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& 
     player.stop();
   }
   area->Destroy();
+  if (holder) holder->Destroy();
   return chosen;
 }
 

@@ -5,17 +5,24 @@
 // sound is chosen and when the dialog closes.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
+class wxDialog;
 class wxFileDialog;
 class wxWindow;
 class MediaPreviewPlayer;
 
 // Runs the dialog over `parent`, opened on the file `start` and titled
 // `title`: the path of the file chosen, or nothing when the dialog was
-// cancelled. Its filter is named in the interface language.
+// cancelled. Its filter is named in the interface language. It runs as
+// every chooser of the program does (chooser_child.h).
 std::optional<std::string> chooseSoundFile(wxWindow* parent, const std::string& start, const std::string& title);
+// The same dialog in this process (`parent` may be null); `made` is called
+// with it once it is made, before it shows.
+std::optional<std::string> showSoundFileDialog(wxWindow* parent, const std::string& start, const std::string& title,
+                                               const std::function<void(wxDialog&)>& made = {});
 
 // The sound file dialog that is open now and its preview player, or null.
 wxFileDialog* soundFileDialog();

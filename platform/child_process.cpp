@@ -236,6 +236,18 @@ ChildRunResult endConnectedChild(ConnectedChild& child, bool kill) {
   return result;
 }
 
+void abandonConnectedChild(ConnectedChild& child) {
+  if (child.socket >= 0) ::close(child.socket);
+  child.socket = -1;
+  if (child.pid <= 0) return;
+  killChild(child.pid, true);
+  std::thread([pid = child.pid] {
+    int status = 0;
+    waitForPid(pid, &status, 0);
+  }).detach();
+  child.pid = -1;
+}
+
 ChildRunResult runChildProcess(const std::vector<std::string>& argv, const ChildRunOptions& options) {
   ChildRunResult result;
   if (argv.empty() || argv[0].empty()) {

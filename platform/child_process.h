@@ -82,6 +82,11 @@ ConnectedChild startConnectedChild(const std::vector<std::string>& argv, std::st
 // process group) first when `kill`; how it ended (Exited or Signalled).
 // The child is then no longer running.
 ChildRunResult endConnectedChild(ConnectedChild& child, bool kill);
+// Closes the socket and kills the child (with its process group) without
+// waiting: a thread of its own reaps it, for a child that may sit in a call
+// on a medium that does not answer, which no caller may wait out. The child
+// is then no longer running.
+void abandonConnectedChild(ConnectedChild& child);
 
 // The full path of an executable program found in the folders of
 // `searchPath` (colon-separated, like $PATH; empty means $PATH itself).

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 
 #include "core/error_report.h"
@@ -17,9 +16,8 @@
 #include "syncui/sync_dialog_look.h"
 #include "syncui/sync_texts.h"
 #include "kit/bv_dialog.h"
-#include "kit/desktop_chooser.h"
+#include "kit/chooser_child.h"
 #include "kit/lang_window.h"
-#include "kit/toolkit_dialog_language.h"
 #include "kit/wbutton.h"
 
 using namespace syncreport;
@@ -81,16 +79,17 @@ int widestLine(const wxListCtrl& list, const std::vector<std::string>& lines) {
 }
 
 std::optional<std::string> askSaveName(wxWindow* owner, const std::string& proposal) {
-  const ToolkitDialogLanguage language;
   // Titled as the button that opens it, as the other choosers are.
   constexpr int kTextSaveCopy = 711;
-  wxFileDialog dialog(owner, wxString::FromUTF8(syncText(kTextSaveCopy)), wxString(), wxString::FromUTF8(proposal),
-                      wxString::FromUTF8(syncText(kTextReportFileTypes)),
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  dialog.SetFilterIndex(0);
-  if (CBVDialog::RunToolkitDialog(dialog) != wxID_OK) return std::nullopt;
+  ChooserRequest request;
+  request.kind = ChooserRequest::Kind::SaveFile;
+  request.title = syncText(kTextSaveCopy);
+  request.fileName = proposal;
+  request.filters = syncText(kTextReportFileTypes);
   // The name's bytes: a copy saved in a folder not named in UTF-8 lands there.
-  return chosenName(dialog);
+  const auto chosen = chooseOnDesktop(owner, request);
+  if (!chosen || chosen->empty()) return std::nullopt;
+  return chosen->front();
 }
 
 SyncReptWin::SaveNameChooser& saveNameChooser() {

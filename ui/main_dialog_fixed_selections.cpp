@@ -8,7 +8,6 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
-#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/treectrl.h>
@@ -18,8 +17,7 @@
 #include "core/fixed_selection_file.h"
 #include "core/registered_messages.h"
 #include "core/status_line.h"
-#include "kit/desktop_chooser.h"
-#include "kit/toolkit_dialog_language.h"
+#include "kit/chooser_child.h"
 #include "platform/medium_probe.h"
 #include "platform/message_bus.h"
 #include "search/result_item.h"
@@ -146,12 +144,12 @@ void CBrisvaneDlg::OnAddFixedSelectionFiles() {
   tree->SetFocus();
   // Titled as the button that opens it, and opened in the home folder: the
   // program's working folder means nothing to the user.
-  const ToolkitDialogLanguage language;
-  wxFileDialog dialog(this, wxString::FromUTF8(LangString().Get(kTextAddFiles)), wxGetHomeDir(), wxEmptyString,
-                      wxFileSelectorDefaultWildcardStr, wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
-  if (CBVDialog::RunToolkitDialog(dialog) != wxID_OK) return;
+  ChooserRequest request;
+  request.kind = ChooserRequest::Kind::OpenFiles;
+  request.title = LangString().Get(kTextAddFiles);
+  request.start = wxGetHomeDir().utf8_string();
   // The names' bytes: a file not named in UTF-8 is added as it is.
-  addFixedSelectionPaths(chosenNames(dialog));
+  if (const auto chosen = chooseOnDesktop(this, request)) addFixedSelectionPaths(*chosen);
 }
 
 void CBrisvaneDlg::OnFixedSelectionClick(const wxTreeItemId& item, bool onItem) {

@@ -5,7 +5,12 @@
 // exfat-fuse on a loop device marked removable, as a desktop mounts one;
 // its driver is stopped with SIGSTOP, so each call on it waits for ever.
 // A FUSE folder (a network share) that is one of the local sources and stops
-// answering holds the start no more than a stick does.
+// answering holds the start no more than a stick does. Under /media, where
+// the desktop's file chooser looks at each stick it lists, a folder chooser
+// opened while the stick hangs holds nothing either: the user is told that
+// a medium does not answer.
+#include <sys/mount.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -58,7 +63,7 @@ class HungMediumDesktopTest : public HungVolumeDesktopTest {
     DesktopProgramTest::SetUp();
     leaveLeaksUncheckedAtTheEnd();
     if (!stick_.whyNot().empty()) GTEST_SKIP() << stick_.whyNot();
-    const std::string why = stick_.mount(dir_ + "/media/ann/HUNG");
+    const std::string why = stick_.mount(stickPlace());
     if (!why.empty()) GTEST_SKIP() << why;
     std::ofstream(stick_.mountPoint() + "/photo.txt") << "a wombat on the stick\n";
     putIndexOfDocuments();
@@ -76,8 +81,80 @@ class HungMediumDesktopTest : public HungVolumeDesktopTest {
     buildLocalIndexOf(docs_);
   }
   void stopTheDriver() { stopDriver(stick_.driverPid()); }
+  // Where the stick is mounted (the test has a mount table of its own).
+  virtual std::string stickPlace() { return dir_ + "/media/ann/HUNG"; }
 
   realvolumes::ExfatStick stick_{dir_, "HUNG"};
+};
+
+// The stick where a desktop mounts it, under /media: this process's own
+// /media (an empty file system over the machine's, in its own mount table).
+class HungStickInMediaDesktopTest : public HungMediumDesktopTest {
+ protected:
+  std::string stickPlace() override {
+    static const bool ownMedia = ::mount("tmpfs", "/media", "tmpfs", 0, "size=1m,mode=755") == 0;
+    if (!ownMedia) return dir_ + "/media/ann/HUNG";
+    return "/media/ann-" + std::to_string(::getpid()) + "/HUNG";
+  }
+  bool stickUnderMedia() const { return stick_.mountPoint().starts_with("/media/"); }
+
+  // Opens the local-source editor from the sources popup and presses its
+  // "Add a folder": the windows shown before the chooser.
+  std::vector<ShownWindow> openFolderChooser() {
+    std::vector<ShownWindow> shown{*main_};
+    EXPECT_TRUE(clickPicture(*main_, picture::SourcesMenu));
+    const auto popup = waitForNewWindow(pid(), shown);
+    if (!popup || !waitForKeys(*popup)) {
+      ADD_FAILURE() << "no sources popup";
+      return shown;
+    }
+    shown.push_back(*popup);
+    view_.pressKey("space");
+    const auto editor = waitForNewWindow(pid(), shown);
+    if (!editor) {
+      ADD_FAILURE() << "no local-source editor";
+      return shown;
+    }
+    shown.push_back(*editor);
+    EXPECT_TRUE(clickPicture(*editor, kAddFolderPicture)) << "no Add a folder button";
+    return shown;
+  }
+  // The processes the program started, now.
+  std::vector<pid_t> childrenOfProgram() {
+    std::vector<pid_t> children;
+    std::error_code ignored;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid()) + "/task", ignored)) {
+      std::ifstream list(task.path() / "children");
+      for (pid_t child = 0; list >> child;) children.push_back(child);
+    }
+    return children;
+  }
+  // The folder chooser of one of the program's children once it shows, and
+  // that child.
+  std::optional<std::pair<pid_t, ShownWindow>> waitForChildChooser() {
+    std::optional<std::pair<pid_t, ShownWindow>> found;
+    testdesktop::waitFor(
+        [&] {
+          for (pid_t child : childrenOfProgram())
+            for (const ShownWindow& window : view_.shownWindowsOf(child))
+              if (window.name == "Choose a folder") found.emplace(child, window);
+          return found.has_value();
+        },
+        60s);
+    return found;
+  }
+
+  // The window that `window` is transient for (kept above), or None.
+  static Window transientFor(Window window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return None;
+    Window owner = None;
+    if (!XGetTransientForHint(display, window, &owner)) owner = None;
+    XCloseDisplay(display);
+    return owner;
+  }
+
+  static constexpr int kAddFolderPicture = 401;
 };
 
 TEST_F(HungMediumDesktopTest, AStickThatStopsAnsweringFreezesNothing) {
@@ -106,6 +183,52 @@ TEST_F(HungMediumDesktopTest, AStickThatStopsAnsweringFreezesNothing) {
   // "-stop" ends the program, the stick still hanging.
   expectStopEnds();
   EXPECT_TRUE(isStopped(stick_.driverPid()));
+}
+
+TEST_F(HungStickInMediaDesktopTest, AFolderChooserOpenedWhileAStickHangsFreezesNothing) {
+  if (!stickUnderMedia()) GTEST_SKIP() << "no /media of this test's own";
+  stopTheDriver();
+  startProgram();
+  ASSERT_TRUE(main_);
+  ASSERT_TRUE(waitForKeys(*main_));
+  const std::vector<ShownWindow> before = openFolderChooser();
+  ASSERT_EQ(before.size(), 3u);
+  // The program answers: it tells the user that a medium does not answer.
+  const auto box = waitForNewWindow(pid(), before);
+  ASSERT_TRUE(box) << "no word that a medium does not answer";
+  EXPECT_TRUE(clickPicture(*box, picture::BoxOk));
+  ASSERT_TRUE(waitUntilNotShown(pid(), box->id));
+  // No chooser's child is left behind, and the editor is back.
+  EXPECT_TRUE(testdesktop::waitFor([&] { return childrenOfProgram().empty(); }, 60s)) << "the chooser's child lives on";
+  ASSERT_TRUE(clickPicture(before[2], picture::CloseBox));
+  ASSERT_TRUE(waitUntilNotShown(pid(), before[2].id)) << "the editor did not close";
+  ASSERT_TRUE(clickPicture(before[1], picture::CloseBox));
+  ASSERT_TRUE(waitUntilNotShown(pid(), before[1].id)) << "the sources popup did not close";
+  // The window goes on answering: its sources menu opens again.
+  ASSERT_TRUE(clickPicture(*main_, picture::SourcesMenu));
+  const auto popup = waitForNewWindow(pid(), {*main_});
+  ASSERT_TRUE(popup) << "the sources menu did not open again";
+  ASSERT_TRUE(clickPicture(*popup, picture::CloseBox));
+  ASSERT_TRUE(waitUntilNotShown(pid(), popup->id));
+  expectStopEnds();
+  EXPECT_TRUE(isStopped(stick_.driverPid()));
+}
+
+TEST_F(HungStickInMediaDesktopTest, StopEndsTheProgramWhileAChooserIsOpen) {
+  if (!stickUnderMedia()) GTEST_SKIP() << "no /media of this test's own";
+  startProgram();
+  ASSERT_TRUE(main_);
+  ASSERT_TRUE(waitForKeys(*main_));
+  const std::vector<ShownWindow> before = openFolderChooser();
+  ASSERT_EQ(before.size(), 3u);
+  const auto chooser = waitForChildChooser();
+  ASSERT_TRUE(chooser) << "no folder chooser";
+  // It is kept above the editor by the window manager.
+  EXPECT_EQ(transientFor(chooser->second.id), before[2].id);
+  // The chooser waits for the user, and the program ends nonetheless.
+  expectStopEnds();
+  EXPECT_TRUE(testdesktop::waitFor([&] { return !fs::exists("/proc/" + std::to_string(chooser->first)); }, 60s))
+      << "the chooser's child lives on";
 }
 
 // A share as a FUSE folder (fusefat), one of the two local sources beside

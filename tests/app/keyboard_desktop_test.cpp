@@ -583,6 +583,7 @@ TEST_F(KeyboardDesktopTest, TheLocalSourceEditorKeepsItsButtonsAndAsksBeforeEsca
   view_.pressKey("Tab");
   const auto chooser = openWindow([&] { view_.pressKey("Return"); });
   ASSERT_TRUE(chooser) << "Enter on a focused button pressed nothing";
+  ASSERT_TRUE(waitForKeys(*chooser));
   view_.pressKey("Escape");
   ASSERT_TRUE(waitUntilNotShown(pid(), chooser->id));
   ASSERT_TRUE(waitForKeys(*editor));

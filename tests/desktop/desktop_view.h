@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -90,10 +91,13 @@ class DesktopView {
   DesktopView& operator=(const DesktopView&) = delete;
   bool isOpen() const { return display_ != nullptr; }
 
-  // Every window of the process `pid` (by its _NET_WM_PID), managed or not.
+  // Every window of the process `pid` (by its _NET_WM_PID), managed or not,
+  // and of the processes it started: the program shows its file and folder
+  // choosers from a child.
   std::vector<ShownWindow> windowsOf(pid_t pid) {
     std::vector<ShownWindow> found;
-    withErrorsIgnored([&] { walk(DefaultRootWindow(display_), pid, found); });
+    const std::vector<long> processes = processTree(pid);
+    withErrorsIgnored([&] { walk(DefaultRootWindow(display_), processes, found); });
     return found;
   }
   // Its top-level windows that show (not its tray icon, not a menu).
@@ -118,7 +122,7 @@ class DesktopView {
   // The popup menu that is open on the screen (menus carry no process id).
   std::optional<ShownWindow> openMenu() {
     std::vector<ShownWindow> all;
-    withErrorsIgnored([&] { walk(DefaultRootWindow(display_), 0, all); });
+    withErrorsIgnored([&] { walk(DefaultRootWindow(display_), {}, all); });
     for (const ShownWindow& window : all)
       if (window.popupMenu && window.viewable) return window;
     return std::nullopt;
@@ -389,7 +393,20 @@ class DesktopView {
     return has;
   }
   // Collects the windows of `pid` (0: the popup menus of anyone).
-  void walk(Window window, pid_t pid, std::vector<ShownWindow>& found) {
+  // `pid` and the processes it started, theirs, and so on; nothing for 0.
+  static std::vector<long> processTree(pid_t pid) {
+    std::vector<long> tree;
+    if (pid != 0) tree.push_back(pid);
+    for (std::size_t at = 0; at < tree.size(); ++at) {
+      std::error_code gone;
+      for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(tree[at]) + "/task", gone)) {
+        std::ifstream list(task.path() / "children");
+        for (long child = 0; list >> child;) tree.push_back(child);
+      }
+    }
+    return tree;
+  }
+  void walk(Window window, const std::vector<long>& pids, std::vector<ShownWindow>& found) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display_, window, &root, &parent, &children, &count)) return;
@@ -399,8 +416,8 @@ class DesktopView {
       XWindowAttributes attributes{};
       if (!XGetWindowAttributes(display_, child, &attributes)) continue;
       const bool menu = attributes.override_redirect && isPopupMenu(child);
-      const bool ours = pid != 0 && cardinal(child, "_NET_WM_PID") == pid;
-      if (ours || (pid == 0 && menu)) {
+      const bool ours = !pids.empty() && std::find(pids.begin(), pids.end(), cardinal(child, "_NET_WM_PID")) != pids.end();
+      if (ours || (pids.empty() && menu)) {
         ShownWindow shown;
         shown.id = child;
         shown.name = windowName(display_, child);
@@ -414,7 +431,7 @@ class DesktopView {
         shown.popupMenu = menu;
         found.push_back(shown);
       }
-      walk(child, pid, found);
+      walk(child, pids, found);
     }
   }
   bool isPopupMenu(Window window) {

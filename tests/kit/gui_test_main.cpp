@@ -12,6 +12,7 @@
 
 #include "core/message_pump.h"
 #include "core/registered_messages.h"
+#include "kit/chooser_child.h"
 #include "kit/window_kit.h"
 #include "wlib/langstring.h"
 
@@ -53,6 +54,8 @@ class KitTestApp : public wxApp {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The choosers' child is this program, as in the program's own.
+  if (argc >= 2 && std::strcmp(argv[1], "-chooser") == 0) return runChooserChild();
   ::testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
@@ -70,6 +73,9 @@ int main(int argc, char** argv) {
     LangString::SetModuleFolder(BRISVANE_LANG_DIR);
     LangString::SetDefaultName("BVLangEN.lng");
     installWindowKit(BRISVANE_SKIN_DIR);
+    // The tests answer the toolkit's choosers as a user does, in this
+    // process; the road through the child has tests of its own.
+    runChoosersInThisProcess(true);
     status = RUN_ALL_TESTS();
     removeWindowKit();
   }

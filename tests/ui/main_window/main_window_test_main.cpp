@@ -18,6 +18,7 @@
 
 #include "core/message_pump.h"
 #include "core/registered_messages.h"
+#include "kit/chooser_child.h"
 #include "kit/window_kit.h"
 #include "ui/thumbnail_child.h"
 #include "wlib/langstring.h"
@@ -114,6 +115,7 @@ class PrivateDesktopFolders {
 int main(int argc, char** argv) {
   // The thumbnails are decoded in children of this program, as in the program's own.
   if (argc >= 2 && std::string(argv[1]) == "-thumbnail") return runThumbnailChild({argv + 2, argv + argc});
+  if (argc >= 2 && std::string(argv[1]) == "-chooser") return runChooserChild();
   ::testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
@@ -137,6 +139,9 @@ int main(int argc, char** argv) {
     installMessagePump(&pump);
     registerProgramMessages();
     installWindowKit(BRISVANE_SKIN_DIR);
+    // The tests answer the toolkit's choosers as a user does, in this
+    // process.
+    runChoosersInThisProcess(true);
     status = RUN_ALL_TESTS();
     removeWindowKit();
     installMessagePump(nullptr);
