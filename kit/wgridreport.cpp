@@ -100,6 +100,17 @@ WGridReport::WGridReport(wxWindow* parent, int id, const wxRect& rect, long styl
   // (DrawCellHighlight).
   SetCellHighlightPenWidth(2);
   SetCellHighlightROPenWidth(2);
+  Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &WGridReport::onLabelClick, this);
+  // Tab goes on to the next control, Shift+Tab back: the arrows move
+  // between the cells, and the grid's own Tab would hold the focus for good.
+  Bind(wxEVT_GRID_TABBING, [this](wxGridEvent& event) { focusNextControl(*this, !event.ShiftDown()); });
+  // Tab from the control before the grid gives the keys to the grid
+  // itself, where its keys work but no cell shows them: they go on to the
+  // cells' window, which frames the focus cell.
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    if (wxWindow* cells = GetGridWindow()) cells->SetFocus();
+  });
   // The frame follows the keys: the row they leave is drawn again without
   // it (the toolkit draws again only the cell they leave), and so is the
   // row when the keys come or go.

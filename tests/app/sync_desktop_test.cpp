@@ -122,7 +122,8 @@ TEST_F(SyncDesktopTest, TheReportWindowsFiltersSaveACopyAndCloseBoxWorkWhileTheP
 
 // The pairs dialog opens with the keys in its grid, and the row they are on
 // shows it: a frame across the whole row, not only round its small first
-// cell, and Down moves it to the next row.
+// cell. Down moves it to the next row; Tab, which takes the keys on to the
+// buttons, takes it away.
 TEST_F(SyncDesktopTest, ThePairsGridFramesTheRowTheKeysAreOn) {
   writePairs({{source_, target_}, {dir_ + "/pc/Music", dir_ + "/stick/Music"}, {dir_ + "/pc/Photos", target_}});
   startProgram();
@@ -157,6 +158,8 @@ TEST_F(SyncDesktopTest, ThePairsGridFramesTheRowTheKeysAreOn) {
   view_.pressKey("Down");
   EXPECT_TRUE(testdesktop::waitFor([&] { return (second = framedRowTop()) && *second > *first; }, 60s))
       << "Down did not move the frame to the next row";
+  view_.pressKey("Tab");
+  EXPECT_TRUE(testdesktop::waitFor([&] { return !framedRowTop(); }, 60s)) << "the frame stayed after Tab";
 }
 
 TEST_F(SyncDesktopTest, TheProgressWindowsCancelStopsASyncRun) {
