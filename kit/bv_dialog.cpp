@@ -168,6 +168,9 @@ void CBVDialog::onShow(wxShowEvent& event) {
   }
   if (shownOnce_) return;
   shownOnce_ = true;
+  // Placed after it was made (beside another window, at a place of its
+  // own), it still shows whole: the main window keeps the place it chose.
+  if (!isMainWindow_) keepInsideWorkArea();
   // The keys start at the initial control from the first moment: the
   // toolkit gives them to the first control that takes focus as the window
   // maps, and a key the user presses at once is handled before a call
@@ -277,7 +280,10 @@ void CBVDialog::fitIntoWorkArea() {
   const wxRect area = ownersWorkArea();
   const wxSize size = GetSize();
   const wxSize excess(std::max(0, size.x - area.width), std::max(0, size.y - area.height));
-  if (excess == wxSize(0, 0)) return;
+  if (excess == wxSize(0, 0)) {
+    keepInsideWorkArea();
+    return;
+  }
   if (extraStyle_ & wxRESIZE_BORDER) {
     // Its anchored controls follow; the user may make it no larger than
     // the monitor's work area least.
@@ -307,6 +313,12 @@ void CBVDialog::fitIntoWorkArea() {
     }
   }
   centreOnOwnersMonitor();
+}
+
+void CBVDialog::keepInsideWorkArea() {
+  const wxRect shown = GetRect();
+  const wxPoint inside = keptInside(shown, ownersWorkArea());
+  if (inside != shown.GetPosition()) Move(inside);
 }
 
 bool CBVDialog::OnInitDialog() {

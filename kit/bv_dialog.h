@@ -131,8 +131,12 @@ class CBVDialog : public wxDialog, public SkinnedSurface {
   // one shrinks (its anchored controls follow) and may be made smaller
   // down to the work area; a fixed one takes the height and width from its
   // shrinking control, no further than that control's least size. Then it
-  // stands centred on the owner's monitor again.
+  // stands centred on the owner's monitor again. One that fits keeps the
+  // place it took, moved inside the work area where it runs out of it.
   void fitIntoWorkArea();
+  // Moves the dialog as little as needed to lie within its owner's work
+  // area (under the desktop's panels nothing can be clicked).
+  void keepInsideWorkArea();
   // How RunAsMainWindow shows the window once made (a start in the tray
   // shows it otherwise).
   virtual void showAtRunStart() { Show(); }

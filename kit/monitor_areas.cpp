@@ -20,11 +20,15 @@ wxPoint centredIn(const wxRect& area, wxSize size) {
   return wxPoint(area.x + std::max(0, (area.width - size.x) / 2), area.y + std::max(0, (area.height - size.y) / 2));
 }
 
-wxPoint centredOver(const wxRect& owner, const wxRect& area, wxSize size) {
+wxPoint keptInside(const wxRect& window, const wxRect& area) {
   const auto kept = [](int start, int length, int areaStart, int areaLength) {
     // Larger than the area: its top or left edge on it.
     return std::max(areaStart, std::min(start, areaStart + areaLength - length));
   };
-  return wxPoint(kept(owner.x + (owner.width - size.x) / 2, size.x, area.x, area.width),
-                 kept(owner.y + (owner.height - size.y) / 2, size.y, area.y, area.height));
+  return wxPoint(kept(window.x, window.width, area.x, area.width), kept(window.y, window.height, area.y, area.height));
+}
+
+wxPoint centredOver(const wxRect& owner, const wxRect& area, wxSize size) {
+  return keptInside(wxRect(wxPoint(owner.x + (owner.width - size.x) / 2, owner.y + (owner.height - size.y) / 2), size),
+                    area);
 }

@@ -21,6 +21,10 @@ std::vector<wxRect> monitorWorkAreas();
 // its close box stay on the monitor.
 wxPoint centredIn(const wxRect& area, wxSize size);
 
+// The top-left corner of `window` moved as little as needed to lie within
+// `area`; a window larger than the area starts at its top or left edge.
+wxPoint keptInside(const wxRect& window, const wxRect& area);
+
 // The top-left corner of a window of `size` centred over `owner`, moved as
 // little as needed to lie within `area` (the owner's monitor): a box stands
 // over the window that asked, even when that window sits at one side of a

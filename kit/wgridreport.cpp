@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include <wx/dc.h>
@@ -95,8 +96,8 @@ WGridReport::WGridReport(wxWindow* parent, int id, const wxRect& rect, long styl
   SetRowLabelSize(0);
   EnableEditing(false);
   DisableDragRowSize();
-  // The cell the keys are on is framed while the grid has the focus (the
-  // toolkit draws the frame only then).
+  // The cell the keys are on is framed while the grid has the focus
+  // (DrawCellHighlight).
   SetCellHighlightPenWidth(2);
   SetCellHighlightROPenWidth(2);
   Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &WGridReport::onLabelClick, this);
@@ -109,6 +110,35 @@ WGridReport::WGridReport(wxWindow* parent, int id, const wxRect& rect, long styl
   Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
     event.Skip();
     if (wxWindow* cells = GetGridWindow()) cells->SetFocus();
+  });
+  // The frame follows the keys: the row they leave is drawn again without
+  // it (the toolkit draws again only the cell they leave), and so is the
+  // row when the keys come or go.
+  Bind(wxEVT_GRID_SELECT_CELL, [this](wxGridEvent& event) {
+    event.Skip();
+    refreshRowOnScreen(GetGridCursorRow());
+    refreshRowOnScreen(event.GetRow());
+  });
+  const auto refreshFocusRow = [this](wxFocusEvent& event) {
+    event.Skip();
+    refreshRowOnScreen(GetGridCursorRow());
+  };
+  GetGridWindow()->Bind(wxEVT_SET_FOCUS, refreshFocusRow);
+  GetGridWindow()->Bind(wxEVT_KILL_FOCUS, refreshFocusRow);
+  // A paint of part of the framed row (where a tip went away, a sideways
+  // scroll) draws the frame only there, and the toolkit tells a paint's
+  // bounds, not its parts: a paint that reaches the row has the whole row
+  // painted again once it is over, unless it holds the repaint asked here.
+  GetGridWindow()->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+    event.Skip();
+    const wxRect row = framedRowOnScreen();
+    const wxRect painted = GetGridWindow()->GetUpdateRegion().GetBox();
+    const wxRect asked = std::exchange(rowRepaint_, wxRect());
+    if (row.IsEmpty() || !painted.Intersects(row) || (!asked.IsEmpty() && painted.Contains(asked))) return;
+    CallAfter([this] {
+      rowRepaint_ = framedRowOnScreen();
+      if (!rowRepaint_.IsEmpty()) GetGridWindow()->RefreshRect(rowRepaint_, false);
+    });
   });
   GetGridWindow()->Bind(wxEVT_MOTION, &WGridReport::onGridMotion, this);
   // Its first rows make it a Tab stop, whenever they come.
@@ -135,6 +165,60 @@ WGridReport::WGridReport(wxWindow* parent, int id, const wxRect& rect, long styl
     event.Skip();
     if (!stretchColumns_.empty()) StretchColumns(std::vector<int>(stretchColumns_));
   });
+}
+
+namespace {
+
+// The rectangle of `row` across every column (unscrolled).
+wxRect rowRect(const wxGrid& grid, int row) {
+  wxRect whole = grid.CellToRect(row, grid.GetColAt(0));
+  whole.SetRight(grid.CellToRect(row, grid.GetColAt(grid.GetNumberCols() - 1)).GetRight());
+  return whole;
+}
+
+}  // namespace
+
+void WGridReport::DrawCellHighlight(wxDC& dc, const wxGridCellAttr* attr) {
+  const int row = GetGridCursorRow(), col = GetGridCursorCol();
+  const int pen = attr && attr->IsReadOnly() ? GetCellHighlightROPenWidth() : GetCellHighlightPenWidth();
+  if (!HasFocus() || pen <= 0 || row < 0 || col < 0 || row >= GetNumberRows() || col >= GetNumberCols() ||
+      GetRowSize(row) <= 0 || GetColSize(col) <= 0)
+    return;
+  // In the cells' text colour, which reads on their background whatever
+  // the theme (the toolkit frames a selected cell in the selection's text
+  // colour, white on the grid's white cells), and a pixel inside the
+  // grid's lines, which a dark theme draws as dark as the frame.
+  dc.SetPen(wxPen(GetDefaultCellTextColour(), pen));
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  const auto frame = [&](wxRect r) {
+    r.Deflate(1);
+    // The pen's width lies inside the rectangle.
+    r.x += pen / 2;
+    r.y += pen / 2;
+    r.width -= pen - 1;
+    r.height -= pen - 1;
+    dc.DrawRectangle(r);
+  };
+  frame(CellToRect(row, col));
+  if (selectionMode_ == wxGridSelectRows) frame(rowRect(*this, row));
+}
+
+wxRect WGridReport::framedRowOnScreen() const {
+  const int row = GetGridCursorRow();
+  if (selectionMode_ != wxGridSelectRows || GetCellHighlightPenWidth() <= 0 || !HasFocus() || row < 0 ||
+      row >= GetNumberRows() || GetNumberCols() <= 0)
+    return {};
+  wxRect shown = rowRect(*this, row);
+  shown.SetPosition(CalcScrolledPosition(shown.GetPosition()));
+  // Only the part on the window: a wider row is never painted whole.
+  return shown.Intersect(wxRect(GetGridWindow()->GetClientSize()));
+}
+
+void WGridReport::refreshRowOnScreen(int row) {
+  if (row < 0 || row >= GetNumberRows() || GetNumberCols() <= 0) return;
+  wxRect shown = rowRect(*this, row);
+  shown.SetPosition(CalcScrolledPosition(shown.GetPosition()));
+  GetGridWindow()->RefreshRect(shown.Inflate(1), false);
 }
 
 void WGridReport::useOwnColours(std::uint32_t headingBackground) {

@@ -105,7 +105,19 @@ class WGridReport : public wxGrid, public ListedControl {
   // grid joins its window's Tab order with its first rows (tabStopFollowsAnswer).
   bool AcceptsFocusFromKeyboard() const override { return GetNumberRows() > 0 && wxGrid::AcceptsFocusFromKeyboard(); }
 
+ protected:
+  // While the grid has the keys, the cell they are on is framed, and in
+  // list mode its whole row too, in the cells' text colour (a grid whose
+  // owner draws the focus itself sets the highlight pen's width to 0).
+  void DrawCellHighlight(wxDC& dc, const wxGridCellAttr* attr) override;
+
  private:
+  // The current row's rectangle on the cells' window (scrolled); empty
+  // when no row is framed now.
+  wxRect framedRowOnScreen() const;
+  void refreshRowOnScreen(int row);
+  // The paint of the framed row asked last, until it comes.
+  wxRect rowRepaint_;
   void onLabelClick(wxGridEvent& event);
   void onGridMotion(wxMouseEvent& event);
 

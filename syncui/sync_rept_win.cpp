@@ -17,6 +17,7 @@
 #include "syncui/sync_texts.h"
 #include "kit/bv_dialog.h"
 #include "kit/chooser_child.h"
+#include "kit/classic_scroll_bars.h"
 #include "kit/lang_window.h"
 #include "kit/wbutton.h"
 
@@ -119,6 +120,9 @@ bool SyncReptWin::OnInitDialog() {
   list_ = new ReportList(this, ConvertDialogToPixels(wxPoint(11, 7)), ConvertDialogToPixels(wxSize(367, 255)),
                          &shown_);
   list_->AppendColumn("info", wxLIST_FORMAT_LEFT, 100);
+  // A line wider than the list shows its scroll bar under the lines, not
+  // one that appears only when the pointer comes near.
+  showClassicScrollBars(*list_);
   return CBVDialog::OnInitDialog();
 }
 

@@ -34,13 +34,16 @@ class SyncDesktopTest : public DesktopProgramTest {
     putLocalIndex();
   }
   // One selected pair from source_ to `target`.
-  void writePair(const std::string& target) {
-    std::ofstream(dataFolder() + "/syncFiles.xml")
-        << "<?xml version=\"1.0\"?>\n<SyncFilesList Mod=\"2026.01.01 00:00:00.0 GMT\" Ver=\"1\">\n"
-        << "<SyncFile lastSync=\"\" Selected=\"Y\" syncType=\"S1-S2\" AskUser=\"N\" PermitDelete=\"N\" "
-           "Freshen=\"N\" MoveFiles=\"N\" Subdirs=\"Y\">\n<Sync1>"
-        << source_ << "</Sync1>\n<Sync2>" << target << "</Sync2>\n<FileTypes></FileTypes>\n</SyncFile>\n"
-        << "</SyncFilesList>\n";
+  void writePair(const std::string& target) { writePairs({{source_, target}}); }
+  // A selected pair from each first folder to its second.
+  void writePairs(const std::vector<std::pair<std::string, std::string>>& folders) {
+    std::ofstream file(dataFolder() + "/syncFiles.xml");
+    file << "<?xml version=\"1.0\"?>\n<SyncFilesList Mod=\"2026.01.01 00:00:00.0 GMT\" Ver=\"1\">\n";
+    for (const auto& [from, to] : folders)
+      file << "<SyncFile lastSync=\"\" Selected=\"Y\" syncType=\"S1-S2\" AskUser=\"N\" PermitDelete=\"N\" "
+              "Freshen=\"N\" MoveFiles=\"N\" Subdirs=\"Y\">\n<Sync1>"
+           << from << "</Sync1>\n<Sync2>" << to << "</Sync2>\n<FileTypes></FileTypes>\n</SyncFile>\n";
+    file << "</SyncFilesList>\n";
   }
   // The pairs dialog, opened from the main window.
   std::optional<ShownWindow> openPairsDialog() {
@@ -115,6 +118,48 @@ TEST_F(SyncDesktopTest, TheReportWindowsFiltersSaveACopyAndCloseBoxWorkWhileTheP
   EXPECT_TRUE(waitUntilNotShown(pid(), report->id)) << "the report window stayed";
   const auto still = view_.window(pid(), pairs->id);
   EXPECT_TRUE(still && still->viewable) << "the pairs dialog went";
+}
+
+// The pairs dialog opens with the keys in its grid, and the row they are on
+// shows it: a frame across the whole row, not only round its small first
+// cell. Down moves it to the next row; Tab, which takes the keys on to the
+// buttons, takes it away.
+TEST_F(SyncDesktopTest, ThePairsGridFramesTheRowTheKeysAreOn) {
+  writePairs({{source_, target_}, {dir_ + "/pc/Music", dir_ + "/stick/Music"}, {dir_ + "/pc/Photos", target_}});
+  startProgram();
+  const auto pairs = openPairsDialog();
+  ASSERT_TRUE(pairs) << "no pairs dialog";
+  ASSERT_TRUE(waitForKeys(*pairs));
+  view_.moveTo(0, view_.screen().height - 1);  // no tip over the grid
+  // The top of the framed row: two black lines across most of the dialog,
+  // each two pixels thick, a row's height apart.
+  const auto framedRowTop = [&]() -> std::optional<int> {
+    const ScreenRect r = pairs->rect;
+    const std::vector<std::uint32_t> shown = view_.pixels(r);
+    if (shown.size() != static_cast<std::size_t>(r.width * r.height)) return std::nullopt;
+    std::vector<bool> line(static_cast<std::size_t>(r.height));
+    for (int y = 0; y < r.height; ++y) {
+      int black = 0;
+      for (int x = 0; x < r.width; ++x) {
+        const std::uint32_t v = shown[static_cast<std::size_t>(y * r.width + x)];
+        black += (v >> 16 & 0xFF) <= 40 && (v >> 8 & 0xFF) <= 40 && (v & 0xFF) <= 40;
+      }
+      line[static_cast<std::size_t>(y)] = black > r.width * 3 / 5;
+    }
+    const auto thick = [&](int y) { return y + 1 < r.height && line[static_cast<std::size_t>(y)] && line[static_cast<std::size_t>(y + 1)]; };
+    for (int top = 0; top < r.height; ++top)
+      for (int bottom = top + 12; thick(top) && bottom < std::min(r.height, top + 80); ++bottom)
+        if (thick(bottom)) return r.y + top;
+    return std::nullopt;
+  };
+  std::optional<int> first, second;
+  ASSERT_TRUE(testdesktop::waitFor([&] { return (first = framedRowTop()).has_value(); }, 60s))
+      << "no frame across the row the keys are on";
+  view_.pressKey("Down");
+  EXPECT_TRUE(testdesktop::waitFor([&] { return (second = framedRowTop()) && *second > *first; }, 60s))
+      << "Down did not move the frame to the next row";
+  view_.pressKey("Tab");
+  EXPECT_TRUE(testdesktop::waitFor([&] { return !framedRowTop(); }, 60s)) << "the frame stayed after Tab";
 }
 
 TEST_F(SyncDesktopTest, TheProgressWindowsCancelStopsASyncRun) {

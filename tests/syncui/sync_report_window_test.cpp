@@ -77,10 +77,15 @@ TEST_F(SyncReportWindow, EveryLineCanBeScrolledToItsEnd) {
   const wxListCtrl& list = *window->list();
   // Short lines only: the one column spans the list.
   EXPECT_GE(list.GetColumnWidth(0), list.GetClientSize().x);
+  const int shortLinesHeight = list.GetClientSize().y;
   // With the copies shown, a line far wider than the list is whole in its
-  // column, however large the desktop's text makes it.
+  // column, however large the desktop's text makes it, and the scroll bar
+  // that reaches its end shows under the lines, taking its room there (not
+  // one laid over them that shows only when the pointer comes near).
   click(*window, FilterSummary + 1);
   EXPECT_GT(list.GetColumnWidth(0), list.GetTextExtent(wxString(longName_)).x);
+  EXPECT_TRUE(pumpUntil([&] { return list.GetClientSize().y < shortLinesHeight; }))
+      << "no scroll bar shows under the lines";
 }
 
 TEST_F(SyncReportWindow, ANameThatIsNoUtf8ShowsMarkedRatherThanBlankOrAsAnother) {
