@@ -199,7 +199,7 @@ class DesktopProgramTest : public ProgramTest {
     {
       testsupport::EnvironmentOverride guarded;
       guarded.set("LD_PRELOAD", BRISVANE_MEDIUM_GUARD_LIBRARY);
-      guarded.set("BRISVANE_MEDIUM_GUARD", dir_);
+      guarded.set("BRISVANE_MEDIUM_GUARD", guardedFolders_);
       // The sanitizers' runtime wants to come first; the guard leaves it
       // the calls it watches.
       const char* sanitizer = std::getenv("ASAN_OPTIONS");
@@ -262,6 +262,22 @@ class DesktopProgramTest : public ProgramTest {
             const bool known = std::any_of(before.begin(), before.end(),
                                            [&](const ShownWindow& old) { return old.id == window.id; });
             if (!known && window.rect.width > 100) found = window;
+          }
+          return found.has_value();
+        },
+        60s);
+    return found;
+  }
+  // A window of the program, not among `known`, that shows picture `id`.
+  std::optional<ShownWindow> waitForWindowShowing(int id, const std::vector<ShownWindow>& known) {
+    const testdesktop::Picture wanted = testdesktop::loadPicture(skinPicture(id));
+    std::optional<ShownWindow> found;
+    testdesktop::waitFor(
+        [&] {
+          for (const ShownWindow& window : view_.shownWindowsOf(pid())) {
+            const bool isKnown = std::any_of(known.begin(), known.end(),
+                                             [&](const ShownWindow& old) { return old.id == window.id; });
+            if (!isKnown && !view_.findPicture(wanted, window.rect).empty()) found = window;
           }
           return found.has_value();
         },
@@ -373,6 +389,8 @@ class DesktopProgramTest : public ProgramTest {
   static std::string skinPicture(int id) { return std::string(BRISVANE_SKIN_DIR) + "/" + std::to_string(id) + ".png"; }
   static bool photographScreen(const std::string& file) { return photographRoot(file); }
 
+  // The folders whose volumes the medium guard judges, separated by ':'.
+  std::string guardedFolders_ = dir_;
   testdesktop::TestDesktop desktop_{dir_};
   testdesktop::DesktopView view_;
   std::unique_ptr<RunningProgram> program_;

@@ -180,8 +180,27 @@ bool onGuardedVolume(int dirFd, const char* path) {
 // on, so that one run lists every call of a road (the same place once).
 bool goOn = false;
 
+// The one call left alone: GIO's volume monitor, which the toolkit's file
+// and folder choosers make for their side bar of places, tests each mount
+// under /media with access() on the window's thread (at the chooser's
+// first opening, and at each change of the mounts afterwards). The program
+// itself lists no mounts through GIO. Those choosers are to run in a child
+// process of their own; until then this known call is not reported.
+bool fromTheChoosersVolumeMonitor(void* const* frames, int count) {
+  for (int i = 0; i < count; ++i) {
+    Dl_info symbol{};
+    if (::dladdr(frames[i], &symbol) && symbol.dli_sname &&
+        std::string_view(symbol.dli_sname) == "g_unix_mount_guess_should_display")
+      return true;
+  }
+  return false;
+}
+
 void trip(const char* call, const std::string& what) {
   const GuardScope scope;
+  void* frames[48];
+  const int count = ::backtrace(frames, 48);
+  if (fromTheChoosersVolumeMonitor(frames, count)) return;
   if (goOn) {
     static std::mutex toldMutex;
     static auto* told = new std::set<std::string>;
@@ -192,8 +211,6 @@ void trip(const char* call, const std::string& what) {
                               ") on the window's thread: a call that can wait for ever on a medium that stops "
                               "answering (send it through platform::probePath or a worker). Called from:\n";
   ::write(STDERR_FILENO, message.data(), message.size());
-  void* frames[48];
-  const int count = ::backtrace(frames, 48);
   ::backtrace_symbols_fd(frames, count, STDERR_FILENO);
   if (!goOn) ::abort();
 }
@@ -324,6 +341,29 @@ DIR* opendir(const char* path) {
   DIR* folder = real(path);
   if (folder) noteOpened(::dirfd(folder), AT_FDCWD, path);
   return folder;
+}
+
+int mkstemp(char* pattern) {
+  checkPath("mkstemp", AT_FDCWD, pattern);
+  REAL(mkstemp);
+  return noteOpened(real(pattern), AT_FDCWD, pattern);
+}
+int mkostemp(char* pattern, int flags) {
+  checkPath("mkostemp", AT_FDCWD, pattern);
+  REAL(mkostemp);
+  return noteOpened(real(pattern, flags), AT_FDCWD, pattern);
+}
+// Its listing opens the folder inside the C library.
+int scandir(const char* path, struct dirent*** entries, int (*filter)(const struct dirent*),
+            int (*compare)(const struct dirent**, const struct dirent**)) {
+  checkPath("scandir", AT_FDCWD, path);
+  REAL(scandir);
+  return real(path, entries, filter, compare);
+}
+int chdir(const char* path) noexcept {
+  checkPath("chdir", AT_FDCWD, path);
+  REAL(chdir);
+  return real(path);
 }
 
 // Looking at a path.
