@@ -198,7 +198,9 @@ class DesktopProgramTest : public ProgramTest {
   void startProgram(const std::vector<std::string>& arguments = {}) {
     {
       testsupport::EnvironmentOverride guarded;
+#ifdef BRISVANE_MEDIUM_GUARD_LIBRARY  // not in the benchmarks, which time the program as it is
       guarded.set("LD_PRELOAD", BRISVANE_MEDIUM_GUARD_LIBRARY);
+#endif
       guarded.set("BRISVANE_MEDIUM_GUARD", guardedFolders_);
       // The sanitizers' runtime wants to come first; the guard leaves it
       // the calls it watches.
