@@ -21,10 +21,7 @@ namespace {
 std::set<std::string> mountsOfMedia() {
   std::set<std::string> media;
   for (const MountEntry& mount : readMountTable()) {
-    const bool fuse = mount.fsType.starts_with("fuse");
-    if (fuse || (driveTypeOf(mount.fsType, mount.device, mount.majorMinor) &
-                 (kDriveRemovable | kDriveRemote | kDriveCdRom)) != 0)
-      media.insert(mount.id);
+    if (mountMayHang(mount)) media.insert(mount.id);
   }
   return media;
 }

@@ -40,8 +40,7 @@ std::atomic<uint64_t> looksStarted{0};
 }  // namespace
 
 bool mayHang(const VolumeInfo& volume) {
-  if (volume.driveType & (kDriveRemovable | kDriveCdRom | kDriveRemote | kDriveUnknown)) return true;
-  return volume.fsType == "fuse" || volume.fsType == "fuseblk" || volume.fsType.rfind("fuse.", 0) == 0;
+  return fileSystemMayHang(volume.driveType, volume.fsType);
 }
 
 bool mediumAnswers(const std::string& mountPoint) {

@@ -21,30 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/mount_kind.h"
+
 namespace platform {
-
-// Drive type masks: one bit per kind of drive.
-inline constexpr uint32_t kDriveUnknown = 1;
-inline constexpr uint32_t kDriveNoRoot = 2;
-inline constexpr uint32_t kDriveRemovable = 4;
-inline constexpr uint32_t kDriveFixed = 8;
-inline constexpr uint32_t kDriveRemote = 16;
-inline constexpr uint32_t kDriveCdRom = 32;
-inline constexpr uint32_t kDriveRamDisk = 64;
-
-// One line of /proc/self/mountinfo.
-struct MountEntry {
-  std::string id;          // the mount's number in the table; a number freed is given to the next mount
-  std::string mountPoint;  // escapes decoded
-  std::string device;      // the mount source ("/dev/sdb1", "server:/share", "tmpfs")
-  std::string fsType;
-  std::string majorMinor;  // "8:17"
-  std::string root;        // the folder of the file system shown there ("/", or a folder for a bind mount)
-  bool readOnly = false;   // mounted "ro", or its file system is
-};
-
-// Parses the text of a mountinfo file; malformed lines are skipped.
-std::vector<MountEntry> parseMountInfo(std::string_view text);
 
 // The system's mount table as it is now (never the simulated volumes).
 std::vector<MountEntry> readMountTable();
@@ -88,10 +67,6 @@ uint64_t mountTableReads();
 // Serial of a volume from its file-system UUID: the first eight hexadecimal
 // digits, dashes ignored ("1A2B-3C4D" gives 0x1A2B3C4D); 0 when there are none.
 uint32_t serialFromUuid(std::string_view uuid);
-
-// Drive type mask of a mounted file system from its type and its block
-// device's place in /sys (given by "major:minor", may be empty).
-uint32_t driveTypeOf(std::string_view fsType, const std::string& device, const std::string& majorMinor);
 
 // Creation time of a folder as a FILETIME (100 ns since 1601, UTC): its
 // birth time where its file system stores a real one (ext2/3/4, btrfs, XFS,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,10 +100,39 @@ class DesktopProgramTest : public ProgramTest {
     ASSERT_TRUE(desktop_.startWindowManager(&why)) << why;
   }
   void TearDown() override {
+    // A file call of the window's thread on a test's medium fails the test
+    // even where its steps went on (tests/guard/medium_guard.cpp).
+    if (program_) {
+      const std::string errors = programErrors();
+      const std::size_t tripped = errors.find("MEDIUM GUARD:");
+      if (tripped != std::string::npos)
+        ADD_FAILURE() << "the window's thread called on a medium:" << withCodeLines(errors.substr(tripped));
+    }
     // A failed test leaves a picture of the screen (taken at the failure)
     // and what the program said behind for its reader.
     if (!HasFailure()) return;
     if (program_) std::cerr << "The program's standard error:\n" << programErrors();
+  }
+
+  // The guard's report with each frame "module(+0xOFFSET)" of the
+  // backtrace followed by its function and line, as addr2line finds them.
+  static std::string withCodeLines(const std::string& report) {
+    std::istringstream lines(report);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+      out += line + '\n';
+      const std::size_t open = line.find("(+0x");
+      const std::size_t close = line.find(')', open);
+      if (open == std::string::npos || close == std::string::npos) continue;
+      const std::string command = "addr2line -Cfpi -e '" + line.substr(0, open) + "' " +
+                                  line.substr(open + 2, close - open - 2) + " 2>/dev/null";
+      if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += std::string("    ") + buffer;
+        ::pclose(pipe);
+      }
+    }
+    return out;
   }
 
   void startTrayHost() {
@@ -160,10 +191,28 @@ class DesktopProgramTest : public ProgramTest {
   }
 
   // Starts the program and waits for its main window (program_, main_).
+  // The program runs with the medium guard: a file call of its window's
+  // thread on a volume below the test's folder that can hang (a stick, a
+  // share, any FUSE volume a test mounts) ends it with a message naming the
+  // call. The machine's own mounts are never judged.
   void startProgram(const std::vector<std::string>& arguments = {}) {
-    program_ = std::make_unique<RunningProgram>(arguments, dir_, errorFile());
+    {
+      testsupport::EnvironmentOverride guarded;
+#ifdef BRISVANE_MEDIUM_GUARD_LIBRARY  // not in the benchmarks, which time the program as it is
+      guarded.set("LD_PRELOAD", BRISVANE_MEDIUM_GUARD_LIBRARY);
+#endif
+      guarded.set("BRISVANE_MEDIUM_GUARD", guardedFolders_);
+      // The sanitizers' runtime wants to come first; the guard leaves it
+      // the calls it watches.
+      const char* sanitizer = std::getenv("ASAN_OPTIONS");
+      guarded.set("ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + (sanitizer && *sanitizer ? ":" : "") +
+                                      "verify_asan_link_order=0");
+      program_ = std::make_unique<RunningProgram>(arguments, dir_, errorFile());
+    }
     ASSERT_TRUE(program_->started());
-    main_ = waitForMainWindow(program_->pid());
+    // An end before the window shows (the guard's) is told at once.
+    testdesktop::waitFor([&] { return (main_ = shownMainWindow(pid())).has_value() || program_->waitForEnd(0ms); },
+                         60s);
     ASSERT_TRUE(main_) << "the main window did not show; the program wrote:\n" << programErrors();
   }
   pid_t pid() const { return program_->pid(); }
@@ -215,6 +264,22 @@ class DesktopProgramTest : public ProgramTest {
             const bool known = std::any_of(before.begin(), before.end(),
                                            [&](const ShownWindow& old) { return old.id == window.id; });
             if (!known && window.rect.width > 100) found = window;
+          }
+          return found.has_value();
+        },
+        60s);
+    return found;
+  }
+  // A window of the program, not among `known`, that shows picture `id`.
+  std::optional<ShownWindow> waitForWindowShowing(int id, const std::vector<ShownWindow>& known) {
+    const testdesktop::Picture wanted = testdesktop::loadPicture(skinPicture(id));
+    std::optional<ShownWindow> found;
+    testdesktop::waitFor(
+        [&] {
+          for (const ShownWindow& window : view_.shownWindowsOf(pid())) {
+            const bool isKnown = std::any_of(known.begin(), known.end(),
+                                             [&](const ShownWindow& old) { return old.id == window.id; });
+            if (!isKnown && !view_.findPicture(wanted, window.rect).empty()) found = window;
           }
           return found.has_value();
         },
@@ -326,6 +391,8 @@ class DesktopProgramTest : public ProgramTest {
   static std::string skinPicture(int id) { return std::string(BRISVANE_SKIN_DIR) + "/" + std::to_string(id) + ".png"; }
   static bool photographScreen(const std::string& file) { return photographRoot(file); }
 
+  // The folders whose volumes the medium guard judges, separated by ':'.
+  std::string guardedFolders_ = dir_;
   testdesktop::TestDesktop desktop_{dir_};
   testdesktop::DesktopView view_;
   std::unique_ptr<RunningProgram> program_;

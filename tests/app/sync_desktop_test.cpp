@@ -50,22 +50,6 @@ class SyncDesktopTest : public DesktopProgramTest {
     if (!clickPicture(*main_, picture::SyncPairs)) return std::nullopt;
     return waitForNewWindow(pid(), {*main_});
   }
-  // A window of the program, not among `known`, that shows picture `id`.
-  std::optional<ShownWindow> waitForWindowShowing(int id, const std::vector<ShownWindow>& known) {
-    const testdesktop::Picture wanted = testdesktop::loadPicture(skinPicture(id));
-    std::optional<ShownWindow> found;
-    testdesktop::waitFor(
-        [&] {
-          for (const ShownWindow& window : view_.shownWindowsOf(pid())) {
-            const bool isKnown = std::any_of(known.begin(), known.end(),
-                                             [&](const ShownWindow& old) { return old.id == window.id; });
-            if (!isKnown && !view_.findPicture(wanted, window.rect).empty()) found = window;
-          }
-          return found.has_value();
-        },
-        60s);
-    return found;
-  }
   std::string runtimeFile(const std::string& name) const { return runtime_ + "/brisvane/" + name; }
   static std::string contentOf(const std::string& path) {
     std::ifstream file(path);

@@ -1,0 +1,589 @@
+// brisvane_medium_guard.so: loaded into the real program by the desktop
+// tests (LD_PRELOAD), it makes the program's rule checkable: no file call
+// that can wait on a medium runs on the window's thread. A file call on the
+// window's thread (the process's first thread, which runs the toolkit from
+// the start to the end) on a path of a volume that can hang, or on a file
+// or folder opened on one, ends the program at once with a message naming
+// the call, the path and the calling code. Calls made through the program's
+// time-limited probe run on its workers, so they pass.
+//
+// Which volumes: every mount at or below a folder that
+// BRISVANE_MEDIUM_GUARD names (a test's own folder; several separated by
+// ':') that the program's own rule takes for one that can hang
+// (platform/mount_kind: removable, disc, network, FUSE). The machine's own
+// mounts outside those folders are never judged, so neither the machine's
+// disks nor the user's own sticks trip it. The variable (and the library in
+// LD_PRELOAD) is taken out of the environment at the start, so that the
+// program's children (drivers, converters, the desktop's openers) run
+// unguarded.
+//
+// Each wrapped call looks only at a flag on threads other than the window's
+// (plus, for an open, whether its file lies on a guarded volume, so that
+// later calls on it are known); the mount table is read again when the
+// kernel marks it changed.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/mount_kind.h"
+
+namespace {
+
+constexpr const char* kRootsVariable = "BRISVANE_MEDIUM_GUARD";
+
+std::atomic<bool> armed{false};
+pthread_t windowThread;
+std::vector<std::string> guardedRoots;  // set once before arming
+
+// True while the guard's own code runs on this thread: its calls (reading
+// the mount table, /sys) pass.
+thread_local bool inGuard __attribute__((tls_model("initial-exec"))) = false;
+
+// Descriptors opened on a guarded volume, by number.
+constexpr int kMaxFds = 1 << 16;
+std::atomic<bool> mediumFds[kMaxFds];
+
+template <class Function>
+Function realFunction(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+#define REAL(name) \
+  static const auto real = realFunction<decltype(&name)>(#name)
+
+// Calls of the guard itself pass through unguarded.
+class GuardScope {
+ public:
+  GuardScope() : outer_(inGuard) { inGuard = true; }
+  ~GuardScope() { inGuard = outer_; }
+  bool outer() const { return outer_; }
+
+ private:
+  bool outer_;
+};
+
+bool onWindowThread() {
+  return armed.load(std::memory_order_relaxed) && !inGuard && pthread_equal(pthread_self(), windowThread);
+}
+
+// The guarded volumes' mount points, read again when the table changes.
+class GuardedMounts {
+ public:
+  static GuardedMounts& instance() {
+    static GuardedMounts* mounts = new GuardedMounts;  // never destroyed: calls come until the very end
+    return *mounts;
+  }
+  // The guarded mount that holds the absolute, normalised `path`; empty
+  // when none does.
+  std::string holding(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    refresh();
+    const std::string* best = nullptr;
+    for (const std::string& mount : mountPoints_)
+      if (below(path, mount) && (!best || mount.size() > best->size())) best = &mount;
+    return best ? *best : std::string();
+  }
+
+ private:
+  static bool below(std::string_view path, std::string_view folder) {
+    if (folder == "/") return true;
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+  }
+  void refresh() {
+    static const auto realOpen = realFunction<decltype(&::open)>("open");
+    static const auto realRead = realFunction<decltype(&::read)>("read");
+    if (fd_ < 0) fd_ = realOpen("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    pollfd changed{fd_, POLLPRI, 0};
+    if (read_ && ::poll(&changed, 1, 0) == 0) return;
+    std::string text;
+    char buffer[8192];
+    ::lseek(fd_, 0, SEEK_SET);
+    for (ssize_t got; (got = realRead(fd_, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+    read_ = true;
+    mountPoints_.clear();
+    for (const platform::MountEntry& mount : platform::parseMountInfo(text)) {
+      bool guarded = false;
+      for (const std::string& root : guardedRoots) guarded = guarded || below(mount.mountPoint, root);
+      if (guarded && platform::mountMayHang(mount)) mountPoints_.push_back(mount.mountPoint);
+    }
+  }
+
+  std::mutex mutex_;
+  int fd_ = -1;
+  bool read_ = false;
+  std::vector<std::string> mountPoints_;
+};
+
+// `path` made absolute (against the working folder) and rid of ".", ".."
+// and doubled slashes; the links in it are not followed.
+std::string absolutePath(const char* path) {
+  std::string whole;
+  if (path[0] != '/') {
+    char folder[4096];
+    if (!::getcwd(folder, sizeof folder)) return {};
+    whole = folder;
+    whole += '/';
+  }
+  whole += path;
+  std::vector<std::string_view> parts;
+  std::string_view rest(whole);
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string normal;
+  for (std::string_view part : parts) normal.append("/").append(part);
+  return normal.empty() ? "/" : normal;
+}
+
+bool isMediumFd(int fd) { return fd >= 0 && fd < kMaxFds && mediumFds[fd].load(std::memory_order_relaxed); }
+void markFd(int fd, bool onMedium) {
+  if (fd >= 0 && fd < kMaxFds) mediumFds[fd].store(onMedium, std::memory_order_relaxed);
+}
+
+// Whether `path`, taken from folder `dirFd`, lies on a guarded volume.
+bool onGuardedVolume(int dirFd, const char* path) {
+  if (!armed.load(std::memory_order_relaxed) || !path) return false;
+  if (path[0] != '/' && dirFd != AT_FDCWD) return isMediumFd(dirFd);
+  const GuardScope scope;
+  const std::string whole = absolutePath(path);
+  return !whole.empty() && !GuardedMounts::instance().holding(whole).empty();
+}
+
+// BRISVANE_MEDIUM_GUARD_GO_ON set: each call is told and the program goes
+// on, so that one run lists every call of a road (the same place once).
+bool goOn = false;
+
+// The one call left alone: GIO's volume monitor, which the toolkit's file
+// and folder choosers make for their side bar of places, tests each mount
+// under /media with access() on the window's thread (at the chooser's
+// first opening, and at each change of the mounts afterwards). The program
+// itself lists no mounts through GIO. Those choosers are to run in a child
+// process of their own; until then this known call is not reported.
+bool fromTheChoosersVolumeMonitor(void* const* frames, int count) {
+  for (int i = 0; i < count; ++i) {
+    Dl_info symbol{};
+    if (::dladdr(frames[i], &symbol) && symbol.dli_sname &&
+        std::string_view(symbol.dli_sname) == "g_unix_mount_guess_should_display")
+      return true;
+  }
+  return false;
+}
+
+void trip(const char* call, const std::string& what) {
+  const GuardScope scope;
+  void* frames[48];
+  const int count = ::backtrace(frames, 48);
+  if (fromTheChoosersVolumeMonitor(frames, count)) return;
+  if (goOn) {
+    static std::mutex toldMutex;
+    static auto* told = new std::set<std::string>;
+    std::lock_guard lock(toldMutex);
+    if (!told->insert(std::string(call) + what).second) return;
+  }
+  const std::string message = "\nMEDIUM GUARD: " + std::string(call) + "(" + what +
+                              ") on the window's thread: a call that can wait for ever on a medium that stops "
+                              "answering (send it through platform::probePath or a worker). Called from:\n";
+  ::write(STDERR_FILENO, message.data(), message.size());
+  ::backtrace_symbols_fd(frames, count, STDERR_FILENO);
+  if (!goOn) ::abort();
+}
+
+void checkPath(const char* call, int dirFd, const char* path) {
+  if (!onWindowThread() || !path) return;
+  if (onGuardedVolume(dirFd, path)) trip(call, path);
+}
+void checkFd(const char* call, int fd) {
+  if (onWindowThread() && isMediumFd(fd)) trip(call, "descriptor " + std::to_string(fd) + " of a file on a medium");
+}
+// After an open from any thread: whether its descriptor is on a medium.
+int noteOpened(int fd, int dirFd, const char* path) {
+  if (fd >= 0 && armed.load(std::memory_order_relaxed) && !inGuard) {
+    const int saved = errno;
+    markFd(fd, onGuardedVolume(dirFd, path));
+    errno = saved;
+  }
+  return fd;
+}
+
+mode_t modeOf(int flags, va_list arguments) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+__attribute__((constructor)) void armAtTheStart() {
+  const char* roots = ::getenv(kRootsVariable);
+  if (!roots || !*roots) return;
+  std::string_view rest(roots);
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string_view root = rest.substr(0, colon);
+    if (!root.empty() && root[0] == '/') guardedRoots.emplace_back(absolutePath(std::string(root).c_str()));
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+  }
+  goOn = ::getenv("BRISVANE_MEDIUM_GUARD_GO_ON") != nullptr;
+  ::unsetenv(kRootsVariable);
+  ::unsetenv("BRISVANE_MEDIUM_GUARD_GO_ON");
+  ::unsetenv("LD_PRELOAD");
+  if (guardedRoots.empty()) return;
+  windowThread = pthread_self();
+  // A child made by fork runs only the forking thread, maybe while another
+  // held the mount table's lock: it is never guarded.
+  ::pthread_atfork(nullptr, nullptr, [] { armed = false; });
+  armed = true;
+}
+
+}  // namespace
+
+#pragma GCC visibility push(default)
+extern "C" {
+
+// Opening.
+int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeOf(flags, arguments);
+  va_end(arguments);
+  checkPath("open", AT_FDCWD, path);
+  REAL(open);
+  return noteOpened(real(path, flags, mode), AT_FDCWD, path);
+}
+int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeOf(flags, arguments);
+  va_end(arguments);
+  checkPath("open64", AT_FDCWD, path);
+  REAL(open64);
+  return noteOpened(real(path, flags, mode), AT_FDCWD, path);
+}
+int openat(int dirFd, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeOf(flags, arguments);
+  va_end(arguments);
+  checkPath("openat", dirFd, path);
+  REAL(openat);
+  return noteOpened(real(dirFd, path, flags, mode), dirFd, path);
+}
+int openat64(int dirFd, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeOf(flags, arguments);
+  va_end(arguments);
+  checkPath("openat64", dirFd, path);
+  REAL(openat64);
+  return noteOpened(real(dirFd, path, flags, mode), dirFd, path);
+}
+// The checked forms a fortified build calls.
+int __open_2(const char* path, int flags) {
+  checkPath("open", AT_FDCWD, path);
+  static const auto real = realFunction<int (*)(const char*, int)>("__open_2");
+  return noteOpened(real(path, flags), AT_FDCWD, path);
+}
+int __open64_2(const char* path, int flags) {
+  checkPath("open64", AT_FDCWD, path);
+  static const auto real = realFunction<int (*)(const char*, int)>("__open64_2");
+  return noteOpened(real(path, flags), AT_FDCWD, path);
+}
+int __openat_2(int dirFd, const char* path, int flags) {
+  checkPath("openat", dirFd, path);
+  static const auto real = realFunction<int (*)(int, const char*, int)>("__openat_2");
+  return noteOpened(real(dirFd, path, flags), dirFd, path);
+}
+int __openat64_2(int dirFd, const char* path, int flags) {
+  checkPath("openat64", dirFd, path);
+  static const auto real = realFunction<int (*)(int, const char*, int)>("__openat64_2");
+  return noteOpened(real(dirFd, path, flags), dirFd, path);
+}
+FILE* fopen(const char* path, const char* mode) {
+  checkPath("fopen", AT_FDCWD, path);
+  REAL(fopen);
+  FILE* file = real(path, mode);
+  if (file) noteOpened(::fileno(file), AT_FDCWD, path);
+  return file;
+}
+FILE* fopen64(const char* path, const char* mode) {
+  checkPath("fopen64", AT_FDCWD, path);
+  REAL(fopen64);
+  FILE* file = real(path, mode);
+  if (file) noteOpened(::fileno(file), AT_FDCWD, path);
+  return file;
+}
+DIR* opendir(const char* path) {
+  checkPath("opendir", AT_FDCWD, path);
+  REAL(opendir);
+  DIR* folder = real(path);
+  if (folder) noteOpened(::dirfd(folder), AT_FDCWD, path);
+  return folder;
+}
+
+int mkstemp(char* pattern) {
+  checkPath("mkstemp", AT_FDCWD, pattern);
+  REAL(mkstemp);
+  return noteOpened(real(pattern), AT_FDCWD, pattern);
+}
+int mkostemp(char* pattern, int flags) {
+  checkPath("mkostemp", AT_FDCWD, pattern);
+  REAL(mkostemp);
+  return noteOpened(real(pattern, flags), AT_FDCWD, pattern);
+}
+// Its listing opens the folder inside the C library.
+int scandir(const char* path, struct dirent*** entries, int (*filter)(const struct dirent*),
+            int (*compare)(const struct dirent**, const struct dirent**)) {
+  checkPath("scandir", AT_FDCWD, path);
+  REAL(scandir);
+  return real(path, entries, filter, compare);
+}
+int chdir(const char* path) noexcept {
+  checkPath("chdir", AT_FDCWD, path);
+  REAL(chdir);
+  return real(path);
+}
+
+// Looking at a path.
+int stat(const char* path, struct stat* info) noexcept {
+  checkPath("stat", AT_FDCWD, path);
+  REAL(stat);
+  return real(path, info);
+}
+int stat64(const char* path, struct stat64* info) noexcept {
+  checkPath("stat64", AT_FDCWD, path);
+  REAL(stat64);
+  return real(path, info);
+}
+int lstat(const char* path, struct stat* info) noexcept {
+  checkPath("lstat", AT_FDCWD, path);
+  REAL(lstat);
+  return real(path, info);
+}
+int lstat64(const char* path, struct stat64* info) noexcept {
+  checkPath("lstat64", AT_FDCWD, path);
+  REAL(lstat64);
+  return real(path, info);
+}
+int fstatat(int dirFd, const char* path, struct stat* info, int flags) noexcept {
+  if (!*path && (flags & AT_EMPTY_PATH)) checkFd("fstatat", dirFd);
+  else checkPath("fstatat", dirFd, path);
+  REAL(fstatat);
+  return real(dirFd, path, info, flags);
+}
+int fstatat64(int dirFd, const char* path, struct stat64* info, int flags) noexcept {
+  if (!*path && (flags & AT_EMPTY_PATH)) checkFd("fstatat64", dirFd);
+  else checkPath("fstatat64", dirFd, path);
+  REAL(fstatat64);
+  return real(dirFd, path, info, flags);
+}
+int statx(int dirFd, const char* path, int flags, unsigned int mask, struct statx* info) noexcept {
+  // Even with AT_STATX_DONT_SYNC, the path's lookup may ask the driver.
+  if (!*path && (flags & AT_EMPTY_PATH)) checkFd("statx", dirFd);
+  else checkPath("statx", dirFd, path);
+  REAL(statx);
+  return real(dirFd, path, flags, mask, info);
+}
+int fstat(int fd, struct stat* info) noexcept {
+  checkFd("fstat", fd);
+  REAL(fstat);
+  return real(fd, info);
+}
+int fstat64(int fd, struct stat64* info) noexcept {
+  checkFd("fstat64", fd);
+  REAL(fstat64);
+  return real(fd, info);
+}
+int access(const char* path, int mode) noexcept {
+  checkPath("access", AT_FDCWD, path);
+  REAL(access);
+  return real(path, mode);
+}
+int faccessat(int dirFd, const char* path, int mode, int flags) noexcept {
+  checkPath("faccessat", dirFd, path);
+  REAL(faccessat);
+  return real(dirFd, path, mode, flags);
+}
+int statfs(const char* path, struct statfs* info) noexcept {
+  checkPath("statfs", AT_FDCWD, path);
+  REAL(statfs);
+  return real(path, info);
+}
+int statfs64(const char* path, struct statfs64* info) noexcept {
+  checkPath("statfs64", AT_FDCWD, path);
+  REAL(statfs64);
+  return real(path, info);
+}
+int statvfs(const char* path, struct statvfs* info) noexcept {
+  checkPath("statvfs", AT_FDCWD, path);
+  REAL(statvfs);
+  return real(path, info);
+}
+int statvfs64(const char* path, struct statvfs64* info) noexcept {
+  checkPath("statvfs64", AT_FDCWD, path);
+  REAL(statvfs64);
+  return real(path, info);
+}
+ssize_t readlink(const char* path, char* buffer, size_t size) noexcept {
+  checkPath("readlink", AT_FDCWD, path);
+  REAL(readlink);
+  return real(path, buffer, size);
+}
+ssize_t readlinkat(int dirFd, const char* path, char* buffer, size_t size) noexcept {
+  checkPath("readlinkat", dirFd, path);
+  REAL(readlinkat);
+  return real(dirFd, path, buffer, size);
+}
+char* realpath(const char* path, char* resolved) noexcept {
+  checkPath("realpath", AT_FDCWD, path);
+  REAL(realpath);
+  return real(path, resolved);
+}
+char* canonicalize_file_name(const char* path) noexcept {
+  checkPath("canonicalize_file_name", AT_FDCWD, path);
+  REAL(canonicalize_file_name);
+  return real(path);
+}
+ssize_t getxattr(const char* path, const char* name, void* value, size_t size) noexcept {
+  checkPath("getxattr", AT_FDCWD, path);
+  REAL(getxattr);
+  return real(path, name, value, size);
+}
+ssize_t lgetxattr(const char* path, const char* name, void* value, size_t size) noexcept {
+  checkPath("lgetxattr", AT_FDCWD, path);
+  REAL(lgetxattr);
+  return real(path, name, value, size);
+}
+
+// Changing a path.
+int mkdir(const char* path, mode_t mode) noexcept {
+  checkPath("mkdir", AT_FDCWD, path);
+  REAL(mkdir);
+  return real(path, mode);
+}
+int unlink(const char* path) noexcept {
+  checkPath("unlink", AT_FDCWD, path);
+  REAL(unlink);
+  return real(path);
+}
+int rmdir(const char* path) noexcept {
+  checkPath("rmdir", AT_FDCWD, path);
+  REAL(rmdir);
+  return real(path);
+}
+int rename(const char* from, const char* to) noexcept {
+  checkPath("rename", AT_FDCWD, from);
+  checkPath("rename", AT_FDCWD, to);
+  REAL(rename);
+  return real(from, to);
+}
+int truncate(const char* path, off_t size) noexcept {
+  checkPath("truncate", AT_FDCWD, path);
+  REAL(truncate);
+  return real(path, size);
+}
+int utimensat(int dirFd, const char* path, const struct timespec times[2], int flags) noexcept {
+  checkPath("utimensat", dirFd, path);
+  REAL(utimensat);
+  return real(dirFd, path, times, flags);
+}
+
+// Calls on a file or folder opened on a medium.
+ssize_t read(int fd, void* buffer, size_t size) {
+  checkFd("read", fd);
+  REAL(read);
+  return real(fd, buffer, size);
+}
+ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  checkFd("pread", fd);
+  REAL(pread);
+  return real(fd, buffer, size, offset);
+}
+ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
+  checkFd("pread", fd);
+  REAL(pread64);
+  return real(fd, buffer, size, offset);
+}
+ssize_t write(int fd, const void* buffer, size_t size) {
+  checkFd("write", fd);
+  REAL(write);
+  return real(fd, buffer, size);
+}
+int fsync(int fd) {
+  checkFd("fsync", fd);
+  REAL(fsync);
+  return real(fd);
+}
+int fdatasync(int fd) {
+  checkFd("fdatasync", fd);
+  REAL(fdatasync);
+  return real(fd);
+}
+int close(int fd) {
+  checkFd("close", fd);
+  markFd(fd, false);
+  REAL(close);
+  return real(fd);
+}
+struct dirent* readdir(DIR* folder) {
+  checkFd("readdir", ::dirfd(folder));
+  REAL(readdir);
+  return real(folder);
+}
+struct dirent64* readdir64(DIR* folder) {
+  checkFd("readdir64", ::dirfd(folder));
+  REAL(readdir64);
+  return real(folder);
+}
+int closedir(DIR* folder) {
+  const int fd = ::dirfd(folder);
+  checkFd("closedir", fd);
+  markFd(fd, false);
+  REAL(closedir);
+  return real(folder);
+}
+int fclose(FILE* file) {
+  const int fd = ::fileno(file);
+  checkFd("fclose", fd);
+  markFd(fd, false);
+  REAL(fclose);
+  return real(file);
+}
+// A number taken over by another file is no longer the medium's.
+int dup2(int from, int to) noexcept {
+  REAL(dup2);
+  const int fd = real(from, to);
+  if (fd >= 0) markFd(fd, isMediumFd(from));
+  return fd;
+}
+int dup3(int from, int to, int flags) noexcept {
+  REAL(dup3);
+  const int fd = real(from, to, flags);
+  if (fd >= 0) markFd(fd, isMediumFd(from));
+  return fd;
+}
+
+}  // extern "C"
+#pragma GCC visibility pop
