@@ -180,27 +180,10 @@ bool onGuardedVolume(int dirFd, const char* path) {
 // on, so that one run lists every call of a road (the same place once).
 bool goOn = false;
 
-// The one call left alone: GIO's volume monitor, which the toolkit's file
-// and folder choosers make for their side bar of places, tests each mount
-// under /media with access() on the window's thread (at the chooser's
-// first opening, and at each change of the mounts afterwards). The program
-// itself lists no mounts through GIO. Those choosers are to run in a child
-// process of their own; until then this known call is not reported.
-bool fromTheChoosersVolumeMonitor(void* const* frames, int count) {
-  for (int i = 0; i < count; ++i) {
-    Dl_info symbol{};
-    if (::dladdr(frames[i], &symbol) && symbol.dli_sname &&
-        std::string_view(symbol.dli_sname) == "g_unix_mount_guess_should_display")
-      return true;
-  }
-  return false;
-}
-
 void trip(const char* call, const std::string& what) {
   const GuardScope scope;
   void* frames[48];
   const int count = ::backtrace(frames, 48);
-  if (fromTheChoosersVolumeMonitor(frames, count)) return;
   if (goOn) {
     static std::mutex toldMutex;
     static auto* told = new std::set<std::string>;
