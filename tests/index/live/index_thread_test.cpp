@@ -29,6 +29,9 @@
 #include "index/live/pending_change_list.h"
 #include "index/live/refresh_thread.h"
 #include "index/live/update_thread.h"
+#include "index/query/query_evaluation.h"
+#include "index/query/query_preparation.h"
+#include "index/query/search_request.h"
 #include "index/store/index_error.h"
 #include "index/store/rollback_journal.h"
 #include "index/text/text_front_source.h"
@@ -326,11 +329,6 @@ TEST_F(IndexThreadTest, RefreshAndUpdatePassesLetGoOfTheTablesTheyRead) {
     ASSERT_EQ(queuedChanges(theRefreshThread.params.changes), (std::map<std::string, int32_t>{{a_, kFileActionModified}}));
     EXPECT_EQ(held(), before) << "after the refresh";
 
-    // The start's check closed the tables a search reads where they lie.
-    if (searched) {
-      auto lock = index.writeLock();
-      ASSERT_TRUE(index.openQueryTables());
-    }
     std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
     runIndexThread(&queues);
     EXPECT_EQ(held(), before) << "after the update";
@@ -1142,6 +1140,68 @@ TEST_F(DamagedIndexTest, TheStartDoesNotWaitForTheIntegrityCheck) {
       EXPECT_TRUE(std::filesystem::exists(indexPath()));
     }
   }
+}
+
+// The start's integrity check only reads the index: a search typed while it
+// runs (here held in the middle of it) neither waits for it in the window
+// nor on the index, and finds its files. An update asked meanwhile waits
+// for the check's end, which finds the index sound and lets the refresh
+// compare it with the folders.
+TEST_F(IndexThreadTest, ASearchRunsWhileTheStartCheckIsHeld) {
+  buildLocalIndex();
+  theUpdateThread.cancel(true);
+  MainThreadCalls handedOver;
+  handedOver.install([this] { ++stops_; }, kMainWindow);
+  std::atomic<bool> inCheck{false}, release{false};
+  setIntegrityCheckHook([&] {
+    inCheck = true;
+    waitUntil([&] { return release.load(); });
+  });
+  struct HookRemoved {
+    ~HookRemoved() { setIntegrityCheckHook({}); }
+  } hookRemoved;
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([&] { return inCheck.load(); }));
+  EXPECT_FALSE(isIndexWorkInSearchWay());
+
+  // A search as the search thread runs one.
+  std::atomic<bool> searched{false};
+  std::set<std::string> found;
+  std::thread search([&, index = theApp.theMainIndex.get()] {
+    bool opened = false;
+    const auto read = index->lockForQuery(&opened);
+    SearchRequest request;
+    request.allWordsText = "common";
+    prepareQuery(*index, request);
+    int running = 0;
+    evaluateQuery(*index, request, &found, nullptr,
+                  [](void* data, const char* text, QueryWordList*, const char*, const char*, const char*) {
+                    const std::string line(text);
+                    static_cast<std::set<std::string>*>(data)->insert(line.substr(0, line.find('\t')));
+                  },
+                  &running, nullptr);
+    searched = true;
+  });
+  const bool ranDuringCheck = waitUntil([&] { return searched.load(); }, std::chrono::seconds(30));
+  // An update asked while the check still holds the index.
+  std::ofstream(a_) << "alpha edited\n";
+  WorkQueue queue;
+  queue.insertSorted(new ChangedFile(a_, kFileActionModified));
+  setForceIndexUpdate(true);
+  theIndexThread.lastUpdatePass.reset();
+  const std::vector<WorkQueue*> queues{&queue};
+  ASSERT_TRUE(startIndexThread(&queues));
+  release = true;
+  search.join();
+  EXPECT_TRUE(ranDuringCheck) << "the search waited for the check";
+  EXPECT_EQ(found, (std::set<std::string>{a_, b_, c_}));
+
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy() && !theIndexThread.control.isBusy(); }));
+  EXPECT_EQ(handedOver.count(), 0u);
+  EXPECT_EQ(stops_, 0);
+  EXPECT_FALSE(restartRequested);
+  EXPECT_EQ(filesWith(mainIndex(), "EDITED"), std::set<std::string>{a_});
+  EXPECT_EQ(mainIndex().checkIntegrity(nullptr), 0);
 }
 
 // The program that closes while the start's check runs does not wait for
