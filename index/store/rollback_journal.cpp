@@ -56,6 +56,69 @@ std::string RollbackJournal::pathFor(const std::string& indexPath) {
   return indexPath + ".bvj";
 }
 
+namespace {
+
+// What a journal left beside a file holds: whether it undoes anything, the
+// file's length at its start and the pages it saved.
+struct LeftJournal {
+  RollbackJournal::Recovery state = RollbackJournal::Recovery::None;
+  // The journal is void (it never got past its start, or it belongs to a
+  // file that replaced the one it was written for): removed when it can be.
+  bool isVoid = false;
+  uint64_t startSize = 0;
+  std::vector<SavedPage> pages;
+};
+
+LeftJournal readLeftJournal(int fd, const Descriptor& journal, const std::string& path, std::string* error) {
+  LeftJournal left;
+  const auto failed = [&](const std::string& why) {
+    if (error) *error = why;
+    left.state = RollbackJournal::Recovery::Failed;
+    return left;
+  };
+  uint8_t header[kHeaderSize];
+  if (filebytes::readUpTo(journal.get(), 0, header, sizeof header) != sizeof header ||
+      std::memcmp(header, kMagic, sizeof kMagic) != 0 ||
+      filebytes::loadU32(header + 48) != checksum(0xFFFFFFFF, header, 48)) {
+    // The journal never got past its start: nothing of the file was changed.
+    left.isVoid = true;
+    return left;
+  }
+  uint8_t guid[kGuidSize] = {};
+  filebytes::readAt(fd, kGuidOffset, guid, sizeof guid);
+  if (std::memcmp(guid, header + 16, kGuidSize) != 0) {
+    // The journal of an index that was replaced since (a new build).
+    left.isVoid = true;
+    return left;
+  }
+  struct stat file {};
+  if (::fstat(fd, &file) != 0 || filebytes::loadU64(header + 32) != static_cast<uint64_t>(file.st_dev) ||
+      filebytes::loadU64(header + 40) != static_cast<uint64_t>(file.st_ino))
+    return failed("an update did not finish, and its journal " + path + " was written for another copy of the file");
+
+  std::vector<uint8_t> bytes(RollbackJournal::kPageSize);
+  for (uint64_t at = kHeaderSize;;) {
+    uint8_t record[kRecordHeaderSize];
+    if (filebytes::readUpTo(journal.get(), at, record, sizeof record) != sizeof record) break;
+    const uint64_t position = filebytes::loadU64(record);
+    const uint32_t field = filebytes::loadU32(record + 8);
+    const uint32_t length = field & ~kZeroPage;
+    const uint32_t stored = field & kZeroPage ? 0 : length;
+    if (length == 0 || length > RollbackJournal::kPageSize ||
+        filebytes::readUpTo(journal.get(), at + sizeof record, bytes.data(), stored) != stored)
+      break;
+    const uint32_t crc = checksum(0xFFFFFFFF, record, 12);
+    if (filebytes::loadU32(record + 12) != checksum(crc, bytes.data(), stored)) break;
+    left.pages.push_back({stored ? at + sizeof record : 0, position, length});
+    at += sizeof record + stored;
+  }
+  left.startSize = filebytes::loadU64(header + 8);
+  left.state = RollbackJournal::Recovery::RolledBack;
+  return left;
+}
+
+}  // namespace
+
 RollbackJournal::Recovery RollbackJournal::recover(int fd, const std::string& indexPath, std::string* error) {
   const std::string path = pathFor(indexPath);
   const auto failed = [&](const std::string& why) {
@@ -67,47 +130,14 @@ RollbackJournal::Recovery RollbackJournal::recover(int fd, const std::string& in
     if (errno == ENOENT) return Recovery::None;
     return failed("its journal " + path + " cannot be read: " + platform::errnoText(errno));
   }
-  uint8_t header[kHeaderSize];
-  if (filebytes::readUpTo(journal.get(), 0, header, sizeof header) != sizeof header ||
-      std::memcmp(header, kMagic, sizeof kMagic) != 0 ||
-      filebytes::loadU32(header + 48) != checksum(0xFFFFFFFF, header, 48)) {
-    // The journal never got past its start: nothing of the file was changed.
-    removeJournal(path);
-    return Recovery::None;
-  }
-  uint8_t guid[kGuidSize] = {};
-  filebytes::readAt(fd, kGuidOffset, guid, sizeof guid);
-  if (std::memcmp(guid, header + 16, kGuidSize) != 0) {
-    // The journal of an index that was replaced since (a new build).
-    removeJournal(path);
-    return Recovery::None;
-  }
-  struct stat file {};
-  if (::fstat(fd, &file) != 0 || filebytes::loadU64(header + 32) != static_cast<uint64_t>(file.st_dev) ||
-      filebytes::loadU64(header + 40) != static_cast<uint64_t>(file.st_ino))
-    return failed("an update did not finish, and its journal " + path + " was written for another copy of the file");
-
-  std::vector<SavedPage> pages;
-  std::vector<uint8_t> bytes(kPageSize);
-  for (uint64_t at = kHeaderSize;;) {
-    uint8_t record[kRecordHeaderSize];
-    if (filebytes::readUpTo(journal.get(), at, record, sizeof record) != sizeof record) break;
-    const uint64_t position = filebytes::loadU64(record);
-    const uint32_t field = filebytes::loadU32(record + 8);
-    const uint32_t length = field & ~kZeroPage;
-    const uint32_t stored = field & kZeroPage ? 0 : length;
-    if (length == 0 || length > kPageSize ||
-        filebytes::readUpTo(journal.get(), at + sizeof record, bytes.data(), stored) != stored)
-      break;
-    const uint32_t crc = checksum(0xFFFFFFFF, record, 12);
-    if (filebytes::loadU32(record + 12) != checksum(crc, bytes.data(), stored)) break;
-    pages.push_back({stored ? at + sizeof record : 0, position, length});
-    at += sizeof record + stored;
-  }
+  const LeftJournal left = readLeftJournal(fd, journal, path, error);
+  if (left.isVoid) removeJournal(path);
+  if (left.state != Recovery::RolledBack) return left.state;
   // Each page was saved once, before its first change: the order does not
   // matter; the last saved goes back first all the same.
+  std::vector<uint8_t> bytes(kPageSize);
   std::vector<uint8_t> now(kPageSize);
-  for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
+  for (auto page = left.pages.rbegin(); page != left.pages.rend(); ++page) {
     if (page->at == 0) {
       // A page of zeros that still reads as zeros (room the growth left
       // unwritten, a hole of the file) stays as it is: writing it would take
@@ -122,10 +152,37 @@ RollbackJournal::Recovery RollbackJournal::recover(int fd, const std::string& in
       return failed("an update did not finish and cannot be undone: " + platform::errnoText(errno));
     filebytes::step();
   }
-  if (!filebytes::resizeDirect(fd, filebytes::loadU64(header + 8)) || ::fdatasync(fd) != 0)
+  if (!filebytes::resizeDirect(fd, left.startSize) || ::fdatasync(fd) != 0)
     return failed("an update did not finish and cannot be undone: " + platform::errnoText(errno));
   filebytes::step();
   removeJournal(path);
+  return Recovery::RolledBack;
+}
+
+RollbackJournal::Recovery RollbackJournal::readBack(int fd, const std::string& indexPath,
+                                                    filebytes::ReadOverlay* overlay, std::string* error) {
+  const std::string path = pathFor(indexPath);
+  const Descriptor journal(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (journal.get() < 0) {
+    if (errno == ENOENT) return Recovery::None;
+    if (error) *error = "its journal " + path + " cannot be read: " + platform::errnoText(errno);
+    return Recovery::Failed;
+  }
+  const LeftJournal left = readLeftJournal(fd, journal, path, error);
+  if (left.state != Recovery::RolledBack) return left.state;
+  overlay->size = left.startSize;
+  overlay->pages.clear();
+  for (const SavedPage& page : left.pages) {
+    // Beyond the length at the start nothing counts: it is cut off.
+    if (page.position >= left.startSize) continue;
+    std::vector<uint8_t> bytes(page.length, 0);
+    if (page.at != 0 && !filebytes::readAt(journal.get(), page.at, bytes.data(), page.length)) {
+      if (error) *error = "an update did not finish, and its journal " + path + " cannot be read";
+      return Recovery::Failed;
+    }
+    // Each page was saved once; a second record of one keeps the first.
+    overlay->pages.emplace(page.position, std::move(bytes));
+  }
   return Recovery::RolledBack;
 }
 

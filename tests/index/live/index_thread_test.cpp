@@ -32,6 +32,7 @@
 #include "index/query/query_evaluation.h"
 #include "index/query/query_preparation.h"
 #include "index/query/search_request.h"
+#include "index/store/file_bytes.h"
 #include "index/store/index_error.h"
 #include "index/store/rollback_journal.h"
 #include "index/text/text_front_source.h"
@@ -792,11 +793,14 @@ TEST_F(IndexThreadTest, AnUpdateWaitsForTheGapAfterThePreviousPass) {
 // read-only, or the file itself read-only) is searched as it is and never
 // set aside or built again. The user is told once, at the start, why its
 // changes cannot be saved; what the refresh finds waits, and is applied once
-// the index can be written again.
+// the index can be written again. An update killed half-way left its
+// journal: the index is read as the journal's rollback leaves it, the file
+// and the journal untouched, and rolled back once it can be written.
 TEST_F(IndexThreadTest, AnIndexThatCannotBeWrittenIsSearchedAndItsChangesWait) {
   struct Case {
     const char* what;
-    bool folder;  // the data folder, else the index file
+    bool folder;   // the data folder, else the index file
+    bool journal;  // an update that did not finish left its journal
   };
   std::mutex boxesMutex;
   std::vector<std::string> boxes;
@@ -814,7 +818,11 @@ TEST_F(IndexThreadTest, AnIndexThatCannotBeWrittenIsSearchedAndItsChangesWait) {
     return boxes;
   };
   std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
-  for (const Case& test : {Case{"the data folder read-only", true}, Case{"the index file read-only", false}}) {
+  const std::string journal = RollbackJournal::pathFor(indexPath());
+  for (const Case& test :
+       {Case{"the data folder read-only", true, false}, Case{"the index file read-only", false, false},
+        Case{"the data folder read-only, a journal left", true, true},
+        Case{"the index file read-only, a journal left", false, true}}) {
     SCOPED_TRACE(test.what);
     {
       const std::lock_guard lock(boxesMutex);
@@ -824,8 +832,25 @@ TEST_F(IndexThreadTest, AnIndexThatCannotBeWrittenIsSearchedAndItsChangesWait) {
     std::ofstream(c_) << "charlie common\n";
     buildLocalIndex();
     theUpdateThread.cancel(true);
+    std::array<FilePos, kIndexTableCount> positions;
+    const uint64_t size = mainIndex().sectionSizes(nullptr, &positions);
     theApp.theMainIndex.reset();
     index_.reset();
+    if (test.journal) {
+      // An update killed half-way: the file grown and its word hash
+      // overwritten, the pages it held saved in the journal.
+      const int fd = ::open(indexPath().c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      {
+        RollbackJournal uncommitted(fd, indexPath());
+        const std::vector<unsigned char> junk(48, 0xEE);
+        ASSERT_TRUE(filebytes::extendTo(fd, size + 50000));
+        ASSERT_TRUE(filebytes::writeAt(fd, positions[int(IndexTable::bvWord)].U64() + 16, junk.data(), junk.size()));
+      }
+      ::close(fd);
+      ASSERT_TRUE(std::filesystem::exists(journal));
+    }
+    const std::string bytesLeft = readText(indexPath());
     const std::string place = test.folder ? std::filesystem::path(indexPath()).parent_path().string() : indexPath();
     ReadOnlyPlace readOnly(place);
     if (!readOnly.made()) GTEST_SKIP() << "no way to make " << place << " read-only here";
@@ -853,11 +878,15 @@ TEST_F(IndexThreadTest, AnIndexThatCannotBeWrittenIsSearchedAndItsChangesWait) {
     EXPECT_EQ(queuedChanges(theRefreshThread.params.changes).size(), 2u);
     EXPECT_TRUE(filesWith(mainIndex(), "EDITED").empty());
     EXPECT_EQ(told().size(), 1u);
+    EXPECT_EQ(readText(indexPath()), bytesLeft);
+    EXPECT_EQ(std::filesystem::exists(journal), test.journal);
 
-    // Writable again: the next update applies them.
+    // Writable again: the next update rolls back and applies them.
     readOnly.restore();
     runIndexThread(&queues);
     EXPECT_FALSE(mainIndex().isReadOnly());
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_EQ(mainIndex().checkIntegrity(nullptr), 0);
     EXPECT_TRUE(queuedChanges(theRefreshThread.params.changes).empty());
     EXPECT_EQ(filesWith(mainIndex(), "EDITED"), std::set<std::string>{a_});
     EXPECT_EQ(filesWith(mainIndex(), "COMMON"), std::set<std::string>{b_});

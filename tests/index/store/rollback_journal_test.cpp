@@ -106,6 +106,29 @@ TEST_F(RollbackJournalTest, ChangesNotCommittedAreUndoneAtTheNextOpen) {
     ASSERT_NE(content(), original_) << c.what;
     ASSERT_TRUE(fs::exists(journalPath())) << c.what;
     std::string why;
+    {
+      // Where the file may not be written, the rollback is read instead:
+      // the file and the journal stay.
+      const std::vector<uint8_t> changed = content();
+      const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+      auto overlay = std::make_shared<filebytes::ReadOverlay>();
+      EXPECT_EQ(RollbackJournal::readBack(fd, path_, overlay.get(), &why), RollbackJournal::Recovery::RolledBack)
+          << c.what << why;
+      filebytes::attachReadOverlay(fd, overlay);
+      EXPECT_EQ(filebytes::sizeOf(fd), original_.size()) << c.what;
+      std::vector<uint8_t> seen(original_.size() + 100);
+      EXPECT_EQ(filebytes::readUpTo(fd, 0, seen.data(), seen.size()), original_.size()) << c.what;
+      seen.resize(original_.size());
+      EXPECT_EQ(seen, original_) << c.what;
+      // A read inside one page and one across a page's end.
+      uint8_t part[300];
+      ASSERT_TRUE(filebytes::readAt(fd, 4000, part, sizeof part)) << c.what;
+      EXPECT_TRUE(std::equal(part, part + sizeof part, original_.begin() + 4000)) << c.what;
+      filebytes::detachReadOverlay(fd);
+      ::close(fd);
+      EXPECT_EQ(content(), changed) << c.what;
+      EXPECT_TRUE(fs::exists(journalPath())) << c.what;
+    }
     EXPECT_EQ(RollbackJournal::recover(open(), path_, &why), RollbackJournal::Recovery::RolledBack) << c.what << why;
     EXPECT_EQ(content(), original_) << c.what;
     EXPECT_FALSE(fs::exists(journalPath())) << c.what;
