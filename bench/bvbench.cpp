@@ -5,6 +5,7 @@
 //   bvbench update INDEX.bvt CHANGES   the changes applied as the index thread does
 //   bvbench tree DIR FILES     writes a tree of FILES small text files
 //   bvbench queue N...         the watcher's queue of pending changes timed
+//   bvbench start INDEX.bvt WORDS   a search typed while the start's check runs
 // See bench/README.md.
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include "bench/change_queue.h"
 #include "bench/generated_tree.h"
 #include "bench/index_changes.h"
+#include "bench/start_search.h"
 #include "bench/tree_index.h"
 #include "index/query/query_evaluation.h"
 #include "index/query/query_preparation.h"
@@ -55,7 +57,8 @@ int usage() {
       "       bvbench search INDEX.bvt QUERIES [--repeat N]\n"
       "       bvbench update INDEX.bvt CHANGES\n"
       "       bvbench tree DIR FILES\n"
-      "       bvbench queue N...\n",
+      "       bvbench queue N...\n"
+      "       bvbench start INDEX.bvt WORDS\n",
       stderr);
   return 2;
 }
@@ -251,6 +254,7 @@ int main(int argc, char** argv) {
   if (command == "search" && argc >= 4) return runSearches(argc, argv);
   if (command == "update" && argc == 4) return runUpdate(argv[2], argv[3]);
   if (command == "queue" && argc >= 3) return runQueue(argc, argv);
+  if (command == "start" && argc == 4) return runStartSearch(argv[2], argv[3]);
   if (command == "tree" && argc == 4) {
     std::string error;
     if (makeGeneratedTree(argv[2], std::atoi(argv[3]), &error)) return 0;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
@@ -17,6 +18,7 @@
 #include "core/wait_cursor.h"
 #include "core/warning_box.h"
 #include "index/live/index_thread.h"
+#include "index/live/index_update.h"
 #include "index/live/index_update_state.h"
 #include "index/live/local_index.h"
 #include "index/live/refresh_thread.h"
@@ -54,21 +56,45 @@ std::string integrityFaults(int faults) {
   return text + " (integrity.txt in the temporary folder)";
 }
 
+std::mutex checkHookMutex;
+std::function<void()> checkHook;
+
+void runCheckHook() {
+  std::function<void()> hook;
+  {
+    const std::lock_guard lock(checkHookMutex);
+    hook = checkHook;
+  }
+  if (hook) hook();
+}
+
 // The integrity check of the open local index, with its report appended to
-// "integrity.txt". It holds the index exclusively, so no update writes it
-// meanwhile and no search reads it half-checked. What is wrong goes to
-// `why`: the check's findings, or why the file could not be opened.
-// A check that `stopped` ended before its end found nothing (Unchecked).
+// "integrity.txt". It reads the index under the shared lock: no update
+// writes it meanwhile (a writer waits for the check's end), while searches
+// read it beside the check. What a search reads is opened first, so that
+// a search needs no more than the shared lock either, and let go with what
+// the check read when it ends (unless it was open before). What is wrong goes
+// to `why`: the check's findings, or why the file could not be opened. A
+// check that `stopped` ended before its end found nothing (Unchecked).
 enum class Soundness { Sound, Damaged, Unchecked };
 Soundness checkLocalIndex(IndexDatabase* index, std::string* why, const std::function<bool()>& stopped = {}) {
   if (!index) {
     *why = localIndexOpenError();
     return Soundness::Damaged;
   }
+  // Memory then holds again what it held before the check.
+  const PassTablesRelease release(index);
+  {
+    // A table that cannot be opened counts as damage met (isDamaged),
+    // which the check then finds.
+    auto lock = index->writeLock();
+    if (index->isOpen()) index->openQueryTables();
+  }
   FILE* report = std::fopen(getTempPath("integrity.txt").c_str(), "ae");
   int faults = 0;
   {
-    auto lock = index->writeLock();
+    auto lock = index->readLock();
+    runCheckHook();
     faults = index->isOpen() ? index->checkIntegrity(report, 3, stopped) : 1;
   }
   if (report) std::fclose(report);
@@ -157,7 +183,7 @@ void pauseIndexWorkForSearch() {
 }
 
 bool isIndexWorkInSearchWay() {
-  return theRefreshThread.control.isBusy() || (theIndexThread.control.isBusy() && theIndexThread.params.updateMode);
+  return (theRefreshThread.control.isBusy() && !theRefreshThread.params.checking) || (theIndexThread.control.isBusy() && theIndexThread.params.updateMode);
 }
 
 bool isIndexWorkRunning() { return theIndexThread.control.isBusy() || theRefreshThread.control.isBusy(); }
@@ -256,6 +282,11 @@ void setAsideLocalIndex(bool rebuild, const std::string& why) {
 void setAsideDamagedIndex(const std::shared_ptr<IndexDatabase>& index) {
   if (!index || !indexWindowHooks().runOnMainThread) return;
   setAsideOnMainThread(index, index->lastError());
+}
+
+void setIntegrityCheckHook(std::function<void()> hook) {
+  const std::lock_guard lock(checkHookMutex);
+  checkHook = std::move(hook);
 }
 
 bool isLocalIndexRefused() { return localIndexRefused; }

@@ -40,7 +40,8 @@ bool startIndexRebuild();
 // on.
 void pauseIndexWorkForSearch();
 // The index work that a search waits for: a refresh or an update of the
-// local index (not a full build).
+// local index (not a full build, nor the refresh's integrity check, which
+// only reads).
 bool isIndexWorkInSearchWay();
 // The index thread or the refresh thread is busy, in any mode.
 bool isIndexWorkRunning();
@@ -67,6 +68,10 @@ void startIndexRefresh(bool rebuild);
 // index is neither changed nor set aside.
 bool checkLocalIndexBeforeRefresh(const std::shared_ptr<IndexDatabase>& index,
                                   const std::function<bool()>& stopped = {});
+// Called by the integrity check of the local index once it holds the index
+// for reading, before it reads: a test holds the check there. None by
+// default.
+void setIntegrityCheckHook(std::function<void()> hook);
 // Compares the open local index with the sources whose roots are `folders`
 // only (those whose file system gives no change events), without the
 // integrity check of a full refresh. Nothing while the index thread or a

@@ -54,7 +54,10 @@ void runRefreshPass(RefreshThread& thread) {
     // The program's end does not wait for the whole check: it ends at its
     // next step, still owed.
     const auto stopped = [&params] { return params.control && params.control->isStopRequested(); };
-    if (!checkLocalIndexBeforeRefresh(params.index, stopped)) {
+    params.checking = true;
+    const bool sound = checkLocalIndexBeforeRefresh(params.index, stopped);
+    params.checking = false;
+    if (!sound) {
       if (stopped()) params.checkFirst = true;
       return;
     }

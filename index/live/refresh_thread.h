@@ -45,6 +45,8 @@ struct RefreshThreadParams {
   // The index's integrity check comes first (see startIndexRefresh); a
   // damaged index gets no pass.
   bool checkFirst = false;
+  // The pass runs that check now: it only reads, and searches go on.
+  std::atomic<bool> checking{false};
 };
 
 class RefreshThread {

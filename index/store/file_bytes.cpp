@@ -20,6 +20,60 @@ std::vector<std::pair<int, WriteJournal*>> journals;
 std::atomic<int> journalCount{0};
 std::atomic<StepHook> stepHook{nullptr};
 
+std::mutex overlaysMutex;
+std::vector<std::pair<int, std::shared_ptr<const ReadOverlay>>> overlays;
+std::atomic<int> overlayCount{0};
+
+std::shared_ptr<const ReadOverlay> overlayOf(int fd) {
+  if (overlayCount.load(std::memory_order_acquire) == 0) return nullptr;
+  std::lock_guard lock(overlaysMutex);
+  for (const auto& [read, overlay] : overlays)
+    if (read == fd) return overlay;
+  return nullptr;
+}
+
+size_t readFile(int fd, uint64_t pos, uint8_t* out, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(pos + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+}  // namespace
+
+size_t readThrough(const ReadOverlay& overlay, int fd, uint64_t pos, void* buffer, size_t n) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  constexpr uint64_t kPage = 4096;
+  if (pos >= overlay.size) return 0;
+  n = static_cast<size_t>(std::min<uint64_t>(n, overlay.size - pos));
+  size_t done = 0;
+  while (done < n) {
+    const uint64_t at = pos + done;
+    const uint64_t page = at / kPage * kPage;
+    if (const auto saved = overlay.pages.find(page); saved != overlay.pages.end()) {
+      const uint64_t inPage = at - page;
+      if (inPage >= saved->second.size()) break;
+      const size_t part = static_cast<size_t>(std::min<uint64_t>(n - done, saved->second.size() - inPage));
+      std::memcpy(out + done, saved->second.data() + inPage, part);
+      done += part;
+      continue;
+    }
+    const auto next = overlay.pages.lower_bound(page + kPage);
+    const size_t part = static_cast<size_t>(
+        next == overlay.pages.end() ? n - done : std::min<uint64_t>(n - done, next->first - at));
+    const size_t got = readFile(fd, at, out + done, part);
+    done += got;
+    if (got < part) break;
+  }
+  return done;
+}
+
+namespace {
+
 WriteJournal* journalOf(int fd) {
   if (journalCount.load(std::memory_order_acquire) == 0) return nullptr;
   std::lock_guard lock(journalsMutex);
@@ -57,16 +111,27 @@ void step() {
   if (const StepHook hook = stepHook.load()) hook();
 }
 
+void attachReadOverlay(int fd, std::shared_ptr<const ReadOverlay> overlay) {
+  std::lock_guard lock(overlaysMutex);
+  for (auto& entry : overlays)
+    if (entry.first == fd) {
+      entry.second = std::move(overlay);
+      return;
+    }
+  overlays.emplace_back(fd, std::move(overlay));
+  overlayCount.store(static_cast<int>(overlays.size()), std::memory_order_release);
+}
+
+void detachReadOverlay(int fd) {
+  std::lock_guard lock(overlaysMutex);
+  std::erase_if(overlays, [fd](const auto& entry) { return entry.first == fd; });
+  overlayCount.store(static_cast<int>(overlays.size()), std::memory_order_release);
+}
+
 size_t readUpTo(int fd, uint64_t pos, void* buffer, size_t n) {
   auto* out = static_cast<uint8_t*>(buffer);
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(pos + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return done;
+  if (const std::shared_ptr<const ReadOverlay> overlay = overlayOf(fd)) return readThrough(*overlay, fd, pos, out, n);
+  return readFile(fd, pos, out, n);
 }
 
 bool readAt(int fd, uint64_t pos, void* buffer, size_t n) {
@@ -154,6 +219,7 @@ bool sync(int fd) {
 }
 
 uint64_t sizeOf(int fd) {
+  if (const std::shared_ptr<const ReadOverlay> overlay = overlayOf(fd)) return overlay->size;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_size < 0) return 0;
   return static_cast<uint64_t>(st.st_size);

@@ -11,7 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <span>
+#include <vector>
 
 namespace filebytes {
 
@@ -54,6 +57,23 @@ void noteCopied(int fd, uint64_t from, uint64_t n, uint64_t to);
 // journal itself.
 bool writeDirect(int fd, uint64_t pos, const void* data, size_t n);
 bool resizeDirect(int fd, uint64_t size);
+
+// What the reads of a descriptor see in place of the file: the file as it
+// was before a change that did not finish and that cannot be undone in the
+// file, which may not be written. `size` is its length then; each of
+// `pages`, by its position (a multiple of 4096), holds bytes read in place
+// of the file's there.
+struct ReadOverlay {
+  uint64_t size = 0;
+  std::map<uint64_t, std::vector<uint8_t>> pages;
+};
+// From now on the reads and the size of `fd` go through `overlay` (until
+// detachReadOverlay); one overlay per descriptor.
+void attachReadOverlay(int fd, std::shared_ptr<const ReadOverlay> overlay);
+void detachReadOverlay(int fd);
+// Reads up to `n` bytes at `pos` as `overlay` shows `fd`: its pages' bytes
+// where it has pages, the file's elsewhere, nothing from its size on.
+size_t readThrough(const ReadOverlay& overlay, int fd, uint64_t pos, void* buffer, size_t n);
 
 // Called after every write, resize and flush of an index file and every
 // step of a journal, on the thread that made it: a test stops a process

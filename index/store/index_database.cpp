@@ -24,6 +24,8 @@ constexpr uint32_t kLongestHeader = 1u << 20;
 
 void closeDescriptor(int fd) {
   if (fd < 0) return;
+  // The number may be given to another file next.
+  filebytes::detachReadOverlay(fd);
   ::flock(fd, LOCK_UN);
   ::close(fd);
 }
@@ -187,14 +189,24 @@ namespace {
 
 // Applies a journal left beside the file by an update that did not finish.
 // A file opened for reading only is written through a descriptor of its
-// own for that (the lock on `fd` keeps other openers out).
+// own for that (the lock on `fd` keeps other openers out). One that may not
+// be written (a file system mounted read-only, no write right) is undone
+// in memory only: `fd` reads the file as the journal's rollback leaves it,
+// and the file and its journal wait for an open that can write.
 RollbackJournal::Recovery undoUnfinishedUpdate(int fd, const std::string& path, bool readOnly, std::string* why) {
   if (!readOnly) return RollbackJournal::recover(fd, path, why);
   struct stat journal {};
   if (::stat(RollbackJournal::pathFor(path).c_str(), &journal) != 0) return RollbackJournal::Recovery::None;
   const int writable = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (writable < 0) {
-    *why = "an update did not finish, and the file cannot be written to undo it: " + platform::errnoText(errno);
+    const int error = errno;
+    if (error == EROFS || error == EACCES || error == EPERM) {
+      auto overlay = std::make_shared<filebytes::ReadOverlay>();
+      const RollbackJournal::Recovery recovery = RollbackJournal::readBack(fd, path, overlay.get(), why);
+      if (recovery == RollbackJournal::Recovery::RolledBack) filebytes::attachReadOverlay(fd, std::move(overlay));
+      return recovery;
+    }
+    *why = "an update did not finish, and the file cannot be written to undo it: " + platform::errnoText(error);
     return RollbackJournal::Recovery::Failed;
   }
   const RollbackJournal::Recovery recovery = RollbackJournal::recover(writable, path, why);

@@ -319,8 +319,10 @@ class IndexDatabase {
 
   // --- Statistics and integrity ---
   std::string statistics(const char* path = nullptr);
-  // With tables on first use, the tables the check read whole are let go
-  // again afterwards (those left unchanged).
+  // The check changes nothing in the database: a table it reads whole that
+  // the database does not hold in memory is read into a copy of the
+  // check's own, let go when it ends. So it needs only readLock() on a
+  // shared database, and searches read the index while it runs.
   // 1: a heap's free list is corrupt or a word head cannot be what it
   // tells; 2: the word hash, the word list or the file names cannot be
   // opened, or the word hash holds a value out of range; 4: damage was met
@@ -330,8 +332,8 @@ class IndexDatabase {
   // changed nothing.
   static constexpr int kIntegrityCheckStopped = -1;
   int checkIntegrity(FILE* report, int level = 3, const std::function<bool()>& stopped = {});
-  bool checkHeadIntegrity(FILE* report);
-  bool checkArrIntegrity(FILE* report);
+  // Whether a word head cannot be what it tells (the heaps opened as
+  // operations open them).
   bool checkWordHeads(FILE* report);
   void fileNameStats(uint32_t* capacity, uint32_t* count, double* percentUsed, Int64Value* tableSize);
   void wordListStats(uint32_t* capacity, uint32_t* count, double* percentUsed, Int64Value* tableSize);
@@ -354,7 +356,8 @@ class IndexDatabase {
   // and the look-ups would open them under the shared lock, each loaded
   // whole: they are opened again first. `opened` tells whether
   // openQueryTables succeeded (false: the index is closed, or a table cannot
-  // be read). A cancelled search gets its lock at once. `betweenLocks` runs
+  // be read). A cancelled search gets its lock at once. Tables open
+  // already are not opened again: the read lock alone is taken. `betweenLocks` runs
   // each time the write lock has been let go (tests reopen the index there).
   std::shared_lock<std::shared_mutex> lockForQuery(bool* opened, const std::function<void()>& betweenLocks = {});
   // The word at a position of bvWL copied into the buffer; null past the end.

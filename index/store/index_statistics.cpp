@@ -114,25 +114,17 @@ void IndexDatabase::wordListStats(uint32_t* capacity, uint32_t* count, double* p
   bvWL_.statistics(capacity, count, nullptr, percentUsed, tableSize, nullptr);
 }
 
-bool IndexDatabase::checkHeadIntegrity(FILE* report) {
-  if (!openForWork(IndexTable::bvHead)) return true;
-  return bvHead_.checkArrIntegrity(report, "bvHead") != 0;
-}
+namespace {
 
-bool IndexDatabase::checkArrIntegrity(FILE* report) {
-  if (!openForWork(IndexTable::bvArr)) return true;
-  return bvArr_.checkArrIntegrity(report, "bvArr") != 0;
-}
-
-bool IndexDatabase::checkWordHeads(FILE* report) {
-  if (!bvHead_.isOpen() && !openTable(IndexTable::bvHead, true)) return false;
-  if (!bvArr_.isOpen() && !openTable(IndexTable::bvArr, true)) return false;
-  WordHeadList heads(bvHead_);
-  heads.rewind();
+// Whether a word head cannot be what it tells, counted over every head of
+// `heads`, whose posting heap is `arrSize` bytes long.
+bool wordHeadsFault(FILE* report, BVlist& heads, uint32_t arrSize) {
+  WordHeadList list(heads);
+  list.rewind();
   WordHead head;
   uint32_t offset = 0;
   long count = 0, used = 0, allocated = 0, impossible = 0;
-  while (heads.nextHead(&head, &offset)) {
+  while (list.nextHead(&head, &offset)) {
     ++count;
     used += head.used;
     allocated += head.allocated;
@@ -140,7 +132,7 @@ bool IndexDatabase::checkWordHeads(FILE* report) {
     // or whose last id is below 0, would have an update write past its
     // block or code nonsense.
     if (head.blockOffset <= 0 || head.allocated < head.used || head.lastId < 0 ||
-        uint64_t(head.blockOffset) + uint64_t(head.allocated) > bvArr_.size()) {
+        uint64_t(head.blockOffset) + uint64_t(head.allocated) > arrSize) {
       if (report && impossible == 0) std::fprintf(report, "damaged word head at %lu\n", static_cast<unsigned long>(offset));
       ++impossible;
     }
@@ -149,31 +141,73 @@ bool IndexDatabase::checkWordHeads(FILE* report) {
   return impossible > 0;
 }
 
+// The database's own table where it holds it in memory or holds changes of
+// it that the file lacks; otherwise null, and the check reads a copy.
+template <typename Table>
+Table* ownTable(Table& table) {
+  return table.isInMemory() || table.isDirty() ? &table : nullptr;
+}
+
+}  // namespace
+
+bool IndexDatabase::checkWordHeads(FILE* report) {
+  if (!bvHead_.isOpen() && !openTable(IndexTable::bvHead, true)) return false;
+  if (!bvArr_.isOpen() && !openTable(IndexTable::bvArr, true)) return false;
+  return wordHeadsFault(report, bvHead_, bvArr_.size());
+}
+
 int IndexDatabase::checkIntegrity(FILE* report, int /*level*/, const std::function<bool()>& stopped) {
   if (!isOpen()) return 2;
-  const LoadedTablesRelease release(*this);
   const auto stop = [&stopped] { return stopped && stopped(); };
+  std::array<uint64_t, kIndexTableCount> sizes{};
+  sectionSizes(&sizes, nullptr);
+  const auto fits = [&](IndexTable table) {
+    return memoryBudget_ == UINT64_MAX || bytesInMemory() + sizes[static_cast<int>(table)] <= memoryBudget_;
+  };
+  const auto at = [this](IndexTable table) { return positions_[static_cast<int>(table)]; };
+  const auto end = [this](IndexTable table) { return sectionEnd(static_cast<int>(table)); };
+  // The heads are walked whole, read into memory where they fit; of the
+  // posting heap only its free list and size are read.
+  BVlist headCopy, arrCopy;
+  BVlist* heads = ownTable(bvHead_);
+  if (!heads && headCopy.open(fd_, at(IndexTable::bvHead), fits(IndexTable::bvHead), end(IndexTable::bvHead)))
+    heads = &headCopy;
+  BVlist* arr = ownTable(bvArr_);
+  if (!arr && arrCopy.open(fd_, at(IndexTable::bvArr), false, end(IndexTable::bvArr))) arr = &arrCopy;
+
   int result = 0;
   // Every check runs, so the report holds all that each finds.
-  const bool headFault = checkHeadIntegrity(report);
+  const bool headFault = !heads || heads->checkArrIntegrity(report, "bvHead") != 0;
   if (stop()) return kIntegrityCheckStopped;
-  const bool arrFault = checkArrIntegrity(report);
+  const bool arrFault = !arr || arr->checkArrIntegrity(report, "bvArr") != 0;
   if (stop()) return kIntegrityCheckStopped;
-  const bool wordHeadFault = checkWordHeads(report);
+  const bool wordHeadFault = heads && arr && wordHeadsFault(report, *heads, arr->size());
   if (stop()) return kIntegrityCheckStopped;
+  headCopy.discard();
+  arrCopy.discard();
   if (headFault || arrFault || wordHeadFault) result += 1;
   if (isDamaged()) result += 4;
-  const bool wordTablesOpen = (bvWord_.isOpen() || openTable(IndexTable::bvWord, loadTables_)) &&
-                              (bvWL_.isOpen() || openTable(IndexTable::bvWL, true));
-  if (!wordTablesOpen) return result + 2;
+
+  HashIndex wordCopy;
+  const HashIndex* wordHash = ownTable(bvWord_);
+  if (!wordHash && wordCopy.open(fd_, at(IndexTable::bvWord), wordMatch_, wordMatchData_, kOnDemandKeyLength,
+                                 loadTables_ && fits(IndexTable::bvWord), end(IndexTable::bvWord)))
+    wordHash = &wordCopy;
+  StringTable listCopy;
+  const StringTable* wordList = ownTable(bvWL_);
+  if (!wordList && listCopy.open(fd_, at(IndexTable::bvWL), true, end(IndexTable::bvWL))) wordList = &listCopy;
+  if (!wordHash || !wordList) return result + 2;
   if (stop()) return kIntegrityCheckStopped;
-  // The file names' entries are checked when the table is loaded, as
-  // opening with every table loaded checked them.
-  if (!bvFN_.isOpen() && !openTable(IndexTable::bvFN, true)) return result + 2;
+  // The file names' entries are checked as the table is read into memory,
+  // as opening with every table loaded checked them.
+  if (!ownTable(bvFN_)) {
+    StringTable namesCopy;
+    if (!namesCopy.open(fd_, at(IndexTable::bvFN), true, end(IndexTable::bvFN))) return result + 2;
+  }
   if (stop()) return kIntegrityCheckStopped;
-  const uint64_t words = static_cast<uint64_t>(bvWL_.count());
+  const uint64_t words = static_cast<uint64_t>(wordList->count());
   const uint32_t highest = static_cast<uint32_t>(std::min<uint64_t>(20 * words, UINT32_MAX));
-  if (bvWord_.validate(nullptr, 1, highest, Int64Value::fromU64(words))) result += 2;
+  if (wordHash->validate(nullptr, 1, highest, Int64Value::fromU64(words))) result += 2;
   return result;
 }
 

@@ -287,6 +287,15 @@ bool IndexDatabase::queryTablesOpen() const {
 
 std::shared_lock<std::shared_mutex> IndexDatabase::lockForQuery(bool* opened,
                                                                 const std::function<void()>& betweenLocks) {
+  {
+    // Tables open already need only the read lock: a search then passes
+    // a reader that holds the index long (the start's integrity check).
+    auto read = readLock();
+    if (queryTablesOpen()) {
+      *opened = !isCancelled();
+      return read;
+    }
+  }
   for (;;) {
     {
       auto write = writeLock();

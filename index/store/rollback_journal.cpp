@@ -75,6 +75,75 @@ std::string RollbackJournal::pathFor(const std::string& indexPath) {
   return indexPath + ".bvj";
 }
 
+namespace {
+
+// What a journal left beside a file holds: whether it undoes anything, the
+// file's length at its start and the pages it saved.
+struct LeftJournal {
+  RollbackJournal::Recovery state = RollbackJournal::Recovery::None;
+  // The journal is void (it never got past its start, or it belongs to a
+  // file that replaced the one it was written for): removed when it can be.
+  bool isVoid = false;
+  uint64_t startSize = 0;
+  std::vector<SavedPage> pages;
+};
+
+LeftJournal readLeftJournal(int fd, const Descriptor& journal, const std::string& path, std::string* error) {
+  LeftJournal left;
+  const auto failed = [&](const std::string& why) {
+    if (error) *error = why;
+    left.state = RollbackJournal::Recovery::Failed;
+    return left;
+  };
+  uint8_t header[kHeaderSize];
+  if (filebytes::readUpTo(journal.get(), 0, header, sizeof header) != sizeof header ||
+      std::memcmp(header, kMagic, sizeof kMagic) != 0 ||
+      filebytes::loadU32(header + 48) != checksum(0xFFFFFFFF, header, 48)) {
+    // The journal never got past its start: nothing of the file was changed.
+    left.isVoid = true;
+    return left;
+  }
+  uint8_t guid[kGuidSize] = {};
+  filebytes::readAt(fd, kGuidOffset, guid, sizeof guid);
+  if (std::memcmp(guid, header + 16, kGuidSize) != 0) {
+    // The journal of an index that was replaced since (a new build).
+    left.isVoid = true;
+    return left;
+  }
+  struct stat file {};
+  if (::fstat(fd, &file) != 0 || filebytes::loadU64(header + 32) != static_cast<uint64_t>(file.st_dev) ||
+      filebytes::loadU64(header + 40) != static_cast<uint64_t>(file.st_ino))
+    return failed("an update did not finish, and its journal " + path + " was written for another copy of the file");
+
+  std::vector<uint8_t> bytes(RollbackJournal::kPageSize);
+  for (uint64_t at = kHeaderSize;;) {
+    uint8_t record[kRecordHeaderSize];
+    if (filebytes::readUpTo(journal.get(), at, record, sizeof record) != sizeof record) break;
+    const uint64_t position = filebytes::loadU64(record);
+    const uint32_t field = filebytes::loadU32(record + 8);
+    const uint32_t length = field & kLengthBits;
+    const SavedPage::Kind kind = field & kZeroPage     ? SavedPage::Zeros
+                                 : field & kCopiedPage ? SavedPage::Copied
+                                                       : SavedPage::Bytes;
+    const uint32_t stored = kind == SavedPage::Zeros ? 0 : kind == SavedPage::Copied ? kCopyPositionSize : length;
+    if (length == 0 || length > RollbackJournal::kPageSize ||
+        filebytes::readUpTo(journal.get(), at + sizeof record, bytes.data(), stored) != stored)
+      break;
+    const uint32_t crc = checksum(0xFFFFFFFF, record, 12);
+    if (filebytes::loadU32(record + 12) != checksum(crc, bytes.data(), stored)) break;
+    const uint64_t end = at + sizeof record + stored;
+    if (!(field & kVoidRecord))
+      left.pages.push_back({kind, at + sizeof record, position, length,
+                            kind == SavedPage::Copied ? filebytes::loadU64(bytes.data()) : 0, end});
+    at = end;
+  }
+  left.startSize = filebytes::loadU64(header + 8);
+  left.state = RollbackJournal::Recovery::RolledBack;
+  return left;
+}
+
+}  // namespace
+
 RollbackJournal::Recovery RollbackJournal::recover(int fd, const std::string& indexPath, std::string* error) {
   const std::string path = pathFor(indexPath);
   const auto failed = [&](const std::string& why) {
@@ -86,57 +155,18 @@ RollbackJournal::Recovery RollbackJournal::recover(int fd, const std::string& in
     if (errno == ENOENT) return Recovery::None;
     return failed("its journal " + path + " cannot be read: " + platform::errnoText(errno));
   }
-  uint8_t header[kHeaderSize];
-  if (filebytes::readUpTo(journal.get(), 0, header, sizeof header) != sizeof header ||
-      std::memcmp(header, kMagic, sizeof kMagic) != 0 ||
-      filebytes::loadU32(header + 48) != checksum(0xFFFFFFFF, header, 48)) {
-    // The journal never got past its start: nothing of the file was changed.
-    removeJournal(path);
-    return Recovery::None;
-  }
-  uint8_t guid[kGuidSize] = {};
-  filebytes::readAt(fd, kGuidOffset, guid, sizeof guid);
-  if (std::memcmp(guid, header + 16, kGuidSize) != 0) {
-    // The journal of an index that was replaced since (a new build).
-    removeJournal(path);
-    return Recovery::None;
-  }
-  struct stat file {};
-  if (::fstat(fd, &file) != 0 || filebytes::loadU64(header + 32) != static_cast<uint64_t>(file.st_dev) ||
-      filebytes::loadU64(header + 40) != static_cast<uint64_t>(file.st_ino))
-    return failed("an update did not finish, and its journal " + path + " was written for another copy of the file");
-
-  std::vector<SavedPage> pages;
-  std::vector<uint8_t> bytes(kPageSize);
-  for (uint64_t at = kHeaderSize;;) {
-    uint8_t record[kRecordHeaderSize];
-    if (filebytes::readUpTo(journal.get(), at, record, sizeof record) != sizeof record) break;
-    const uint64_t position = filebytes::loadU64(record);
-    const uint32_t field = filebytes::loadU32(record + 8);
-    const uint32_t length = field & kLengthBits;
-    const SavedPage::Kind kind = field & kZeroPage     ? SavedPage::Zeros
-                                 : field & kCopiedPage ? SavedPage::Copied
-                                                       : SavedPage::Bytes;
-    const uint32_t stored = kind == SavedPage::Zeros ? 0 : kind == SavedPage::Copied ? kCopyPositionSize : length;
-    if (length == 0 || length > kPageSize ||
-        filebytes::readUpTo(journal.get(), at + sizeof record, bytes.data(), stored) != stored)
-      break;
-    const uint32_t crc = checksum(0xFFFFFFFF, record, 12);
-    if (filebytes::loadU32(record + 12) != checksum(crc, bytes.data(), stored)) break;
-    const uint64_t end = at + sizeof record + stored;
-    if (!(field & kVoidRecord))
-      pages.push_back({kind, at + sizeof record, position, length,
-                       kind == SavedPage::Copied ? filebytes::loadU64(bytes.data()) : 0, end});
-    at = end;
-  }
+  const LeftJournal left = readLeftJournal(fd, journal, path, error);
+  if (left.isVoid) removeJournal(path);
+  if (left.state != Recovery::RolledBack) return left.state;
   // Each page was saved once, before its first change: the order does not
   // matter; the last saved goes back first all the same.
+  std::vector<uint8_t> bytes(kPageSize);
   std::vector<uint8_t> now(kPageSize);
   std::unordered_set<uint64_t> restored;
   // The bytes of the file that copied pages were put back from since the
   // journal was last cut.
   std::vector<std::pair<uint64_t, uint64_t>> readFrom;
-  for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
+  for (auto page = left.pages.rbegin(); page != left.pages.rend(); ++page) {
     const uint64_t end = page->position + page->length;
     if (std::any_of(readFrom.begin(), readFrom.end(),
                     [&](const auto& range) { return page->position < range.second && range.first < end; })) {
@@ -173,10 +203,56 @@ RollbackJournal::Recovery RollbackJournal::recover(int fd, const std::string& in
   if (!readFrom.empty() && (::fdatasync(fd) != 0 || !filebytes::resizeDirect(journal.get(), kHeaderSize) ||
                             ::fdatasync(journal.get()) != 0))
     return failed("an update did not finish and cannot be undone: " + platform::errnoText(errno));
-  if (!filebytes::resizeDirect(fd, filebytes::loadU64(header + 8)) || ::fdatasync(fd) != 0)
+  if (!filebytes::resizeDirect(fd, left.startSize) || ::fdatasync(fd) != 0)
     return failed("an update did not finish and cannot be undone: " + platform::errnoText(errno));
   filebytes::step();
   removeJournal(path);
+  return Recovery::RolledBack;
+}
+
+RollbackJournal::Recovery RollbackJournal::readBack(int fd, const std::string& indexPath,
+                                                    filebytes::ReadOverlay* overlay, std::string* error) {
+  const std::string path = pathFor(indexPath);
+  const Descriptor journal(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (journal.get() < 0) {
+    if (errno == ENOENT) return Recovery::None;
+    if (error) *error = "its journal " + path + " cannot be read: " + platform::errnoText(errno);
+    return Recovery::Failed;
+  }
+  const LeftJournal left = readLeftJournal(fd, journal, path, error);
+  if (left.state != Recovery::RolledBack) return left.state;
+  const auto failed = [&](const std::string& why) {
+    if (error) *error = why;
+    return Recovery::Failed;
+  };
+  // The pages go back in the order recover() writes them, the last saved
+  // first, and a copied page is read through what was put back so far: the
+  // file then reads as recover() would leave it. Until the end the file
+  // keeps its length now (a copy may lie beyond the length at the start).
+  overlay->pages.clear();
+  overlay->size = filebytes::sizeOf(fd);
+  std::vector<uint8_t> now(kPageSize);
+  std::unordered_set<uint64_t> restored;
+  for (auto page = left.pages.rbegin(); page != left.pages.rend(); ++page) {
+    std::vector<uint8_t> bytes(page->length, 0);
+    if (page->kind == SavedPage::Copied) {
+      if (restored.contains(page->position)) continue;
+      if (filebytes::readThrough(*overlay, fd, page->copyAt, bytes.data(), page->length) != page->length)
+        return failed("an update did not finish, and the copy its journal " + path + " points to cannot be read");
+    } else if (page->kind == SavedPage::Zeros) {
+      if (filebytes::readThrough(*overlay, fd, page->position, now.data(), page->length) == page->length &&
+          std::all_of(now.begin(), now.begin() + page->length, [](uint8_t byte) { return byte == 0; }))
+        continue;
+    } else if (!filebytes::readAt(journal.get(), page->at, bytes.data(), page->length)) {
+      return failed("an update did not finish, and its journal " + path + " cannot be read");
+    }
+    overlay->size = std::max(overlay->size, page->position + page->length);
+    overlay->pages.insert_or_assign(page->position, std::move(bytes));
+    restored.insert(page->position);
+  }
+  // Beyond the length at the start nothing counts: it is cut off.
+  overlay->pages.erase(overlay->pages.lower_bound(left.startSize), overlay->pages.end());
+  overlay->size = left.startSize;
   return Recovery::RolledBack;
 }
 

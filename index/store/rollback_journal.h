@@ -59,6 +59,14 @@ class RollbackJournal final : public filebytes::WriteJournal {
   // and removed; one that belongs to another file (the index was replaced
   // since) is removed. `error` tells why it failed.
   static Recovery recover(int fd, const std::string& indexPath, std::string* error);
+  // For a file that cannot be written, held exclusively: the rollback of a
+  // journal left by an unfinished change is made in `overlay` instead of
+  // the file (RolledBack), through which reads see the file as the rollback
+  // would leave it. The file and the journal stay as they are, for an open
+  // that can write to roll back. None when there is no journal, or a void
+  // one (left for a writer to remove).
+  static Recovery readBack(int fd, const std::string& indexPath, filebytes::ReadOverlay* overlay,
+                           std::string* error);
 
   // Journals the changes of `fd`, the open index file at `indexPath`, from
   // now on (attached to the descriptor through filebytes).

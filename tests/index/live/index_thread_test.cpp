@@ -29,6 +29,10 @@
 #include "index/live/pending_change_list.h"
 #include "index/live/refresh_thread.h"
 #include "index/live/update_thread.h"
+#include "index/query/query_evaluation.h"
+#include "index/query/query_preparation.h"
+#include "index/query/search_request.h"
+#include "index/store/file_bytes.h"
 #include "index/store/index_error.h"
 #include "index/store/rollback_journal.h"
 #include "index/text/text_front_source.h"
@@ -326,11 +330,6 @@ TEST_F(IndexThreadTest, RefreshAndUpdatePassesLetGoOfTheTablesTheyRead) {
     ASSERT_EQ(queuedChanges(theRefreshThread.params.changes), (std::map<std::string, int32_t>{{a_, kFileActionModified}}));
     EXPECT_EQ(held(), before) << "after the refresh";
 
-    // The start's check closed the tables a search reads where they lie.
-    if (searched) {
-      auto lock = index.writeLock();
-      ASSERT_TRUE(index.openQueryTables());
-    }
     std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
     runIndexThread(&queues);
     EXPECT_EQ(held(), before) << "after the update";
@@ -794,11 +793,14 @@ TEST_F(IndexThreadTest, AnUpdateWaitsForTheGapAfterThePreviousPass) {
 // read-only, or the file itself read-only) is searched as it is and never
 // set aside or built again. The user is told once, at the start, why its
 // changes cannot be saved; what the refresh finds waits, and is applied once
-// the index can be written again.
+// the index can be written again. An update killed half-way left its
+// journal: the index is read as the journal's rollback leaves it, the file
+// and the journal untouched, and rolled back once it can be written.
 TEST_F(IndexThreadTest, AnIndexThatCannotBeWrittenIsSearchedAndItsChangesWait) {
   struct Case {
     const char* what;
-    bool folder;  // the data folder, else the index file
+    bool folder;   // the data folder, else the index file
+    bool journal;  // an update that did not finish left its journal
   };
   std::mutex boxesMutex;
   std::vector<std::string> boxes;
@@ -816,7 +818,11 @@ TEST_F(IndexThreadTest, AnIndexThatCannotBeWrittenIsSearchedAndItsChangesWait) {
     return boxes;
   };
   std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
-  for (const Case& test : {Case{"the data folder read-only", true}, Case{"the index file read-only", false}}) {
+  const std::string journal = RollbackJournal::pathFor(indexPath());
+  for (const Case& test :
+       {Case{"the data folder read-only", true, false}, Case{"the index file read-only", false, false},
+        Case{"the data folder read-only, a journal left", true, true},
+        Case{"the index file read-only, a journal left", false, true}}) {
     SCOPED_TRACE(test.what);
     {
       const std::lock_guard lock(boxesMutex);
@@ -826,8 +832,25 @@ TEST_F(IndexThreadTest, AnIndexThatCannotBeWrittenIsSearchedAndItsChangesWait) {
     std::ofstream(c_) << "charlie common\n";
     buildLocalIndex();
     theUpdateThread.cancel(true);
+    std::array<FilePos, kIndexTableCount> positions;
+    const uint64_t size = mainIndex().sectionSizes(nullptr, &positions);
     theApp.theMainIndex.reset();
     index_.reset();
+    if (test.journal) {
+      // An update killed half-way: the file grown and its word hash
+      // overwritten, the pages it held saved in the journal.
+      const int fd = ::open(indexPath().c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      {
+        RollbackJournal uncommitted(fd, indexPath());
+        const std::vector<unsigned char> junk(48, 0xEE);
+        ASSERT_TRUE(filebytes::extendTo(fd, size + 50000));
+        ASSERT_TRUE(filebytes::writeAt(fd, positions[int(IndexTable::bvWord)].U64() + 16, junk.data(), junk.size()));
+      }
+      ::close(fd);
+      ASSERT_TRUE(std::filesystem::exists(journal));
+    }
+    const std::string bytesLeft = readText(indexPath());
     const std::string place = test.folder ? std::filesystem::path(indexPath()).parent_path().string() : indexPath();
     ReadOnlyPlace readOnly(place);
     if (!readOnly.made()) GTEST_SKIP() << "no way to make " << place << " read-only here";
@@ -855,11 +878,15 @@ TEST_F(IndexThreadTest, AnIndexThatCannotBeWrittenIsSearchedAndItsChangesWait) {
     EXPECT_EQ(queuedChanges(theRefreshThread.params.changes).size(), 2u);
     EXPECT_TRUE(filesWith(mainIndex(), "EDITED").empty());
     EXPECT_EQ(told().size(), 1u);
+    EXPECT_EQ(readText(indexPath()), bytesLeft);
+    EXPECT_EQ(std::filesystem::exists(journal), test.journal);
 
-    // Writable again: the next update applies them.
+    // Writable again: the next update rolls back and applies them.
     readOnly.restore();
     runIndexThread(&queues);
     EXPECT_FALSE(mainIndex().isReadOnly());
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_EQ(mainIndex().checkIntegrity(nullptr), 0);
     EXPECT_TRUE(queuedChanges(theRefreshThread.params.changes).empty());
     EXPECT_EQ(filesWith(mainIndex(), "EDITED"), std::set<std::string>{a_});
     EXPECT_EQ(filesWith(mainIndex(), "COMMON"), std::set<std::string>{b_});
@@ -1142,6 +1169,68 @@ TEST_F(DamagedIndexTest, TheStartDoesNotWaitForTheIntegrityCheck) {
       EXPECT_TRUE(std::filesystem::exists(indexPath()));
     }
   }
+}
+
+// The start's integrity check only reads the index: a search typed while it
+// runs (here held in the middle of it) neither waits for it in the window
+// nor on the index, and finds its files. An update asked meanwhile waits
+// for the check's end, which finds the index sound and lets the refresh
+// compare it with the folders.
+TEST_F(IndexThreadTest, ASearchRunsWhileTheStartCheckIsHeld) {
+  buildLocalIndex();
+  theUpdateThread.cancel(true);
+  MainThreadCalls handedOver;
+  handedOver.install([this] { ++stops_; }, kMainWindow);
+  std::atomic<bool> inCheck{false}, release{false};
+  setIntegrityCheckHook([&] {
+    inCheck = true;
+    waitUntil([&] { return release.load(); });
+  });
+  struct HookRemoved {
+    ~HookRemoved() { setIntegrityCheckHook({}); }
+  } hookRemoved;
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([&] { return inCheck.load(); }));
+  EXPECT_FALSE(isIndexWorkInSearchWay());
+
+  // A search as the search thread runs one.
+  std::atomic<bool> searched{false};
+  std::set<std::string> found;
+  std::thread search([&, index = theApp.theMainIndex.get()] {
+    bool opened = false;
+    const auto read = index->lockForQuery(&opened);
+    SearchRequest request;
+    request.allWordsText = "common";
+    prepareQuery(*index, request);
+    int running = 0;
+    evaluateQuery(*index, request, &found, nullptr,
+                  [](void* data, const char* text, QueryWordList*, const char*, const char*, const char*) {
+                    const std::string line(text);
+                    static_cast<std::set<std::string>*>(data)->insert(line.substr(0, line.find('\t')));
+                  },
+                  &running, nullptr);
+    searched = true;
+  });
+  const bool ranDuringCheck = waitUntil([&] { return searched.load(); }, std::chrono::seconds(30));
+  // An update asked while the check still holds the index.
+  std::ofstream(a_) << "alpha edited\n";
+  WorkQueue queue;
+  queue.insertSorted(new ChangedFile(a_, kFileActionModified));
+  setForceIndexUpdate(true);
+  theIndexThread.lastUpdatePass.reset();
+  const std::vector<WorkQueue*> queues{&queue};
+  ASSERT_TRUE(startIndexThread(&queues));
+  release = true;
+  search.join();
+  EXPECT_TRUE(ranDuringCheck) << "the search waited for the check";
+  EXPECT_EQ(found, (std::set<std::string>{a_, b_, c_}));
+
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy() && !theIndexThread.control.isBusy(); }));
+  EXPECT_EQ(handedOver.count(), 0u);
+  EXPECT_EQ(stops_, 0);
+  EXPECT_FALSE(restartRequested);
+  EXPECT_EQ(filesWith(mainIndex(), "EDITED"), std::set<std::string>{a_});
+  EXPECT_EQ(mainIndex().checkIntegrity(nullptr), 0);
 }
 
 // The program that closes while the start's check runs does not wait for

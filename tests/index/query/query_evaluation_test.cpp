@@ -208,8 +208,18 @@ TEST_F(QueryEvaluation, AnIndexReopenedBeforeTheSearchReadsHasItsTablesOpenedAga
   EXPECT_FALSE(db.bvHead().isInMemory());
   EXPECT_FALSE(db.bvArr().isInMemory());
 
+  // Tables open already are not opened again: the search takes the read
+  // lock alone, with no gap.
+  {
+    auto read = db.lockForQuery(&opened, [&] { ++gaps; });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(gaps, 2);
+  }
+
   // An index closed in the gap stays closed: the search gets its lock and
   // finds nothing, with no table opened.
+  ASSERT_TRUE(db.close());
+  reopen();
   {
     auto read = db.lockForQuery(&opened, [&] {
       auto write = db.writeLock();

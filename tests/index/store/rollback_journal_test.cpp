@@ -68,6 +68,46 @@ class RollbackJournalTest : public ::testing::Test {
     fd_ = -1;
   }
   std::string journalPath() const { return RollbackJournal::pathFor(path_); }
+  // The file as a reader that may not write it sees it: through the
+  // rollback of a left journal read into memory.
+  std::vector<uint8_t> readBackView() const {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    auto overlay = std::make_shared<filebytes::ReadOverlay>();
+    std::string why;
+    const RollbackJournal::Recovery state = RollbackJournal::readBack(fd, path_, overlay.get(), &why);
+    EXPECT_NE(state, RollbackJournal::Recovery::Failed) << why;
+    if (state == RollbackJournal::Recovery::RolledBack) filebytes::attachReadOverlay(fd, overlay);
+    std::vector<uint8_t> seen(filebytes::sizeOf(fd));
+    seen.resize(filebytes::readUpTo(fd, 0, seen.data(), seen.size()));
+    filebytes::detachReadOverlay(fd);
+    ::close(fd);
+    return seen;
+  }
+  // A table moved up in the file, block by block from its end, each block
+  // no longer than the distance, so that what each block overwrites was
+  // copied up already; then some of the copy and some of the moved bytes
+  // are overwritten.
+  void fillForMove() {
+    original_.resize(40 * RollbackJournal::kPageSize + 1000);
+    std::mt19937 random(7);
+    for (size_t i = 32; i < original_.size(); ++i) original_[i] = static_cast<uint8_t>(random());
+    write(original_);
+  }
+  void moveUp(int fd) {
+    const uint64_t page = RollbackJournal::kPageSize;
+    const uint64_t from = 2 * page + 100, count = original_.size() - from, distance = 9 * page + 300;
+    const std::vector<uint8_t> other(5000, 0x5A);
+    std::vector<uint8_t> block(distance);
+    for (uint64_t end = count; end > 0;) {
+      const uint64_t n = std::min(end, distance);
+      end -= n;
+      ASSERT_TRUE(filebytes::readAt(fd, from + end, block.data(), n));
+      ASSERT_TRUE(filebytes::writeAt(fd, from + distance + end, block.data(), n));
+      filebytes::noteCopied(fd, from + end, n, from + distance + end);
+    }
+    ASSERT_TRUE(filebytes::writeAt(fd, from + count + page, other.data(), other.size()));
+    ASSERT_TRUE(filebytes::writeAt(fd, from, other.data(), other.size()));
+  }
 
   ScratchFolder folder_;
   const std::string path_ = folder_.path("local.bvt");
@@ -109,6 +149,29 @@ TEST_F(RollbackJournalTest, ChangesNotCommittedAreUndoneAtTheNextOpen) {
     ASSERT_NE(content(), original_) << c.what;
     ASSERT_TRUE(fs::exists(journalPath())) << c.what;
     std::string why;
+    {
+      // Where the file may not be written, the rollback is read instead:
+      // the file and the journal stay.
+      const std::vector<uint8_t> changed = content();
+      const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+      auto overlay = std::make_shared<filebytes::ReadOverlay>();
+      EXPECT_EQ(RollbackJournal::readBack(fd, path_, overlay.get(), &why), RollbackJournal::Recovery::RolledBack)
+          << c.what << why;
+      filebytes::attachReadOverlay(fd, overlay);
+      EXPECT_EQ(filebytes::sizeOf(fd), original_.size()) << c.what;
+      std::vector<uint8_t> seen(original_.size() + 100);
+      EXPECT_EQ(filebytes::readUpTo(fd, 0, seen.data(), seen.size()), original_.size()) << c.what;
+      seen.resize(original_.size());
+      EXPECT_EQ(seen, original_) << c.what;
+      // A read inside one page and one across a page's end.
+      uint8_t part[300];
+      ASSERT_TRUE(filebytes::readAt(fd, 4000, part, sizeof part)) << c.what;
+      EXPECT_TRUE(std::equal(part, part + sizeof part, original_.begin() + 4000)) << c.what;
+      filebytes::detachReadOverlay(fd);
+      ::close(fd);
+      EXPECT_EQ(content(), changed) << c.what;
+      EXPECT_TRUE(fs::exists(journalPath())) << c.what;
+    }
     EXPECT_EQ(RollbackJournal::recover(open(), path_, &why), RollbackJournal::Recovery::RolledBack) << c.what << why;
     EXPECT_EQ(content(), original_) << c.what;
     EXPECT_FALSE(fs::exists(journalPath())) << c.what;
@@ -198,24 +261,8 @@ void killAtRecoveryStep() {
 // at any of its steps and run again.
 TEST_F(RollbackJournalTest, AMoveUpIsKeptAsPointersToItsCopyAndUndoneEvenWhenTheUndoIsKilled) {
   const uint64_t page = RollbackJournal::kPageSize;
-  original_.resize(40 * page + 1000);
-  std::mt19937 random(7);
-  for (size_t i = 32; i < original_.size(); ++i) original_[i] = static_cast<uint8_t>(random());
-  write(original_);
-  const uint64_t from = 2 * page + 100, count = original_.size() - from, distance = 9 * page + 300;
-  const std::vector<uint8_t> other(5000, 0x5A);
-  changeUncommitted([&](int fd) {
-    std::vector<uint8_t> block(distance);
-    for (uint64_t end = count; end > 0;) {
-      const uint64_t n = std::min(end, distance);
-      end -= n;
-      ASSERT_TRUE(filebytes::readAt(fd, from + end, block.data(), n));
-      ASSERT_TRUE(filebytes::writeAt(fd, from + distance + end, block.data(), n));
-      filebytes::noteCopied(fd, from + end, n, from + distance + end);
-    }
-    ASSERT_TRUE(filebytes::writeAt(fd, from + count + page, other.data(), other.size()));
-    ASSERT_TRUE(filebytes::writeAt(fd, from, other.data(), other.size()));
-  });
+  fillForMove();
+  changeUncommitted([&](int fd) { moveUp(fd); });
   ASSERT_NE(content(), original_);
   // Pointers and the pages whose copies were overwritten, not the 29
   // pages the move overwrote.
@@ -244,10 +291,48 @@ TEST_F(RollbackJournalTest, AMoveUpIsKeptAsPointersToItsCopyAndUndoneEvenWhenThe
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << killAt;
     finished = WIFEXITED(status);
+    // What is left of the undoing reads as the file before the move.
+    ASSERT_EQ(readBackView(), original_) << "the undoing killed at its step " << killAt;
     std::string why;
     const RollbackJournal::Recovery again = RollbackJournal::recover(open(), path_, &why);
     ASSERT_NE(again, RollbackJournal::Recovery::Failed) << killAt << why;
     ASSERT_EQ(content(), original_) << "the undoing killed at its step " << killAt;
+  }
+  EXPECT_TRUE(finished);
+}
+
+long updateSteps = 0;
+long killUpdateAt = 0;
+void killAtUpdateStep() {
+  if (++updateSteps == killUpdateAt) std::raise(SIGKILL);
+}
+
+// The move up killed at each of its steps: a reader that may not write the
+// file sees, byte for byte, what the undoing then writes.
+TEST_F(RollbackJournalTest, AMoveUpKilledAtAnyStepReadsBackAsItsUndoingWritesIt) {
+  fillForMove();
+  bool finished = false;
+  for (long killAt = 1; !finished && killAt < 10000; ++killAt) {
+    write(original_);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      updateSteps = 0;
+      killUpdateAt = killAt;
+      filebytes::setStepHook(killAtUpdateStep);
+      changeUncommitted([&](int fd) { moveUp(fd); });
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << killAt;
+    finished = WIFEXITED(status);
+    const std::vector<uint8_t> changed = content();
+    const std::vector<uint8_t> seen = readBackView();
+    ASSERT_EQ(content(), changed) << killAt;
+    std::string why;
+    ASSERT_NE(RollbackJournal::recover(open(), path_, &why), RollbackJournal::Recovery::Failed) << killAt << why;
+    ASSERT_EQ(seen, content()) << "the move killed at its step " << killAt;
+    ASSERT_EQ(content(), original_) << killAt;
   }
   EXPECT_TRUE(finished);
 }
