@@ -40,7 +40,8 @@ bool startIndexRebuild();
 // on.
 void pauseIndexWorkForSearch();
 // The index work that a search waits for: a refresh or an update of the
-// local index (not a full build).
+// local index (not a full build), except while it reads its sources
+// outside the index.
 bool isIndexWorkInSearchWay();
 // The index thread or the refresh thread is busy, in any mode.
 bool isIndexWorkRunning();
