@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
+#include "platform/file_data_copy.h"
 #include "platform/files.h"
 #include "platform/regular_file.h"
 
@@ -28,29 +28,6 @@ struct Fd {
     if (fd >= 0) ::close(fd);
   }
 };
-
-// Copies the data of `in` into the open file `out`; errno on failure,
-// ECANCELED once `stop` is set.
-int copyData(int in, int out, const std::atomic<bool>* stop) {
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    if (stop && stop->load()) return ECANCELED;
-    const ssize_t got = ::read(in, buffer.data(), buffer.size());
-    if (got == 0) return 0;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      done += put;
-    }
-  }
-}
 
 // Whether `path` is still the empty file `made` (not one put in its place).
 bool isStillPlaceholder(const std::string& path, const struct stat& made) {
@@ -140,7 +117,7 @@ CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& f
   }
   if (notes && notes->made) notes->made(temp);
   ::fchmod(out.fd, info.st_mode & 07777);
-  int failure = copyData(in.fd, out.fd, stop);
+  int failure = copyFileData(in.fd, out.fd, stop);
   // The copy keeps the file's times: a file copied to a stick is the same
   // file to a date search or a sync, not a new one of today. A drive that
   // refuses them (its files belong to another user, as on a FAT stick
