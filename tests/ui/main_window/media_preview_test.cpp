@@ -287,7 +287,13 @@ TEST_F(MediaPreviewTest, StopANewSearchOrTheCloseEndTheCopyOfASoundFromAVolumeTh
   ASSERT_TRUE(startInstalled());
   const std::string path = stick + "/long.wav";
   constexpr long long kSize = 20 << 20;
-  std::ofstream(path) << std::string(kSize, 'x');
+  {
+    // Written a block at a time: a string of the whole size would leave
+    // the heap of the test program that much larger for the tests after it.
+    std::ofstream out(path);
+    const std::string block(1 << 16, 'x');
+    for (long long written = 0; written < kSize; written += static_cast<long long>(block.size())) out << block;
+  }
   enum class Way { Stop, NewSearch, Close };
   for (const Way way : {Way::Stop, Way::NewSearch, Way::Close}) {
     SCOPED_TRACE(way == Way::Stop ? "Stop" : way == Way::NewSearch ? "a new search" : "the close");
