@@ -49,7 +49,12 @@ void loadLocked(Journal& kept) {
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(begin, end - begin);
     const std::size_t tab = line.find('\t');
-    if (tab != std::string::npos && tab > 0) kept.lines.push_back({line.substr(0, tab), line.substr(tab + 1)});
+    if (tab != std::string::npos && tab > 0) {
+      const std::size_t second = line.find('\t', tab + 1);
+      const std::string source = line.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1);
+      const std::string placeholder = second == std::string::npos ? std::string() : line.substr(second + 1);
+      kept.lines.push_back({line.substr(0, tab), source, placeholder});
+    }
     begin = end + 1;
   }
 }
@@ -62,7 +67,8 @@ void saveLocked(const Journal& kept) {
     return;
   }
   std::string text;
-  for (const UnfinishedCopy& copy : kept.lines) text += copy.temporary + "\t" + copy.source + "\n";
+  for (const UnfinishedCopy& copy : kept.lines)
+    text += copy.temporary + "\t" + copy.source + (copy.placeholder.empty() ? "" : "\t" + copy.placeholder) + "\n";
   const std::string temporary = path + ".new";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
@@ -80,6 +86,18 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Removes the empty file a copy made under its final name, while the copy's
+// temporary is still beside it: the rename that would have given the copy
+// that name never came. Anything else under the name is not the copy's
+// placeholder (the finished copy, or a file put there since) and stays.
+void removePlaceholder(const std::string& temporary, const std::string& placeholder) {
+  if (placeholder.empty() || folderOf(placeholder) != folderOf(temporary)) return;
+  struct stat info {};
+  if (::lstat(temporary.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (::lstat(placeholder.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) return;
+  ::unlink(placeholder.c_str());
+}
+
 }  // namespace
 
 platform::CopyTemporaryNotes unfinishedCopyNotes(const std::string& source) {
@@ -90,7 +108,16 @@ platform::CopyTemporaryNotes unfinishedCopyNotes(const std::string& source) {
     Journal& kept = journal();
     std::lock_guard lock(kept.mutex);
     loadLocked(kept);
-    kept.lines.push_back({temporary, source});
+    kept.lines.push_back({temporary, source, {}});
+    saveLocked(kept);
+  };
+  notes.placeholder = [](const std::string& temporary, const std::string& placeholder) {
+    if (!fitsALine(placeholder)) return;
+    Journal& kept = journal();
+    std::lock_guard lock(kept.mutex);
+    loadLocked(kept);
+    for (UnfinishedCopy& copy : kept.lines)
+      if (copy.temporary == temporary) copy.placeholder = placeholder;
     saveLocked(kept);
   };
   notes.gone = [](const std::string& temporary) {
@@ -121,11 +148,13 @@ std::vector<UnfinishedCopy> settleUnfinishedCopies() {
     }
     // The medium is looked at with a time limit: one that still does not
     // answer keeps the line, as one that is not there.
-    const std::optional<bool> removed = platform::probePath(copy.temporary, [temporary = copy.temporary] {
-      struct stat info {};
-      if (::stat(folderOf(temporary).c_str(), &info) != 0) return false;
-      return ::unlink(temporary.c_str()) == 0 || errno == ENOENT;
-    });
+    const std::optional<bool> removed =
+        platform::probePath(copy.temporary, [temporary = copy.temporary, placeholder = copy.placeholder] {
+          struct stat info {};
+          if (::stat(folderOf(temporary).c_str(), &info) != 0) return false;
+          removePlaceholder(temporary, placeholder);
+          return ::unlink(temporary.c_str()) == 0 || errno == ENOENT;
+        });
     if (removed.value_or(false)) settled.push_back(copy);
   }
   Journal& kept = journal();

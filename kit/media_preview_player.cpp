@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <utility>
-#include <vector>
 
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
@@ -16,6 +15,7 @@
 #include <wx/mediactrl.h>
 #include <wx/window.h>
 
+#include "platform/file_data_copy.h"
 #include "platform/medium_probe.h"
 
 namespace {
@@ -58,15 +58,16 @@ MediaPreviewPlayer::~MediaPreviewPlayer() {
   tearDown();
 }
 
-int MediaPreviewPlayer::openFile(const std::string& path) {
+int MediaPreviewPlayer::openFile(const std::string& path, const std::atomic<bool>* stop) {
   const int fd = openDirectly(path);
   if (fd < 0 || !platform::pathMayHang(path)) return fd;
   // A file on a medium that may stop answering plays from a copy on the
   // local disk, made here (on a worker): GStreamer's threads then never
   // wait in the medium's driver, so stopping the player and closing its
   // file never wait for the medium. The medium's file is closed here too.
-  const int copy = localCopy(fd);
-  if (copy < 0) return fd;  // no room for a copy: played from the medium
+  bool stopped = false;
+  const int copy = localCopy(fd, stop, &stopped);
+  if (copy < 0 && !stopped) return fd;  // no room for a copy: played from the medium
   ::close(fd);
   return copy;
 }
@@ -86,7 +87,7 @@ int MediaPreviewPlayer::openDirectly(const std::string& path) {
   return fd;
 }
 
-int MediaPreviewPlayer::localCopy(int fd) {
+int MediaPreviewPlayer::localCopy(int fd, const std::atomic<bool>* stop, bool* stopped) {
   std::error_code error;
   const std::string folder = std::filesystem::temp_directory_path(error).string();
   if (error) return -1;
@@ -103,22 +104,11 @@ int MediaPreviewPlayer::localCopy(int fd) {
     ::close(copy);
     return -1;
   }
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got == 0) return copy;
-    for (ssize_t written = 0; got > 0 && written < got;) {
-      const ssize_t put = ::write(copy, buffer.data() + written, static_cast<size_t>(got - written));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) got = -1;
-      else written += put;
-    }
-    if (got < 0) {
-      ::close(copy);
-      return -1;
-    }
-  }
+  const int failure = platform::copyFileData(fd, copy, stop);
+  if (failure == 0) return copy;
+  *stopped = failure == ECANCELED;
+  ::close(copy);
+  return -1;
 }
 
 bool MediaPreviewPlayer::load(const std::string& path) {

@@ -10,6 +10,7 @@
 // at once, so loading another file never leaves the old player behind.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,8 +49,10 @@ class MediaPreviewPlayer {
   // Opens `path` for `load`: a regular file, held open from here on; -1
   // when it is none. A file on a medium that may not answer is opened on a
   // worker, so that the window never waits on it, and what is played is a
-  // copy of it on the local disk.
-  static int openFile(const std::string& path);
+  // copy of it on the local disk. Once `stop` (when given) is set, the copy
+  // ends between two blocks, or as soon as a read held by the medium
+  // returns, and nothing is opened (-1).
+  static int openFile(const std::string& path, const std::atomic<bool>* stop = nullptr);
   // Plays now when ready, else as soon as the control is.
   void play();
   void pause();
@@ -81,8 +84,9 @@ class MediaPreviewPlayer {
   // Opens a regular file, as openFile does, but never copies it.
   static int openDirectly(const std::string& path);
   // A nameless copy of the open file in the temporary folder, open; -1
-  // when it cannot be made or would take more than half the room there.
-  static int localCopy(int fd);
+  // when it cannot be made or would take more than half the room there, and
+  // `*stopped` set when `stop` ended it.
+  static int localCopy(int fd, const std::atomic<bool>* stop, bool* stopped);
 
   wxWindow& area_;
   std::function<void(End)> ended_;

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
+#include "platform/file_data_copy.h"
 #include "platform/files.h"
 #include "platform/regular_file.h"
 
@@ -29,29 +29,6 @@ struct Fd {
   }
 };
 
-// Copies the data of `in` into the open file `out`; errno on failure,
-// ECANCELED once `stop` is set.
-int copyData(int in, int out, const std::atomic<bool>* stop) {
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    if (stop && stop->load()) return ECANCELED;
-    const ssize_t got = ::read(in, buffer.data(), buffer.size());
-    if (got == 0) return 0;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      done += put;
-    }
-  }
-}
-
 // Whether `path` is still the empty file `made` (not one put in its place).
 bool isStillPlaceholder(const std::string& path, const struct stat& made) {
   struct stat now {};
@@ -63,31 +40,42 @@ bool isStillPlaceholder(const std::string& path, const struct stat& made) {
 // link (exFAT and FAT through their FUSE drivers): the name is made ours as
 // an empty file first, which refuses a taken name, and the temporary is
 // renamed over that file only while it is still the one made.
-int takeNameByPlaceholder(const std::string& temp, const std::string& target) {
+// The placeholder is told as soon as the name is the copy's, so that a
+// program that ends before the rename leaves a note of the empty file.
+int takeNameByPlaceholder(const std::string& temp, const std::string& target, const CopyTemporaryNotes* notes) {
+  const auto tell = [&](const std::string& placeholder) {
+    if (notes && notes->placeholder) notes->placeholder(temp, placeholder);
+  };
   struct stat made {};
   {
     Fd placeholder;
     placeholder.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (placeholder.fd < 0) return errno;
+    tell(target);
     if (::fstat(placeholder.fd, &made) != 0) {
       const int error = errno;
       ::unlink(target.c_str());
+      tell({});
       return error;
     }
   }
   // A file put under the name meanwhile is someone's: it stays, and the
   // copy takes the next name.
-  if (!isStillPlaceholder(target, made)) return EEXIST;
+  if (!isStillPlaceholder(target, made)) {
+    tell({});
+    return EEXIST;
+  }
   if (::rename(temp.c_str(), target.c_str()) == 0) return 0;
   const int error = errno;
   if (isStillPlaceholder(target, made)) ::unlink(target.c_str());
+  tell({});
   return error;
 }
 
 // Gives the finished temporary file the name `target` unless that name is
 // taken (EEXIST). Drives that cannot refuse a taken name in the rename
 // itself get a hard link, which refuses it too, or else a placeholder.
-int takeName(const std::string& temp, const std::string& target) {
+int takeName(const std::string& temp, const std::string& target, const CopyTemporaryNotes* notes) {
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   if (::link(temp.c_str(), target.c_str()) == 0) {
@@ -95,7 +83,7 @@ int takeName(const std::string& temp, const std::string& target) {
     return 0;
   }
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return errno;
-  return takeNameByPlaceholder(temp, target);
+  return takeNameByPlaceholder(temp, target, notes);
 }
 
 }  // namespace
@@ -140,7 +128,7 @@ CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& f
   }
   if (notes && notes->made) notes->made(temp);
   ::fchmod(out.fd, info.st_mode & 07777);
-  int failure = copyData(in.fd, out.fd, stop);
+  int failure = copyFileData(in.fd, out.fd, stop);
   // The copy keeps the file's times: a file copied to a stick is the same
   // file to a date search or a sync, not a new one of today. A drive that
   // refuses them (its files belong to another user, as on a FAT stick
@@ -154,7 +142,7 @@ CopyOutcome copyWithoutOverwrite(const std::string& source, const std::string& f
   if (failure == 0 && closeResult != 0) failure = errno;
   for (int n = 0; failure == 0; ++n) {
     const std::string target = prefix + (n == 0 ? name : numberedCopyName(name, n));
-    failure = takeName(temp, target);
+    failure = takeName(temp, target, notes);
     if (failure == 0) {
       if (notes && notes->gone) notes->gone(temp);
       outcome.copied = true;

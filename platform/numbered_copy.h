@@ -40,9 +40,17 @@ struct CopyOutcome {
 // once it has its final name or was removed. A copy held by a medium that
 // stops answering never says `gone`, and a program that ends meanwhile
 // leaves the temporary on the medium: its owner keeps a note of it.
+//
+// On a drive whose rename cannot refuse a taken name, the copy first holds
+// its name with an empty file of its own (its placeholder) and renames the
+// temporary over it: `placeholder` tells that file's path once it is made,
+// and an empty path once it is no longer the copy's (removed, or found
+// replaced). A medium that stops answering in between leaves the empty
+// file under the name the user sees.
 struct CopyTemporaryNotes {
   std::function<void(const std::string& temporary)> made;
   std::function<void(const std::string& temporary)> gone;
+  std::function<void(const std::string& temporary, const std::string& placeholder)> placeholder;
 };
 
 // The name every copy's temporary file begins with (six letters follow).

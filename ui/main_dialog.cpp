@@ -98,6 +98,9 @@ CBrisvaneDlg::~CBrisvaneDlg() {
   ResultItem::setQuestionBoxRecord(nullptr);
   mediaPreview_.reset();
   mediaItem_ = nullptr;
+  // So does the local copy of a file to be played from a medium, however
+  // the window ends.
+  if (playCopyStop_) *playCopyStop_ = true;
   // The threads that read the results and the words to highlight end
   // before those are emptied.
   stopSearchWork();

@@ -530,6 +530,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   void playRow(int row, const std::optional<std::string>& path);
   // Opens a file on a medium on a worker, then loads and plays it.
   void playFromMedium(const ResultItem& item, const std::string& path);
+  // Whether a worker still opens (copies) the file of `item` to play it;
+  // the user is then told so, and nothing else is done for the click.
+  bool toldFileStillOpening(const ResultItem& item);
   // Says on the status line that a row's medium has not answered yet.
   static void tellMediumStillLooked();
   // Marks the rows of the file `path` of this computer as gone (it was
@@ -740,6 +743,9 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // The row (results generation, item, compared only) whose file on a
   // medium a worker is opening: a hung medium holds one worker per row.
   std::pair<std::uint32_t, const ResultItem*> playOpening_{0, nullptr};
+  // Set by every stop of the preview: the local copy that the worker of the
+  // last play makes of a file on a medium ends there (see playFromMedium).
+  std::shared_ptr<std::atomic<bool>> playCopyStop_;
   ContextThread contextThread_;
   SearchThread searchThread_;
   SearchCountdownThread countdown_;

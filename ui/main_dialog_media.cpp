@@ -62,6 +62,9 @@ void CBrisvaneDlg::pauseMedia() {
 
 void CBrisvaneDlg::stopMediaPreview() {
   ++playRequests_;
+  // A copy still under way is not played: it ends now, its worker never
+  // waited for (a read held by the medium ends it once it returns).
+  if (playCopyStop_) *playCopyStop_ = true;
   if (mediaPreview_) mediaPreview_->stop();
   if (ResultItem* item = std::exchange(mediaItem_, nullptr)) {
     item->playing = false;
@@ -89,6 +92,9 @@ void CBrisvaneDlg::onMediaButton(int row, bool stopButton) {
     refreshItemRow(&item);
     return;
   }
+  // A second click while its file is copied from its medium neither ends
+  // that copy nor starts another.
+  if (toldFileStillOpening(item)) return;
   if (mediaItem_ != &item || !mediaPreview_->hasFile()) {
     // The old player goes first, and its row shows play again.
     stopMediaPreview();
@@ -115,6 +121,7 @@ void CBrisvaneDlg::playRow(int row, const std::optional<std::string>& path) {
   // A file on a medium, or on any volume that may stop answering (a stick,
   // a share), is opened on a worker.
   if (path && ((item.isOnMedium() && !isCDViewerMode()) || platform::pathMayHang(*path))) {
+    if (toldFileStillOpening(item)) return;
     stopMediaPreview();
     playFromMedium(item, *path);
     return;
@@ -151,21 +158,24 @@ void CBrisvaneDlg::refreshItemRow(const ResultItem* item) {
   }
 }
 
+bool CBrisvaneDlg::toldFileStillOpening(const ResultItem& item) {
+  if (playOpening_ != std::make_pair(results_.generation(), &item)) return false;
+  tellMediumStillLooked();
+  refreshItemRow(&item);
+  return true;
+}
+
 void CBrisvaneDlg::playFromMedium(const ResultItem& item, const std::string& path) {
   // A medium that does not answer holds the worker, never the window; the
   // row plays once its file is open, if it is still among the results.
   auto state = hookState_;
   const std::uint32_t generation = results_.generation();
   const ResultItem* asked = &item;
-  if (playOpening_ == std::make_pair(generation, asked)) {
-    tellMediumStillLooked();
-    refreshItemRow(asked);
-    return;
-  }
   const std::uint64_t request = ++playRequests_;
+  auto stop = std::make_shared<std::atomic<bool>>(false);
   try {
-    std::thread([this, state, generation, asked, path, request] {
-      const int fd = MediaPreviewPlayer::openFile(path);
+    std::thread([this, state, generation, asked, path, request, stop] {
+      const int fd = MediaPreviewPlayer::openFile(path, stop.get());
       const bool handed = handToWindowThread([this, state, generation, asked, path, fd, request] {
         ResultItem* shown = nullptr;
         if (state->windowAlive && playOpening_ == std::make_pair(generation, asked)) playOpening_ = {0, nullptr};
@@ -191,6 +201,7 @@ void CBrisvaneDlg::playFromMedium(const ResultItem& item, const std::string& pat
       if (!handed && fd >= 0) ::close(fd);
     }).detach();
     playOpening_ = {generation, asked};
+    playCopyStop_ = std::move(stop);
   } catch (const std::system_error&) {
     refreshItemRow(asked);  // no worker to be had: nothing plays
   }

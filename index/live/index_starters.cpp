@@ -183,7 +183,14 @@ void pauseIndexWorkForSearch() {
 }
 
 bool isIndexWorkInSearchWay() {
-  return (theRefreshThread.control.isBusy() && !theRefreshThread.params.checking) || (theIndexThread.control.isBusy() && theIndexThread.params.updateMode);
+  // Work that only reads its sources is not waited for: a medium that does
+  // not answer may hold it there for good (see SourceReading); nor is the
+  // refresh's integrity check, which a search passes.
+  const bool refreshInWay = theRefreshThread.control.isBusy() && !theRefreshThread.params.checking &&
+                            !isReadingSources(IndexWorker::Refresh);
+  const bool updateInWay = theIndexThread.control.isBusy() && theIndexThread.params.updateMode &&
+                           !isReadingSources(IndexWorker::Update);
+  return refreshInWay || updateInWay;
 }
 
 bool isIndexWorkRunning() { return theIndexThread.control.isBusy() || theRefreshThread.control.isBusy(); }

@@ -41,7 +41,7 @@ bool startIndexRebuild();
 void pauseIndexWorkForSearch();
 // The index work that a search waits for: a refresh or an update of the
 // local index (not a full build, nor the refresh's integrity check, which
-// only reads).
+// only reads), except while it reads its sources outside the index.
 bool isIndexWorkInSearchWay();
 // The index thread or the refresh thread is busy, in any mode.
 bool isIndexWorkRunning();

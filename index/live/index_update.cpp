@@ -367,7 +367,7 @@ class NoText {
 // What became of one record.
 enum class RecordResult {
   Applied,      // the file is in the index as it is now, or left it; the record is done
-  Interrupted,  // a pause or stop ended the reading of its text; the record stays
+  Interrupted,  // a pause or stop came while the file was read; the record stays
   NoRoom,       // the index could not grow for it; the record stays
   MediumSilent, // its medium (a share, a stick) does not answer; the record stays
   IndexLost,    // the index closed while it grew
@@ -552,19 +552,30 @@ class UpdateRun {
   RecordResult applyRecord(const ChangedFile& record, std::string* errorText) {
     std::string realPath = record.path;
     replaceDeviceDrive(realPath, true);
+    // The file's state and text are read before the index is touched, and
+    // no search waits for that read: a medium that stops answering in the
+    // middle of it holds this run only. A search that started meanwhile
+    // has the index first; the words read are dropped and the record
+    // stays queued.
+    SourceReading reading(IndexWorker::Update);
     // Looked at through the medium probe: a share that does not answer
-    // would hold the run, and every search waits for the run to pause. A
-    // medium that stops answering in the middle of the file's text still
-    // holds it.
+    // gives up the record at once, and the run goes on with the others.
     const std::string root = sourceRootOf(realPath);
     const auto looked = platform::probePath(realPath, [realPath, root] { return lookAtIndexedEntry(realPath, root); });
     if (!looked) return RecordResult::MediumSilent;
     const IndexedEntry& entry = *looked;
-    if (entry.kind != EntryKind::File && entry.kind != EntryKind::Folder) {
+    const bool present = entry.kind == EntryKind::File || entry.kind == EntryKind::Folder;
+    FileWordsInMemory words;
+    if (present && !words.read(realPath, builder_.textOpener(), [this] { return readingInterrupted(); }))
+      return RecordResult::Interrupted;
+    const bool unreadable = present && !S_ISDIR(entry.status.st_mode) && cannotBeRead(realPath);
+    reading.end();
+    if (interrupted()) return RecordResult::Interrupted;
+    if (!present) {
       dropUnreachableFile(realPath, entry, errorText);
       return RecordResult::Applied;
     }
-    return indexFileAgain(record, realPath, entry.status);
+    return indexFileAgain(record, realPath, entry.status, words.file(), unreadable);
   }
 
   // The root of the source that holds the path; empty when none is known.
@@ -592,20 +603,20 @@ class UpdateRun {
     tellFileGone(realPath);
   }
 
-  RecordResult indexFileAgain(const ChangedFile& record, const std::string& realPath, const struct stat& status) {
+  // The file entered again with the words read from it (`words`; null for
+  // none), as it is now; `unreadable` when its rights keep its text from
+  // being read.
+  RecordResult indexFileAgain(const ChangedFile& record, const std::string& realPath, const struct stat& status,
+                              FILE* words, bool unreadable) {
     const std::string line = makeFileLine(realPath, status);
     const std::string storedLine = makeFileLine(record.path, status);
-    // The text is read before the index is locked, so that no search waits
-    // for a slow converter; the lock is taken to change the index.
     const TextSourceOpener& open = builder_.textOpener();
-    FileWordsInMemory words;
-    if (!words.read(realPath, open, [this] { return readingInterrupted(); })) return RecordResult::Interrupted;
     std::vector<std::string> whyNoRoom;
     uint64_t need = 0;
     bool grew = false;
     const bool growthAllowed = mayGrow();
     RecordResult result =
-        replaceFileEntry(record.path, line, storedLine, words.file(), open, growthAllowed, &whyNoRoom, &need, &grew);
+        replaceFileEntry(record.path, line, storedLine, words, open, growthAllowed, &whyNoRoom, &need, &grew);
     bool byNameOnly = false;
     if (result == RecordResult::NoRoom) {
       if (growthAllowed) {
@@ -629,8 +640,7 @@ class UpdateRun {
       }
       // Entered by its name only when it cannot be read: it is read again
       // at the next refresh once it can (and when its rights change).
-      if (!S_ISDIR(status.st_mode))
-        markUnreadFile(index_->path(), realPath, byNameOnly || cannotBeRead(realPath));
+      if (!S_ISDIR(status.st_mode)) markUnreadFile(index_->path(), realPath, byNameOnly || unreadable);
       tellFileBack(realPath);
     }
     return result;
@@ -721,7 +731,9 @@ class UpdateRun {
     const bool idle = isForceIndexUpdate() || getUserIdleTime() >= requiredIdleMs();
     // A change that waits for room leaves none for a compaction, which
     // needs more than a growth: its estimate is not even made.
-    if (cancelled_ || roomShort_ || !idle || index_->isReadOnly() || index_->isDamaged() ||
+    // Nor while a search has asked the run to pause: it may have started
+    // already, while this run read a file.
+    if (cancelled_ || roomShort_ || !idle || interrupted() || index_->isReadOnly() || index_->isDamaged() ||
         isKnownLean(index_->path()))
       return;
     const IndexDatabase::SizeEstimate estimate = index_->estimateCompactedSize();

@@ -8,6 +8,10 @@ namespace {
 std::atomic<int32_t> updateIndexDelay{0};
 std::atomic<bool> forceIndexUpdate{false};
 std::atomic<bool> indexUpdateRunning{false};
+// Sequentially consistent, as the pause flags are: a search asks the pause
+// before it looks here, and the work clears its mark before it looks at the
+// pause, so one of the two always sees the other.
+std::atomic<bool> readingSources[2] = {false, false};
 
 std::mutex hooksMutex;
 IndexWindowHooks hooks;
@@ -33,6 +37,18 @@ void setForceIndexUpdate(bool force) { forceIndexUpdate = force; }
 bool isForceIndexUpdate() { return forceIndexUpdate; }
 bool isIndexUpdateRunning() { return indexUpdateRunning; }
 void setIndexUpdateRunning(bool running) { indexUpdateRunning = running; }
+
+SourceReading::SourceReading(IndexWorker worker) : worker_(worker) {
+  readingSources[static_cast<int>(worker_)] = true;
+}
+
+void SourceReading::end() {
+  if (ended_) return;
+  ended_ = true;
+  readingSources[static_cast<int>(worker_)] = false;
+}
+
+bool isReadingSources(IndexWorker worker) { return readingSources[static_cast<int>(worker)]; }
 
 void installIndexWindowHooks(IndexWindowHooks newHooks) {
   std::lock_guard lock(hooksMutex);

@@ -34,6 +34,30 @@ bool isForceIndexUpdate();
 bool isIndexUpdateRunning();
 void setIndexUpdateRunning(bool running);
 
+// The index work that reads its sources outside the index: an update while
+// it looks at a changed file and reads its text, a refresh while it walks
+// the source folders. A medium that stops answering (a network share, a
+// stick) may hold such a read for as long as it hangs, so a search never
+// waits for work that only reads: it starts at once, and the work, back
+// from its read, sees the pause the search asked for before it touches the
+// index again. The read is given up then and its change stays queued.
+enum class IndexWorker { Update, Refresh };
+class SourceReading {
+ public:
+  explicit SourceReading(IndexWorker worker);
+  ~SourceReading() { end(); }
+  SourceReading(const SourceReading&) = delete;
+  SourceReading& operator=(const SourceReading&) = delete;
+  // The read is over: from here on a search waits for the work again. The
+  // work then looks for a pause before it goes back to the index.
+  void end();
+
+ private:
+  IndexWorker worker_;
+  bool ended_ = false;
+};
+bool isReadingSources(IndexWorker worker);
+
 // What the main window lends the index engine; it installs these at
 // start-up and removes them (empty hooks) before it goes away.
 struct IndexWindowHooks {

@@ -99,7 +99,12 @@ void runRefreshPass(RefreshThread& thread) {
     return;
   }
   params.unreadFiles = loadUnreadFiles(params.index->path());
-  builder.makeFileList(nullptr, nullptr, refreshCollector, &params, nullptr);
+  {
+    // The walk only reads the index: no search waits for it, which a
+    // medium that stops answering in the middle of it would hold.
+    const SourceReading reading(IndexWorker::Refresh);
+    builder.makeFileList(nullptr, nullptr, refreshCollector, &params, nullptr);
+  }
   theApp.progress.setText({});
   if (params.pendingCount <= 0) return;
   if (theApp.settings.getIsIndexBuiltAutoOnChangedFiles()) {

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "tests/core/app_start_fixture.h"
+#include "tests/real_volumes.h"
 
 namespace {
 
@@ -62,6 +70,82 @@ TEST_F(UnfinishedCopies, TheNextStartRemovesWhatAnswersAndKeepsWhatIsNotThere) {
   std::ofstream(gone) << "half";
   EXPECT_EQ(settleUnfinishedCopies().size(), 1u);
   EXPECT_FALSE(fs::exists(gone));
+  EXPECT_EQ(journal(), "");
+}
+
+// A copy cut between the empty file that holds its name and the rename of
+// its temporary: the next start removes that empty file with the temporary.
+// Whatever else stands under the name stays: a file with data, the copy
+// itself once the rename came (an empty file copied), a file outside the
+// temporary's folder.
+TEST_F(UnfinishedCopies, TheNextStartRemovesTheEmptyFileACutCopyLeftUnderItsName) {
+  struct Case {
+    const char* what;
+    bool temporaryThere;
+    const char* underName;
+    bool besideTemporary;
+    bool nameStays;
+  } cases[] = {
+      {"cut before the rename", true, "", true, false},
+      {"a file with data under the name", true, "the user's own", true, true},
+      {"the rename came with an empty copy", false, "", true, true},
+      {"a name outside the temporary's folder", true, "", false, true},
+  };
+  // The lines of all cases, as one earlier run would leave them.
+  std::vector<std::pair<std::string, std::string>> made;  // temporary, name
+  std::ofstream lines(getDataFolder() + "/unfinishedCopies.txt");
+  for (const Case& c : cases) {
+    const std::string folder = stick_ + "/case" + std::to_string(made.size());
+    fs::create_directories(folder + "/other");
+    const std::string temporary = folder + "/.brisvane-copy-Pl4ce" + std::to_string(made.size());
+    const std::string name = (c.besideTemporary ? folder : folder + "/other") + "/report.txt";
+    if (c.temporaryThere) std::ofstream(temporary) << "a whole report";
+    std::ofstream(name) << c.underName;
+    lines << temporary << "\t" << source_ << "\t" << name << "\n";
+    made.emplace_back(temporary, name);
+  }
+  lines.close();
+
+  EXPECT_EQ(settleUnfinishedCopies().size(), std::size(cases));
+  EXPECT_EQ(journal(), "");
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    EXPECT_FALSE(fs::exists(made[n].first)) << cases[n].what;
+    EXPECT_EQ(fs::exists(made[n].second), cases[n].nameStays) << cases[n].what;
+  }
+}
+
+// The same as the program meets it: a copy to an exFAT stick through its
+// FUSE driver ends (the program is killed, or ends while the stick does
+// not answer) once its empty file holds the name. The note kept of it lets
+// the next start remove it.
+TEST_F(UnfinishedCopies, ACopyEndedBeforeItsRenameLeavesNoEmptyFileUnderTheNameAfterTheNextStart) {
+  const std::string exfat = dir_ + "/exfat";
+  fs::create_directories(exfat);
+  realvolumes::FuseVolume volume(realvolumes::FuseVolume::Kind::ExFat, dir_, exfat);
+  if (!volume.whyNot().empty()) GTEST_SKIP() << volume.whyNot();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::CopyTemporaryNotes notes = unfinishedCopyNotes(source_);
+    notes.placeholder = [noted = notes.placeholder](const std::string& temporary, const std::string& placeholder) {
+      noted(temporary, placeholder);
+      ::_exit(0);
+    };
+    platform::copyWithoutOverwrite(source_, exfat, nullptr, &notes);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy never made its placeholder";
+  ASSERT_TRUE(fs::exists(exfat + "/report.txt"));
+  ASSERT_EQ(fs::file_size(exfat + "/report.txt"), 0u);
+
+  const std::vector<UnfinishedCopy> settled = settleUnfinishedCopies();
+  ASSERT_EQ(settled.size(), 1u);
+  EXPECT_EQ(settled[0].source, source_);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(exfat)) left.push_back(entry.path().filename().string());
+  EXPECT_TRUE(left.empty()) << left.front();
   EXPECT_EQ(journal(), "");
 }
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <sstream>
 #include <thread>
 
@@ -26,6 +27,7 @@
 #include "index/live/changed_file.h"
 #include "index/live/index_starters.h"
 #include "index/live/index_thread.h"
+#include "index/live/index_update_state.h"
 #include "index/live/pending_change_list.h"
 #include "index/live/refresh_thread.h"
 #include "index/live/update_thread.h"
@@ -724,6 +726,67 @@ TEST_F(IndexThreadTest, AnUpdatedIndexReplacedUnderASearchIsLetGoWithoutWriting)
   EXPECT_EQ(opened->checkIntegrity(nullptr), 0);
   EXPECT_EQ(filesWith(*opened, "ECHO"), std::set<std::string>{e});
   EXPECT_EQ(filesWith(*opened, "COMMON"), (std::set<std::string>{a_, b_, c_, d}));
+}
+
+// A medium that stops answering while the update reads the text of a
+// changed file holds that update only: a search asks it to pause and
+// neither waits for it nor finds the index changed under it. Back from the
+// read, the update leaves the index as it was and the change queued; a
+// later pass applies it.
+TEST_F(IndexThreadTest, ASearchNeitherWaitsForNorMeetsAnUpdateHeldInAFilesText) {
+  runIndexThread(nullptr);
+  std::ofstream(a_) << "alpha foxtrot\n";
+  WorkQueue& changes = theRefreshThread.params.changes;
+  changes.insertSorted(new ChangedFile(a_, kFileActionModified));
+  std::vector<WorkQueue*> queues{&changes};
+  auto gate = std::make_shared<testsupport::WorkerGate>();
+  theIndexThread.textOpener = [gate, front = textFrontOpener()](const std::string& path) {
+    gate->holdHere(std::chrono::minutes(1));
+    return front(path);
+  };
+  theIndexThread.lastUpdatePass.reset();
+  ASSERT_TRUE(startIndexThread(&queues));
+  ASSERT_TRUE(waitUntil([&] { return gate->reached(); }));
+  // What a search does as it starts.
+  pauseIndexWorkForSearch();
+  EXPECT_FALSE(isIndexWorkInSearchWay()) << "the search waits for the held read";
+  EXPECT_EQ(filesWith(mainIndex(), "BRAVO"), std::set<std::string>{b_});
+  gate->release();
+  ASSERT_TRUE(waitUntil([] { return !theIndexThread.control.isBusy(); }));
+  EXPECT_EQ(filesWith(mainIndex(), "FOXTROT"), std::set<std::string>{});
+  EXPECT_EQ(filesWith(mainIndex(), "ALPHA"), std::set<std::string>{a_});
+  EXPECT_EQ(queuedChanges(changes), (std::map<std::string, int32_t>{{a_, kFileActionModified}}));
+  EXPECT_EQ(mainIndex().checkIntegrity(nullptr), 0);
+
+  theIndexThread.textOpener = {};
+  runIndexThread(&queues);
+  EXPECT_EQ(filesWith(mainIndex(), "FOXTROT"), std::set<std::string>{a_});
+  EXPECT_TRUE(queuedChanges(changes).empty());
+}
+
+// The refresh's walk of the source folders only reads the index: a search
+// does not wait for it (a share that stops answering may hold it there),
+// and the walk ends at the pause the search asked for.
+TEST_F(IndexThreadTest, ASearchDoesNotWaitForTheWalkOfARefresh) {
+  for (int i = 0; i < 2000; ++i) put("many/m" + std::to_string(i) + ".txt", "mike\n");
+  runIndexThread(nullptr);
+  theUpdateThread.cancel(true);
+  const std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
+  ASSERT_TRUE(index);
+  theRefreshThread.start(getSourceListPath(), getLocalIndexBase(), index);
+  theRefreshThread.control.resume(true);
+  // The walk is held at its next file: the test takes the index first.
+  std::optional<std::unique_lock<std::shared_mutex>> held;
+  const auto giveUp = steady_clock::now() + std::chrono::minutes(1);
+  while (!held && steady_clock::now() < giveUp && theRefreshThread.control.isBusy()) {
+    if (isReadingSources(IndexWorker::Refresh)) held.emplace(index->writeLock());
+    else std::this_thread::yield();
+  }
+  ASSERT_TRUE(held && isReadingSources(IndexWorker::Refresh)) << "the walk ended before the test could hold it";
+  pauseIndexWorkForSearch();
+  EXPECT_FALSE(isIndexWorkInSearchWay()) << "the search waits for the walk";
+  held.reset();
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
 }
 
 TEST_F(IndexThreadTest, AnUpdateAsksNothingOfABusyThreadOrDuringAWizardsIndexing) {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <algorithm>
 #include <thread>
 #include <atomic>
 #include <fcntl.h>
@@ -256,6 +258,89 @@ TEST(MediaPreviewCopy, TheLocalCopyTakesAtMostHalfTheRoomOfTheTemporaryFolder) {
     ASSERT_EQ(::fstatfs(fd, &where), 0);
     EXPECT_EQ(where.f_type == TMPFS_MAGIC, c.copied) << c.name;
     ::close(fd);
+  }
+}
+
+// Where this process reads the file at `path` through a descriptor of its
+// own; nothing while none is open.
+std::optional<long long> readOffsetOf(const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    if (std::filesystem::read_symlink(entry.path(), error).string() != path) continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    std::string key;
+    long long offset = 0;
+    if (info >> key >> offset && key == "pos:") return offset;
+  }
+  return std::nullopt;
+}
+
+// The copy of a sound on a volume that may hang is called off by Stop, a
+// new search or the close, also while the volume's driver holds one of its
+// reads: the window does not wait, and the copy ends with the read that
+// was held instead of reading the rest of the file.
+TEST_F(MediaPreviewTest, StopANewSearchOrTheCloseEndTheCopyOfASoundFromAVolumeThatMayHang) {
+  const std::string stick = dir_ + "/stick";
+  std::filesystem::create_directories(stick);
+  realvolumes::FuseVolume volume(realvolumes::FuseVolume::Kind::Fat, dir_, stick);
+  if (!volume.whyNot().empty()) GTEST_SKIP() << volume.whyNot();
+  ASSERT_TRUE(startInstalled());
+  const std::string path = stick + "/long.wav";
+  constexpr long long kSize = 20 << 20;
+  {
+    // Written a block at a time: a string of the whole size would leave
+    // the heap of the test program that much larger for the tests after it.
+    std::ofstream out(path);
+    const std::string block(1 << 16, 'x');
+    for (long long written = 0; written < kSize; written += static_cast<long long>(block.size())) out << block;
+  }
+  enum class Way { Stop, NewSearch, Close };
+  for (const Way way : {Way::Stop, Way::NewSearch, Way::Close}) {
+    SCOPED_TRACE(way == Way::Stop ? "Stop" : way == Way::NewSearch ? "a new search" : "the close");
+    // Nothing of the file is kept in memory: the copy reads it from the
+    // volume's driver.
+    const int cached = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(cached, 0);
+    EXPECT_EQ(::posix_fadvise(cached, 0, 0, POSIX_FADV_DONTNEED), 0);
+    ::close(cached);
+    realvolumes::DriverResumer resumer;
+    CBrisvaneDlg& window = openWithRows({path});
+    // The volume stops answering as soon as the copy has begun.
+    std::atomic<bool> begun{false};
+    std::thread watch([&] {
+      const auto giveUp = std::chrono::steady_clock::now() + 30s;
+      while (readOffsetOf(path).value_or(0) == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+      resumer.stop(volume.driverPid());
+      begun = true;
+    });
+    window.onMediaButton(0, false);
+    const bool watched = waitFor([&] { return begun.load(); }, 40);
+    watch.join();
+    ASSERT_TRUE(watched);
+    ASSERT_TRUE(waitFor([&] { return realvolumes::isStopped(volume.driverPid()); }));
+    const std::optional<long long> held = readOffsetOf(path);
+    ASSERT_TRUE(held && *held < kSize) << "the copy ended before the volume hung";
+    const auto started = std::chrono::steady_clock::now();
+    if (way == Way::Stop) window.onMediaButton(0, true);
+    if (way == Way::NewSearch) window.StopSearch();
+    if (way == Way::Close) closeWindow();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "the window waited for the copy";
+    resumer.resume();
+    long long furthest = *held;
+    EXPECT_TRUE(waitFor([&] {
+      const std::optional<long long> now = readOffsetOf(path);
+      furthest = std::max(furthest, now.value_or(0));
+      return !now;
+    })) << "the copy still reads the volume";
+    EXPECT_LE(furthest, *held + (256 << 10)) << "the copy went on after it was called off";
+    settleEvents(5);
+    if (way != Way::Close) {
+      EXPECT_FALSE(player().hasFile());
+      EXPECT_FALSE(result(0).playing);
+      closeWindow();
+      settleEvents(5);
+    }
   }
 }
 
