@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,15 +54,23 @@ std::string gifBomb() {
   return gif;
 }
 
-// The current peak of this process's memory, in MB, after `reset` had it
-// start again from what is in use now.
-long peakMemoryMb(bool reset) {
-  if (reset) std::ofstream("/proc/self/clear_refs") << "5";
-  std::ifstream status("/proc/self/status");
+// The peak of a process's memory in MB ("self": this process's), since it
+// started or since the last reset.
+long peakMemoryMb(const std::string& process) {
+  std::ifstream status("/proc/" + process + "/status");
   std::string line;
   while (std::getline(status, line))
     if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) / 1024;
   return -1;
+}
+
+// This process's peak starts again from what it holds now. What the C
+// library kept of memory freed before goes back first: the peak is then
+// what is in use, and what grows from here is memory taken afresh.
+long resetPeakMemoryMb() {
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return peakMemoryMb("self");
 }
 
 // The processes this process has started that have not been reaped yet,
@@ -200,8 +209,9 @@ TEST_F(ThumbnailLoaderTest, NothingIsHandedOnOnceTheLoaderHasGone) {
 }
 
 // Pictures of a few bytes that declare billions of pixels get no thumbnail
-// and take no memory worth the name, whatever their kind; a large picture
-// the decoder can scale while it reads still gets one.
+// and take no memory worth the name, whatever their kind, neither in this
+// process, which reads their headers, nor in the child that decodes; a
+// large picture the decoder can scale while it reads still gets one.
 TEST_F(ThumbnailLoaderTest, PicturesDeclaringTooManyPixelsAreRefusedBeforeDecoding) {
   // A baseline JPEG declaring 65,500 x 65,500 pixels (its decoder would
   // keep 200 MB even at 1/8), and one whose frame says it is progressive.
@@ -239,23 +249,43 @@ TEST_F(ThumbnailLoaderTest, PicturesDeclaringTooManyPixelsAreRefusedBeforeDecodi
                                file("bomb.ico", ico),       file("bomb20k.bmp", bmp),
                                file("bomb20k.tif", tiff), file("scans20k.jpg", scans)};
   const std::string large = picture("large.jpg", 6000, 4000, wxBITMAP_TYPE_JPEG);
+  const std::string red = picture("red.png", 40, 20);
 
-  const long before = peakMemoryMb(true);
+  // What this process held before (the pictures just made, the tests run
+  // before) is not the loader's: its growth is.
+  const std::set<std::string> others = unreapedChildren();
+  const long before = resetPeakMemoryMb();
   ThumbnailLoader loader(poster(), delivery());
+  // An ordinary picture first: the child that decoded it, its decoders
+  // loaded, then gets every picture that passes the header check.
+  const std::uint64_t first = std::size(bombs) + 1;
+  loader.request(first, red, 64);
+  ASSERT_TRUE(waitForDeliveries(1));
+  ASSERT_TRUE(delivered_[first].IsOk());
+  std::set<std::string> child = unreapedChildren();
+  for (const std::string& pid : others) child.erase(pid);
+  ASSERT_EQ(child.size(), 1u) << "the loader decodes in a child of its own";
+  const long childBefore = peakMemoryMb(*child.begin());
   std::uint64_t key = 0;
   for (const std::string& bomb : bombs) loader.request(key++, bomb, 64);
   loader.request(key, large, 64);
-  ASSERT_TRUE(waitForDeliveries(key + 1));
-  const long peak = peakMemoryMb(false);
+  ASSERT_TRUE(waitForDeliveries(key + 2));
+  const long peak = peakMemoryMb("self");
+  const long childPeak = peakMemoryMb(*child.begin());
+  std::set<std::string> after = unreapedChildren();
+  for (const std::string& pid : others) after.erase(pid);
+  EXPECT_EQ(after, child) << "a picture ran the child out of its budget";
   for (std::uint64_t k = 0; k < key; ++k) EXPECT_FALSE(delivered_[k].IsOk()) << bombs[k];
   ASSERT_TRUE(delivered_[key].IsOk()) << "the large picture got no thumbnail";
   EXPECT_EQ(delivered_[key].GetWidth(), 96);
-  // The large picture is decoded at 1/8 of its size, the bombs not at all.
-  EXPECT_LT(peak - before, 100) << "peak " << peak << " MB, from " << before << " MB";
-  // AddressSanitizer's shadow memory alone passes the whole bound; the
-  // growth above holds there too.
+  // The large picture is decoded at 1/8 of its size (at full size its
+  // pixels alone take 72 MB), the bombs not at all.
+  EXPECT_LT(peak - before, 32) << "peak " << peak << " MB, from " << before << " MB";
+  EXPECT_LT(childPeak - childBefore, 16) << "child's peak " << childPeak << " MB, from " << childBefore << " MB";
+  // The child holds nothing but its decodes; AddressSanitizer's shadow
+  // memory alone passes this bound, the growth above holds there too.
   if (kThumbnailMemoryBounded) {
-    EXPECT_LT(peak, 300);
+    EXPECT_LT(childPeak, 64) << "child's peak " << childPeak << " MB";
   }
 }
 
