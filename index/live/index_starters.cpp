@@ -161,6 +161,9 @@ bool startIndexThread(const std::vector<WorkQueue*>* queues) {
 }
 
 void cancelIndexThread(bool wait) {
+  // Cancelled by the user: not run again after a search.
+  theRefreshThread.params.pausedForSearch = false;
+  theRefreshThread.params.cutShortBySearch = false;
   theRefreshThread.control.pause(wait);
   theIndexThread.control.pause(wait);
 }
@@ -173,13 +176,29 @@ bool isFullIndexBuildRunning() {
 
 bool startIndexRebuild() {
   // A refresh would queue changes found in the index that goes.
+  theRefreshThread.params.pausedForSearch = false;
   theRefreshThread.control.pause(true);
+  theRefreshThread.params.cutShortBySearch = false;
   return startIndexThread(nullptr);
 }
 
 void pauseIndexWorkForSearch() {
+  theRefreshThread.params.pausedForSearch = true;
   theRefreshThread.control.pause(false);
   if (!isFullIndexBuildRunning()) theIndexThread.control.pause(false);
+}
+
+bool resumeRefreshCutShortBySearch() {
+  RefreshThreadParams& params = theRefreshThread.params;
+  // The queue the pass filled is not taken meanwhile: the pass run again
+  // empties it and finds it all again.
+  if (!params.cutShortBySearch || theRefreshThread.control.isBusy() || theIndexThread.control.isBusy()) return false;
+  std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
+  if (!index) return false;
+  std::set<std::string> folders = params.onlyFolders;
+  theRefreshThread.start(getSourceListPath(), getLocalIndexBase(), std::move(index), std::move(folders));
+  theRefreshThread.control.resume(true);
+  return true;
 }
 
 bool isIndexWorkInSearchWay() {

@@ -39,6 +39,12 @@ bool startIndexRebuild();
 // an update of the local index pause (not waited for); a full build goes
 // on.
 void pauseIndexWorkForSearch();
+// For when the search is done: a refresh pass that the search's pause cut
+// short runs again, from the start, with the folders it compared (at the
+// program's start, the files changed while it was not running). True when
+// it was started; false when none is owed, or while the refresh or the index
+// thread is busy (the call is made again later).
+bool resumeRefreshCutShortBySearch();
 // The index work that a search waits for: a refresh or an update of the
 // local index (not a full build, nor the refresh's integrity check, which
 // only reads).

@@ -1171,6 +1171,23 @@ TEST_F(DamagedIndexTest, TheStartDoesNotWaitForTheIntegrityCheck) {
   }
 }
 
+// Holds the integrity check in its middle, under the index's shared lock,
+// until released.
+class HeldIntegrityCheck {
+ public:
+  HeldIntegrityCheck() {
+    setIntegrityCheckHook([this] {
+      inCheck = true;
+      waitUntil([this] { return release.load(); });
+    });
+  }
+  ~HeldIntegrityCheck() { setIntegrityCheckHook({}); }
+  HeldIntegrityCheck(const HeldIntegrityCheck&) = delete;
+  HeldIntegrityCheck& operator=(const HeldIntegrityCheck&) = delete;
+
+  std::atomic<bool> inCheck{false}, release{false};
+};
+
 // The start's integrity check only reads the index: a search typed while it
 // runs (here held in the middle of it) neither waits for it in the window
 // nor on the index, and finds its files. An update asked meanwhile waits
@@ -1181,14 +1198,9 @@ TEST_F(IndexThreadTest, ASearchRunsWhileTheStartCheckIsHeld) {
   theUpdateThread.cancel(true);
   MainThreadCalls handedOver;
   handedOver.install([this] { ++stops_; }, kMainWindow);
-  std::atomic<bool> inCheck{false}, release{false};
-  setIntegrityCheckHook([&] {
-    inCheck = true;
-    waitUntil([&] { return release.load(); });
-  });
-  struct HookRemoved {
-    ~HookRemoved() { setIntegrityCheckHook({}); }
-  } hookRemoved;
+  HeldIntegrityCheck held;
+  std::atomic<bool>& inCheck = held.inCheck;
+  std::atomic<bool>& release = held.release;
   startIndexRefresh(false);
   ASSERT_TRUE(waitUntil([&] { return inCheck.load(); }));
   EXPECT_FALSE(isIndexWorkInSearchWay());
@@ -1231,6 +1243,48 @@ TEST_F(IndexThreadTest, ASearchRunsWhileTheStartCheckIsHeld) {
   EXPECT_FALSE(restartRequested);
   EXPECT_EQ(filesWith(mainIndex(), "EDITED"), std::set<std::string>{a_});
   EXPECT_EQ(mainIndex().checkIntegrity(nullptr), 0);
+}
+
+// A search typed while the start's refresh runs pauses it; once the search
+// is done the refresh looks again at what it had not looked at, and the
+// file changed while the program was not running reaches the index. A
+// refresh the user cancelled is not run again.
+TEST_F(IndexThreadTest, TheStartRefreshCutShortByASearchRunsAgainAfterIt) {
+  buildLocalIndex();
+  theUpdateThread.cancel(true);
+  std::ofstream(a_) << "alpha foxtrot, changed while the program was not running\n";
+  MainThreadCalls handedOver;
+  handedOver.install([this] { ++stops_; }, kMainWindow);
+  HeldIntegrityCheck held;
+  std::atomic<bool>& inCheck = held.inCheck;
+  std::atomic<bool>& release = held.release;
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled by the user" : "paused by a search");
+    inCheck = false;
+    release = false;
+    startIndexRefresh(false);
+    ASSERT_TRUE(waitUntil([&] { return inCheck.load(); }));
+    pauseIndexWorkForSearch();
+    if (cancelled) cancelIndexThread(false);
+    release = true;
+    ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+    // The pass ended at the search's pause, before the folders.
+    EXPECT_TRUE(queuedChanges(theRefreshThread.params.changes).empty());
+
+    // The search is done.
+    EXPECT_EQ(resumeRefreshCutShortBySearch(), !cancelled);
+    if (cancelled) continue;
+    ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+    EXPECT_FALSE(resumeRefreshCutShortBySearch()) << "run again once only";
+    EXPECT_EQ(queuedChanges(theRefreshThread.params.changes),
+              (std::map<std::string, int32_t>{{a_, kFileActionModified}}));
+    std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
+    runIndexThread(&queues);
+    EXPECT_EQ(filesWith(mainIndex(), "FOXTROT"), std::set<std::string>{a_});
+    std::ofstream(a_) << "alpha foxtrot golf\n";
+  }
+  EXPECT_EQ(handedOver.count(), 0u);
+  EXPECT_EQ(stops_, 0);
 }
 
 // The program that closes while the start's check runs does not wait for
