@@ -24,6 +24,7 @@
 #include "index/live/refresh_thread.h"
 #include "index/live/update_thread.h"
 #include "index/store/index_database.h"
+#include "index/store/index_trace.h"
 #include "index/store/rollback_journal.h"
 #include "platform/files.h"
 #include "platform/message_bus.h"
@@ -32,6 +33,11 @@
 namespace {
 
 std::atomic<bool> localIndexRefused{false};
+// The user was told that the index waits for its journal's rights.
+std::atomic<bool> toldJournalUnreadable{false};
+// One opening of an index that waited for its journal at a time: the
+// schedule thread and the window may both ask.
+std::mutex journalWaitMutex;
 
 void showText(uint32_t textId) { setStatusLine(LangString().Get(textId).c_str(), 2); }
 
@@ -137,6 +143,32 @@ void setAsideOnMainThread(const std::shared_ptr<IndexDatabase>& index, const std
   });
 }
 
+// The index the refresh is to compare, opened now when it waited for its
+// journal to be readable. Null while the journal still cannot be read (the
+// user told once, in words: no damage) or when there is no index; an index
+// that still fails to open is then damage as any other.
+std::shared_ptr<IndexDatabase> localIndexForRefresh(bool* waits) {
+  const std::lock_guard lock(journalWaitMutex);
+  std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
+  *waits = false;
+  if (index || !isLocalIndexWaitingForJournal()) return index;
+  const std::string path = getIndexFilePath(getLocalIndexBase());
+  int error = 0;
+  const std::string journal = unreadableJournalOf(path, &error);
+  if (!journal.empty()) {
+    *waits = true;
+    if (!toldJournalUnreadable.exchange(true)) tellIndexFileRefused(kTextIndexJournalUnreadable, journal, error);
+    return nullptr;
+  }
+  toldJournalUnreadable = false;
+  index = openLocalIndex(path);
+  if (index) {
+    traceIndex("the index's journal can be read again: " + path + " is opened");
+    theApp.theMainIndex.reset(index);
+  }
+  return index;
+}
+
 }  // namespace
 
 bool startIndexThread(const std::vector<WorkQueue*>* queues) {
@@ -213,7 +245,9 @@ bool isIndexThreadStopping() {
 
 void startIndexRefresh(bool rebuild) {
   if (!rebuild && theIndexThread.control.isBusy()) return;
-  const std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
+  bool waits = false;
+  const std::shared_ptr<IndexDatabase> index = rebuild ? theApp.theMainIndex.get() : localIndexForRefresh(&waits);
+  if (waits) return;
   // No local index yet is no damage, and one that could not be set aside
   // has been reported already: neither is moved, reported or restarted for.
   if (!rebuild && !index && (isLocalIndexRefused() || !fileExists(getIndexFilePath(getLocalIndexBase())))) return;

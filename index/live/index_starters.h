@@ -18,6 +18,8 @@ inline constexpr uint32_t kTextIndexDamaged = 1058;
 inline constexpr uint32_t kTextIndexSound = 1059;
 // "The index was damaged and has been set aside. It will be built again."
 inline constexpr uint32_t kTextIndexSetAside = 1074;
+// The index waits for the rights of its journal, which cannot be read.
+inline constexpr uint32_t kTextIndexJournalUnreadable = 1079;
 
 // Starts a full build (null) or an update from the given queues. False when
 // queues are given while the index thread is busy, or while an external
