@@ -471,6 +471,8 @@ class CBrisvaneDlg : public CBVDialog, public MainWindowServices, public MainWin
   // Index-update scheduling (main_dialog_index_update.cpp).
   void OnUpdateIndex(std::uint64_t wParam, std::int64_t lParam);
   void OnHoldUpdateIndex(bool hold);
+  // A search, its rows or its snippets are at work.
+  bool isSearchAtWork();
   void OnForceIndexUpdate();
   void OnUpdateForceIdxIcon(std::int64_t changesQueued);
   void OnStartIndex();

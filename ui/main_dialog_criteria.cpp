@@ -344,8 +344,7 @@ void CBrisvaneDlg::OnCriteriaEditChanged(int id) {
 }
 
 void CBrisvaneDlg::OnSearchBtnClicked() {
-  const bool running = searchThread_.control().isBusy() || contextThread_.control().isBusy() ||
-                       isUpdatingResults_ || isUpdatingContext_ || theSearchedIndex.isSearching();
+  const bool running = isSearchAtWork();
   searchStoppedByButton_ = running;
   setToolTips();
   // A Stop also ends a search asked for while this one ran.

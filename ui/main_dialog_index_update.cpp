@@ -39,9 +39,17 @@ int queuedRecords(WorkQueue& queue) {
 
 }  // namespace
 
+bool CBrisvaneDlg::isSearchAtWork() {
+  return searchThread_.control().isBusy() || contextThread_.control().isBusy() || isUpdatingResults_ ||
+         isUpdatingContext_ || theSearchedIndex.isSearching();
+}
+
 void CBrisvaneDlg::OnHoldUpdateIndex(bool hold) {
   hookState_->indexHold = hold;
   if (hold) return;
+  // The search is done: the refresh it paused looks at the rest of the
+  // folders now (still at work, it is asked again by the update below).
+  if (!hookState_->stopping && !isSearchAtWork()) resumeRefreshCutShortBySearch();
   // A check waiting longer (a retry after a recent search) would keep the
   // new one out, the queue dropping equal messages: it gives way.
   removeDelayedMessages(UWM_UPDATE_INDEX);
@@ -49,6 +57,9 @@ void CBrisvaneDlg::OnHoldUpdateIndex(bool hold) {
 }
 
 void CBrisvaneDlg::OnUpdateIndex(std::uint64_t wParam, std::int64_t lParam) {
+  // A refresh that a search cut short comes before the update: the update
+  // then waits for it (a build running) and applies all it finds.
+  if (!hookState_->stopping && !hookState_->indexHold && !isSearchAtWork()) resumeRefreshCutShortBySearch();
   IndexUpdateInputs in;
   in.indexFileExists = indexFileExists(false);
   in.buildRunning = isIndexBuildRunning();
@@ -60,8 +71,7 @@ void CBrisvaneDlg::OnUpdateIndex(std::uint64_t wParam, std::int64_t lParam) {
   in.lastSearchTick = theApp.lastSearchTick;
   in.inFunction = indexUpdateInFunction_;
   in.held = hookState_->indexHold;
-  in.searchActive = searchThread_.control().isBusy() || contextThread_.control().isBusy() || isUpdatingResults_ ||
-                    isUpdatingContext_ || theSearchedIndex.isSearching();
+  in.searchActive = isSearchAtWork();
   in.indexThreadStopping = isIndexThreadStopping();
   const IndexUpdateDecision decision = decideIndexUpdate(in);
   lastIndexUpdateCheckTick_ = decision.lastCheckTick;

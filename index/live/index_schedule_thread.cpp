@@ -2,7 +2,9 @@
 
 #include <ctime>
 
+#include "core/brisvane_app.h"
 #include "index/live/index_starters.h"
+#include "index/live/local_index.h"
 
 IndexScheduleThread theIndexScheduleThread;
 
@@ -21,6 +23,9 @@ std::thread::id IndexScheduleThread::start() {
 }
 
 bool IndexScheduleThread::step() {
+  // A local index left unopened because its journal could not be read is
+  // opened as soon as the journal's rights are mended.
+  if (isLocalIndexWaitingForJournal() && !theApp.theMainIndex.get() && !isIndexBuildRunning()) startIndexRefresh(false);
   const int32_t now = clock_();
   const bool passed = isBuildTimePassed(params_.previousSample, params_.buildTime, now);
   if (passed) action_();

@@ -38,7 +38,8 @@ class IndexScheduleThread {
   void setAction(Action action) { action_ = std::move(action); }
 
   // One sample of the clock: runs the action when the build time was
-  // passed since the previous sample; true when it ran.
+  // passed since the previous sample; true when it ran. Also opens the
+  // local index that waits for its journal's rights, once they let it.
   bool step();
 
  private:

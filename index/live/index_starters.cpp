@@ -24,6 +24,7 @@
 #include "index/live/refresh_thread.h"
 #include "index/live/update_thread.h"
 #include "index/store/index_database.h"
+#include "index/store/index_trace.h"
 #include "index/store/rollback_journal.h"
 #include "platform/files.h"
 #include "platform/message_bus.h"
@@ -32,6 +33,11 @@
 namespace {
 
 std::atomic<bool> localIndexRefused{false};
+// The user was told that the index waits for its journal's rights.
+std::atomic<bool> toldJournalUnreadable{false};
+// One opening of an index that waited for its journal at a time: the
+// schedule thread and the window may both ask.
+std::mutex journalWaitMutex;
 
 void showText(uint32_t textId) { setStatusLine(LangString().Get(textId).c_str(), 2); }
 
@@ -137,6 +143,32 @@ void setAsideOnMainThread(const std::shared_ptr<IndexDatabase>& index, const std
   });
 }
 
+// The index the refresh is to compare, opened now when it waited for its
+// journal to be readable. Null while the journal still cannot be read (the
+// user told once, in words: no damage) or when there is no index; an index
+// that still fails to open is then damage as any other.
+std::shared_ptr<IndexDatabase> localIndexForRefresh(bool* waits) {
+  const std::lock_guard lock(journalWaitMutex);
+  std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
+  *waits = false;
+  if (index || !isLocalIndexWaitingForJournal()) return index;
+  const std::string path = getIndexFilePath(getLocalIndexBase());
+  int error = 0;
+  const std::string journal = unreadableJournalOf(path, &error);
+  if (!journal.empty()) {
+    *waits = true;
+    if (!toldJournalUnreadable.exchange(true)) tellIndexFileRefused(kTextIndexJournalUnreadable, journal, error);
+    return nullptr;
+  }
+  toldJournalUnreadable = false;
+  index = openLocalIndex(path);
+  if (index) {
+    traceIndex("the index's journal can be read again: " + path + " is opened");
+    theApp.theMainIndex.reset(index);
+  }
+  return index;
+}
+
 }  // namespace
 
 bool startIndexThread(const std::vector<WorkQueue*>* queues) {
@@ -161,6 +193,9 @@ bool startIndexThread(const std::vector<WorkQueue*>* queues) {
 }
 
 void cancelIndexThread(bool wait) {
+  // Cancelled by the user: not run again after a search.
+  theRefreshThread.params.pausedForSearch = false;
+  theRefreshThread.params.cutShortBySearch = false;
   theRefreshThread.control.pause(wait);
   theIndexThread.control.pause(wait);
 }
@@ -173,13 +208,29 @@ bool isFullIndexBuildRunning() {
 
 bool startIndexRebuild() {
   // A refresh would queue changes found in the index that goes.
+  theRefreshThread.params.pausedForSearch = false;
   theRefreshThread.control.pause(true);
+  theRefreshThread.params.cutShortBySearch = false;
   return startIndexThread(nullptr);
 }
 
 void pauseIndexWorkForSearch() {
+  theRefreshThread.params.pausedForSearch = true;
   theRefreshThread.control.pause(false);
   if (!isFullIndexBuildRunning()) theIndexThread.control.pause(false);
+}
+
+bool resumeRefreshCutShortBySearch() {
+  RefreshThreadParams& params = theRefreshThread.params;
+  // The queue the pass filled is not taken meanwhile: the pass run again
+  // empties it and finds it all again.
+  if (!params.cutShortBySearch || theRefreshThread.control.isBusy() || theIndexThread.control.isBusy()) return false;
+  std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
+  if (!index) return false;
+  std::set<std::string> folders = params.onlyFolders;
+  theRefreshThread.start(getSourceListPath(), getLocalIndexBase(), std::move(index), std::move(folders));
+  theRefreshThread.control.resume(true);
+  return true;
 }
 
 bool isIndexWorkInSearchWay() {
@@ -201,7 +252,9 @@ bool isIndexThreadStopping() {
 
 void startIndexRefresh(bool rebuild) {
   if (!rebuild && theIndexThread.control.isBusy()) return;
-  const std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
+  bool waits = false;
+  const std::shared_ptr<IndexDatabase> index = rebuild ? theApp.theMainIndex.get() : localIndexForRefresh(&waits);
+  if (waits) return;
   // No local index yet is no damage, and one that could not be set aside
   // has been reported already: neither is moved, reported or restarted for.
   if (!rebuild && !index && (isLocalIndexRefused() || !fileExists(getIndexFilePath(getLocalIndexBase())))) return;

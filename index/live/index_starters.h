@@ -18,6 +18,8 @@ inline constexpr uint32_t kTextIndexDamaged = 1058;
 inline constexpr uint32_t kTextIndexSound = 1059;
 // "The index was damaged and has been set aside. It will be built again."
 inline constexpr uint32_t kTextIndexSetAside = 1074;
+// The index waits for the rights of its journal, which cannot be read.
+inline constexpr uint32_t kTextIndexJournalUnreadable = 1079;
 
 // Starts a full build (null) or an update from the given queues. False when
 // queues are given while the index thread is busy, or while an external
@@ -39,6 +41,12 @@ bool startIndexRebuild();
 // an update of the local index pause (not waited for); a full build goes
 // on.
 void pauseIndexWorkForSearch();
+// For when the search is done: a refresh pass that the search's pause cut
+// short runs again, from the start, with the folders it compared (at the
+// program's start, the files changed while it was not running). True when
+// it was started; false when none is owed, or while the refresh or the index
+// thread is busy (the call is made again later).
+bool resumeRefreshCutShortBySearch();
 // The index work that a search waits for: a refresh or an update of the
 // local index (not a full build, nor the refresh's integrity check, which
 // only reads), except while it reads its sources outside the index.

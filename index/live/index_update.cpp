@@ -233,14 +233,6 @@ constexpr uint32_t kTextIndexFileNotWritable = 1071;
 std::atomic<bool> toldFolderNotWritable{false};
 std::atomic<bool> toldFileNotWritable{false};
 
-void tellNotWritable(uint32_t textId, const std::string& path, int error) {
-  WarningRequest request;
-  request.kind = 3;
-  request.firstLine = withValues(LangString().Get(textId), {path, platform::errnoText(error)});
-  request.title = getProductName();
-  request.waitForAnswer = false;
-  showWarningBox(request, nullptr);
-}
 
 // Whether the folder of the index can take the files an update writes there
 // (its journal, an enlarged copy); a run that could not would give an error
@@ -253,7 +245,7 @@ bool indexFolderWritable(const std::string& indexPath) {
   }
   const int error = errno;
   traceIndex("the folder of the index cannot be written: " + folder + ": " + platform::errnoText(error));
-  if (!toldFolderNotWritable.exchange(true)) tellNotWritable(kTextIndexFolderNotWritable, folder, error);
+  if (!toldFolderNotWritable.exchange(true)) tellIndexFileRefused(kTextIndexFolderNotWritable, folder, error);
   return false;
 }
 
@@ -265,7 +257,7 @@ bool indexFileWritable(IndexDatabase& index) {
   const int error = localIndexWriteRefusal(index.path());
   if (error != 0) {
     traceIndex("the index file cannot be written: " + index.path() + ": " + platform::errnoText(error));
-    if (!toldFileNotWritable.exchange(true)) tellNotWritable(kTextIndexFileNotWritable, index.path(), error);
+    if (!toldFileNotWritable.exchange(true)) tellIndexFileRefused(kTextIndexFileNotWritable, index.path(), error);
     return false;
   }
   toldFileNotWritable = false;
@@ -282,6 +274,15 @@ bool indexFileWritable(IndexDatabase& index) {
 }
 
 }  // namespace
+
+void tellIndexFileRefused(uint32_t textId, const std::string& path, int error) {
+  WarningRequest request;
+  request.kind = 3;
+  request.firstLine = withValues(LangString().Get(textId), {path, platform::errnoText(error)});
+  request.title = getProductName();
+  request.waitForAnswer = false;
+  showWarningBox(request, nullptr);
+}
 
 bool localIndexWritable(IndexDatabase& index) {
   // A folder that cannot be written (a file system mounted read-only) is

@@ -25,6 +25,9 @@ bool updateHTable(IndexBuilder& builder, WorkQueue* queue, IndexDatabase* index,
 // opened for writing in its place once it can be. What stops it is told to
 // the user once, until it can be written again; its changes wait.
 bool localIndexWritable(IndexDatabase& index);
+// Tells the user, without waiting for the box, the text `textId` whose two
+// "%s" take the file or folder at fault and the system's words for `error`.
+void tellIndexFileRefused(uint32_t textId, const std::string& path, int error);
 
 // The pause before an enlargement that failed with the disk's room there
 // (memory, a file size limit) is tried again; it doubles with each failure

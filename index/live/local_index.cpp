@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -14,11 +15,14 @@
 #include "index/store/index_database.h"
 #include "index/store/index_error.h"
 #include "index/store/index_trace.h"
+#include "index/store/rollback_journal.h"
+#include "platform/files.h"
 
 namespace {
 
 std::mutex openErrorMutex;
 std::string openError;
+std::atomic<bool> waitingForJournal{false};
 
 void noteOpenError(const std::string& error) {
   std::lock_guard lock(openErrorMutex);
@@ -30,6 +34,17 @@ void noteOpenError(const std::string& error) {
 std::shared_ptr<IndexDatabase> openLocalIndex(const std::string& path, std::string* error) {
   if (isLocalIndexRefused() && path == getIndexFilePath(getLocalIndexBase())) {
     if (error) *error = "the damaged local index could not be set aside; it is not opened again";
+    return nullptr;
+  }
+  const bool local = path == getIndexFilePath(getLocalIndexBase());
+  int journalError = 0;
+  const std::string journal = unreadableJournalOf(path, &journalError);
+  if (local) waitingForJournal = !journal.empty();
+  if (!journal.empty()) {
+    const std::string why = "the journal " + journal + " of an update that did not finish cannot be read: " +
+                            platform::errnoText(journalError);
+    noteOpenError(why);
+    if (error) *error = why;
     return nullptr;
   }
   std::string why;
@@ -58,6 +73,21 @@ std::shared_ptr<IndexDatabase> openLocalIndex(const std::string& path, std::stri
   }
   return index;
 }
+
+std::string unreadableJournalOf(const std::string& path, int* error) {
+  const std::string journal = RollbackJournal::pathFor(path);
+  const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  const int code = errno;
+  if (code != EACCES && code != EPERM) return {};
+  if (error) *error = code;
+  return journal;
+}
+
+bool isLocalIndexWaitingForJournal() { return waitingForJournal; }
 
 int localIndexWriteRefusal(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

@@ -12,6 +12,7 @@ class IndexDatabase;
 
 inline constexpr int kLocalIndexKeyLength = 30;
 
+// Not opened while its journal cannot be read (unreadableJournalOf).
 // Opened for reading only when the file cannot be opened for writing (see
 // localIndexWriteRefusal): a sound index is searched as it is meanwhile.
 // Null (with the reason in `error`) when the file cannot be opened, and for
@@ -20,6 +21,18 @@ inline constexpr int kLocalIndexKeyLength = 30;
 // index error: it is kept for the damaged-index path (localIndexOpenError),
 // which tells the user in the interface language.
 std::shared_ptr<IndexDatabase> openLocalIndex(const std::string& path, std::string* error = nullptr);
+
+// The journal beside the index file at `path` when this user may not read
+// it (EACCES, EPERM in `error`): left by an update run by another user (a
+// "sudo brisvane" killed half-way), it holds what undoes that update, so
+// the file is not to be read without it. Empty when there is no journal or
+// it can be read.
+std::string unreadableJournalOf(const std::string& path, int* error = nullptr);
+
+// Whether the last open of the local index was left undone because its
+// journal could not be read (see unreadableJournalOf): no damage, the
+// index waits for the file's rights to be mended.
+bool isLocalIndexWaitingForJournal();
 
 // Why the file at `path` cannot be opened for writing when that is the
 // user's file system or rights (EROFS, EACCES, EPERM); 0 when it can be,

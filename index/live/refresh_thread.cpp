@@ -45,8 +45,9 @@ std::string storedLine(IndexDatabase& index, int entry) {
   return line ? std::string(line) : std::string();
 }
 
-// One pass; the thread pauses after it in every case.
-void runRefreshPass(RefreshThread& thread) {
+// One pass; the thread pauses after it in every case. True when a pause or
+// a stop cut it short.
+bool runRefreshPass(RefreshThread& thread) {
   RefreshThreadParams& params = thread.params;
   const PassTablesRelease release(params.index.get());
   if (params.checkFirst) {
@@ -59,17 +60,17 @@ void runRefreshPass(RefreshThread& thread) {
     params.checking = false;
     if (!sound) {
       if (stopped()) params.checkFirst = true;
-      return;
+      return false;
     }
   }
   if (params.reloadSources) {
     thread.sources.RemoveAll();
     if (!thread.sources.load(params.sourceListPath, params.sourceKey, true, false, false, true) &&
         !thread.sources.getLoadError().empty())
-      return;
+      return false;
     params.reloadSources = false;
   }
-  if (!thread.sources.hasIndexedLocalSource()) return;
+  if (!thread.sources.hasIndexedLocalSource()) return false;
   IndexBuilder builder(params.sourceKey, &thread.sources);
   builder.walkOnly(params.onlyFolders);
   params.builder = &builder;
@@ -77,10 +78,10 @@ void runRefreshPass(RefreshThread& thread) {
     RefreshThreadParams& params;
     ~BuilderReset() { params.builder = nullptr; }
   } reset{params};
-  if (!params.index) return;
+  if (!params.index) return false;
   {
     auto lock = params.index->readLock();
-    if (!params.index->isOpen()) return;
+    if (!params.index->isOpen()) return false;
   }
   const std::string text = LangString().Get(kTextRefreshingIndex);
   setStatusLine(text.c_str(), 2);
@@ -96,7 +97,7 @@ void runRefreshPass(RefreshThread& thread) {
   params.indexReadOnly = !localIndexWritable(*params.index);
   if (RefreshThread::removeMissing(thread.sources, &params)) {
     theApp.progress.setText({});
-    return;
+    return true;
   }
   params.unreadFiles = loadUnreadFiles(params.index->path());
   {
@@ -106,12 +107,14 @@ void runRefreshPass(RefreshThread& thread) {
     builder.makeFileList(nullptr, nullptr, refreshCollector, &params, nullptr);
   }
   theApp.progress.setText({});
-  if (params.pendingCount <= 0) return;
+  const bool cutShort = interrupted(params);
+  if (params.pendingCount <= 0) return cutShort;
   if (theApp.settings.getIsIndexBuiltAutoOnChangedFiles()) {
     broadcast(UWM_HOLD_UPDATE_INDEX, 0, 0);
     broadcast(UWM_UPDATE_INDEX, 0, 1);
   }
   broadcast(UWM_UPDATE_FORCE_IDX_ICON, 0, 1);
+  return cutShort;
 }
 
 }  // namespace
@@ -132,6 +135,8 @@ std::thread::id RefreshThread::start(const std::string& sourceListPath, const st
   params.index = std::move(index);
   params.onlyFolders = std::move(onlyFolders);
   params.reloadSources = true;
+  params.pausedForSearch = false;
+  params.cutShortBySearch = false;
   // The findings of an earlier pass that the index thread has not taken are
   // found again by the next pass.
   {
@@ -145,7 +150,11 @@ std::thread::id RefreshThread::start(const std::string& sourceListPath, const st
 
 void refreshThread(RefreshThread* thread) {
   runPassLoop(thread->control, [thread] {
-    runRefreshPass(*thread);
+    RefreshThreadParams& params = thread->params;
+    // Set before the work phase ends: whoever sees the thread idle sees it.
+    if (runRefreshPass(*thread) && !thread->control.isStopRequested() && params.pausedForSearch)
+      params.cutShortBySearch = true;
+    params.pausedForSearch = false;
     // The index is let go after each pass (start hands the next pass its
     // own): one that a full build replaces meanwhile is not kept open.
     thread->params.index.reset();

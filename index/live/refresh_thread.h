@@ -47,6 +47,13 @@ struct RefreshThreadParams {
   bool checkFirst = false;
   // The pass runs that check now: it only reads, and searches go on.
   std::atomic<bool> checking{false};
+  // The pause asked of the running pass is a search's (see
+  // pauseIndexWorkForSearch), which lasts only as long as the search.
+  std::atomic<bool> pausedForSearch{false};
+  // A search's pause cut the last pass short: what it had not looked at yet
+  // (the files changed while the program was not running, at the start) is
+  // looked at by a pass run again once the search is done.
+  std::atomic<bool> cutShortBySearch{false};
 };
 
 class RefreshThread {

@@ -25,6 +25,7 @@
 #include "core/status_line.h"
 #include "core/warning_box.h"
 #include "index/live/changed_file.h"
+#include "index/live/index_schedule_thread.h"
 #include "index/live/index_starters.h"
 #include "index/live/index_thread.h"
 #include "index/live/index_update_state.h"
@@ -109,6 +110,86 @@ class ReadOnlyPlace {
   int error_ = 0;
 };
 
+// The first lines of the boxes shown to the user, none of them waited for.
+class ToldBoxes {
+ public:
+  ToldBoxes() {
+    installWarningBox([this](const WarningRequest& request, bool*) {
+      const std::lock_guard lock(mutex_);
+      lines_.push_back(request.firstLine.value_or(""));
+      return IDOK;
+    });
+  }
+  ~ToldBoxes() { installWarningBox(nullptr); }
+  ToldBoxes(const ToldBoxes&) = delete;
+  ToldBoxes& operator=(const ToldBoxes&) = delete;
+
+  std::vector<std::string> told() const {
+    const std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  void clear() {
+    const std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// A file that this program may not read, as one left by another user's
+// "sudo brisvane" (owned by root, mode 0600) meets it. As root, who reads
+// any file, the whole process acts as the user "nobody" (every thread; the
+// test's folder given to that user) and the file stays root's; otherwise
+// its read right is taken away. mend() gives it back to this user.
+class FileOfAnotherUser {
+ public:
+  FileOfAnotherUser(const std::string& folder, std::string file) : file_(std::move(file)) {
+    if (::geteuid() == 0) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) return;
+      if (::chown(folder.c_str(), kNobody, kNobody) != 0 || ::chown(file_.c_str(), 0, 0) != 0 ||
+          ::chmod(file_.c_str(), 0600) != 0 || ::setegid(kNobody) != 0)
+        return;
+      if (::seteuid(kNobody) != 0) {
+        if (::setegid(0) != 0) {}
+        return;
+      }
+      actingAsNobody_ = true;
+    } else if (::chmod(file_.c_str(), 0) != 0) {
+      return;
+    }
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    made_ = fd < 0 && errno == EACCES;
+    if (fd >= 0) ::close(fd);
+  }
+  ~FileOfAnotherUser() {
+    if (actingAsNobody_ && (::seteuid(0) != 0 || ::setegid(0) != 0)) std::abort();
+  }
+  FileOfAnotherUser(const FileOfAnotherUser&) = delete;
+  FileOfAnotherUser& operator=(const FileOfAnotherUser&) = delete;
+
+  bool made() const { return made_; }
+  // "sudo chown user file": this user's own file again.
+  void mend() {
+    if (!actingAsNobody_) {
+      ::chmod(file_.c_str(), 0600);
+      return;
+    }
+    if (::seteuid(0) != 0) std::abort();
+    const bool given = ::chown(file_.c_str(), kNobody, kNobody) == 0;
+    if (::seteuid(kNobody) != 0) std::abort();
+    EXPECT_TRUE(given);
+  }
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  std::string file_;
+  bool actingAsNobody_ = false;
+  bool made_ = false;
+};
+
 class IndexThreadTest : public LiveIndexTest {
  protected:
   void SetUp() override {
@@ -135,6 +216,25 @@ class IndexThreadTest : public LiveIndexTest {
     theIndexThread.lastUpdatePass.reset();
     ASSERT_TRUE(startIndexThread(queues));
     ASSERT_TRUE(waitUntil([] { return !theIndexThread.control.isBusy(); }));
+  }
+  // Closes the local index and changes it as an update killed half-way
+  // leaves it: the file grown and its word hash overwritten, the pages it
+  // held saved in the journal beside it.
+  void leaveUnfinishedUpdate() {
+    std::array<FilePos, kIndexTableCount> positions;
+    const uint64_t size = mainIndex().sectionSizes(nullptr, &positions);
+    theApp.theMainIndex.reset();
+    index_.reset();
+    const int fd = ::open(indexPath().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+      RollbackJournal uncommitted(fd, indexPath());
+      const std::vector<unsigned char> junk(48, 0xEE);
+      ASSERT_TRUE(filebytes::extendTo(fd, size + 50000));
+      ASSERT_TRUE(filebytes::writeAt(fd, positions[int(IndexTable::bvWord)].U64() + 16, junk.data(), junk.size()));
+    }
+    ::close(fd);
+    ASSERT_TRUE(std::filesystem::exists(RollbackJournal::pathFor(indexPath())));
   }
   IndexDatabase& mainIndex() {
     index_ = theApp.theMainIndex.get();
@@ -865,21 +965,8 @@ TEST_F(IndexThreadTest, AnIndexThatCannotBeWrittenIsSearchedAndItsChangesWait) {
     bool folder;   // the data folder, else the index file
     bool journal;  // an update that did not finish left its journal
   };
-  std::mutex boxesMutex;
-  std::vector<std::string> boxes;
-  // Let go of before what it captures, also when an assertion ends the test.
-  struct BoxHook {
-    ~BoxHook() { installWarningBox(nullptr); }
-  } hook;
-  installWarningBox([&](const WarningRequest& request, bool*) {
-    const std::lock_guard lock(boxesMutex);
-    boxes.push_back(request.firstLine.value_or(""));
-    return IDOK;
-  });
-  const auto told = [&] {
-    const std::lock_guard lock(boxesMutex);
-    return boxes;
-  };
+  ToldBoxes boxes;
+  const auto told = [&] { return boxes.told(); };
   std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
   const std::string journal = RollbackJournal::pathFor(indexPath());
   for (const Case& test :
@@ -887,31 +974,16 @@ TEST_F(IndexThreadTest, AnIndexThatCannotBeWrittenIsSearchedAndItsChangesWait) {
         Case{"the data folder read-only, a journal left", true, true},
         Case{"the index file read-only, a journal left", false, true}}) {
     SCOPED_TRACE(test.what);
-    {
-      const std::lock_guard lock(boxesMutex);
-      boxes.clear();
-    }
+    boxes.clear();
     std::ofstream(a_) << "alpha common\n";
     std::ofstream(c_) << "charlie common\n";
     buildLocalIndex();
     theUpdateThread.cancel(true);
-    std::array<FilePos, kIndexTableCount> positions;
-    const uint64_t size = mainIndex().sectionSizes(nullptr, &positions);
-    theApp.theMainIndex.reset();
-    index_.reset();
     if (test.journal) {
-      // An update killed half-way: the file grown and its word hash
-      // overwritten, the pages it held saved in the journal.
-      const int fd = ::open(indexPath().c_str(), O_RDWR | O_CLOEXEC);
-      ASSERT_GE(fd, 0);
-      {
-        RollbackJournal uncommitted(fd, indexPath());
-        const std::vector<unsigned char> junk(48, 0xEE);
-        ASSERT_TRUE(filebytes::extendTo(fd, size + 50000));
-        ASSERT_TRUE(filebytes::writeAt(fd, positions[int(IndexTable::bvWord)].U64() + 16, junk.data(), junk.size()));
-      }
-      ::close(fd);
-      ASSERT_TRUE(std::filesystem::exists(journal));
+      ASSERT_NO_FATAL_FAILURE(leaveUnfinishedUpdate());
+    } else {
+      theApp.theMainIndex.reset();
+      index_.reset();
     }
     const std::string bytesLeft = readText(indexPath());
     const std::string place = test.folder ? std::filesystem::path(indexPath()).parent_path().string() : indexPath();
@@ -957,6 +1029,58 @@ TEST_F(IndexThreadTest, AnIndexThatCannotBeWrittenIsSearchedAndItsChangesWait) {
     theApp.theMainIndex.reset();
     index_.reset();
   }
+}
+
+// An update run by another user ("sudo brisvane") and killed half-way left
+// its journal beside the index, and this user may not read it. That is no
+// damage: the index is neither set aside nor built again, the user is told
+// once which file's rights keep it out, no search reads it, and it is
+// opened (the update undone) as soon as the journal can be read.
+TEST_F(IndexThreadTest, AJournalThisUserCannotReadKeepsTheIndexOutUntilItCanBeRead) {
+  ToldBoxes boxes;
+  buildLocalIndex();
+  theUpdateThread.cancel(true);
+  ASSERT_NO_FATAL_FAILURE(leaveUnfinishedUpdate());
+  const std::string journal = RollbackJournal::pathFor(indexPath());
+  const std::string bytesLeft = readText(indexPath());
+  FileOfAnotherUser otherUsers(dir_, journal);
+  if (!otherUsers.made()) GTEST_SKIP() << "no way to keep " << journal << " from this user here";
+
+  // The start.
+  theApp.theMainIndex.reset(openLocalIndex(indexPath()));
+  EXPECT_FALSE(theApp.theMainIndex.get());
+  EXPECT_TRUE(isLocalIndexWaitingForJournal());
+  startIndexRefresh(false);
+  IndexScheduleThread schedule;
+  schedule.step();
+  EXPECT_FALSE(theApp.theMainIndex.get());
+  EXPECT_FALSE(theRefreshThread.control.isBusy());
+  ASSERT_EQ(boxes.told().size(), 1u);
+  EXPECT_NE(boxes.told()[0].find(journal), std::string::npos) << boxes.told()[0];
+  EXPECT_NE(boxes.told()[0].find(platform::errnoText(EACCES)), std::string::npos) << boxes.told()[0];
+  EXPECT_EQ(boxes.told()[0].find("%s"), std::string::npos) << boxes.told()[0];
+  EXPECT_FALSE(restartRequested);
+  EXPECT_FALSE(rebuildRequested);
+  EXPECT_EQ(stops_, 0);
+  EXPECT_FALSE(std::filesystem::exists(getOldIndexPath()));
+  EXPECT_EQ(readText(indexPath()), bytesLeft);
+  EXPECT_TRUE(std::filesystem::exists(journal));
+
+  // The rights mended: the next look opens the index, undoing the update,
+  // and the refresh compares it with the folders.
+  otherUsers.mend();
+  schedule.step();
+  ASSERT_TRUE(theApp.theMainIndex.get());
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  EXPECT_FALSE(isLocalIndexWaitingForJournal());
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_EQ(mainIndex().checkIntegrity(nullptr), 0);
+  EXPECT_EQ(filesWith(mainIndex(), "COMMON"), (std::set<std::string>{a_, b_, c_}));
+  EXPECT_EQ(boxes.told().size(), 1u);
+  EXPECT_FALSE(restartRequested);
+  EXPECT_FALSE(std::filesystem::exists(getOldIndexPath()));
+  theApp.theMainIndex.reset();
+  index_.reset();
 }
 
 class DamagedIndexTest : public IndexThreadTest {
@@ -1234,6 +1358,23 @@ TEST_F(DamagedIndexTest, TheStartDoesNotWaitForTheIntegrityCheck) {
   }
 }
 
+// Holds the integrity check in its middle, under the index's shared lock,
+// until released.
+class HeldIntegrityCheck {
+ public:
+  HeldIntegrityCheck() {
+    setIntegrityCheckHook([this] {
+      inCheck = true;
+      waitUntil([this] { return release.load(); });
+    });
+  }
+  ~HeldIntegrityCheck() { setIntegrityCheckHook({}); }
+  HeldIntegrityCheck(const HeldIntegrityCheck&) = delete;
+  HeldIntegrityCheck& operator=(const HeldIntegrityCheck&) = delete;
+
+  std::atomic<bool> inCheck{false}, release{false};
+};
+
 // The start's integrity check only reads the index: a search typed while it
 // runs (here held in the middle of it) neither waits for it in the window
 // nor on the index, and finds its files. An update asked meanwhile waits
@@ -1244,14 +1385,9 @@ TEST_F(IndexThreadTest, ASearchRunsWhileTheStartCheckIsHeld) {
   theUpdateThread.cancel(true);
   MainThreadCalls handedOver;
   handedOver.install([this] { ++stops_; }, kMainWindow);
-  std::atomic<bool> inCheck{false}, release{false};
-  setIntegrityCheckHook([&] {
-    inCheck = true;
-    waitUntil([&] { return release.load(); });
-  });
-  struct HookRemoved {
-    ~HookRemoved() { setIntegrityCheckHook({}); }
-  } hookRemoved;
+  HeldIntegrityCheck held;
+  std::atomic<bool>& inCheck = held.inCheck;
+  std::atomic<bool>& release = held.release;
   startIndexRefresh(false);
   ASSERT_TRUE(waitUntil([&] { return inCheck.load(); }));
   EXPECT_FALSE(isIndexWorkInSearchWay());
@@ -1294,6 +1430,48 @@ TEST_F(IndexThreadTest, ASearchRunsWhileTheStartCheckIsHeld) {
   EXPECT_FALSE(restartRequested);
   EXPECT_EQ(filesWith(mainIndex(), "EDITED"), std::set<std::string>{a_});
   EXPECT_EQ(mainIndex().checkIntegrity(nullptr), 0);
+}
+
+// A search typed while the start's refresh runs pauses it; once the search
+// is done the refresh looks again at what it had not looked at, and the
+// file changed while the program was not running reaches the index. A
+// refresh the user cancelled is not run again.
+TEST_F(IndexThreadTest, TheStartRefreshCutShortByASearchRunsAgainAfterIt) {
+  buildLocalIndex();
+  theUpdateThread.cancel(true);
+  std::ofstream(a_) << "alpha foxtrot, changed while the program was not running\n";
+  MainThreadCalls handedOver;
+  handedOver.install([this] { ++stops_; }, kMainWindow);
+  HeldIntegrityCheck held;
+  std::atomic<bool>& inCheck = held.inCheck;
+  std::atomic<bool>& release = held.release;
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled by the user" : "paused by a search");
+    inCheck = false;
+    release = false;
+    startIndexRefresh(false);
+    ASSERT_TRUE(waitUntil([&] { return inCheck.load(); }));
+    pauseIndexWorkForSearch();
+    if (cancelled) cancelIndexThread(false);
+    release = true;
+    ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+    // The pass ended at the search's pause, before the folders.
+    EXPECT_TRUE(queuedChanges(theRefreshThread.params.changes).empty());
+
+    // The search is done.
+    EXPECT_EQ(resumeRefreshCutShortBySearch(), !cancelled);
+    if (cancelled) continue;
+    ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+    EXPECT_FALSE(resumeRefreshCutShortBySearch()) << "run again once only";
+    EXPECT_EQ(queuedChanges(theRefreshThread.params.changes),
+              (std::map<std::string, int32_t>{{a_, kFileActionModified}}));
+    std::vector<WorkQueue*> queues{&theRefreshThread.params.changes};
+    runIndexThread(&queues);
+    EXPECT_EQ(filesWith(mainIndex(), "FOXTROT"), std::set<std::string>{a_});
+    std::ofstream(a_) << "alpha foxtrot golf\n";
+  }
+  EXPECT_EQ(handedOver.count(), 0u);
+  EXPECT_EQ(stops_, 0);
 }
 
 // The program that closes while the start's check runs does not wait for

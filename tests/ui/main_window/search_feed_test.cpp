@@ -955,6 +955,50 @@ TEST_F(IdleIndexingTest, TheForceButtonAppliesTheChangesAtOnce) {
   EXPECT_TRUE(freshIsFound());
 }
 
+// A file changed while the program was not running, and a search typed
+// while the start's refresh runs (its integrity check held here): the
+// search gets its rows and pauses the refresh, which, once the search is
+// done, looks at the folders again; the change reaches the index.
+TEST_F(SearchFeedTest, AChangeMadeWhileStoppedIsIndexedAfterASearchTypedDuringTheStartRefresh) {
+  ASSERT_TRUE(startInstalled());
+  putDocuments();
+  write("notes.txt", "a fresh kettle\n");
+  theApp.settings.setIsIndexBuiltAutoOnChangedFiles(true);
+  theApp.settings.setIsIndexBuiltWhenIdle(false);
+  std::atomic<bool> inCheck{false}, release{false};
+  // On the refresh thread: no events are dispatched there.
+  setIntegrityCheckHook([&] {
+    inCheck = true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kStateBoundMs);
+    while (!release && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  struct HookRemoved {
+    std::atomic<bool>& release;
+    ~HookRemoved() {
+      release = true;
+      setIntegrityCheckHook({});
+    }
+  } hookRemoved{release};
+  CBrisvaneDlg& window = open();
+  window.setViewMode(kSearchPage);
+  window.SetViewMode();
+  ASSERT_TRUE(waitFor([&] { return inCheck.load(); }));
+
+  window.control<WEdit>(AllWords)->SetText("kettle");
+  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() > 0; }));
+  EXPECT_EQ(rowNames().count("notes.txt"), 0u);
+  release = true;
+  // The refresh has looked at every folder and the update has applied what
+  // it found.
+  ASSERT_TRUE(waitFor([] {
+    return !theRefreshThread.params.cutShortBySearch && !isIndexWorkRunning() &&
+           !theRefreshThread.params.changes.hasWork();
+  }, 60));
+  window.control<WEdit>(AllWords)->SetText("fresh kettle");
+  ASSERT_TRUE(waitFor([&] { return searchDone() && table().rowCount() > 0; }));
+  EXPECT_EQ(rowNames(), std::set<std::string>{"notes.txt"});
+}
+
 TEST_F(SearchFeedTest, DISABLED_ScreenshotsWithResults) {
   const char* folder = std::getenv("BRISVANE_SHOTS");
   ASSERT_NE(folder, nullptr);
