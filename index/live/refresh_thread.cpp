@@ -166,6 +166,7 @@ bool refreshCollector(void* data, const char* line) {
   auto* params = static_cast<RefreshThreadParams*>(data);
   if (interrupted(*params) || !line) return interrupted(*params);
   const std::string path(linePath(line));
+  if (params->beforeLook) params->beforeLook(path);
   struct stat status;
   if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return interrupted(*params);
 

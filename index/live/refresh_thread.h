@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -54,6 +55,9 @@ struct RefreshThreadParams {
   // (the files changed while the program was not running, at the start) is
   // looked at by a pass run again once the search is done.
   std::atomic<bool> cutShortBySearch{false};
+  // Called by the walk before it looks at each file (tests hold the walk
+  // there); nothing when empty.
+  std::function<void(const std::string& path)> beforeLook;
 };
 
 class RefreshThread {

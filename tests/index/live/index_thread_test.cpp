@@ -868,25 +868,23 @@ TEST_F(IndexThreadTest, ASearchNeitherWaitsForNorMeetsAnUpdateHeldInAFilesText) 
 // does not wait for it (a share that stops answering may hold it there),
 // and the walk ends at the pause the search asked for.
 TEST_F(IndexThreadTest, ASearchDoesNotWaitForTheWalkOfARefresh) {
-  for (int i = 0; i < 2000; ++i) put("many/m" + std::to_string(i) + ".txt", "mike\n");
+  for (int i = 0; i < 20; ++i) put("many/m" + std::to_string(i) + ".txt", "mike\n");
   runIndexThread(nullptr);
   theUpdateThread.cancel(true);
   const std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
   ASSERT_TRUE(index);
+  // The walk is held at a file, as a medium that stops answering holds it.
+  auto gate = std::make_shared<testsupport::WorkerGate>();
+  theRefreshThread.params.beforeLook = [gate](const std::string&) { gate->holdHere(std::chrono::minutes(1)); };
   theRefreshThread.start(getSourceListPath(), getLocalIndexBase(), index);
   theRefreshThread.control.resume(true);
-  // The walk is held at its next file: the test takes the index first.
-  std::optional<std::unique_lock<std::shared_mutex>> held;
-  const auto giveUp = steady_clock::now() + std::chrono::minutes(1);
-  while (!held && steady_clock::now() < giveUp && theRefreshThread.control.isBusy()) {
-    if (isReadingSources(IndexWorker::Refresh)) held.emplace(index->writeLock());
-    else std::this_thread::yield();
-  }
-  ASSERT_TRUE(held && isReadingSources(IndexWorker::Refresh)) << "the walk ended before the test could hold it";
+  ASSERT_TRUE(waitUntil([&] { return gate->reached(); }));
+  EXPECT_TRUE(isReadingSources(IndexWorker::Refresh));
   pauseIndexWorkForSearch();
   EXPECT_FALSE(isIndexWorkInSearchWay()) << "the search waits for the walk";
-  held.reset();
+  gate->release();
   ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy(); }));
+  theRefreshThread.params.beforeLook = {};
 }
 
 TEST_F(IndexThreadTest, AnUpdateAsksNothingOfABusyThreadOrDuringAWizardsIndexing) {
