@@ -159,10 +159,16 @@ uint64_t enlargementNeed(IndexDatabase& index) {
 // table, and then puts it in the old one's place: on a disk without room
 // for the compacted index (and a little to spare for other programs) it
 // waits for a later update, and the index stays as it is meanwhile, whole
-// and searchable.
-bool roomToCompact(const std::string& indexPath, const IndexDatabase::SizeEstimate& estimate) {
+// and searchable. A work file left there (a compaction or enlargement
+// stopped before it finished) is written over from its start: its blocks
+// count as free.
+bool roomToCompact(const GrowingIndexFile& file, const IndexDatabase::SizeEstimate& estimate) {
   const uint64_t size = estimate.compactedSize;
-  return freeBytesBeside(indexPath) >= size + size / 8 + (1 << 20);
+  uint64_t room = freeBytesBeside(file.path);
+  struct stat left {};
+  if (room != UINT64_MAX && ::stat(file.workPath.c_str(), &left) == 0 && S_ISREG(left.st_mode))
+    room += static_cast<uint64_t>(left.st_blocks) * 512;
+  return room >= size + size / 8 + (1 << 20);
 }
 
 // Whether an enlargement may be tried now. A disk short of the room the
@@ -742,7 +748,7 @@ class UpdateRun {
       noteLean(index_->path());
       return;
     }
-    if (roomToCompact(index_->path(), estimate)) {
+    if (roomToCompact(growing_, estimate)) {
       compactIndex(*index_, growing_);
       if (!index_->isOpen()) cancelled_ = true;
     }

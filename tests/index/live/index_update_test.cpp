@@ -849,6 +849,8 @@ TEST_F(IndexUpdateTest, TheCompactionEstimateLoadsNoTableAndIsWhatTheCompactionW
 // A disk with less free space than the index file but room for the index
 // compacted (and a little to spare): the compaction runs there. With less
 // room than the compacted index it waits, and the index stays as it was.
+// The work file of a compaction stopped before it finished (the program
+// killed) holds room the next compaction writes over: it counts as free.
 TEST_F(IndexUpdateTest, AnIndexIsCompactedOnADiskWithRoomForTheCompactedIndexOnly) {
   index_.reset();
   theApp.theMainIndex.reset();
@@ -868,15 +870,20 @@ TEST_F(IndexUpdateTest, AnIndexIsCompactedOnADiskWithRoomForTheCompactedIndexOnl
   struct Case {
     const char* what;
     uint64_t room;  // the free space beside the index file
+    uint64_t leftWork;  // the size of a work file left beside it
     bool compacted;
   };
   const uint64_t need = estimate.compactedSize + estimate.compactedSize / 8 + (1 << 20);
-  for (const Case& test : {Case{"room for the compacted index", need + (256 << 10), true},
-                           Case{"less room than the compacted index", estimate.compactedSize / 2, false}}) {
+  for (const Case& test :
+       {Case{"room for the compacted index", need + (256 << 10), 0, true},
+        Case{"less room than the compacted index", estimate.compactedSize / 2, 0, false},
+        Case{"room for it, part of it in a stopped compaction's work file", need + (256 << 10),
+             estimate.compactedSize, true}}) {
     ASSERT_LT(test.room, estimate.fileSize) << test.what;
     const auto volume = indexOnSmallVolume(saved, (estimate.fileSize + 4095) / 4096 * 4096 + test.room);
     if (!volume) GTEST_SKIP() << "no small volume can be mounted here";
     ASSERT_TRUE(index_);
+    if (test.leftWork) std::ofstream(expansionWorkPath(indexPath())) << std::string(test.leftWork, 'w');
     forgetIndexCompactionEstimate();
     queue(b_);
 
