@@ -172,8 +172,11 @@ bool isFullIndexBuildRunning() {
 }
 
 bool startIndexRebuild() {
-  // A refresh would queue changes found in the index that goes.
+  // A refresh would queue changes found in the index that goes; the check
+  // of that index, long on a large one, is not waited for.
+  theRefreshThread.params.checkCalledOff = true;
   theRefreshThread.control.pause(true);
+  theRefreshThread.params.checkCalledOff = false;
   return startIndexThread(nullptr);
 }
 

@@ -47,6 +47,9 @@ struct RefreshThreadParams {
   bool checkFirst = false;
   // The pass runs that check now: it only reads, and searches go on.
   std::atomic<bool> checking{false};
+  // A build of a new index is asked: the check of the one it replaces ends
+  // at its next step (it is still owed), so the asker does not wait for it.
+  std::atomic<bool> checkCalledOff{false};
 };
 
 class RefreshThread {
