@@ -207,9 +207,12 @@ bool isFullIndexBuildRunning() {
 }
 
 bool startIndexRebuild() {
-  // A refresh would queue changes found in the index that goes.
+  // A refresh would queue changes found in the index that goes; the check
+  // of that index, long on a large one, is not waited for.
   theRefreshThread.params.pausedForSearch = false;
+  theRefreshThread.params.checkCalledOff = true;
   theRefreshThread.control.pause(true);
+  theRefreshThread.params.checkCalledOff = false;
   theRefreshThread.params.cutShortBySearch = false;
   return startIndexThread(nullptr);
 }

@@ -52,9 +52,11 @@ bool runRefreshPass(RefreshThread& thread) {
   const PassTablesRelease release(params.index.get());
   if (params.checkFirst) {
     params.checkFirst = false;
-    // The program's end does not wait for the whole check: it ends at its
-    // next step, still owed.
-    const auto stopped = [&params] { return params.control && params.control->isStopRequested(); };
+    // Neither the program's end nor a new build waits for the whole check:
+    // it ends at its next step, still owed.
+    const auto stopped = [&params] {
+      return params.checkCalledOff || (params.control && params.control->isStopRequested());
+    };
     params.checking = true;
     const bool sound = checkLocalIndexBeforeRefresh(params.index, stopped);
     params.checking = false;

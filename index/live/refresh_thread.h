@@ -58,6 +58,9 @@ struct RefreshThreadParams {
   // Called by the walk before it looks at each file (tests hold the walk
   // there); nothing when empty.
   std::function<void(const std::string& path)> beforeLook;
+  // A build of a new index is asked: the check of the one it replaces ends
+  // at its next step (it is still owed), so the asker does not wait for it.
+  std::atomic<bool> checkCalledOff{false};
 };
 
 class RefreshThread {

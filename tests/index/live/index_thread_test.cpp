@@ -1472,6 +1472,45 @@ TEST_F(IndexThreadTest, TheStartRefreshCutShortByASearchRunsAgainAfterIt) {
   EXPECT_EQ(stops_, 0);
 }
 
+// "Build the index again" from the index options, asked while the start's
+// integrity check runs (long on a large index), waits for no more of the
+// check than the step it is in (here held until the build is asked): the
+// check of the index that the build replaces goes no further, and the
+// window goes on.
+TEST_F(IndexThreadTest, ARebuildAskedDuringTheStartCheckDoesNotWaitForIt) {
+  buildLocalIndex();
+  theUpdateThread.cancel(true);
+  MainThreadCalls handedOver;
+  handedOver.install([this] { ++stops_; }, kMainWindow);
+  std::atomic<bool> inCheck{false};
+  setIntegrityCheckHook([&] {
+    inCheck = true;
+    waitUntil([] { return theRefreshThread.control.isPauseRequested(); }, std::chrono::minutes(1));
+  });
+  struct HookRemoved {
+    ~HookRemoved() { setIntegrityCheckHook({}); }
+  } hookRemoved;
+  const std::string integrity = getTempPath("integrity.txt");
+  ::unlink(integrity.c_str());
+  startIndexRefresh(false);
+  ASSERT_TRUE(waitUntil([&] { return inCheck.load(); }));
+
+  std::atomic<bool> returned{false};
+  std::thread window([&] {
+    startIndexRebuild();
+    returned = true;
+  });
+  EXPECT_TRUE(waitUntil([&] { return returned.load(); }, std::chrono::seconds(30)));
+  window.join();
+  ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy() && !theIndexThread.control.isBusy(); }));
+  // The word heads were read, the posting heap after them not.
+  EXPECT_NE(readText(integrity).find("(bvHead)"), std::string::npos);
+  EXPECT_EQ(readText(integrity).find("(bvArr)"), std::string::npos) << "the check went on after the build was asked";
+  EXPECT_EQ(handedOver.count(), 0u);
+  EXPECT_FALSE(restartRequested);
+  EXPECT_EQ(filesWith(mainIndex(), "COMMON"), (std::set<std::string>{a_, b_, c_}));
+}
+
 // The program that closes while the start's check runs does not wait for
 // the whole check: it ends at its next step, without setting the index
 // aside or changing it, and the next refresh checks it again.
