@@ -104,6 +104,52 @@ TEST_F(SyncDesktopTest, TheReportWindowsFiltersSaveACopyAndCloseBoxWorkWhileTheP
   EXPECT_TRUE(still && still->viewable) << "the pairs dialog went";
 }
 
+// A report line longer than the list is read to its end by the keys as by
+// the scroll bar: Right takes the lines sideways, Left brings them back.
+TEST_F(SyncDesktopTest, TheReportsLongLinesScrollSidewaysByTheKeys) {
+  std::ofstream(source_ + "/" + std::string(200, 'w') + ".txt") << "a long name\n";
+  writePair(target_);
+  startProgram();
+  const auto pairs = openPairsDialog();
+  ASSERT_TRUE(pairs) << "no pairs dialog";
+  ASSERT_TRUE(clickPicture(*pairs, kPreviewPicture));
+  const auto report = waitForWindowShowing(picture::SaveCopy, {*main_, *pairs});
+  ASSERT_TRUE(report) << "no report window after the preview";
+  // The copies filter on: the copy's line names the file.
+  ASSERT_EQ(waitForPicture(*report, picture::CheckOn, 3).size(), 3u);
+  view_.click(report->rect.x + (384 + 31) * report->rect.width / 451,
+              report->rect.y + (62 + 6) * report->rect.height / 301);
+  ASSERT_EQ(waitForPicture(*report, picture::CheckOn, 4).size(), 4u) << "the copies filter did not turn on";
+
+  // The list's lines (at their place in the window's 451 x 301 layout),
+  // the keys in it by a click on its first line.
+  const ScreenRect lines{report->rect.x + 14 * report->rect.width / 451, report->rect.y + 10 * report->rect.height / 301,
+                         360 * report->rect.width / 451, 200 * report->rect.height / 301};
+  view_.click(lines.x + 20, lines.y + 8);
+  view_.moveTo(0, view_.screen().height - 1);  // no tip, no lit bar
+  const auto still = [&] {
+    std::vector<std::uint32_t> last = view_.pixels(lines);
+    int same = 0;
+    testdesktop::waitFor(
+        [&] {
+          std::vector<std::uint32_t> now = view_.pixels(lines);
+          same = now == last ? same + 1 : 0;
+          last = std::move(now);
+          return same >= 5;
+        },
+        60s);
+    return last;
+  };
+  const std::vector<std::uint32_t> start = still();
+  view_.pressKey("Right");
+  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.pixels(lines) != start; }, 30s))
+      << "Right left the lines where they were";
+  still();
+  view_.pressKey("Left");
+  EXPECT_TRUE(testdesktop::waitFor([&] { return view_.pixels(lines) == start; }, 30s))
+      << "Left did not bring the lines back";
+}
+
 // The pairs dialog opens with the keys in its grid, and the row they are on
 // shows it: a frame across the whole row, not only round its small first
 // cell. Down moves it to the next row; Tab, which takes the keys on to the
