@@ -51,7 +51,24 @@ class ReportList : public wxListCtrl {
  public:
   ReportList(wxWindow* parent, const wxPoint& at, const wxSize& size, const std::vector<std::string>* lines)
       : wxListCtrl(parent, Lines, at, size, wxLC_REPORT | wxLC_NO_HEADER | wxLC_VIRTUAL | wxLC_SINGLE_SEL),
-        lines_(lines) {}
+        lines_(lines) {
+    // The list moves its lines up and down only: Left and Right take them
+    // sideways, so a line longer than the list is read to its end by the
+    // keys as by the scroll bar.
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+      const int key = event.GetKeyCode();
+      if (event.HasAnyModifiers() || (key != WXK_LEFT && key != WXK_RIGHT)) {
+        event.Skip();
+        return;
+      }
+      // Four letters a key, in the list's scroll units.
+      int unit = 0;
+      GetScrollPixelsPerUnit(&unit, nullptr);
+      const int step = std::max(1, 4 * GetCharWidth() / std::max(1, unit));
+      const int column = GetViewStart().x + (key == WXK_LEFT ? -step : step);
+      Scroll(std::max(0, column), -1);
+    });
+  }
   wxString OnGetItemText(long item, long) const override {
     if (item < 0 || item >= static_cast<long>(lines_->size())) return {};
     return wxString::FromUTF8((*lines_)[static_cast<std::size_t>(item)]);

@@ -50,6 +50,19 @@ class SyncDesktopTest : public DesktopProgramTest {
     if (!clickPicture(*main_, picture::SyncPairs)) return std::nullopt;
     return waitForNewWindow(pid(), {*main_});
   }
+  // The report of a preview from the pairs dialog, its copies filter
+  // turned on (the filters, top to bottom: summary, copies, deletions,
+  // files left alone, errors, rules; three are on at first): a click on
+  // copies at its place in the window's 451 x 301 layout.
+  std::optional<ShownWindow> openPreviewReportWithCopies(const ShownWindow& pairs) {
+    if (!clickPicture(pairs, kPreviewPicture)) return std::nullopt;
+    auto report = waitForWindowShowing(picture::SaveCopy, {*main_, pairs});
+    if (!report || waitForPicture(*report, picture::CheckOn, 3).size() != 3u) return std::nullopt;
+    view_.click(report->rect.x + (384 + 31) * report->rect.width / 451,
+                report->rect.y + (62 + 6) * report->rect.height / 301);
+    if (waitForPicture(*report, picture::CheckOn, 4).size() != 4u) return std::nullopt;
+    return report;
+  }
   std::string runtimeFile(const std::string& name) const { return runtime_ + "/brisvane/" + name; }
   static std::string contentOf(const std::string& path) {
     std::ifstream file(path);
@@ -69,17 +82,8 @@ TEST_F(SyncDesktopTest, TheReportWindowsFiltersSaveACopyAndCloseBoxWorkWhileTheP
   const auto pairs = openPairsDialog();
   ASSERT_TRUE(pairs) << "no pairs dialog";
 
-  ASSERT_TRUE(clickPicture(*pairs, kPreviewPicture));
-  const auto report = waitForWindowShowing(picture::SaveCopy, {*main_, *pairs});
-  ASSERT_TRUE(report) << "no report window after the preview";
-
-  // The filters, top to bottom: summary, copies, deletions, files left
-  // alone, errors, rules; three are on (ticked) at first. A click on
-  // copies (at its place in the window's 451 x 301 layout) turns it on.
-  ASSERT_EQ(waitForPicture(*report, picture::CheckOn, 3).size(), 3u);
-  view_.click(report->rect.x + (384 + 31) * report->rect.width / 451,
-              report->rect.y + (62 + 6) * report->rect.height / 301);
-  EXPECT_EQ(waitForPicture(*report, picture::CheckOn, 4).size(), 4u) << "the copies filter did not turn on";
+  const auto report = openPreviewReportWithCopies(*pairs);
+  ASSERT_TRUE(report) << "no report window after the preview, or its copies filter did not turn on";
 
   // Save a copy: the desktop's file dialog, a name typed, Enter.
   const std::string copy = dir_ + "/copy.txt";
@@ -102,6 +106,47 @@ TEST_F(SyncDesktopTest, TheReportWindowsFiltersSaveACopyAndCloseBoxWorkWhileTheP
   EXPECT_TRUE(waitUntilNotShown(pid(), report->id)) << "the report window stayed";
   const auto still = view_.window(pid(), pairs->id);
   EXPECT_TRUE(still && still->viewable) << "the pairs dialog went";
+}
+
+// A report line longer than the list is read to its end by the keys as by
+// the scroll bar: Right takes the lines sideways, Left brings them back.
+TEST_F(SyncDesktopTest, TheReportsLongLinesScrollSidewaysByTheKeys) {
+  std::ofstream(source_ + "/" + std::string(200, 'w') + ".txt") << "a long name\n";
+  writePair(target_);
+  startProgram();
+  const auto pairs = openPairsDialog();
+  ASSERT_TRUE(pairs) << "no pairs dialog";
+  // The copies filter on: the copy's line names the file.
+  const auto report = openPreviewReportWithCopies(*pairs);
+  ASSERT_TRUE(report) << "no report window after the preview, or its copies filter did not turn on";
+
+  // The list's lines (at their place in the window's 451 x 301 layout),
+  // the keys in it by a click on its first line.
+  const ScreenRect lines{report->rect.x + 14 * report->rect.width / 451, report->rect.y + 10 * report->rect.height / 301,
+                         360 * report->rect.width / 451, 200 * report->rect.height / 301};
+  view_.click(lines.x + 20, lines.y + 8);
+  view_.moveTo(0, view_.screen().height - 1);  // no tip, no lit bar
+  const auto still = [&] {
+    std::vector<std::uint32_t> last = view_.pixels(lines);
+    int same = 0;
+    testdesktop::waitFor(
+        [&] {
+          std::vector<std::uint32_t> now = view_.pixels(lines);
+          same = now == last ? same + 1 : 0;
+          last = std::move(now);
+          return same >= 5;
+        },
+        60s);
+    return last;
+  };
+  const std::vector<std::uint32_t> start = still();
+  view_.pressKey("Right");
+  ASSERT_TRUE(testdesktop::waitFor([&] { return view_.pixels(lines) != start; }, 30s))
+      << "Right left the lines where they were";
+  still();
+  view_.pressKey("Left");
+  EXPECT_TRUE(testdesktop::waitFor([&] { return view_.pixels(lines) == start; }, 30s))
+      << "Left did not bring the lines back";
 }
 
 // The pairs dialog opens with the keys in its grid, and the row they are on
