@@ -39,16 +39,24 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTextNoChooser = 9644;
 
 // What the child says, one byte each: its toolkit is up and the chooser is
-// being made; the chooser shows; the user chose (names follow); the user
-// cancelled.
+// being made; the chooser shows; its event loop goes round (every
+// kBeatEvery); the user chose (names follow); the user cancelled.
 constexpr char kReady = 'R';
 constexpr char kShown = 'S';
+constexpr char kBeat = 'B';
 constexpr char kChosen = 'A';
 constexpr char kCancelled = 'C';
 
 // How long the child may take to start its toolkit at all: a start on a
 // busy machine, not a medium, is what this waits for.
 constexpr std::chrono::seconds kChildStartLimit{30};
+
+// A shown chooser whose event loop stops going round for this long hangs:
+// its toolkit waits on a medium (the user chose a file on a stick that no
+// longer answers, whose name the toolkit then looks at). A large folder
+// listed on the machine's own disk holds it for less.
+constexpr std::chrono::milliseconds kBeatEvery{250};
+constexpr std::chrono::seconds kShownSilenceLimit{10};
 
 bool& choosersHere() {
   static bool here = false;
@@ -185,6 +193,7 @@ class ChooserWait : public wxDialog {
       EndModal(wxID_CANCEL);
       return;
     }
+    heardAt_ = Clock::now();
     buffer_.append(chunk, static_cast<std::size_t>(n));
     takeMessages();
   }
@@ -197,6 +206,8 @@ class ChooserWait : public wxDialog {
         buffer_.erase(0, 1);
       } else if (what == kShown) {
         shown_ = true;
+        buffer_.erase(0, 1);
+      } else if (what == kBeat) {
         buffer_.erase(0, 1);
       } else if (what == kCancelled) {
         EndModal(wxID_CANCEL);
@@ -218,8 +229,17 @@ class ChooserWait : public wxDialog {
   }
 
   void checkTime() {
-    if (ended_ || shown_) return;
+    if (ended_) return;
     const Clock::time_point now = Clock::now();
+    if (shown_) {
+      // What the child said while this loop was busy counts.
+      readChild();
+      if (!ended_ && Clock::now() - heardAt_ > kShownSilenceLimit) {
+        notAnswering_ = true;
+        EndModal(wxID_CANCEL);
+      }
+      return;
+    }
     if (readyAt_ && now - *readyAt_ > platform::kMediumAnswerLimit) {
       notAnswering_ = true;
       EndModal(wxID_CANCEL);
@@ -234,6 +254,7 @@ class ChooserWait : public wxDialog {
   bool shown_ = false;
   bool notAnswering_ = false;
   Clock::time_point startedAt_;
+  Clock::time_point heardAt_;
   std::optional<Clock::time_point> readyAt_;
   std::string buffer_;
   std::vector<std::string> names_;
@@ -392,6 +413,13 @@ int runChooserChild() {
   wxTheApp->CallOnInit();
   wxLog::SetLogLevel(wxLOG_Info);
   say(std::string(1, kReady));
+  g_timeout_add(
+      static_cast<guint>(kBeatEvery.count()),
+      +[](gpointer) -> gboolean {
+        say(std::string(1, kBeat));
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr);
   const std::optional<std::vector<std::string>> chosen =
       runChooserHere(nullptr, request, [owner](wxDialog& dialog) { holdOverOwner(dialog, owner); });
   std::string answer;

@@ -138,4 +138,43 @@ TEST_F(ChooserChildTest, AChildThatShowsNoChooserIsEndedAndTheUserTold) {
   EXPECT_TRUE(pumpUntil([&] { return !std::filesystem::exists("/proc/" + pid); })) << "the child " << pid << " lives on";
 }
 
+// A chooser that shows and then stops answering (the user chose a file on
+// a stick that hangs, and the toolkit looks at it): the program's windows
+// do not stay disabled for good; the child is ended and the user told.
+TEST_F(ChooserChildTest, AShownChooserThatStopsAnsweringIsEndedAndTheUserTold) {
+  const std::string pidFile = base_ + "/child.pid";
+  const std::string script = base_ + "/hung-chooser";
+  std::ofstream(script) << "#!/bin/sh\necho $$ > '" << pidFile << "'\nprintf RS\nexec sleep 600\n";
+  ::chmod(script.c_str(), 0700);
+  setChooserProgram(script);
+  std::optional<WarningRequest> told;
+  installWarningBox([&](const WarningRequest& request, bool*) {
+    told = request;
+    return 1;
+  });
+  // Should the call not return by itself, the child is ended from here
+  // after a while, which returns it untold.
+  bool endedFromHere = false;
+  wxTimer ender;
+  ender.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    std::string pid;
+    if (!platform::readWholeFile(pidFile, &pid) || std::atoi(pid.c_str()) <= 0) return;
+    endedFromHere = true;
+    ::kill(std::atoi(pid.c_str()), SIGKILL);
+  });
+  ender.Start(30000, wxTIMER_ONE_SHOT);
+  ChooserRequest request;
+  request.kind = ChooserRequest::Kind::OpenFiles;
+  request.title = "Files";
+  EXPECT_EQ(chooseOnDesktop(frame_, request), std::nullopt);
+  ender.Stop();
+  EXPECT_FALSE(endedFromHere) << "the program waited on the hung chooser";
+  ASSERT_TRUE(told.has_value()) << "the user was not told";
+  EXPECT_EQ(told->textId, 9644);
+  std::string pid;
+  ASSERT_TRUE(platform::readWholeFile(pidFile, &pid));
+  while (!pid.empty() && (pid.back() == '\n')) pid.pop_back();
+  EXPECT_TRUE(pumpUntil([&] { return !std::filesystem::exists("/proc/" + pid); })) << "the child " << pid << " lives on";
+}
+
 }  // namespace
