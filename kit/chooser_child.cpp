@@ -1,5 +1,6 @@
 #include "kit/chooser_child.h"
 
+#include <fcntl.h>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -325,7 +326,16 @@ std::optional<std::vector<std::string>> readRequest(std::size_t fields) {
   return read;
 }
 
-void say(const std::string& what) { writeAll(1, what); }
+// The program's socket, which takes the child's answers: not the standard
+// output, where the toolkit and its libraries write what they log (all of
+// their debug messages under G_MESSAGES_DEBUG), which the program would
+// read as answers.
+int& answerSocket() {
+  static int socket = -1;
+  return socket;
+}
+
+void say(const std::string& what) { writeAll(answerSocket(), what); }
 
 // Made: transient for the program's window (kept above it, centred on it
 // by the window manager), and tells the program once it shows and its
@@ -379,6 +389,8 @@ int runChooserChild() {
   // one: the child ends with it.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() == 1) return 1;
+  answerSocket() = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+  if (answerSocket() < 0 || ::dup2(2, 1) < 0) return 1;
   const std::optional<std::vector<std::string>> fields = readRequest(9);
   if (!fields) return 1;
   const std::vector<std::string>& f = *fields;

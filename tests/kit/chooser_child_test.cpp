@@ -100,7 +100,14 @@ TEST_F(ChooserChildTest, AFolderNotNamedInUtf8ComesBackByteExactAboveItsOwner) {
     wxUIActionSimulator().Char('o', wxMOD_ALT);
   });
   answer.Start(50);
+  // With the toolkit's debug messages on, which it writes to its standard
+  // output, as well.
+  const char* debug = std::getenv("G_MESSAGES_DEBUG");
+  const std::optional<std::string> debugBefore = debug ? std::optional<std::string>(debug) : std::nullopt;
+  ::setenv("G_MESSAGES_DEBUG", "all", 1);
   const std::optional<std::vector<std::string>> chosen = chooseOnDesktop(frame_, request);
+  if (debugBefore) ::setenv("G_MESSAGES_DEBUG", debugBefore->c_str(), 1);
+  else ::unsetenv("G_MESSAGES_DEBUG");
   answer.Stop();
   ASSERT_TRUE(opened) << "no chooser showed";
   EXPECT_EQ(transientFor, owner) << "the chooser is not kept above the window that asked for it";
