@@ -117,6 +117,12 @@ worker = threading.Thread(target=opener)
 worker.start()
 worker.join()
 file, disk = opened['file'], opened['disk']
+# The C library's streams, as the program's own code reaches them.
+import ctypes
+libc = ctypes.CDLL(None)
+libc.fdopen.restype = ctypes.c_void_p
+stream = lambda: ctypes.c_void_p(libc.fdopen(file, b'r+'))
+line = ctypes.create_string_buffer(16)
 name = os.path.basename(share)
 calls = {
   'read': lambda: os.read(file, 1),
@@ -131,11 +137,14 @@ calls = {
   'link': lambda: os.link(share + '/report.txt', share + '/linked.txt'),
   'symlink': lambda: os.symlink('report.txt', share + '/pointer'),
   'chmod': lambda: os.chmod(share + '/report.txt', 0o600),
+  'fread': lambda: libc.fread(line, 1, 1, stream()),
+  'fgets': lambda: libc.fgets(line, 16, stream()),
+  'fwrite': lambda: libc.fwrite(b'x', 1, 1, stream()),
 }
 calls[call]()
 )";
   for (const char* call : {"read", "ftruncate", "pwrite", "fchmod", "futimens", "fstatvfs", "renameat", "unlinkat",
-                           "mkdirat", "link", "symlink", "chmod"}) {
+                           "mkdirat", "link", "symlink", "chmod", "fread", "fgets", "fwrite"}) {
     const Outcome outcome = runWithGuardOver(dir_, "/usr/bin/python3 '" + script + "' '" + share_ + "' " + call);
     EXPECT_TRUE(abortedBy(outcome)) << call << ": " << outcome.status << "\n" << outcome.errors;
     EXPECT_NE(outcome.errors.find("MEDIUM GUARD: "), std::string::npos) << call << ": " << outcome.errors;

@@ -710,6 +710,53 @@ int close(int fd) {
   REAL(close);
   return real(fd);
 }
+// A stream reads and writes inside the C library: its calls are looked at
+// here.
+size_t fread(void* buffer, size_t size, size_t count, FILE* file) {
+  checkFd("fread", ::fileno(file));
+  REAL(fread);
+  return real(buffer, size, count, file);
+}
+size_t fwrite(const void* buffer, size_t size, size_t count, FILE* file) {
+  checkFd("fwrite", ::fileno(file));
+  REAL(fwrite);
+  return real(buffer, size, count, file);
+}
+char* fgets(char* line, int size, FILE* file) {
+  checkFd("fgets", ::fileno(file));
+  REAL(fgets);
+  return real(line, size, file);
+}
+int fgetc(FILE* file) {
+  checkFd("fgetc", ::fileno(file));
+  REAL(fgetc);
+  return real(file);
+}
+int getc(FILE* file) {
+  checkFd("getc", ::fileno(file));
+  REAL(getc);
+  return real(file);
+}
+ssize_t getdelim(char** line, size_t* size, int delimiter, FILE* file) {
+  checkFd("getdelim", ::fileno(file));
+  REAL(getdelim);
+  return real(line, size, delimiter, file);
+}
+ssize_t getline(char** line, size_t* size, FILE* file) {
+  checkFd("getline", ::fileno(file));
+  REAL(getline);
+  return real(line, size, file);
+}
+int fputs(const char* text, FILE* file) {
+  checkFd("fputs", ::fileno(file));
+  REAL(fputs);
+  return real(text, file);
+}
+int fflush(FILE* file) {
+  if (file) checkFd("fflush", ::fileno(file));
+  REAL(fflush);
+  return real(file);
+}
 struct dirent* readdir(DIR* folder) {
   checkFd("readdir", ::dirfd(folder));
   REAL(readdir);
