@@ -1,5 +1,6 @@
 #include "kit/chooser_child.h"
 
+#include <fcntl.h>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -39,16 +40,24 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTextNoChooser = 9644;
 
 // What the child says, one byte each: its toolkit is up and the chooser is
-// being made; the chooser shows; the user chose (names follow); the user
-// cancelled.
+// being made; the chooser shows; its event loop goes round (every
+// kBeatEvery); the user chose (names follow); the user cancelled.
 constexpr char kReady = 'R';
 constexpr char kShown = 'S';
+constexpr char kBeat = 'B';
 constexpr char kChosen = 'A';
 constexpr char kCancelled = 'C';
 
 // How long the child may take to start its toolkit at all: a start on a
 // busy machine, not a medium, is what this waits for.
 constexpr std::chrono::seconds kChildStartLimit{30};
+
+// A shown chooser whose event loop stops going round for this long hangs:
+// its toolkit waits on a medium (the user chose a file on a stick that no
+// longer answers, whose name the toolkit then looks at). A large folder
+// listed on the machine's own disk holds it for less.
+constexpr std::chrono::milliseconds kBeatEvery{250};
+constexpr std::chrono::seconds kShownSilenceLimit{10};
 
 bool& choosersHere() {
   static bool here = false;
@@ -185,6 +194,7 @@ class ChooserWait : public wxDialog {
       EndModal(wxID_CANCEL);
       return;
     }
+    heardAt_ = Clock::now();
     buffer_.append(chunk, static_cast<std::size_t>(n));
     takeMessages();
   }
@@ -197,6 +207,8 @@ class ChooserWait : public wxDialog {
         buffer_.erase(0, 1);
       } else if (what == kShown) {
         shown_ = true;
+        buffer_.erase(0, 1);
+      } else if (what == kBeat) {
         buffer_.erase(0, 1);
       } else if (what == kCancelled) {
         EndModal(wxID_CANCEL);
@@ -218,8 +230,17 @@ class ChooserWait : public wxDialog {
   }
 
   void checkTime() {
-    if (ended_ || shown_) return;
+    if (ended_) return;
     const Clock::time_point now = Clock::now();
+    if (shown_) {
+      // What the child said while this loop was busy counts.
+      readChild();
+      if (!ended_ && Clock::now() - heardAt_ > kShownSilenceLimit) {
+        notAnswering_ = true;
+        EndModal(wxID_CANCEL);
+      }
+      return;
+    }
     if (readyAt_ && now - *readyAt_ > platform::kMediumAnswerLimit) {
       notAnswering_ = true;
       EndModal(wxID_CANCEL);
@@ -234,6 +255,7 @@ class ChooserWait : public wxDialog {
   bool shown_ = false;
   bool notAnswering_ = false;
   Clock::time_point startedAt_;
+  Clock::time_point heardAt_;
   std::optional<Clock::time_point> readyAt_;
   std::string buffer_;
   std::vector<std::string> names_;
@@ -304,7 +326,16 @@ std::optional<std::vector<std::string>> readRequest(std::size_t fields) {
   return read;
 }
 
-void say(const std::string& what) { writeAll(1, what); }
+// The program's socket, which takes the child's answers: not the standard
+// output, where the toolkit and its libraries write what they log (all of
+// their debug messages under G_MESSAGES_DEBUG), which the program would
+// read as answers.
+int& answerSocket() {
+  static int socket = -1;
+  return socket;
+}
+
+void say(const std::string& what) { writeAll(answerSocket(), what); }
 
 // Made: transient for the program's window (kept above it, centred on it
 // by the window manager), and tells the program once it shows and its
@@ -358,6 +389,8 @@ int runChooserChild() {
   // one: the child ends with it.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() == 1) return 1;
+  answerSocket() = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+  if (answerSocket() < 0 || ::dup2(2, 1) < 0) return 1;
   const std::optional<std::vector<std::string>> fields = readRequest(9);
   if (!fields) return 1;
   const std::vector<std::string>& f = *fields;
@@ -392,6 +425,13 @@ int runChooserChild() {
   wxTheApp->CallOnInit();
   wxLog::SetLogLevel(wxLOG_Info);
   say(std::string(1, kReady));
+  g_timeout_add(
+      static_cast<guint>(kBeatEvery.count()),
+      +[](gpointer) -> gboolean {
+        say(std::string(1, kBeat));
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr);
   const std::optional<std::vector<std::string>> chosen =
       runChooserHere(nullptr, request, [owner](wxDialog& dialog) { holdOverOwner(dialog, owner); });
   std::string answer;

@@ -7,7 +7,9 @@
 // are disabled, as under any modal dialog, but repaint, the tray answers,
 // and the program's end (-stop, an end signal) ends the wait and the child.
 // A child that shows no chooser within platform::kMediumAnswerLimit of being
-// ready is ended, and the user is told that a medium does not answer.
+// ready is ended, and the user is told that a medium does not answer; so is
+// a shown chooser whose toolkit stops answering (it looks at a name the user
+// chose on a medium that no longer answers).
 //
 // For the caller the chooser stays a modal call: it returns once the user
 // has chosen or cancelled.

@@ -2,8 +2,9 @@
 // tests (LD_PRELOAD), it makes the program's rule checkable: no file call
 // that can wait on a medium runs on the window's thread. A file call on the
 // window's thread (the process's first thread, which runs the toolkit from
-// the start to the end) on a path of a volume that can hang, or on a file
-// or folder opened on one, ends the program at once with a message naming
+// the start to the end) on a path of a volume that can hang (also one that
+// leads there through a link, or from a folder opened on the disk), or on a
+// file or folder opened on one by any thread, ends the program at once with a message naming
 // the call, the path and the calling code. Calls made through the program's
 // time-limited probe run on its workers, so they pass.
 //
@@ -34,9 +35,11 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sendfile.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -167,13 +170,61 @@ void markFd(int fd, bool onMedium) {
   if (fd >= 0 && fd < kMaxFds) mediumFds[fd].store(onMedium, std::memory_order_relaxed);
 }
 
+// Whether the absolute, normalised `path` leads onto a guarded volume,
+// also through a link in its folders (a folder of the disk that links to
+// a stick). The links are read only on the way to the first guarded mount:
+// nothing on a guarded volume is looked at. A last part that is a link is
+// followed when `followLast`.
+bool leadsOntoGuardedVolume(std::string path, bool followLast) {
+  static const auto realReadlink = realFunction<decltype(&::readlink)>("readlink");
+  GuardedMounts& mounts = GuardedMounts::instance();
+  // As many links as the kernel follows in one path.
+  for (int followed = 0; followed <= 40; ++followed) {
+    if (path.empty()) return false;
+    if (!mounts.holding(path).empty()) return true;
+    // No folder on the way is on a guarded volume: one of them may be a link.
+    std::string reached;
+    std::size_t at = 1;
+    bool linked = false;
+    while (at < path.size() && !linked) {
+      const std::size_t slash = std::min(path.find('/', at), path.size());
+      const std::string next = reached + "/" + path.substr(at, slash - at);
+      if (slash == path.size() && !followLast) break;
+      char target[4096];
+      const ssize_t length = realReadlink(next.c_str(), target, sizeof target - 1);
+      if (length > 0) {
+        const std::string to(target, static_cast<std::size_t>(length));
+        const std::string joined = (to[0] == '/' ? to : reached + "/" + to) + path.substr(slash);
+        path = absolutePath(joined.c_str());
+        linked = true;
+      }
+      reached = next;
+      at = slash + 1;
+    }
+    if (!linked) return false;
+  }
+  return false;
+}
+
 // Whether `path`, taken from folder `dirFd`, lies on a guarded volume.
-bool onGuardedVolume(int dirFd, const char* path) {
+bool onGuardedVolume(int dirFd, const char* path, bool followLast = true) {
   if (!armed.load(std::memory_order_relaxed) || !path) return false;
-  if (path[0] != '/' && dirFd != AT_FDCWD) return isMediumFd(dirFd);
+  if (path[0] != '/' && dirFd != AT_FDCWD && isMediumFd(dirFd)) return true;
   const GuardScope scope;
-  const std::string whole = absolutePath(path);
-  return !whole.empty() && !GuardedMounts::instance().holding(whole).empty();
+  const int saved = errno;
+  std::string whole = path;
+  if (path[0] != '/' && dirFd != AT_FDCWD) {
+    // A folder of the disk opened here: the path may lead on from it onto
+    // a volume mounted below it.
+    static const auto realReadlink = realFunction<decltype(&::readlink)>("readlink");
+    char folder[4096];
+    const ssize_t length =
+        realReadlink(("/proc/self/fd/" + std::to_string(dirFd)).c_str(), folder, sizeof folder - 1);
+    whole = length > 0 && folder[0] == '/' ? std::string(folder, static_cast<std::size_t>(length)) + "/" + path : "";
+  }
+  const bool guarded = !whole.empty() && leadsOntoGuardedVolume(absolutePath(whole.c_str()), followLast);
+  errno = saved;
+  return guarded;
 }
 
 // BRISVANE_MEDIUM_GUARD_GO_ON set: each call is told and the program goes
@@ -198,10 +249,12 @@ void trip(const char* call, const std::string& what) {
   if (!goOn) ::abort();
 }
 
-void checkPath(const char* call, int dirFd, const char* path) {
+void checkPath(const char* call, int dirFd, const char* path, bool followLast = true) {
   if (!onWindowThread() || !path) return;
-  if (onGuardedVolume(dirFd, path)) trip(call, path);
+  if (onGuardedVolume(dirFd, path, followLast)) trip(call, path);
 }
+// For a call on a link itself, not on what it leads to.
+void checkLinkPath(const char* call, int dirFd, const char* path) { checkPath(call, dirFd, path, false); }
 void checkFd(const char* call, int fd) {
   if (onWindowThread() && isMediumFd(fd)) trip(call, "descriptor " + std::to_string(fd) + " of a file on a medium");
 }
@@ -361,31 +414,31 @@ int stat64(const char* path, struct stat64* info) noexcept {
   return real(path, info);
 }
 int lstat(const char* path, struct stat* info) noexcept {
-  checkPath("lstat", AT_FDCWD, path);
+  checkLinkPath("lstat", AT_FDCWD, path);
   REAL(lstat);
   return real(path, info);
 }
 int lstat64(const char* path, struct stat64* info) noexcept {
-  checkPath("lstat64", AT_FDCWD, path);
+  checkLinkPath("lstat64", AT_FDCWD, path);
   REAL(lstat64);
   return real(path, info);
 }
 int fstatat(int dirFd, const char* path, struct stat* info, int flags) noexcept {
   if (!*path && (flags & AT_EMPTY_PATH)) checkFd("fstatat", dirFd);
-  else checkPath("fstatat", dirFd, path);
+  else checkPath("fstatat", dirFd, path, !(flags & AT_SYMLINK_NOFOLLOW));
   REAL(fstatat);
   return real(dirFd, path, info, flags);
 }
 int fstatat64(int dirFd, const char* path, struct stat64* info, int flags) noexcept {
   if (!*path && (flags & AT_EMPTY_PATH)) checkFd("fstatat64", dirFd);
-  else checkPath("fstatat64", dirFd, path);
+  else checkPath("fstatat64", dirFd, path, !(flags & AT_SYMLINK_NOFOLLOW));
   REAL(fstatat64);
   return real(dirFd, path, info, flags);
 }
 int statx(int dirFd, const char* path, int flags, unsigned int mask, struct statx* info) noexcept {
   // Even with AT_STATX_DONT_SYNC, the path's lookup may ask the driver.
   if (!*path && (flags & AT_EMPTY_PATH)) checkFd("statx", dirFd);
-  else checkPath("statx", dirFd, path);
+  else checkPath("statx", dirFd, path, !(flags & AT_SYMLINK_NOFOLLOW));
   REAL(statx);
   return real(dirFd, path, flags, mask, info);
 }
@@ -430,12 +483,12 @@ int statvfs64(const char* path, struct statvfs64* info) noexcept {
   return real(path, info);
 }
 ssize_t readlink(const char* path, char* buffer, size_t size) noexcept {
-  checkPath("readlink", AT_FDCWD, path);
+  checkLinkPath("readlink", AT_FDCWD, path);
   REAL(readlink);
   return real(path, buffer, size);
 }
 ssize_t readlinkat(int dirFd, const char* path, char* buffer, size_t size) noexcept {
-  checkPath("readlinkat", dirFd, path);
+  checkLinkPath("readlinkat", dirFd, path);
   REAL(readlinkat);
   return real(dirFd, path, buffer, size);
 }
@@ -455,7 +508,7 @@ ssize_t getxattr(const char* path, const char* name, void* value, size_t size) n
   return real(path, name, value, size);
 }
 ssize_t lgetxattr(const char* path, const char* name, void* value, size_t size) noexcept {
-  checkPath("lgetxattr", AT_FDCWD, path);
+  checkLinkPath("lgetxattr", AT_FDCWD, path);
   REAL(lgetxattr);
   return real(path, name, value, size);
 }
@@ -467,7 +520,7 @@ int mkdir(const char* path, mode_t mode) noexcept {
   return real(path, mode);
 }
 int unlink(const char* path) noexcept {
-  checkPath("unlink", AT_FDCWD, path);
+  checkLinkPath("unlink", AT_FDCWD, path);
   REAL(unlink);
   return real(path);
 }
@@ -477,8 +530,8 @@ int rmdir(const char* path) noexcept {
   return real(path);
 }
 int rename(const char* from, const char* to) noexcept {
-  checkPath("rename", AT_FDCWD, from);
-  checkPath("rename", AT_FDCWD, to);
+  checkLinkPath("rename", AT_FDCWD, from);
+  checkLinkPath("rename", AT_FDCWD, to);
   REAL(rename);
   return real(from, to);
 }
@@ -486,6 +539,66 @@ int truncate(const char* path, off_t size) noexcept {
   checkPath("truncate", AT_FDCWD, path);
   REAL(truncate);
   return real(path, size);
+}
+int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
+  checkLinkPath("renameat", fromDir, from);
+  checkLinkPath("renameat", toDir, to);
+  REAL(renameat);
+  return real(fromDir, from, toDir, to);
+}
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) noexcept {
+  checkLinkPath("renameat2", fromDir, from);
+  checkLinkPath("renameat2", toDir, to);
+  REAL(renameat2);
+  return real(fromDir, from, toDir, to, flags);
+}
+int link(const char* from, const char* to) noexcept {
+  checkLinkPath("link", AT_FDCWD, from);
+  checkLinkPath("link", AT_FDCWD, to);
+  REAL(link);
+  return real(from, to);
+}
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept {
+  checkLinkPath("linkat", fromDir, from);
+  checkLinkPath("linkat", toDir, to);
+  REAL(linkat);
+  return real(fromDir, from, toDir, to, flags);
+}
+int symlink(const char* target, const char* path) noexcept {
+  checkLinkPath("symlink", AT_FDCWD, path);
+  REAL(symlink);
+  return real(target, path);
+}
+int symlinkat(const char* target, int dirFd, const char* path) noexcept {
+  checkLinkPath("symlinkat", dirFd, path);
+  REAL(symlinkat);
+  return real(target, dirFd, path);
+}
+int unlinkat(int dirFd, const char* path, int flags) noexcept {
+  checkLinkPath("unlinkat", dirFd, path);
+  REAL(unlinkat);
+  return real(dirFd, path, flags);
+}
+int mkdirat(int dirFd, const char* path, mode_t mode) noexcept {
+  checkPath("mkdirat", dirFd, path);
+  REAL(mkdirat);
+  return real(dirFd, path, mode);
+}
+// The C library's remove() reaches unlink and rmdir inside itself.
+int remove(const char* path) noexcept {
+  checkLinkPath("remove", AT_FDCWD, path);
+  REAL(remove);
+  return real(path);
+}
+int chmod(const char* path, mode_t mode) noexcept {
+  checkPath("chmod", AT_FDCWD, path);
+  REAL(chmod);
+  return real(path, mode);
+}
+int fchmodat(int dirFd, const char* path, mode_t mode, int flags) noexcept {
+  checkPath("fchmodat", dirFd, path);
+  REAL(fchmodat);
+  return real(dirFd, path, mode, flags);
 }
 int utimensat(int dirFd, const char* path, const struct timespec times[2], int flags) noexcept {
   checkPath("utimensat", dirFd, path);
@@ -514,6 +627,73 @@ ssize_t write(int fd, const void* buffer, size_t size) {
   REAL(write);
   return real(fd, buffer, size);
 }
+ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
+  checkFd("pwrite", fd);
+  REAL(pwrite);
+  return real(fd, buffer, size, offset);
+}
+ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t offset) {
+  checkFd("pwrite", fd);
+  REAL(pwrite64);
+  return real(fd, buffer, size, offset);
+}
+int ftruncate(int fd, off_t size) noexcept {
+  checkFd("ftruncate", fd);
+  REAL(ftruncate);
+  return real(fd, size);
+}
+int ftruncate64(int fd, off_t size) noexcept {
+  checkFd("ftruncate", fd);
+  REAL(ftruncate64);
+  return real(fd, size);
+}
+int fchmod(int fd, mode_t mode) noexcept {
+  checkFd("fchmod", fd);
+  REAL(fchmod);
+  return real(fd, mode);
+}
+int futimens(int fd, const struct timespec times[2]) noexcept {
+  checkFd("futimens", fd);
+  REAL(futimens);
+  return real(fd, times);
+}
+int fstatfs(int fd, struct statfs* info) noexcept {
+  checkFd("fstatfs", fd);
+  REAL(fstatfs);
+  return real(fd, info);
+}
+int fstatvfs(int fd, struct statvfs* info) noexcept {
+  checkFd("fstatvfs", fd);
+  REAL(fstatvfs);
+  return real(fd, info);
+}
+int fstatfs64(int fd, struct statfs64* info) noexcept {
+  checkFd("fstatfs64", fd);
+  REAL(fstatfs64);
+  return real(fd, info);
+}
+int fstatvfs64(int fd, struct statvfs64* info) noexcept {
+  checkFd("fstatvfs64", fd);
+  REAL(fstatvfs64);
+  return real(fd, info);
+}
+int fchdir(int fd) noexcept {
+  checkFd("fchdir", fd);
+  REAL(fchdir);
+  return real(fd);
+}
+ssize_t copy_file_range(int in, off_t* inAt, int out, off_t* outAt, size_t size, unsigned int flags) {
+  checkFd("copy_file_range", in);
+  checkFd("copy_file_range", out);
+  REAL(copy_file_range);
+  return real(in, inAt, out, outAt, size, flags);
+}
+ssize_t sendfile(int out, int in, off_t* inAt, size_t size) noexcept {
+  checkFd("sendfile", in);
+  checkFd("sendfile", out);
+  REAL(sendfile);
+  return real(out, in, inAt, size);
+}
 int fsync(int fd) {
   checkFd("fsync", fd);
   REAL(fsync);
@@ -529,6 +709,53 @@ int close(int fd) {
   markFd(fd, false);
   REAL(close);
   return real(fd);
+}
+// A stream reads and writes inside the C library: its calls are looked at
+// here.
+size_t fread(void* buffer, size_t size, size_t count, FILE* file) {
+  checkFd("fread", ::fileno(file));
+  REAL(fread);
+  return real(buffer, size, count, file);
+}
+size_t fwrite(const void* buffer, size_t size, size_t count, FILE* file) {
+  checkFd("fwrite", ::fileno(file));
+  REAL(fwrite);
+  return real(buffer, size, count, file);
+}
+char* fgets(char* line, int size, FILE* file) {
+  checkFd("fgets", ::fileno(file));
+  REAL(fgets);
+  return real(line, size, file);
+}
+int fgetc(FILE* file) {
+  checkFd("fgetc", ::fileno(file));
+  REAL(fgetc);
+  return real(file);
+}
+int getc(FILE* file) {
+  checkFd("getc", ::fileno(file));
+  REAL(getc);
+  return real(file);
+}
+ssize_t getdelim(char** line, size_t* size, int delimiter, FILE* file) {
+  checkFd("getdelim", ::fileno(file));
+  REAL(getdelim);
+  return real(line, size, delimiter, file);
+}
+ssize_t getline(char** line, size_t* size, FILE* file) {
+  checkFd("getline", ::fileno(file));
+  REAL(getline);
+  return real(line, size, file);
+}
+int fputs(const char* text, FILE* file) {
+  checkFd("fputs", ::fileno(file));
+  REAL(fputs);
+  return real(text, file);
+}
+int fflush(FILE* file) {
+  if (file) checkFd("fflush", ::fileno(file));
+  REAL(fflush);
+  return real(file);
 }
 struct dirent* readdir(DIR* folder) {
   checkFd("readdir", ::dirfd(folder));

@@ -100,7 +100,14 @@ TEST_F(ChooserChildTest, AFolderNotNamedInUtf8ComesBackByteExactAboveItsOwner) {
     wxUIActionSimulator().Char('o', wxMOD_ALT);
   });
   answer.Start(50);
+  // With the toolkit's debug messages on, which it writes to its standard
+  // output, as well.
+  const char* debug = std::getenv("G_MESSAGES_DEBUG");
+  const std::optional<std::string> debugBefore = debug ? std::optional<std::string>(debug) : std::nullopt;
+  ::setenv("G_MESSAGES_DEBUG", "all", 1);
   const std::optional<std::vector<std::string>> chosen = chooseOnDesktop(frame_, request);
+  if (debugBefore) ::setenv("G_MESSAGES_DEBUG", debugBefore->c_str(), 1);
+  else ::unsetenv("G_MESSAGES_DEBUG");
   answer.Stop();
   ASSERT_TRUE(opened) << "no chooser showed";
   EXPECT_EQ(transientFor, owner) << "the chooser is not kept above the window that asked for it";
@@ -109,33 +116,75 @@ TEST_F(ChooserChildTest, AFolderNotNamedInUtf8ComesBackByteExactAboveItsOwner) {
   XCloseDisplay(display);
 }
 
+// A stand-in child that says `says` and then hangs: told when it ends,
+// the warning shown to the user kept.
+class HeldChooserChildTest : public ChooserChildTest {
+ protected:
+  void holdChild(const std::string& says) {
+    pidFile_ = base_ + "/child.pid";
+    const std::string script = base_ + "/held-chooser";
+    std::ofstream(script) << "#!/bin/sh\necho $$ > '" << pidFile_ << "'\nprintf " << says << "\nexec sleep 600\n";
+    ::chmod(script.c_str(), 0700);
+    setChooserProgram(script);
+    installWarningBox([this](const WarningRequest& request, bool*) {
+      told_ = request;
+      return 1;
+    });
+  }
+  // The child's pid; 0 before it wrote it.
+  int childPid() const {
+    std::string pid;
+    return platform::readWholeFile(pidFile_, &pid) ? std::atoi(pid.c_str()) : 0;
+  }
+  // The user was told that a medium does not answer, and the held child is
+  // gone (killed and reaped).
+  void expectToldAndChildEnded() {
+    ASSERT_TRUE(told_.has_value()) << "the user was not told";
+    EXPECT_EQ(told_->textId, 9644);
+    const std::string pid = std::to_string(childPid());
+    EXPECT_TRUE(pumpUntil([&] { return !std::filesystem::exists("/proc/" + pid); })) << "the child " << pid << " lives on";
+  }
+
+  std::string pidFile_;
+  std::optional<WarningRequest> told_;
+};
+
 // A child that is ready but shows no chooser (its toolkit waits on a
 // medium): the call returns after the medium's limit, the user is told that
 // a medium does not answer, and the child is ended, not waited for.
-TEST_F(ChooserChildTest, AChildThatShowsNoChooserIsEndedAndTheUserTold) {
-  const std::string pidFile = base_ + "/child.pid";
-  const std::string script = base_ + "/held-chooser";
-  std::ofstream(script) << "#!/bin/sh\necho $$ > '" << pidFile << "'\nprintf R\nexec sleep 600\n";
-  ::chmod(script.c_str(), 0700);
-  setChooserProgram(script);
-  std::optional<WarningRequest> told;
-  installWarningBox([&](const WarningRequest& request, bool*) {
-    told = request;
-    return 1;
-  });
+TEST_F(HeldChooserChildTest, AChildThatShowsNoChooserIsEndedAndTheUserTold) {
+  holdChild("R");
   ChooserRequest request;
   request.kind = ChooserRequest::Kind::Folder;
   request.title = "A folder";
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(chooseOnDesktop(frame_, request), std::nullopt);
   EXPECT_GE(std::chrono::steady_clock::now() - started, platform::kMediumAnswerLimit);
-  ASSERT_TRUE(told.has_value()) << "the user was not told";
-  EXPECT_EQ(told->textId, 9644);
-  // The held child is gone (killed and reaped).
-  std::string pid;
-  ASSERT_TRUE(platform::readWholeFile(pidFile, &pid));
-  while (!pid.empty() && (pid.back() == '\n')) pid.pop_back();
-  EXPECT_TRUE(pumpUntil([&] { return !std::filesystem::exists("/proc/" + pid); })) << "the child " << pid << " lives on";
+  expectToldAndChildEnded();
+}
+
+// A chooser that shows and then stops answering (the user chose a file on
+// a stick that hangs, and the toolkit looks at it): the program's windows
+// do not stay disabled for good; the child is ended and the user told.
+TEST_F(HeldChooserChildTest, AShownChooserThatStopsAnsweringIsEndedAndTheUserTold) {
+  holdChild("RS");
+  // Should the call not return by itself, the child is ended from here
+  // after a while, which returns it untold.
+  bool endedFromHere = false;
+  wxTimer ender;
+  ender.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (childPid() <= 0) return;
+    endedFromHere = true;
+    ::kill(childPid(), SIGKILL);
+  });
+  ender.Start(30000, wxTIMER_ONE_SHOT);
+  ChooserRequest request;
+  request.kind = ChooserRequest::Kind::OpenFiles;
+  request.title = "Files";
+  EXPECT_EQ(chooseOnDesktop(frame_, request), std::nullopt);
+  ender.Stop();
+  EXPECT_FALSE(endedFromHere) << "the program waited on the hung chooser";
+  expectToldAndChildEnded();
 }
 
 }  // namespace
