@@ -11,7 +11,9 @@
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "core/error_report.h"
+#include "core/icon_thread.h"
 #include "core/message_pump.h"
+#include "core/registered_messages.h"
 #include "core/restart_request.h"
 #include "core/run_mode.h"
 #include "core/status_line.h"
@@ -32,6 +34,15 @@
 namespace {
 
 std::atomic<bool> localIndexRefused{false};
+// "Index now" was asked while index work ran: the build starts once the
+// work has paused.
+std::atomic<bool> buildPending{false};
+// The user has been told that the build waits for work held on a medium.
+bool toldBuildHeld = false;
+// Ticks of the icon thread (200 ms) between two looks at the work a build
+// waits for.
+constexpr int32_t kBuildRetryTicks = 1;
+constexpr const char* kBuildWaitsForMediumText = "Index now waits for a drive that does not answer...";
 
 void showText(uint32_t textId) { setStatusLine(LangString().Get(textId).c_str(), 2); }
 
@@ -139,10 +150,12 @@ void setAsideOnMainThread(const std::shared_ptr<IndexDatabase>& index, const std
 
 }  // namespace
 
-bool startIndexThread(const std::vector<WorkQueue*>* queues) {
+namespace {
+
+// Sets the index thread to a pass and lets it work; the thread is idle
+// (the pause returns at once), or a full build is asked of it.
+void startIndexPass(const std::vector<WorkQueue*>* queues) {
   ThreadControl& control = theIndexThread.control;
-  if (queues && control.isBusy()) return false;
-  if (theApp.extSourceIndexRunning) return false;
   WaitCursor busy;
   control.pause(true);
   IndexThreadParams& params = theIndexThread.params;
@@ -157,10 +170,54 @@ bool startIndexThread(const std::vector<WorkQueue*>* queues) {
   params.sourceKey = getLocalIndexBase();
   params.reloadIdleSettings = true;
   control.resume(true);
+}
+
+}  // namespace
+
+bool startIndexThread(const std::vector<WorkQueue*>* queues) {
+  if (queues && (theIndexThread.control.isBusy() || buildPending)) return false;
+  if (theApp.extSourceIndexRunning) return false;
+  if (queues) {
+    startIndexPass(queues);
+    return true;
+  }
+  // The running work (an update, a refresh, an earlier build) is asked to
+  // pause, never waited for: it may be held reading a medium that does not
+  // answer. The build starts once it has paused.
+  buildPending = true;
+  toldBuildHeld = false;
+  continuePendingIndexBuild();
+  return true;
+}
+
+bool isIndexBuildPending() { return buildPending; }
+
+bool continuePendingIndexBuild() {
+  if (!buildPending) return false;
+  if (theApp.extSourceIndexRunning) {
+    buildPending = false;
+    return false;
+  }
+  // Asked again at every look: a search that ended may have let the work go
+  // on meanwhile.
+  theRefreshThread.control.pause(false);
+  theIndexThread.control.pause(false);
+  if (theIndexThread.control.isBusy() || theRefreshThread.control.isBusy()) {
+    const bool held = isReadingSources(IndexWorker::Update) || isReadingSources(IndexWorker::Refresh);
+    if (held && !toldBuildHeld) setStatusLine(kBuildWaitsForMediumText, 2);
+    toldBuildHeld = toldBuildHeld || held;
+    postDelayedMessage(UWM_START_INDEX_BUILD, 0, 0, kBuildRetryTicks);
+    return false;
+  }
+  buildPending = false;
+  if (toldBuildHeld) setStatusLine("", 2);
+  toldBuildHeld = false;
+  startIndexPass(nullptr);
   return true;
 }
 
 void cancelIndexThread(bool wait) {
+  buildPending = false;
   theRefreshThread.control.pause(wait);
   theIndexThread.control.pause(wait);
 }
@@ -172,8 +229,8 @@ bool isFullIndexBuildRunning() {
 }
 
 bool startIndexRebuild() {
-  // A refresh would queue changes found in the index that goes.
-  theRefreshThread.control.pause(true);
+  // A refresh would queue changes found in the index that goes: the build
+  // waits for it to pause as well.
   return startIndexThread(nullptr);
 }
 
@@ -200,7 +257,7 @@ bool isIndexThreadStopping() {
 }
 
 void startIndexRefresh(bool rebuild) {
-  if (!rebuild && theIndexThread.control.isBusy()) return;
+  if (!rebuild && (theIndexThread.control.isBusy() || buildPending)) return;
   const std::shared_ptr<IndexDatabase> index = theApp.theMainIndex.get();
   // No local index yet is no damage, and one that could not be set aside
   // has been reported already: neither is moved, reported or restarted for.
@@ -241,7 +298,7 @@ bool checkLocalIndexBeforeRefresh(const std::shared_ptr<IndexDatabase>& index, c
 }
 
 void startFolderRefresh(const std::set<std::string>& folders) {
-  if (folders.empty() || theIndexThread.control.isBusy() || theRefreshThread.control.isBusy()) return;
+  if (folders.empty() || buildPending || theIndexThread.control.isBusy() || theRefreshThread.control.isBusy()) return;
   // A new pass drops what the last one found and finds it again, but this
   // one looks only at the given folders: what an earlier whole refresh
   // found elsewhere would be lost. It waits for the update to take it.
