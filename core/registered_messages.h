@@ -25,6 +25,8 @@ extern std::uint32_t UWM_RUN_SEARCH;
 extern std::uint32_t UWM_CLOSE_CHILD_DIALOG;
 extern std::uint32_t UWM_RELOAD_TEXTS;
 extern std::uint32_t UWM_MEDIA_CHANGED;
+// A full build waits for the index work to pause (continuePendingIndexBuild).
+extern std::uint32_t UWM_START_INDEX_BUILD;
 
 // The fixed names.
 inline constexpr const char* kAreYouMeMessageName = "BRISVANE--B02650AD-EACE-4E1B-97F2-70CFD1F5AF34";

@@ -29,6 +29,7 @@
 #include "core/warning_box.h"
 #include "kit/bv_dialog.h"
 #include "kit/toolkit_dialog_language.h"
+#include "kit/window_thread_road.h"
 #include "platform/child_process.h"
 #include "platform/medium_probe.h"
 #include "wlib/langstring.h"
@@ -423,6 +424,8 @@ int runChooserChild() {
   std::setlocale(LC_ALL, locale.c_str());
   if (!started) return 1;
   wxTheApp->CallOnInit();
+  // The sound preview's worker hands the file it opened to this thread.
+  openWindowThreadRoad();
   wxLog::SetLogLevel(wxLOG_Info);
   say(std::string(1, kReady));
   g_timeout_add(

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <memory>
 
 #include <wx/filedlg.h>
@@ -11,7 +12,9 @@
 #include "kit/bv_dialog.h"
 #include "kit/chooser_child.h"
 #include "kit/desktop_chooser.h"
+#include "kit/media_file_opening.h"
 #include "kit/media_preview_player.h"
+#include "kit/sound_playback.h"
 #include "kit/toolkit_dialog_language.h"
 #include "wlib/langstring.h"
 
@@ -28,6 +31,9 @@ MediaPreviewPlayer* openPreview = nullptr;
 class SoundPreview : public wxFileDialogCustomizeHook {
  public:
   SoundPreview(MediaPreviewPlayer& player, std::string start) : player_(player), shown_(std::move(start)) {}
+  ~SoundPreview() { *alive_ = false; }
+  SoundPreview(const SoundPreview&) = delete;
+  SoundPreview& operator=(const SoundPreview&) = delete;
   void attach(wxFileDialog* dialog) { dialog_ = dialog; }
 
   void AddCustomControls(wxFileDialogCustomize& customizer) override {
@@ -61,14 +67,28 @@ class SoundPreview : public wxFileDialogCustomizeHook {
     const std::string chosen = chosenFile();
     if (chosen.empty()) return;
     shown_ = chosen;
-    // A folder, a special file or no sound plays nothing.
-    if (player_.load(chosen)) player_.play();
+    // Opened on a worker: a sound on a stick or a share that hangs holds
+    // it, never the dialog. Only the last sound asked plays, and only while
+    // the dialog is open.
+    const std::uint64_t request = ++requests_;
+    openMediaFileAway(chosen, [this, alive = alive_, chosen, request](OpenedMediaFile& file, bool gaveUp) {
+      if (!*alive || !dialog_ || request != requests_) return;
+      if (gaveUp) {
+        tellSoundMediumSilent(chosen);
+        return;
+      }
+      // A folder, a special file or no sound plays nothing.
+      const int fd = file.take();
+      if (fd >= 0 && player_.load(chosen, fd)) player_.play();
+    });
   }
 
   wxFileDialog* dialog_ = nullptr;
   MediaPreviewPlayer& player_;
   std::string shown_;
   wxFileDialogCheckBox* autoPlay_ = nullptr;
+  std::uint64_t requests_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace

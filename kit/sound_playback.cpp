@@ -1,9 +1,12 @@
 #include "kit/sound_playback.h"
 
+#include <cstdint>
 #include <utility>
 
 #include <wx/frame.h>
 
+#include "core/warning_box.h"
+#include "kit/media_file_opening.h"
 #include "kit/media_preview_player.h"
 #include "kit/window_thread_road.h"
 
@@ -23,7 +26,9 @@ Playback& playback() {
 
 }  // namespace
 
-void playSound(const std::string& path) {
+namespace {
+
+void playOpened(const std::string& path, int fd) {
   Playback& current = playback();
   if (!current.host) {
     current.host = new wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(1, 1), wxFRAME_NO_TASKBAR);
@@ -36,11 +41,38 @@ void playSound(const std::string& path) {
       });
     });
   }
-  if (current.player->load(path)) {
+  if (fd >= 0 && current.player->load(path, fd)) {
     current.player->play();
   } else {
     stopSounds();
   }
+}
+
+}  // namespace
+
+void tellSoundMediumSilent(const std::string& path) {
+  WarningRequest request;
+  request.kind = 3;
+  request.firstLine = "The sound " + path + " cannot be played:";
+  request.secondLine = "its drive does not answer.";
+  request.waitForAnswer = false;
+  showWarningBox(request, nullptr);
+}
+
+void playSound(const std::string& path) {
+  // The newest sound wins: one asked before it and opened later is dropped.
+  static std::uint64_t asked = 0;
+  const std::uint64_t request = ++asked;
+  // A sound on a stick or a share that hangs holds a worker, never the
+  // window.
+  openMediaFileAway(path, [path, request](OpenedMediaFile& file, bool gaveUp) {
+    if (request != asked) return;
+    if (gaveUp) {
+      tellSoundMediumSilent(path);
+      return;
+    }
+    playOpened(path, file.take());
+  });
 }
 
 void stopSounds() {

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/worker_gate.h"
+
 #include "tests/environment_override.h"
 
 namespace testsupport {
@@ -68,42 +70,6 @@ class NoRoomForFiles {
  private:
   rlimit saved_{};
   void (*oldHandler_)(int) = nullptr;
-};
-
-// Holds a worker at a point of the test's choosing (`holdHere`, called on
-// the worker) until the test lets it go; the test learns when the worker got
-// there. Let go at the latest when the gate ends.
-class WorkerGate {
- public:
-  WorkerGate() = default;
-  ~WorkerGate() { release(); }
-  WorkerGate(const WorkerGate&) = delete;
-  WorkerGate& operator=(const WorkerGate&) = delete;
-
-  // Waits until released, or `bound` at most; passes at once once released.
-  void holdHere(std::chrono::milliseconds bound) {
-    std::unique_lock lock(mutex_);
-    if (released_) return;
-    reached_ = true;
-    wake_.wait_for(lock, bound, [this] { return released_; });
-  }
-  bool reached() {
-    std::lock_guard lock(mutex_);
-    return reached_;
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      released_ = true;
-    }
-    wake_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool reached_ = false;
-  bool released_ = false;
 };
 
 // Makes, in `folder`, a locale whose numbers use a comma as the decimal

@@ -151,7 +151,7 @@ void CBrisvaneDlg::OnFolderHelp() { launchDialog<CFolderHelpDlg>(); }
 
 void CBrisvaneDlg::OnBuildIndex() {
   // One build at a time: the button stays off while the index thread works.
-  if (theIndexThread.control.isBusy()) return;
+  if (theIndexThread.control.isBusy() || isIndexBuildPending()) return;
   const int question = isU3Mode() || isPortableMode() ? 109 : 108;
   if (showBoxAsChild(4, question, 293) != IDOK) return;
   startIndexThread(nullptr);
@@ -163,7 +163,7 @@ void CBrisvaneDlg::OnBuildIndex() {
 
 void CBrisvaneDlg::refreshBuildIndexButton() {
   auto* button = control<WButton>(BuildIndex);
-  const bool idle = !theIndexThread.control.isBusy();
+  const bool idle = !theIndexThread.control.isBusy() && !isIndexBuildPending();
   if (!button || button->IsEnabled() == idle) return;
   button->Enable(idle);
   button->Redraw();

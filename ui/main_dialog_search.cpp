@@ -168,6 +168,9 @@ std::uint32_t CBrisvaneDlg::handleSearchMessage(const platform::WindowMessage& m
     OnUpdateIndex(message.wParam, message.lParam);
   } else if (number == UWM_UPDATE_FORCE_IDX_ICON) {
     OnUpdateForceIdxIcon(message.lParam);
+  } else if (number == UWM_START_INDEX_BUILD) {
+    continuePendingIndexBuild();
+    refreshBuildIndexButton();
   } else {
     return 0;
   }

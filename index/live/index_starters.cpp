@@ -11,7 +11,9 @@
 #include "core/app_paths.h"
 #include "core/brisvane_app.h"
 #include "core/error_report.h"
+#include "core/icon_thread.h"
 #include "core/message_pump.h"
+#include "core/registered_messages.h"
 #include "core/restart_request.h"
 #include "core/run_mode.h"
 #include "core/status_line.h"
@@ -38,6 +40,14 @@ std::atomic<bool> toldJournalUnreadable{false};
 // One opening of an index that waited for its journal at a time: the
 // schedule thread and the window may both ask.
 std::mutex journalWaitMutex;
+// "Index now" was asked while index work ran: the build starts once the
+// work has paused.
+std::atomic<bool> buildPending{false};
+// The user has been told that the build waits for work held on a medium.
+bool toldBuildHeld = false;
+// Ticks of the icon thread (200 ms) between two looks at the work a build
+// waits for.
+constexpr int32_t kBuildRetryTicks = 1;
 
 void showText(uint32_t textId) { setStatusLine(LangString().Get(textId).c_str(), 2); }
 
@@ -171,10 +181,12 @@ std::shared_ptr<IndexDatabase> localIndexForRefresh(bool* waits) {
 
 }  // namespace
 
-bool startIndexThread(const std::vector<WorkQueue*>* queues) {
+namespace {
+
+// Sets the index thread to a pass and lets it work; the thread is idle
+// (the pause returns at once), or a full build is asked of it.
+void startIndexPass(const std::vector<WorkQueue*>* queues) {
   ThreadControl& control = theIndexThread.control;
-  if (queues && control.isBusy()) return false;
-  if (theApp.extSourceIndexRunning) return false;
   WaitCursor busy;
   control.pause(true);
   IndexThreadParams& params = theIndexThread.params;
@@ -189,6 +201,50 @@ bool startIndexThread(const std::vector<WorkQueue*>* queues) {
   params.sourceKey = getLocalIndexBase();
   params.reloadIdleSettings = true;
   control.resume(true);
+}
+
+}  // namespace
+
+bool startIndexThread(const std::vector<WorkQueue*>* queues) {
+  if (queues && (theIndexThread.control.isBusy() || buildPending)) return false;
+  if (theApp.extSourceIndexRunning) return false;
+  if (queues) {
+    startIndexPass(queues);
+    return true;
+  }
+  // The running work (an update, a refresh, an earlier build) is asked to
+  // pause, never waited for: it may be held reading a medium that does not
+  // answer. The build starts once it has paused.
+  buildPending = true;
+  toldBuildHeld = false;
+  continuePendingIndexBuild();
+  return true;
+}
+
+bool isIndexBuildPending() { return buildPending; }
+
+bool continuePendingIndexBuild() {
+  if (!buildPending) return false;
+  if (theApp.extSourceIndexRunning) {
+    buildPending = false;
+    return false;
+  }
+  // Asked again at every look: a search that ended may have let the work go
+  // on meanwhile.
+  theRefreshThread.control.pause(false);
+  theIndexThread.control.pause(false);
+  if (theIndexThread.control.isBusy() || theRefreshThread.control.isBusy()) {
+    const bool held = isReadingSources(IndexWorker::Update) || isReadingSources(IndexWorker::Refresh);
+    if (held && !toldBuildHeld) showText(kTextBuildWaitsForMedium);
+    toldBuildHeld = toldBuildHeld || held;
+    postDelayedMessage(UWM_START_INDEX_BUILD, 0, 0, kBuildRetryTicks);
+    return false;
+  }
+  buildPending = false;
+  theRefreshThread.params.checkCalledOff = false;
+  if (toldBuildHeld) setStatusLine("", 2);
+  toldBuildHeld = false;
+  startIndexPass(nullptr);
   return true;
 }
 
@@ -196,6 +252,8 @@ void cancelIndexThread(bool wait) {
   // Cancelled by the user: not run again after a search.
   theRefreshThread.params.pausedForSearch = false;
   theRefreshThread.params.cutShortBySearch = false;
+  buildPending = false;
+  theRefreshThread.params.checkCalledOff = false;
   theRefreshThread.control.pause(wait);
   theIndexThread.control.pause(wait);
 }
@@ -207,13 +265,12 @@ bool isFullIndexBuildRunning() {
 }
 
 bool startIndexRebuild() {
-  // A refresh would queue changes found in the index that goes; the check
-  // of that index, long on a large one, is not waited for.
+  // A refresh would queue changes found in the index that goes: the build
+  // waits for it to pause as well; the check of that index, long on a large
+  // one, ends at its next step.
   theRefreshThread.params.pausedForSearch = false;
-  theRefreshThread.params.checkCalledOff = true;
-  theRefreshThread.control.pause(true);
-  theRefreshThread.params.checkCalledOff = false;
   theRefreshThread.params.cutShortBySearch = false;
+  theRefreshThread.params.checkCalledOff = true;
   return startIndexThread(nullptr);
 }
 
@@ -254,7 +311,7 @@ bool isIndexThreadStopping() {
 }
 
 void startIndexRefresh(bool rebuild) {
-  if (!rebuild && theIndexThread.control.isBusy()) return;
+  if (!rebuild && (theIndexThread.control.isBusy() || buildPending)) return;
   bool waits = false;
   const std::shared_ptr<IndexDatabase> index = rebuild ? theApp.theMainIndex.get() : localIndexForRefresh(&waits);
   if (waits) return;
@@ -297,7 +354,7 @@ bool checkLocalIndexBeforeRefresh(const std::shared_ptr<IndexDatabase>& index, c
 }
 
 void startFolderRefresh(const std::set<std::string>& folders) {
-  if (folders.empty() || theIndexThread.control.isBusy() || theRefreshThread.control.isBusy()) return;
+  if (folders.empty() || buildPending || theIndexThread.control.isBusy() || theRefreshThread.control.isBusy()) return;
   // A new pass drops what the last one found and finds it again, but this
   // one looks only at the given folders: what an earlier whole refresh
   // found elsewhere would be lost. It waits for the update to take it.

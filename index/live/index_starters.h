@@ -20,13 +20,25 @@ inline constexpr uint32_t kTextIndexSound = 1059;
 inline constexpr uint32_t kTextIndexSetAside = 1074;
 // The index waits for the rights of its journal, which cannot be read.
 inline constexpr uint32_t kTextIndexJournalUnreadable = 1079;
+// "Index now" waits for work held by a drive that does not answer.
+inline constexpr uint32_t kTextBuildWaitsForMedium = 1080;
 
 // Starts a full build (null) or an update from the given queues. False when
-// queues are given while the index thread is busy, or while an external
-// source's wizard is indexing; nothing is changed then.
+// queues are given while the index thread is busy or a build waits to
+// start, or while an external source's wizard is indexing; nothing is
+// changed then. A full build never waits for running work (it may be held
+// reading a medium that does not answer): the work is asked to pause and
+// the build starts once it has, through continuePendingIndexBuild.
 bool startIndexThread(const std::vector<WorkQueue*>* queues);
+// A full build waits for the index work to pause.
+bool isIndexBuildPending();
+// Called on the main thread (UWM_START_INDEX_BUILD): starts the full build
+// that waits, once the index and refresh threads are idle, and returns
+// true then. Otherwise asks them again to pause and posts itself a little
+// later; work held reading a medium is told on status line 2.
+bool continuePendingIndexBuild();
 // Asks the refresh thread and then the index thread to pause, each waiting
-// until it is idle when `wait` is set.
+// until it is idle when `wait` is set; a full build that waits is dropped.
 void cancelIndexThread(bool wait);
 // A full build or a refresh runs.
 bool isIndexBuildRunning();

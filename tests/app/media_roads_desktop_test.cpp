@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "tests/app/desktop_fixture.h"
+#include "tests/kit/test_wave.h"
 #include "tests/real_volumes.h"
 
 namespace {
@@ -49,6 +50,15 @@ class MediaRoadsDesktopTest : public DesktopProgramTest {
     fs::create_directories(share_ + "/backup");
     std::ofstream(docs_ + "/festival.txt") << "the festival of tea\n";
     std::ofstream(stickRoot_ + "/wombat.txt") << "a wombat on the stick\n";
+    // The wizard's build ends with a sound that lies on the stick.
+    testwave::writeWav(stickRoot_ + "/chime.wav");
+    std::ofstream(dataFolder() + "/UserPars.xml")
+        << "<?xml version=\"1.0\"?>\n<Settings>\n<Section name=\"Config\">\n"
+           "<Entry name=\"IsUpdatedAutomatically\" value=\"false\" default=\"true\"/>\n"
+           "<Entry name=\"IsPlaySoundWhenIndexDone\" value=\"true\" default=\"false\"/>\n</Section>\n"
+           "<Section name=\"IndexConfig\">\n<Entry name=\"IsIndexBuiltAuto\" value=\"false\" default=\"true\"/>\n"
+           "</Section>\n<Section name=\"Paths\">\n<Entry name=\"IndexingDoneSoundFile\" value=\""
+        << stickRoot_ << "/chime.wav\" default=\"\"/>\n</Section>\n</Settings>\n";
     buildLocalIndexOf(std::vector<std::string>{docs_, share_});
     // One pair: the documents onto the share.
     std::ofstream(dataFolder() + "/syncFiles.xml")

@@ -201,6 +201,8 @@ class IndexThreadTest : public LiveIndexTest {
     ASSERT_NE(theIndexThread.start(getSourceListPath(), getLocalIndexBase()), std::thread::id());
   }
   void TearDown() override {
+    // A build still waiting for work to pause is no test's after this one.
+    if (isIndexBuildPending()) cancelIndexThread(false);
     theRefreshThread.control.stop(true);
     theIndexThread.control.stop(true);
     theUpdateThread.cancel(true);
@@ -236,6 +238,24 @@ class IndexThreadTest : public LiveIndexTest {
     ::close(fd);
     ASSERT_TRUE(std::filesystem::exists(RollbackJournal::pathFor(indexPath())));
   }
+  // Builds the index, then starts an update of `a_` (changed) that is held
+  // by `gate`, for `bound` at most, as it reads the file's text (a medium
+  // that stops answering); returns once it is held there. Its queues are
+  // heldQueues_.
+  void startUpdateHeldInText(const std::shared_ptr<testsupport::WorkerGate>& gate, std::chrono::milliseconds bound) {
+    runIndexThread(nullptr);
+    std::ofstream(a_) << "alpha foxtrot\n";
+    WorkQueue& changes = theRefreshThread.params.changes;
+    changes.insertSorted(new ChangedFile(a_, kFileActionModified));
+    heldQueues_ = {&changes};
+    theIndexThread.textOpener = [gate, bound, front = textFrontOpener()](const std::string& path) {
+      gate->holdHere(bound);
+      return front(path);
+    };
+    theIndexThread.lastUpdatePass.reset();
+    ASSERT_TRUE(startIndexThread(&heldQueues_));
+    ASSERT_TRUE(waitUntil([&] { return gate->reached(); }));
+  }
   IndexDatabase& mainIndex() {
     index_ = theApp.theMainIndex.get();
     EXPECT_TRUE(index_);
@@ -245,6 +265,7 @@ class IndexThreadTest : public LiveIndexTest {
   static constexpr platform::WindowHandle kMainWindow = 0x4242;
   std::string a_, b_, c_;
   std::shared_ptr<IndexDatabase> index_;
+  std::vector<WorkQueue*> heldQueues_;
   std::atomic<int> stops_{0};
 };
 
@@ -834,19 +855,10 @@ TEST_F(IndexThreadTest, AnUpdatedIndexReplacedUnderASearchIsLetGoWithoutWriting)
 // read, the update leaves the index as it was and the change queued; a
 // later pass applies it.
 TEST_F(IndexThreadTest, ASearchNeitherWaitsForNorMeetsAnUpdateHeldInAFilesText) {
-  runIndexThread(nullptr);
-  std::ofstream(a_) << "alpha foxtrot\n";
-  WorkQueue& changes = theRefreshThread.params.changes;
-  changes.insertSorted(new ChangedFile(a_, kFileActionModified));
-  std::vector<WorkQueue*> queues{&changes};
   auto gate = std::make_shared<testsupport::WorkerGate>();
-  theIndexThread.textOpener = [gate, front = textFrontOpener()](const std::string& path) {
-    gate->holdHere(std::chrono::minutes(1));
-    return front(path);
-  };
-  theIndexThread.lastUpdatePass.reset();
-  ASSERT_TRUE(startIndexThread(&queues));
-  ASSERT_TRUE(waitUntil([&] { return gate->reached(); }));
+  ASSERT_NO_FATAL_FAILURE(startUpdateHeldInText(gate, std::chrono::minutes(1)));
+  WorkQueue& changes = theRefreshThread.params.changes;
+  std::vector<WorkQueue*>& queues = heldQueues_;
   // What a search does as it starts.
   pauseIndexWorkForSearch();
   EXPECT_FALSE(isIndexWorkInSearchWay()) << "the search waits for the held read";
@@ -862,6 +874,32 @@ TEST_F(IndexThreadTest, ASearchNeitherWaitsForNorMeetsAnUpdateHeldInAFilesText) 
   runIndexThread(&queues);
   EXPECT_EQ(filesWith(mainIndex(), "FOXTROT"), std::set<std::string>{a_});
   EXPECT_TRUE(queuedChanges(changes).empty());
+}
+
+// "Index now" asked while an update is held reading a file's text (a
+// medium that does not answer): the call returns at once, nothing starts
+// while the hold lasts, and the build runs once the update has let go, as
+// the window looks again on its timer.
+TEST_F(IndexThreadTest, IndexNowNeitherWaitsForNorOvertakesAnUpdateHeldInAFilesText) {
+  auto gate = std::make_shared<testsupport::WorkerGate>();
+  // Held longer than a wait for the update could pass unseen.
+  ASSERT_NO_FATAL_FAILURE(startUpdateHeldInText(gate, std::chrono::seconds(20)));
+  std::vector<WorkQueue*>& queues = heldQueues_;
+
+  EXPECT_TRUE(startIndexRebuild());
+  EXPECT_TRUE(isReadingSources(IndexWorker::Update)) << "the call waited for the held update";
+  EXPECT_TRUE(isIndexBuildPending());
+  EXPECT_FALSE(continuePendingIndexBuild());
+  EXPECT_TRUE(theIndexThread.params.updateMode);
+  EXPECT_FALSE(startIndexThread(&queues)) << "an update went before the build asked";
+
+  gate->release();
+  ASSERT_TRUE(waitUntil([] { return continuePendingIndexBuild(); }));
+  EXPECT_FALSE(isIndexBuildPending());
+  ASSERT_TRUE(waitUntil([] { return !theIndexThread.control.isBusy(); }));
+  EXPECT_FALSE(theIndexThread.params.updateMode);
+  EXPECT_EQ(filesWith(mainIndex(), "FOXTROT"), std::set<std::string>{a_});
+  theIndexThread.textOpener = {};
 }
 
 // The refresh's walk of the source folders only reads the index: a search
@@ -1502,6 +1540,9 @@ TEST_F(IndexThreadTest, ARebuildAskedDuringTheStartCheckDoesNotWaitForIt) {
   });
   EXPECT_TRUE(waitUntil([&] { return returned.load(); }, std::chrono::seconds(30)));
   window.join();
+  // The window's timer looks again until the check has paused and the
+  // build starts.
+  ASSERT_TRUE(waitUntil([] { return continuePendingIndexBuild(); }));
   ASSERT_TRUE(waitUntil([] { return !theRefreshThread.control.isBusy() && !theIndexThread.control.isBusy(); }));
   // The word heads were read, the posting heap after them not.
   EXPECT_NE(readText(integrity).find("(bvHead)"), std::string::npos);
