@@ -174,6 +174,8 @@ class ChooserWait : public wxDialog {
   const std::vector<std::string>& names() const { return names_; }
   // The child was ready but showed no chooser in time.
   bool notAnswering() const { return notAnswering_; }
+  // The child ended before it could show a chooser (no display, a crash).
+  bool endedBeforeReady() const { return childGone_ && !readyAt_; }
 
  private:
   static gboolean onSocket(gint, GIOCondition, gpointer self) {
@@ -192,6 +194,7 @@ class ChooserWait : public wxDialog {
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n <= 0) {
       // The child ended without an answer (no display, a crash).
+      childGone_ = true;
       EndModal(wxID_CANCEL);
       return;
     }
@@ -255,6 +258,7 @@ class ChooserWait : public wxDialog {
   bool ended_ = false;
   bool shown_ = false;
   bool notAnswering_ = false;
+  bool childGone_ = false;
   Clock::time_point startedAt_;
   Clock::time_point heardAt_;
   std::optional<Clock::time_point> readyAt_;
@@ -262,7 +266,11 @@ class ChooserWait : public wxDialog {
   std::vector<std::string> names_;
 };
 
-std::optional<std::vector<std::string>> chooseInChild(wxWindow* owner, const ChooserRequest& request) {
+// The chooser in a child process; none when the child could not be started
+// or ended before it could show one (`*noChild` set then).
+std::optional<std::vector<std::string>> chooseInChild(wxWindow* owner, const ChooserRequest& request,
+                                                      bool* noChild) {
+  *noChild = true;
   const std::string program = chooserProgram().empty() ? platform::runningExecutablePath() : chooserProgram();
   if (program.empty()) return std::nullopt;
   platform::ConnectedChild child = platform::startConnectedChild({program, "-chooser"});
@@ -290,6 +298,7 @@ std::optional<std::vector<std::string>> chooseInChild(wxWindow* owner, const Cho
     ChooserWait wait(owner, child.socket);
     if (CBVDialog::RunToolkitDialog(wait) == wxID_OK) chosen = wait.names();
     notAnswering = wait.notAnswering();
+    *noChild = wait.endedBeforeReady();
   }
   // Whatever the child does now (ends by itself, hangs on a medium), it is
   // not waited for.
@@ -378,7 +387,12 @@ void holdOverOwner(wxDialog& dialog, unsigned long ownerId) {
 
 std::optional<std::vector<std::string>> chooseOnDesktop(wxWindow* owner, const ChooserRequest& request) {
   if (choosersHere()) return runChooserHere(owner, request);
-  return chooseInChild(owner, request);
+  bool noChild = false;
+  std::optional<std::vector<std::string>> chosen = chooseInChild(owner, request, &noChild);
+  // Without a child (it could not be started, or ended before it could
+  // show the chooser) the user still gets one, shown here as before.
+  if (noChild && !CBVDialog::anEndWaits()) return runChooserHere(owner, request);
+  return chosen;
 }
 
 void runChoosersInThisProcess(bool here) { choosersHere() = here; }

@@ -116,6 +116,42 @@ TEST_F(ChooserChildTest, AFolderNotNamedInUtf8ComesBackByteExactAboveItsOwner) {
   XCloseDisplay(display);
 }
 
+// A child that cannot be started, or ends before it could show a chooser
+// (no display of its own, a crash): the user still gets the chooser, shown
+// by the program itself.
+TEST_F(ChooserChildTest, WithoutAChildTheChooserIsShownHere) {
+  const std::string endsAtOnce = base_ + "/ends-at-once";
+  std::ofstream(endsAtOnce) << "#!/bin/sh\nexit 1\n";
+  ::chmod(endsAtOnce.c_str(), 0700);
+  for (const std::string& program : {base_ + "/no-such-program", endsAtOnce}) {
+    SCOPED_TRACE(program);
+    setChooserProgram(program);
+    ChooserRequest request;
+    request.kind = ChooserRequest::Kind::Folder;
+    request.title = "A folder here";
+    request.start = base_;
+    bool shownHere = false;
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    // The chooser once it shows, in this very process: cancelled (Escape).
+    wxTimer answer;
+    answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      const Window chooser = shownWindowTitled(display, request.title);
+      if (!chooser || shownHere) return;
+      shownHere = true;
+      answer.Stop();
+      XSetInputFocus(display, chooser, RevertToParent, CurrentTime);
+      XSync(display, False);
+      wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    answer.Start(50);
+    EXPECT_EQ(chooseOnDesktop(frame_, request), std::nullopt);
+    answer.Stop();
+    XCloseDisplay(display);
+    EXPECT_TRUE(shownHere) << "no chooser was shown";
+  }
+}
+
 // A stand-in child that says `says` and then hangs: told when it ends,
 // the warning shown to the user kept.
 class HeldChooserChildTest : public ChooserChildTest {
