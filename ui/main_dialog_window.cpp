@@ -1,7 +1,10 @@
 // The main window's behaviour: painting its skin, sizing with its minimum
 // sizes, resizing by its edges, maximising to the work area, the tray, the
 // keyboard filter and the view modes.
+#include <memory>
+
 #include <wx/dcbuffer.h>
+#include <wx/eventfilter.h>
 #include <wx/dcmemory.h>
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
@@ -25,6 +28,33 @@
 using namespace mainids;
 
 namespace {
+
+// Watches, from its making to stop(), for a key or mouse button pressed
+// anywhere in the program.
+class UserInputWatch : public wxEventFilter {
+ public:
+  UserInputWatch() { wxEvtHandler::AddFilter(this); }
+  ~UserInputWatch() override { stop(); }
+  UserInputWatch(const UserInputWatch&) = delete;
+  UserInputWatch& operator=(const UserInputWatch&) = delete;
+
+  int FilterEvent(wxEvent& event) override {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_KEY_DOWN || type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN)
+      pressed_ = true;
+    return Event_Skip;
+  }
+  // Ends the watch; whether the user pressed anything meanwhile.
+  bool stop() {
+    if (watching_) wxEvtHandler::RemoveFilter(this);
+    watching_ = false;
+    return pressed_;
+  }
+
+ private:
+  bool watching_ = true;
+  bool pressed_ = false;
+};
 
 void drawPieces(wxDC& dc, const wxBitmap& picture, const std::vector<PictureCopy>& copies) {
   if (!picture.IsOk()) return;
@@ -204,8 +234,12 @@ void CBrisvaneDlg::applyMinimumSize() {
 
 void CBrisvaneDlg::bindFocusKeeping() {
   // The control that has the keys, as long as the window shows.
+  // A push button takes the keys when clicked, yet no typing goes to it:
+  // the control the user typed in before stays where the keys go back to.
   Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& event) {
     event.Skip();
+    const auto* button = dynamic_cast<const WButton*>(event.GetWindow());
+    if (button && button->GetStyle() == BS_PUSHBUTTON) return;
     if (!focusToGiveBack_) lastFocus_ = event.GetWindow();
   });
   // Sent to the tray or iconised: the control keeps its claim.
@@ -240,7 +274,13 @@ void CBrisvaneDlg::bindFocusKeeping() {
       if (window && wxWindow::FindFocus() != window) window->SetFocus();
     };
     giveBack();
-    CallAfter(giveBack);
+    // Once the user has typed or clicked, the keys are where the user put
+    // them: giving them back again would move them, or select the words
+    // box's text so that the next letter replaces what was typed.
+    auto watch = std::make_shared<UserInputWatch>();
+    CallAfter([giveBack, watch] {
+      if (!watch->stop()) giveBack();
+    });
   });
 }
 

@@ -104,6 +104,36 @@ TEST_F(TrayDesktopTest, TheTrayButtonHidesTheWindowAndTheMenusOpenBringsItBack) 
   EXPECT_FALSE(program_->waitForEnd(0ms));
 }
 
+// A click on the tray button moves the keys to no control a user types
+// in: the window comes back from the tray icon with them in the words box,
+// where the typed word goes whole and is searched.
+TEST_F(TrayDesktopTest, AfterTheTrayButtonTheIconBringsTheWindowBackWithTheKeysInTheWordsBox) {
+  startTrayHost();
+  const std::string docs = dir_ + "/docs";
+  std::filesystem::create_directories(docs);
+  std::ofstream(docs + "/found.txt") << "a note about tea\n";
+  buildLocalIndexOf(docs);
+  startProgram();
+  ASSERT_TRUE(waitForDockedIcon(pid()));
+  ASSERT_TRUE(waitForKeys(*main_));
+
+  view_.click(main_->rect.x + 140, main_->rect.y + 130);
+  ASSERT_TRUE(clickPicture(*main_, picture::TrayButton));
+  ASSERT_TRUE(waitUntilNotShown(pid(), main_->id)) << "the window stayed";
+  ASSERT_TRUE(clickTrayIconUntil(pid(), 1, [&] { return shownMainWindow(pid()).has_value(); }));
+  const auto back = waitForMainWindow(pid());
+  ASSERT_TRUE(back) << "the icon did not bring the window back";
+  ASSERT_TRUE(waitForKeys(*back));
+
+  view_.type("tea");
+  view_.pressKey("Return");
+  // The row shows once the found word's highlight does.
+  const ScreenRect grid{back->rect.x + 330, back->rect.y + 70, back->rect.width - 350, 200};
+  EXPECT_TRUE(testdesktop::waitFor([&] { return view_.countPixels(grid, 255, 255, 136, 8) >= 20; }, 60s))
+      << "the typed word found nothing";
+  EXPECT_FALSE(program_->waitForEnd(0ms));
+}
+
 // Quit from the tray menu reaches the program while a modal dialog runs
 // (the options, opened from the data-sources popup), and the program ends
 // in order: by its own close, not by the watchdog that Quit sets against a
