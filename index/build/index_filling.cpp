@@ -155,8 +155,10 @@ class StoredPaths {
   // The line without `root`, starting with '/'; a line outside it unchanged.
   static std::string below(const std::string& root, const std::string& line) {
     if (root == "/" || !isSameOrBelow(linePath(line), root)) return line;
-    std::string stored = line.substr(root.size());
-    if (stored.empty() || stored[0] != '/') stored.insert(0, "/");
+    const std::string_view rest = std::string_view(line).substr(root.size());
+    if (!rest.empty() && rest[0] == '/') return std::string(rest);
+    std::string stored(1, '/');
+    stored += rest;
     return stored;
   }
 
