@@ -458,8 +458,10 @@ IndexDatabase::SizeEstimate IndexDatabase::estimateCompactedSize() {
     wordSlots = smallerSlots;
     compacted[5] = HashIndex::kHeaderSize + uint64_t{bvWord_.slotSize()} * wordSlots;
   }
-  compacted[7] = std::min<uint64_t>(sizes[7], bvHead_.trimmedSize());
-  const uint64_t postings = WordHeadList(bvHead_).usedBytes();
+  // The free list is walked once: the heads end where its tail begins.
+  const uint32_t headsEnd = bvHead_.trimmedSize();
+  compacted[7] = std::min<uint64_t>(sizes[7], headsEnd);
+  const uint64_t postings = WordHeadList(bvHead_).usedBytes(headsEnd);
   compacted[8] = BVlist::kHeaderSize + postings + BVlist::kTailReserve;
   estimate.compactedSize = positions_[0].U64();
   for (const uint64_t size : compacted) estimate.compactedSize += size;

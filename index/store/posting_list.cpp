@@ -59,10 +59,8 @@ bool WordHeadList::nextHead(WordHead* head, uint32_t* offset) {
   return true;
 }
 
-uint64_t WordHeadList::usedBytes() const {
+uint64_t WordHeadList::usedBytes(uint32_t end) const {
   constexpr uint32_t kHeadsAPiece = 1 << 16;
-  // The heads end where the heap's free tail begins.
-  const uint32_t end = heap_.trimmedSize();
   uint64_t used = 0;
   for (uint32_t at = kFirstHead; uint64_t{at} + WordHead::kSize <= end;) {
     const uint32_t heads = std::min<uint32_t>(kHeadsAPiece, (end - at) / WordHead::kSize);

@@ -53,7 +53,8 @@ class WordHeadList {
 
   // The bytes the lists of all heads use, as a walk sums them; the heads
   // are read a piece at a time, so a heap on disk is not loaded for it.
-  uint64_t usedBytes() const;
+  // `end` is the heap's trimmedSize(), where its free tail begins.
+  uint64_t usedBytes(uint32_t end) const;
 
   void rewind() { cursor_ = kFirstHead; }
   // The next live head and its offset; false at the end of the walk.
