@@ -1,6 +1,5 @@
 #include "core/unfinished_copies.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,7 +58,6 @@ void loadLocked(Journal& kept) {
   }
 }
 
-// The file is written whole: a new one, renamed over the old.
 void saveLocked(const Journal& kept) {
   const std::string path = journalPath();
   if (kept.lines.empty()) {
@@ -69,12 +67,7 @@ void saveLocked(const Journal& kept) {
   std::string text;
   for (const UnfinishedCopy& copy : kept.lines)
     text += copy.temporary + "\t" + copy.source + (copy.placeholder.empty() ? "" : "\t" + copy.placeholder) + "\n";
-  const std::string temporary = path + ".new";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
+  platform::writeFileAtomically(path, text, nullptr, 0600);
 }
 
 // A line holds one path per field: paths with a TAB or a line break are not
