@@ -6,24 +6,22 @@
 
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/split_text.h"
 
 namespace platform {
 namespace {
 
-// The arguments of a process, split at their NULs.
+// The arguments of a process, split at their NULs (the last one, after the
+// final NUL, is empty and taken for no plain argument).
 std::vector<std::string> argumentsOf(const std::string& pid) {
   std::string text;
   std::vector<std::string> arguments;
   if (!readWholeFile("/proc/" + pid + "/cmdline", &text)) return arguments;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = text.find('\0', at);
-    arguments.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
+  for (std::string_view argument : splitOn(text, '\0')) arguments.emplace_back(argument);
   return arguments;
 }
 

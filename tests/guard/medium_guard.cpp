@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "platform/mount_kind.h"
+#include "platform/split_text.h"
 
 namespace {
 
@@ -275,13 +276,8 @@ mode_t modeOf(int flags, va_list arguments) {
 __attribute__((constructor)) void armAtTheStart() {
   const char* roots = ::getenv(kRootsVariable);
   if (!roots || !*roots) return;
-  std::string_view rest(roots);
-  while (!rest.empty()) {
-    const size_t colon = rest.find(':');
-    const std::string_view root = rest.substr(0, colon);
+  for (std::string_view root : platform::splitOn(roots, ':'))
     if (!root.empty() && root[0] == '/') guardedRoots.emplace_back(absolutePath(std::string(root).c_str()));
-    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-  }
   goOn = ::getenv("BRISVANE_MEDIUM_GUARD_GO_ON") != nullptr;
   ::unsetenv(kRootsVariable);
   ::unsetenv("BRISVANE_MEDIUM_GUARD_GO_ON");
