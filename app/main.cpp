@@ -1,6 +1,6 @@
 // The brisvane program. The filter child of the text extraction
 // ("-ifilter <file> <output>"), the thumbnail child ("-thumbnail
-// <height>", thumbnail_child.h) and the chooser child ("-chooser",
+// <memory MB> <seconds>", thumbnail_child.h) and the chooser child ("-chooser",
 // chooser_child.h) run before anything else, so that the many children an
 // index build or a search starts stay cheap: no settings, and only the
 // chooser's toolkit.
